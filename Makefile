@@ -1,0 +1,62 @@
+# The register: `make run` builds everything and opens it beside the stand-in server;
+# `make test` runs every suite. Both install what is missing on first use.
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= $(shell nproc)
+RESULTS := test-results
+
+.PHONY: all deps web host run test test-host test-web test-browser test-desktop bench clean
+
+all: host
+
+deps: .deps.stamp node_modules/.package-lock.json
+
+.deps.stamp: tools/setup/install-deps.sh
+	bash tools/setup/install-deps.sh
+	@touch $@
+
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+web: deps
+	npx ng build
+
+host: web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: host
+	bash tools/run.sh
+
+test: host
+	@rm -rf $(RESULTS); mkdir -p $(RESULTS)
+	@status=0; \
+	$(MAKE) --no-print-directory test-host || status=1; \
+	$(MAKE) --no-print-directory test-web || status=1; \
+	$(MAKE) --no-print-directory test-browser || status=1; \
+	$(MAKE) --no-print-directory test-desktop || status=1; \
+	node tools/test/summary.mjs $(RESULTS) || status=1; \
+	exit $$status
+
+test-host:
+	@mkdir -p $(RESULTS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --output-junit $(CURDIR)/$(RESULTS)/host.xml
+
+test-web:
+	@mkdir -p $(RESULTS)
+	npx ng test --watch=false
+
+test-browser:
+	@mkdir -p $(RESULTS)
+	bash tools/test/browser.sh
+
+test-desktop:
+	@mkdir -p $(RESULTS)
+	bash tools/test/desktop.sh
+
+bench: host
+	@for b in bench/*/run.sh; do [ -f "$$b" ] && bash "$$b"; done
+
+clean:
+	rm -rf $(BUILD) dist $(RESULTS) .angular/cache
