@@ -1,0 +1,39 @@
+#pragma once
+// The seam between the web view's script bridge and whatever answers the page's command calls.
+// The window layer turns each script message into one invoke(); the dispatcher answers it.
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace host::commands {
+
+// Who sent a command: the label of the sending window ("main", "print-3") and the origin of the
+// page it showed when the message arrived ("app://localhost", or a foreign origin).
+struct Caller {
+  std::string window_label;
+  std::string origin;
+};
+
+// A command's answer: a JSON value on success, a plain error text on failure.
+struct Outcome {
+  bool ok = false;
+  nlohmann::json value;
+  std::string error;
+
+  static Outcome success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static Outcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+
+// Called exactly once per invoke, always on the main (event-loop) thread.
+using Respond = std::function<void(Outcome)>;
+
+class InvokeTarget {
+ public:
+  virtual ~InvokeTarget() = default;
+  virtual void invoke(const Caller& caller, const std::string& name, const nlohmann::json& args,
+                      Respond respond) = 0;
+};
+
+}  // namespace host::commands
