@@ -1,0 +1,15 @@
+export * from './values';
+export * from './reference-records';
+export * from './document-records';
+export * from './device-meta';
+export { uuid7 } from './uuid7';
+export { ghabzUsedQty } from './ghabz-used-qty';
+export {
+  PosStore,
+  POS_STORE,
+  GHABZ_DRAFT_NOT_FOUND,
+  GHABZ_OVER_REMAINING,
+  type WriteGuard,
+  type ReferenceStoreName,
+} from './pos-store';
+export { POS_DB_NAME } from './pos-db';

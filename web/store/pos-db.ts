@@ -1,0 +1,111 @@
+/**
+ * The IndexedDB schema of the register. Each version only adds stores or indexes and never
+ * converts records, so a database of any earlier version opens at the latest one with its data
+ * and with the new stores empty. Dexie stores logical version N under native version N * 10.
+ */
+import Dexie, { type Table } from 'dexie';
+
+import type {
+  AuditEvent,
+  CardTxn,
+  Ghabz,
+  Hazine,
+  HeldOrder,
+  JabejaeiVajh,
+  OutboxRow,
+  PishFaktor,
+  Sale,
+  Shift,
+  TableOrder,
+} from './document-records';
+import type { MetaRow } from './device-meta';
+import type {
+  Bank,
+  Counter,
+  Customer,
+  CustomerMande,
+  HavaleBaz,
+  HesabBanki,
+  Istgah,
+  Kala,
+  KalaGroup,
+  Karbar,
+  Miz,
+  RaveshPardakht,
+} from './reference-records';
+
+export const POS_DB_NAME = 'rilan-pos-db';
+
+/** Store definitions of each logical version: primary key first, then the indexes. */
+export const POS_DB_VERSIONS: readonly Record<string, string>[] = [
+  {
+    kala: 'id, code, groupId',
+    kalaGroup: 'id',
+    customer: 'clientUuid, id, mobile, code',
+    karbar: 'id',
+    miz: 'id, name',
+    istgah: 'id',
+    sale: '++id, clientUuid, syncStatus, tarikh, noe',
+    hazine: '++id, clientUuid, syncStatus, tarikh',
+    heldOrder: '++id, clientUuid, createdAt',
+    tableOrder: '++id, mizName, status',
+    outbox: '++id, kind, status, clientUuid',
+    counters: 'name',
+    meta: 'key',
+  },
+  {
+    outbox: '++id, kind, status, clientUuid, createdAt',
+  },
+  {
+    raveshPardakht: 'id',
+    shift: '++id, clientUuid, karbarId, closedAt',
+    jabejaeiVajh: '++id, clientUuid, shiftClientUuid, syncStatus',
+    auditEvent: '++id, clientUuid',
+  },
+  {
+    cardTxn: '++id, clientUuid, orderRef, status',
+  },
+  {
+    pishFaktor: '++id, clientUuid, syncStatus, tarikh',
+    havaleBaz: 'id',
+    ghabz: '++id, clientUuid, anbarHavaleId, syncStatus',
+    customerMande: 'customerId',
+    hesabBanki: 'id',
+    bank: 'id',
+  },
+];
+
+export class PosDb extends Dexie {
+  kala!: Table<Kala, string>;
+  kalaGroup!: Table<KalaGroup, string>;
+  customer!: Table<Customer, string>;
+  karbar!: Table<Karbar, string>;
+  miz!: Table<Miz, string>;
+  istgah!: Table<Istgah, string>;
+  sale!: Table<Sale, number>;
+  hazine!: Table<Hazine, number>;
+  heldOrder!: Table<HeldOrder, number>;
+  tableOrder!: Table<TableOrder, number>;
+  outbox!: Table<OutboxRow, number>;
+  counters!: Table<Counter, string>;
+  meta!: Table<MetaRow, string>;
+  raveshPardakht!: Table<RaveshPardakht, string>;
+  shift!: Table<Shift, number>;
+  jabejaeiVajh!: Table<JabejaeiVajh, number>;
+  auditEvent!: Table<AuditEvent, number>;
+  cardTxn!: Table<CardTxn, number>;
+  pishFaktor!: Table<PishFaktor, number>;
+  havaleBaz!: Table<HavaleBaz, string>;
+  ghabz!: Table<Ghabz, number>;
+  customerMande!: Table<CustomerMande, string>;
+  hesabBanki!: Table<HesabBanki, string>;
+  bank!: Table<Bank, string>;
+
+  /** `versions` lets tests build a database as an older release left it. */
+  constructor(name = POS_DB_NAME, versions = POS_DB_VERSIONS.length) {
+    // The register reads nothing through live queries; without the query cache a bulk write
+    // is not shadowed in memory.
+    super(name, { cache: 'disabled' });
+    for (let v = 1; v <= versions; v++) this.version(v).stores(POS_DB_VERSIONS[v - 1]);
+  }
+}

@@ -1,0 +1,166 @@
+/**
+ * Small record builders for tests of the store and of the code that uses it. Each gives a
+ * complete record with neutral values; pass the fields a test cares about.
+ */
+import type { Ghabz, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
+import { PosStore } from '../pos-store';
+import type { Customer, HavaleBaz, Kala } from '../reference-records';
+import { uuid7 } from '../uuid7';
+
+const T0 = '2026-01-01T08:00:00.000Z';
+
+/** A store on a database of its own, so tests never share state; `dispose` removes it. */
+export function makeTestStore(): { store: PosStore; name: string; dispose: () => Promise<void> } {
+  const name = `pos-test-${uuid7()}`;
+  const store = new PosStore(name);
+  return {
+    store,
+    name,
+    dispose: async () => {
+      store.close();
+      await new Promise<void>((resolve) => {
+        const request = indexedDB.deleteDatabase(name);
+        request.onsuccess = request.onerror = request.onblocked = () => resolve();
+      });
+    },
+  };
+}
+
+export function makeSale(fields: Partial<Sale> = {}): Sale {
+  return {
+    clientUuid: uuid7(),
+    shomareDastgah: 'D1-000001',
+    tarikh: T0,
+    noe: 'forosh',
+    vaziat: 'ghatei',
+    aslClientUuid: null,
+    karbarId: 'k1',
+    customerId: null,
+    customerClientUuid: null,
+    mizName: null,
+    kalaList: [],
+    pardakhtList: [],
+    takhfif: '0',
+    tozihat: '',
+    mablaghKolBedoneTakhfif: '1000',
+    maliat: '0',
+    mablaghKol: '1000',
+    mojodiManfi: false,
+    syncStatus: 'pending',
+    serverMessage: null,
+    serverId: null,
+    createdAt: T0,
+    shiftClientUuid: null,
+    ...fields,
+  };
+}
+
+export function makeOutboxRow(kind: OutboxKind, clientUuid: string, fields: Partial<OutboxRow> = {}): OutboxRow {
+  return {
+    kind,
+    clientUuid,
+    payload: { clientUuid },
+    status: 'pending',
+    message: null,
+    attempts: 0,
+    createdAt: T0,
+    updatedAt: T0,
+    ...fields,
+  };
+}
+
+export function makePishFaktor(fields: Partial<PishFaktor> = {}): PishFaktor {
+  return {
+    clientUuid: uuid7(),
+    karbarId: 'k1',
+    customerId: 'c1',
+    customerClientUuid: 'c1',
+    tarikh: T0,
+    tozihat: '',
+    kalaList: [],
+    syncStatus: 'pending',
+    serverMessage: null,
+    serverId: null,
+    createdAt: T0,
+    ...fields,
+  };
+}
+
+export function makeShift(fields: Partial<Shift> = {}): Shift {
+  return {
+    clientUuid: uuid7(),
+    karbarId: 'k1',
+    openedAt: T0,
+    mojodiAvalie: '0',
+    closedAt: null,
+    mablaghShomaresh: null,
+    shomaresh: null,
+    shomareshKor: false,
+    syncStatus: 'pending',
+    serverMessage: null,
+    serverId: null,
+    createdAt: T0,
+    updatedAt: T0,
+    ...fields,
+  };
+}
+
+export function makeGhabz(anbarHavaleId: string, lines: [string, string][], fields: Partial<Ghabz> = {}): Ghabz {
+  return {
+    clientUuid: uuid7(),
+    karbarId: 'k1',
+    anbarHavaleId,
+    tarikhKhorj: T0,
+    tahvilGirandeName: '',
+    tozihat: '',
+    kalaList: lines.map(([anbarHavaleKalaId, teadad]) => ({ anbarHavaleKalaId, teadad })),
+    syncStatus: 'pending',
+    serverMessage: null,
+    serverId: null,
+    createdAt: T0,
+    ...fields,
+  };
+}
+
+export function makeHavaleBaz(id: string, lines: [string, string | number][], fields: Partial<HavaleBaz> = {}): HavaleBaz {
+  return {
+    id,
+    shomare: `H-${id}`,
+    customerName: 'مشتری',
+    kalaList: lines.map(([anbarHavaleKalaId, baghimande]) => ({ anbarHavaleKalaId, name: 'کالا', baghimande })),
+    pulledAt: T0,
+    ...fields,
+  };
+}
+
+export function makeKala(id: string, fields: Partial<Kala> = {}): Kala {
+  return {
+    id,
+    code: `C${id}`,
+    name: `کالا ${id}`,
+    groupId: null,
+    barcodes: [],
+    sellPrice: '1000',
+    vahedName: 'عدد',
+    darsadeMaliat: 0,
+    vazni: false,
+    mojodi: null,
+    controlMojodi: false,
+    imageUrl: null,
+    ...fields,
+  };
+}
+
+export function makeCustomer(clientUuid: string, fields: Partial<Customer> = {}): Customer {
+  return {
+    id: clientUuid,
+    clientUuid,
+    code: null,
+    name: 'طرف حساب',
+    mobile: '',
+    saghfEtebar: null,
+    updatedAt: T0,
+    isLocalOnly: false,
+    ...fields,
+  };
+}
