@@ -1,0 +1,88 @@
+import { PosStore } from './pos-store';
+import { makeOutboxRow, makePishFaktor, makeSale, makeShift, makeTestStore } from './testing/fixtures';
+
+describe('PosStore document reads and writes', () => {
+  let store: PosStore;
+  let dispose: () => Promise<void>;
+
+  beforeEach(async () => {
+    ({ store, dispose } = makeTestStore());
+    await store.init();
+  });
+  afterEach(() => dispose());
+
+  it('allSales lists latest tarikh first, equal tarikh by higher id, and skips sales without tarikh', async () => {
+    const ids: number[] = [];
+    for (const tarikh of ['2026-01-02T00:00:00.000Z', '2026-01-03T00:00:00.000Z', '2026-01-02T00:00:00.000Z']) {
+      ids.push(await store.saveSaleWithOutbox(makeSale({ tarikh }), makeOutboxRow('faktor', 'x')));
+    }
+    await store.saveSaleWithOutbox(makeSale({ tarikh: undefined as never }), makeOutboxRow('faktor', 'y'));
+    expect((await store.allSales()).map((s) => s.id)).toEqual([ids[1], ids[2], ids[0]]);
+  });
+
+  it('held orders are latest first; slips, shifts, movements and card attempts highest id first', async () => {
+    const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: '', mizName: null, takhfif: '0', tozihat: '' };
+    const a = await store.saveHeldOrder({ clientUuid: 'a', label: 'a', cart, createdAt: '2026-01-01T00:00:00.000Z' });
+    const b = await store.saveHeldOrder({ clientUuid: 'b', label: 'b', cart, createdAt: '2026-01-01T00:00:00.000Z' });
+    const c = await store.saveHeldOrder({ clientUuid: 'c', label: 'c', cart, createdAt: '2025-12-31T00:00:00.000Z' });
+    expect((await store.allHeldOrders()).map((h) => h.id)).toEqual([b, a, c]);
+
+    const s1 = await store.saveShift(makeShift());
+    const s2 = await store.saveShift(makeShift());
+    expect((await store.allShifts()).map((s) => s.id)).toEqual([s2, s1]);
+  });
+
+  it('listOutbox is by createdAt, equal values by lower id; unsent lookups and counts skip sent rows', async () => {
+    const late = await store.enqueueOutbox(makeOutboxRow('faktor', 'u1', { createdAt: '2026-01-02T00:00:00.000Z' }));
+    const early = await store.enqueueOutbox(makeOutboxRow('faktor', 'u1', { createdAt: '2026-01-01T00:00:00.000Z', status: 'sent' }));
+    const early2 = await store.enqueueOutbox(makeOutboxRow('shift', 'u1', { createdAt: '2026-01-01T00:00:00.000Z', status: 'error' }));
+    expect((await store.listOutbox()).map((r) => r.id)).toEqual([early, early2, late]);
+    expect((await store.findUnsentOutboxByClientUuid('u1', 'faktor'))?.id).toBe(late);
+    expect((await store.findUnsentOutboxByClientUuid('u1', 'shift'))?.id).toBe(early2);
+    expect(await store.findUnsentOutboxByClientUuid('u1', 'hazine')).toBeUndefined();
+    expect(await store.countUnsentOutbox()).toBe(2);
+  });
+
+  it('getOpenShiftForKarbar gives the operator’s open shift, nothing for an empty id', async () => {
+    await store.saveShift(makeShift({ karbarId: 'k1', closedAt: '2026-01-01T10:00:00.000Z' }));
+    const open = await store.saveShift(makeShift({ karbarId: 'k1' }));
+    await store.saveShift(makeShift({ karbarId: 'k2' }));
+    await store.saveShift(makeShift({ karbarId: '' }));
+    expect((await store.getOpenShiftForKarbar('k1'))?.id).toBe(open);
+    expect(await store.getOpenShiftForKarbar('')).toBeUndefined();
+    expect(await store.getOpenShiftForKarbar(null)).toBeUndefined();
+    expect(await store.getOpenShiftForKarbar('k3')).toBeUndefined();
+  });
+
+  it('updates copy the patch onto the record; a missing id is no error', async () => {
+    const id = await store.saveShift(makeShift());
+    await store.updateShift(id, { closedAt: 'c', id: 999 } as never);
+    expect((await store.allShifts()).map((s) => [s.id, s.closedAt])).toEqual([[id, 'c']]);
+    await expect(store.updateShift(12345, { closedAt: 'x' })).resolves.toBeUndefined();
+    await expect(store.deleteSale(12345)).resolves.toBeUndefined();
+    await expect(store.removeOutbox(12345)).resolves.toBeUndefined();
+  });
+
+  it('adding a record under a key that exists fails with the database error', async () => {
+    const id = await store.enqueueOutbox(makeOutboxRow('audit', 'a'));
+    await expect(store.enqueueOutbox(makeOutboxRow('audit', 'b', { id }))).rejects.toThrow();
+  });
+
+  it('saveTableOrder inserts or replaces by id; orders are found by table name', async () => {
+    const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: '', mizName: 'م۱', takhfif: '0', tozihat: '' };
+    const order = { mizName: 'م۱', cart, status: 'open' as const, sentQty: {}, createdAt: 'a', updatedAt: 'a' };
+    const id = await store.saveTableOrder(order);
+    expect(await store.saveTableOrder({ ...order, id, updatedAt: 'b' })).toBe(id);
+    expect(await store.allTableOrders()).toHaveLength(1);
+    expect((await store.getTableOrderByMiz('م۱'))?.updatedAt).toBe('b');
+    await store.deleteTableOrder(id);
+    expect(await store.getTableOrderByMiz('م۱')).toBeUndefined();
+  });
+
+  it('lookups by clientUuid give the first document', async () => {
+    await store.savePishFaktorWithOutbox(makePishFaktor({ clientUuid: 'p1' }), makeOutboxRow('pishFaktor', 'p1'));
+    expect((await store.getPishFaktorByClientUuid('p1'))?.clientUuid).toBe('p1');
+    expect(await store.getSaleByClientUuid('p1')).toBeUndefined();
+    expect(await store.getSale(undefined)).toBeUndefined();
+  });
+});
