@@ -1,0 +1,97 @@
+// Failure switches: rules that make the next matching device API requests fail, hang or crawl.
+
+export interface RowRejection {
+  /** Push kind ("faktor", "shift", ...); absent matches every kind. */
+  kind?: string;
+  /** The row's clientUuid; absent matches every row of the kind. */
+  clientUuid?: string;
+  /** The message the answer carries; absent: no message. */
+  message?: string;
+  /** The result status; "error" when absent. */
+  status?: string;
+}
+
+export interface FaultRule {
+  /**
+   * Device API path after "/zimbrel/device/" ("me", "pull", "customer/*\/etebar"); "*" stands for
+   * any text within the path. Absent: every device API request.
+   */
+  path?: string;
+  /** HTTP method; absent: any. */
+  method?: string;
+  /** For "pull": the entity asked for; absent: any. */
+  entity?: string;
+  /** How many matching requests the rule still applies to; absent: all of them. */
+  times?: number;
+  /** Wait this long before answering (a slow server). Combined with the other fields or alone. */
+  delayMs?: number;
+  /** Never answer; the connection stays open until the client gives up or the server stops. */
+  hang?: boolean;
+  /** Close the connection without an answer. */
+  drop?: boolean;
+  /** Answer with this status instead of the real answer (200 when only `text` is given). */
+  status?: number;
+  /** JSON body of that answer; absent: an empty object. */
+  body?: unknown;
+  /** A body that is not JSON (sent as text/html), e.g. a proxy's error page. */
+  text?: string;
+  /** For "push": reject these rows; the rest of the batch is handled normally. */
+  rejectRows?: RowRejection[];
+}
+
+export interface ActiveFault extends FaultRule {
+  id: number;
+}
+
+export interface FaultRequest {
+  method: string;
+  /** Decoded path after "/zimbrel/device/", segments joined by "/". */
+  path: string;
+  query: Record<string, string>;
+}
+
+function pathMatches(pattern: string, path: string): boolean {
+  const re = new RegExp('^' + pattern.split('*').map((p) => p.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('.*') + '$');
+  return re.test(path);
+}
+
+export class Faults {
+  private rules: ActiveFault[] = [];
+  private nextId = 1;
+
+  add(rule: FaultRule): ActiveFault {
+    const active = { ...rule, id: this.nextId++ };
+    this.rules.push(active);
+    return active;
+  }
+
+  remove(id: number): boolean {
+    const before = this.rules.length;
+    this.rules = this.rules.filter((r) => r.id !== id);
+    return this.rules.length !== before;
+  }
+
+  clear(): void {
+    this.rules = [];
+  }
+
+  list(): ActiveFault[] {
+    return this.rules.map((r) => ({ ...r }));
+  }
+
+  /** The first rule that matches the request, counted as used once. */
+  take(req: FaultRequest): ActiveFault | undefined {
+    const rule = this.rules.find(
+      (r) =>
+        (r.path === undefined || pathMatches(r.path, req.path)) &&
+        (r.method === undefined || r.method.toUpperCase() === req.method) &&
+        (r.entity === undefined || r.entity === req.query['entity']),
+    );
+    if (!rule) return undefined;
+    if (rule.times !== undefined) {
+      rule.times--;
+      if (rule.times <= 0) this.remove(rule.id);
+    }
+    return { ...rule };
+  }
+}
