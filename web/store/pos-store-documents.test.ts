@@ -1,15 +1,12 @@
 import { PosStore } from './pos-store';
-import { makeOutboxRow, makePishFaktor, makeSale, makeShift, makeTestStore } from './testing/fixtures';
+import { makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
 
 describe('PosStore document reads and writes', () => {
+  const testStore = useTestStore();
   let store: PosStore;
-  let dispose: () => Promise<void>;
-
-  beforeEach(async () => {
-    ({ store, dispose } = makeTestStore());
-    await store.init();
+  beforeEach(() => {
+    store = testStore();
   });
-  afterEach(() => dispose());
 
   it('allSales lists latest tarikh first, equal tarikh by higher id, and skips sales without tarikh', async () => {
     const ids: number[] = [];

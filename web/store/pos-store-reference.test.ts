@@ -1,16 +1,13 @@
 import { PosStore } from './pos-store';
 import type { HavaleBaz } from './reference-records';
-import { makeCustomer, makeHavaleBaz, makeKala, makeTestStore } from './testing/fixtures';
+import { makeCustomer, makeHavaleBaz, makeKala, useTestStore } from './testing/fixtures';
 
 describe('PosStore reference data', () => {
+  const testStore = useTestStore();
   let store: PosStore;
-  let dispose: () => Promise<void>;
-
-  beforeEach(async () => {
-    ({ store, dispose } = makeTestStore());
-    await store.init();
+  beforeEach(() => {
+    store = testStore();
   });
-  afterEach(() => dispose());
 
   it('stores a page, then deletes its tombstones; a key both stored and tombstoned ends deleted', async () => {
     await store.putKalaGroup([

@@ -7,18 +7,15 @@ import {
   makePishFaktor,
   makeSale,
   makeShift,
-  makeTestStore,
+  useTestStore,
 } from './testing/fixtures';
 
 describe('PosStore transactions', () => {
+  const testStore = useTestStore();
   let store: PosStore;
-  let dispose: () => Promise<void>;
-
-  beforeEach(async () => {
-    ({ store, dispose } = makeTestStore());
-    await store.init();
+  beforeEach(() => {
+    store = testStore();
   });
-  afterEach(() => dispose());
 
   /** An outbox id already taken, so that adding a row under it fails inside a transaction. */
   async function takenRowId(): Promise<number> {

@@ -2,6 +2,8 @@
  * Small record builders for tests of the store and of the code that uses it. Each gives a
  * complete record with neutral values; pass the fields a test cares about.
  */
+import { afterEach, beforeEach } from 'vitest';
+
 import type { Ghabz, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
 import { PosStore } from '../pos-store';
 import type { Customer, HavaleBaz, Kala } from '../reference-records';
@@ -24,6 +26,23 @@ export function makeTestStore(): { store: PosStore; name: string; dispose: () =>
       });
     },
   };
+}
+
+/**
+ * Gives each test of the calling suite a fresh, initialised store on its own database and
+ * removes the database afterwards. Read the store through the returned function.
+ */
+export function useTestStore(): () => PosStore {
+  let current: ReturnType<typeof makeTestStore> | null = null;
+  beforeEach(async () => {
+    current = makeTestStore();
+    await current.store.init();
+  });
+  afterEach(async () => {
+    await current?.dispose();
+    current = null;
+  });
+  return () => current!.store;
 }
 
 export function makeSale(fields: Partial<Sale> = {}): Sale {
