@@ -49,7 +49,10 @@ test-web:
 
 test-browser:
 	@mkdir -p $(RESULTS)
-	bash tools/test/browser.sh
+	@status=0; \
+	CHROME_BIN=$${CHROME_BIN:-/usr/bin/chromium} npx ng test --watch=false --configuration=store-chromium || status=1; \
+	bash tools/test/browser.sh || status=1; \
+	exit $$status
 
 test-desktop:
 	@mkdir -p $(RESULTS)
