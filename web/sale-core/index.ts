@@ -1,0 +1,12 @@
+import { computeTotals } from './totals';
+import { runTotalsSelfCheck } from './totals-self-check';
+
+export type { AmountText } from './amount-parse';
+export { parseMoney, parseQty } from './amount-parse';
+export type { LineTotals, Totals, TotalsInput, TotalsLine } from './totals';
+export { computeTotalsWithRounding, maxDiscountPercent, toTotalsLines } from './totals';
+export { formatMoneyInput, formatRial, normalizeDigits, toFa } from './amount-text';
+export { MoneyInputDirective } from './money-input.directive';
+export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './money-input-caret';
+
+if (typeof document !== 'undefined') runTotalsSelfCheck(computeTotals);

@@ -1,0 +1,74 @@
+import { formatMoneyInput } from './amount-text';
+
+const COUNTED = /[0-9\u06f0-\u06f9\u0660-\u0669-]/;
+
+/** The text of a money field after reformatting, with the caret to put back. */
+export interface CaretEdit {
+  text: string;
+  caret: number;
+}
+
+/**
+ * Reformats a money field's text, keeping the caret after the same digit (or "-") it followed
+ * before; null when the text is already formatted and must not be touched.
+ */
+export function reformatMoneyText(text: string, caret: number | null): CaretEdit | null {
+  const before = caret === null ? text : text.slice(0, caret);
+  let wanted = 0;
+  for (const ch of before) if (COUNTED.test(ch)) wanted++;
+  const formatted = formatMoneyInput(text);
+  if (formatted === text) return null;
+  let at = 0;
+  let seen = 0;
+  while (seen < wanted && at < formatted.length) {
+    if (COUNTED.test(formatted[at])) seen++;
+    at++;
+  }
+  return { text: formatted, caret: at };
+}
+
+/**
+ * The range a delete key should remove when it would otherwise remove only a separator: the
+ * comma and the digit beyond it. Null when the element's own edit is right.
+ */
+export function separatorDeleteRange(
+  text: string,
+  start: number,
+  end: number,
+  inputType: string,
+): { start: number; end: number } | null {
+  if (start !== end) return null;
+  if (inputType === 'deleteContentBackward' && text[start - 1] === ',') {
+    return { start: Math.max(0, start - 2), end: start };
+  }
+  if (inputType === 'deleteContentForward' && text[start] === ',') {
+    return { start, end: Math.min(text.length, start + 2) };
+  }
+  return null;
+}
+
+/**
+ * Makes an input element a live money field: separators are regrouped on every input, before any
+ * other handler of the event reads the value, and a delete key next to a separator takes the digit
+ * beyond it too. Gives the function that stops it.
+ */
+export function attachMoneyInput(input: HTMLInputElement): () => void {
+  const onInput = () => {
+    const edit = reformatMoneyText(input.value, input.selectionStart);
+    if (edit === null) return;
+    input.value = edit.text;
+    if (input.selectionStart !== null) input.setSelectionRange(edit.caret, edit.caret);
+  };
+  const onBeforeInput = (event: Event) => {
+    const { selectionStart, selectionEnd } = input;
+    if (selectionStart === null || selectionEnd === null) return;
+    const range = separatorDeleteRange(input.value, selectionStart, selectionEnd, (event as InputEvent).inputType);
+    if (range !== null) input.setSelectionRange(range.start, range.end);
+  };
+  input.addEventListener('input', onInput, { capture: true });
+  input.addEventListener('beforeinput', onBeforeInput, { capture: true });
+  return () => {
+    input.removeEventListener('input', onInput, { capture: true });
+    input.removeEventListener('beforeinput', onBeforeInput, { capture: true });
+  };
+}
