@@ -1,0 +1,109 @@
+#include "card_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <string>
+#include <system_error>
+
+#include "messages.h"
+
+namespace host::card_reader {
+namespace {
+
+using std::chrono::milliseconds;
+using nlohmann::json;
+
+std::atomic<bool> card_busy{false};
+
+// Clears the busy flag on every way out of a sale, exceptions included.
+struct BusyRelease {
+  ~BusyRelease() { card_busy.exchange(false); }
+};
+
+std::string uncertain_message(std::string_view failure) {
+  return std::string(messages::kUncertainBefore).append(failure).append(messages::kUncertainAfter);
+}
+
+}  // namespace
+
+std::filesystem::path default_bridge_program() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !executable.has_parent_path()) return {};
+  return executable.parent_path() / "pos-bridge" / "SormelinPosBridge";
+}
+
+bool card_reader_busy() { return card_busy.load(); }
+
+milliseconds sale_deadline(const json& payload) {
+  std::int64_t wait = 120000;
+  if (payload.is_object()) {
+    const auto settings = payload.find("settings");
+    if (settings != payload.end() && settings->is_object()) {
+      const auto timeout = settings->find("timeoutMs");
+      // Only whole JSON numbers count: a fraction, an exponent, a sign or a text falls back.
+      if (timeout != settings->end()) {
+        if (timeout->is_number_unsigned()) {
+          wait = static_cast<std::int64_t>(std::min<std::uint64_t>(timeout->get<std::uint64_t>(), 600000));
+        } else if (timeout->is_number_integer() && timeout->get<std::int64_t>() >= 0) {
+          wait = timeout->get<std::int64_t>();
+        }
+      }
+    }
+  }
+  return milliseconds(std::clamp<std::int64_t>(wait, 10000, 600000) + 30000);
+}
+
+json outcome_object(std::string_view outcome, std::string_view message) {
+  return json{{"outcome", outcome}, {"message", message}};
+}
+
+BridgeResult run_bridge(const json& request, milliseconds deadline, const BridgeSetup& setup) {
+  std::error_code error;
+  if (setup.program.empty() || !std::filesystem::is_regular_file(setup.program, error)) {
+    return BridgeFailure{messages::kBridgeMissing, false};
+  }
+  std::string text;
+  try {
+    text = request.dump();
+  } catch (const json::type_error&) {  // a text that is not UTF-8 cannot be written as JSON
+    return BridgeFailure{messages::kInvalidRequest, false};
+  }
+  return bridge_process_io(setup.program, text, deadline, setup.limits);
+}
+
+json card_reader_sale(const json& payload, const BridgeSetup& setup) {
+  if (card_busy.exchange(true)) return outcome_object("notSent", messages::kBusy);
+  BusyRelease release;
+  try {
+    const milliseconds deadline = setup.sale_deadline.value_or(sale_deadline(payload));
+    if (!payload.is_object() && !payload.is_null()) return outcome_object("notSent", messages::kInvalidRequest);
+    json request = payload.is_null() ? json::object() : payload;
+    request["command"] = "sale";
+
+    auto result = run_bridge(request, deadline, setup);
+    if (auto* reply = std::get_if<json>(&result)) return std::move(*reply);
+    const auto& failure = std::get<BridgeFailure>(result);
+    if (failure.possibly_sent) return outcome_object("uncertain", uncertain_message(failure.text));
+    return outcome_object("notSent", failure.text);
+  } catch (const std::exception& e) {
+    return outcome_object("uncertain", uncertain_message(e.what()));
+  } catch (...) {
+    return outcome_object("uncertain", uncertain_message(messages::kUnexpectedFailure));
+  }
+}
+
+json card_reader_probe(const BridgeSetup& setup) {
+  try {
+    auto result = run_bridge(json{{"command", "probe"}}, setup.probe_deadline, setup);
+    if (auto* reply = std::get_if<json>(&result)) return std::move(*reply);
+    return outcome_object("notSent", std::get<BridgeFailure>(result).text);
+  } catch (const std::exception& e) {
+    return outcome_object("notSent", e.what());
+  } catch (...) {
+    return outcome_object("notSent", messages::kUnexpectedFailure);
+  }
+}
+
+}  // namespace host::card_reader
