@@ -1,4 +1,4 @@
-#include "bridge_run.h"
+#include "host/card_reader/bridge_run.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <system_error>
 
-#include "messages.h"
-#include "process.h"
+#include "host/card_reader/messages.h"
+#include "host/card_reader/process.h"
 
 namespace host::card_reader {
 namespace {
@@ -118,7 +118,7 @@ BridgeResult find_reply(std::string_view output) {
     line = trim(line);
     if (line.empty() || line.front() != '{') continue;
     // The first such line decides; a later line never rescues a bad one.
-    auto reply = nlohmann::json::parse(line, nullptr, false);
+    auto reply = nlohmann::ordered_json::parse(line, nullptr, false);
     if (reply.is_object() && reply.contains("outcome") && reply["outcome"].is_string()) return reply;
     return invalid;
   }

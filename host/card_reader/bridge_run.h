@@ -19,8 +19,8 @@ struct BridgeFailure {
   bool possibly_sent = false;
 };
 
-// The bridge's reply object, or the failure.
-using BridgeResult = std::variant<nlohmann::json, BridgeFailure>;
+// The bridge's reply object with its members in the order they came, or the failure.
+using BridgeResult = std::variant<nlohmann::ordered_json, BridgeFailure>;
 
 // Waits that bound a run besides its deadline, and the most output kept.
 struct BridgeLimits {

@@ -1,4 +1,4 @@
-#include "card_reader.h"
+#include "host/card_reader/card_reader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,13 +6,14 @@
 #include <string>
 #include <system_error>
 
-#include "messages.h"
+#include "host/card_reader/messages.h"
 
 namespace host::card_reader {
 namespace {
 
 using std::chrono::milliseconds;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 std::atomic<bool> card_busy{false};
 
@@ -55,8 +56,8 @@ milliseconds sale_deadline(const json& payload) {
   return milliseconds(std::clamp<std::int64_t>(wait, 10000, 600000) + 30000);
 }
 
-json outcome_object(std::string_view outcome, std::string_view message) {
-  return json{{"outcome", outcome}, {"message", message}};
+ordered_json outcome_object(std::string_view outcome, std::string_view message) {
+  return ordered_json{{"outcome", outcome}, {"message", message}};
 }
 
 BridgeResult run_bridge(const json& request, milliseconds deadline, const BridgeSetup& setup) {
@@ -73,7 +74,7 @@ BridgeResult run_bridge(const json& request, milliseconds deadline, const Bridge
   return bridge_process_io(setup.program, text, deadline, setup.limits);
 }
 
-json card_reader_sale(const json& payload, const BridgeSetup& setup) {
+ordered_json card_reader_sale(const json& payload, const BridgeSetup& setup) {
   if (card_busy.exchange(true)) return outcome_object("notSent", messages::kBusy);
   BusyRelease release;
   try {
@@ -83,7 +84,7 @@ json card_reader_sale(const json& payload, const BridgeSetup& setup) {
     request["command"] = "sale";
 
     auto result = run_bridge(request, deadline, setup);
-    if (auto* reply = std::get_if<json>(&result)) return std::move(*reply);
+    if (auto* reply = std::get_if<ordered_json>(&result)) return std::move(*reply);
     const auto& failure = std::get<BridgeFailure>(result);
     if (failure.possibly_sent) return outcome_object("uncertain", uncertain_message(failure.text));
     return outcome_object("notSent", failure.text);
@@ -94,10 +95,10 @@ json card_reader_sale(const json& payload, const BridgeSetup& setup) {
   }
 }
 
-json card_reader_probe(const BridgeSetup& setup) {
+ordered_json card_reader_probe(const BridgeSetup& setup) {
   try {
     auto result = run_bridge(json{{"command", "probe"}}, setup.probe_deadline, setup);
-    if (auto* reply = std::get_if<json>(&result)) return std::move(*reply);
+    if (auto* reply = std::get_if<ordered_json>(&result)) return std::move(*reply);
     return outcome_object("notSent", std::get<BridgeFailure>(result).text);
   } catch (const std::exception& e) {
     return outcome_object("notSent", e.what());

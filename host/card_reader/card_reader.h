@@ -1,6 +1,7 @@
 #pragma once
 // The two card commands. Each runs the card-reader bridge program once and always answers a JSON
-// object with a text `outcome`: the bridge's own reply as it came, or {outcome, message} made here.
+// object with a text `outcome`: the bridge's own reply as it came (members in their order), or
+// {outcome, message} made here.
 // Both block the calling thread for the whole run; call them from a worker thread.
 
 #include <chrono>
@@ -10,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge_run.h"
+#include "host/card_reader/bridge_run.h"
 
 namespace host::card_reader {
 
@@ -27,9 +28,9 @@ struct BridgeSetup {
 
 // `payload` is handed to the bridge with `command` = "sale". A second sale while one runs answers
 // "notSent" at once and starts nothing.
-[[nodiscard]] nlohmann::json card_reader_sale(const nlohmann::json& payload, const BridgeSetup& setup = {});
+[[nodiscard]] nlohmann::ordered_json card_reader_sale(const nlohmann::json& payload, const BridgeSetup& setup = {});
 // Asks the bridge to check the terminal; runs also while a sale runs.
-[[nodiscard]] nlohmann::json card_reader_probe(const BridgeSetup& setup = {});
+[[nodiscard]] nlohmann::ordered_json card_reader_probe(const BridgeSetup& setup = {});
 
 // Whether a sale is running its bridge program now (one flag for the whole process).
 [[nodiscard]] bool card_reader_busy();
@@ -39,7 +40,7 @@ struct BridgeSetup {
 [[nodiscard]] std::chrono::milliseconds sale_deadline(const nlohmann::json& payload);
 
 // The answer the host makes itself: exactly {outcome, message}.
-[[nodiscard]] nlohmann::json outcome_object(std::string_view outcome, std::string_view message);
+[[nodiscard]] nlohmann::ordered_json outcome_object(std::string_view outcome, std::string_view message);
 
 // Locates the program and runs it once with the request printed as compact JSON with sorted keys.
 [[nodiscard]] BridgeResult run_bridge(const nlohmann::json& request, std::chrono::milliseconds deadline,

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "host/card_reader/process.h"
 
 #include <fcntl.h>
 #include <poll.h>

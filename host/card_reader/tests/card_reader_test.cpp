@@ -1,4 +1,4 @@
-#include "card_reader/card_reader.h"
+#include "host/card_reader/card_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "card_reader/messages.h"
+#include "host/card_reader/messages.h"
 #include "fake_bridge.h"
 
 namespace host::card_reader {
@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using nlohmann::ordered_json;
 using testing::FakeBridge;
 using testing::still_running;
 using Clock = std::chrono::steady_clock;
@@ -24,7 +25,7 @@ std::string uncertain(std::string_view failure) {
   return std::string(messages::kUncertainBefore).append(failure).append(messages::kUncertainAfter);
 }
 
-const json kInvalidAnswer = outcome_object("uncertain", uncertain(messages::kInvalidReply));
+const ordered_json kInvalidAnswer = outcome_object("uncertain", uncertain(messages::kInvalidReply));
 
 // What the web UI sends for one card row.
 json web_payload() {
@@ -65,19 +66,19 @@ TEST(CardReaderSale, AnswersEveryKindOfBridgeOutput) {
   const struct {
     const char* name;
     const char* script;
-    json expected;
+    ordered_json expected;
   } cases[] = {
       {"approved", R"(cat >/dev/null; printf '%s\n' '{"outcome":"approved","paidAmount":"1500000","referenceNumber":"R77","traceNumber":"9"}')",
-       json::parse(R"({"outcome":"approved","paidAmount":"1500000","referenceNumber":"R77","traceNumber":"9"})")},
+       ordered_json::parse(R"({"outcome":"approved","paidAmount":"1500000","referenceNumber":"R77","traceNumber":"9"})")},
       {"declined", R"(cat >/dev/null; printf '%s\n' '{"outcome":"declined","message":"موجودی کافی نیست","providerCode":"51"}')",
-       json::parse(R"({"outcome":"declined","message":"موجودی کافی نیست","providerCode":"51"})")},
+       ordered_json::parse(R"({"outcome":"declined","message":"موجودی کافی نیست","providerCode":"51"})")},
       {"notSent from the bridge", R"(cat >/dev/null; printf '%s\n' '{"outcome":"notSent","message":"no link"}')",
-       json::parse(R"({"outcome":"notSent","message":"no link"})")},
+       ordered_json::parse(R"({"outcome":"notSent","message":"no link"})")},
       {"unknown outcome passed on", R"(cat >/dev/null; printf '%s\n' '{"outcome":"pending","extra":[1,2]}')",
-       json::parse(R"({"outcome":"pending","extra":[1,2]})")},
+       ordered_json::parse(R"({"outcome":"pending","extra":[1,2]})")},
       {"log lines, CR LF and indentation",
        R"(cat >/dev/null; printf 'bridge 2.1 starting\r\n\r\n   {"outcome":"approved","terminalId":"T1"}  \r\n{"outcome":"declined"}\r\n')",
-       json::parse(R"({"outcome":"approved","terminalId":"T1"})")},
+       ordered_json::parse(R"({"outcome":"approved","terminalId":"T1"})")},
       {"invalid first object line", R"(cat >/dev/null; printf '{"outcome":\n{"outcome":"approved"}\n')", kInvalidAnswer},
       {"two values on the reply line", R"(cat >/dev/null; printf '{"outcome":"approved"} {}\n')", kInvalidAnswer},
       {"reply without outcome", R"(cat >/dev/null; printf '{"message":"x"}\n')", kInvalidAnswer},
@@ -87,12 +88,12 @@ TEST(CardReaderSale, AnswersEveryKindOfBridgeOutput) {
       {"byte-order mark", R"(cat >/dev/null; printf '\357\273\277{"outcome":"approved"}\n')", kInvalidAnswer},
       {"no output", R"(cat >/dev/null)", kInvalidAnswer},
       {"reply without a final line break", R"(cat >/dev/null; printf '{"outcome":"approved"}')",
-       json::parse(R"({"outcome":"approved"})")},
+       ordered_json::parse(R"({"outcome":"approved"})")},
       {"output far beyond the cap after the reply",
        R"(cat >/dev/null; printf '{"outcome":"approved"}\n'; head -c 3000000 /dev/zero | tr '\0' x)",
-       json::parse(R"({"outcome":"approved"})")},
+       ordered_json::parse(R"({"outcome":"approved"})")},
       {"output before the request is read", R"(head -c 300000 /dev/zero | tr '\0' x; echo; cat >/dev/null; echo '{"outcome":"approved"}')",
-       json::parse(R"({"outcome":"approved"})")},
+       ordered_json::parse(R"({"outcome":"approved"})")},
   };
   FakeBridge bridge;
   for (const auto& c : cases) {
@@ -149,7 +150,7 @@ TEST(CardReaderSale, KillsAHungBridgeAndItsChildrenAtTheDeadline) {
   setup.sale_deadline = 400ms;
 
   const auto start = Clock::now();
-  const json answer = card_reader_sale(web_payload(), setup);
+  const ordered_json answer = card_reader_sale(web_payload(), setup);
   EXPECT_EQ(answer, outcome_object("uncertain", uncertain(messages::kTimedOut)));
   EXPECT_GE(since(start), 400ms);
   EXPECT_LT(since(start), 3000ms);
@@ -174,7 +175,7 @@ TEST(CardReaderSale, AnswersWithoutWaitingForWhatTheBridgeLeavesRunning) {
     SCOPED_TRACE(c.name);
     bridge.install(c.script);
     const auto start = Clock::now();
-    EXPECT_EQ(card_reader_sale(web_payload(), bridge.setup()), json::parse(R"({"outcome":"approved"})"));
+    EXPECT_EQ(card_reader_sale(web_payload(), bridge.setup()), ordered_json::parse(R"({"outcome":"approved"})"));
     EXPECT_LT(since(start), 3000ms);
     EXPECT_FALSE(still_running(std::stoi(bridge.read("left.pid"))));
   }
@@ -201,7 +202,7 @@ TEST(CardReaderSale, BridgeThatNeverReadsAStuckRequestWasNotSent) {
 }
 
 TEST(CardReaderSale, MissingOrUnrunnableBridgeWasNotSent) {
-  const json missing = outcome_object("notSent", messages::kBridgeMissing);
+  const ordered_json missing = outcome_object("notSent", messages::kBridgeMissing);
   FakeBridge bridge;
   BridgeSetup setup = bridge.setup();
 
@@ -256,7 +257,7 @@ TEST(CardReaderSale, SecondSaleWhileOneRunsIsRefusedButAProbeRuns) {
 TEST(CardReaderProbe, SendsOnlyTheCommandAndReportsEveryFailureAsNotSent) {
   FakeBridge bridge;
   bridge.install(R"(cat > request.txt; echo '{"outcome":"approved","message":"ok"}')");
-  EXPECT_EQ(card_reader_probe(bridge.setup()), json::parse(R"({"outcome":"approved","message":"ok"})"));
+  EXPECT_EQ(card_reader_probe(bridge.setup()), ordered_json::parse(R"({"outcome":"approved","message":"ok"})"));
   EXPECT_EQ(bridge.read("request.txt"), R"({"command":"probe"})");
 
   bridge.install("cat >/dev/null; echo '{\"outcome\"'");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "card_reader/card_reader.h"
+#include "host/card_reader/card_reader.h"
 
 namespace host::card_reader::testing {
 
