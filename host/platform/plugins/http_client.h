@@ -1,0 +1,99 @@
+#pragma once
+// The HTTP facility the page's requests to other origins go through: one request at a time per
+// id, sent with libcurl on a worker thread, TLS verified against the system's CA store, the body
+// handed out in pieces as the page reads it. Redirects are followed here, each hop checked
+// against the caller's address check.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host::platform {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HeaderList headers;
+  std::optional<std::string> body;
+};
+
+struct HttpHead {
+  long status = 0;
+  std::string status_text;
+  std::string url;  // after redirects
+  HeaderList headers;
+};
+
+struct BodyPiece {
+  std::string data;
+  bool end = false;
+};
+
+// A value or the plain error text that replaces it.
+template <class T>
+struct [[nodiscard]] Result {
+  std::optional<T> value;
+  std::string error;
+
+  static Result ok(T v) { return {std::move(v), {}}; }
+  static Result fail(std::string text) { return {std::nullopt, std::move(text)}; }
+};
+
+// Dropped from a request once a redirect leaves the origin of its first address.
+inline constexpr const char* kOriginBoundHeaders[] = {"x-device-token", "authorization"};
+
+inline const std::string kRequestCancelled = "Request cancelled";
+
+class HttpClient {
+ public:
+  struct Options {
+    std::chrono::milliseconds connect_timeout{15000};
+    std::string ca_file;                  // empty: the system's CA store
+    std::size_t buffer_limit = 1 << 20;   // body bytes held before the transfer waits for reads
+    std::size_t piece_limit = 256 << 10;  // at most this much per piece
+    int max_redirects = 20;
+  };
+  // Whether an address may be reached; asked for the first address and every redirect.
+  using AddressCheck = std::function<bool(const std::string& address)>;
+  using OnHead = std::function<void(Result<HttpHead>)>;
+  using OnPiece = std::function<void(Result<BodyPiece>)>;
+
+  HttpClient();
+  explicit HttpClient(Options options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Checks the request and keeps it under a new id; nothing is sent yet.
+  Result<std::uint64_t> fetch(HttpRequest request, AddressCheck check);
+  // Sends the request; on_head gets the final answer's head or the failure. Callbacks run on the
+  // worker thread or, when the answer is known at once, on the calling thread.
+  void send(std::uint64_t rid, OnHead on_head);
+  // The next piece of the body: what has arrived (waiting for some when nothing has), with end
+  // set on the last one. One read at a time per id.
+  void read_body(std::uint64_t rid, OnPiece on_piece);
+  // Drops the request at whatever stage; a waiting send or read is answered "Request cancelled".
+  void cancel(std::uint64_t rid);
+  void cancel_body(std::uint64_t rid) { cancel(rid); }
+  // Drops every request (the page that made them has gone).
+  void cancel_all();
+
+  // Requests currently held, for tests.
+  std::size_t held() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// "scheme://host:port" with the default port filled in; empty when the address does not parse.
+std::string origin_of(const std::string& address);
+
+}  // namespace host::platform
