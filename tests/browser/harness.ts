@@ -11,6 +11,8 @@ import { fileURLToPath } from 'node:url';
 
 import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Page } from 'playwright-core';
 
+import { startStandIn, type StandIn, type StandInOptions } from '../../tools/stand-in/server';
+
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_DIST = join(REPO_ROOT, 'dist/web');
 export const SCREENSHOT_DIR = join(REPO_ROOT, 'test-results/screenshots');
@@ -149,19 +151,13 @@ export function launchChromium(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_FLAGS });
 }
 
-/** A process the harness starts beside the web server and stops at the end (the stand-in server, say). */
-export interface Service {
-  readonly url: string;
-  close(): Promise<void>;
-}
-
 export interface HarnessOptions {
   /** Directory to serve; default dist/web, built first when stale. */
   root?: string;
   /** Extra response headers of the web server. */
   headers?: Record<string, string>;
-  /** Starts a service such as the stand-in back-office server; its address is `standInUrl`. */
-  standIn?: () => Promise<Service>;
+  /** Also starts the stand-in back-office server in-process (true, or its options); see `standIn`. */
+  standIn?: boolean | StandInOptions;
 }
 
 export interface OpenOptions {
@@ -181,8 +177,8 @@ export interface Harness {
   readonly server: StaticServer;
   /** Base address of the web UI, such as http://127.0.0.1:41234. */
   readonly baseUrl: string;
-  /** Address of the service started with the `standIn` option, if any. */
-  readonly standInUrl: string | undefined;
+  /** The stand-in server started with the `standIn` option (its `url` is the register's server address). */
+  readonly standIn: StandIn | undefined;
   /** A new isolated browser context (own storage) set up from the options. */
   newContext(options?: OpenOptions): Promise<BrowserContext>;
   /** Opens `path` (relative to the base address) in a new isolated context and waits for the load event. */
@@ -194,7 +190,7 @@ export interface Harness {
   openFixture(bodyHtml: string, options?: OpenOptions): Promise<Page>;
   /** Saves a full-page PNG under test-results/screenshots/NAME.png and returns its path. */
   screenshot(page: Page, name: string): Promise<string>;
-  /** Closes every context, the browser, the server and the service. */
+  /** Closes every context, the browser, the web server and the stand-in server. */
   close(): Promise<void>;
 }
 
@@ -204,8 +200,10 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
   try {
     const server = await serveStatic(root, { headers: options.headers });
     started.push(() => server.close());
-    const standIn = options.standIn ? await options.standIn() : undefined;
-    if (standIn) started.push(() => standIn.close());
+    const standIn = options.standIn
+      ? await startStandIn(options.standIn === true ? {} : options.standIn)
+      : undefined;
+    if (standIn) started.push(() => standIn.stop());
     const browser = await launchChromium();
     started.push(() => browser.close());
 
@@ -245,7 +243,7 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
       browser,
       server,
       baseUrl: server.url,
-      standInUrl: standIn?.url,
+      standIn,
       newContext,
       async open(path = '/', o = {}) {
         const context = await newContext(o);
