@@ -16,17 +16,20 @@ struct Caller {
   std::string origin;
 };
 
-// A command's answer: a JSON value on success, a plain error text on failure.
+// A command's answer: a JSON value on success, a plain error text on failure. The value keeps
+// the order of its object members (the page reads some answers' members in a fixed order); a
+// plain nlohmann::json converts to it implicitly.
 struct Outcome {
   bool ok = false;
-  nlohmann::json value;
+  nlohmann::ordered_json value;
   std::string error;
 
-  static Outcome success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static Outcome success(nlohmann::ordered_json v) { return {true, std::move(v), {}}; }
   static Outcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 
-// Called exactly once per invoke, always on the main (event-loop) thread.
+// Called exactly once per invoke, always on the main (event-loop) thread; commands that answer at
+// once call it before invoke() returns.
 using Respond = std::function<void(Outcome)>;
 
 class InvokeTarget {

@@ -1,0 +1,17 @@
+#pragma once
+// The seven host command names. Anything else is not a host command.
+
+#include <optional>
+#include <string_view>
+
+namespace host::commands {
+
+enum class Command { PrintRaw, PrintHtml, PrintReady, PrinterInfo, ListPrinters, CardReaderSale, CardReaderProbe };
+
+// The command with exactly this name (bytes, case included), or none.
+std::optional<Command> match_command(std::string_view name);
+
+// Whether the command answers on the event-loop thread rather than as a worker task.
+bool runs_at_once(Command command);
+
+}  // namespace host::commands

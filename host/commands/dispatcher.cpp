@@ -1,0 +1,144 @@
+#include "host/commands/dispatcher.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+#include "host/commands/command_args.h"
+#include "host/commands/command_name.h"
+#include "host/commands/window_access.h"
+#include "host/printing/print_ready.h"
+#include "host/printing/printer_commands.h"
+
+namespace host::commands {
+namespace {
+
+Outcome from_status(const printing::Status& status) {
+  return status.ok() ? Outcome::success(nullptr) : Outcome::failure(status.error());
+}
+
+Outcome failure_of(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return Outcome::failure(std::string("command task failed: ") + e.what());
+  } catch (...) {
+    return Outcome::failure("command task failed");
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(DispatcherServices services) : services_(std::move(services)) {}
+
+void Dispatcher::invoke(const Caller& caller, const std::string& name, const nlohmann::json& args,
+                        Respond respond) {
+  if (!handle(caller, name, args, respond)) respond(Outcome::failure("Command " + name + " not found"));
+}
+
+bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlohmann::json& args,
+                        Respond& respond) {
+  auto command = match_command(name);
+  if (!command) return false;
+  if (!window_may_call(caller, name, services_.app_origin)) {
+    respond(Outcome::failure(not_allowed_text(name)));
+    return true;
+  }
+
+  // The work of a task command, read and checked here, run on a worker.
+  std::function<Outcome()> task;
+  try {
+    CommandArgs a(name, args);
+    switch (*command) {
+      case Command::ListPrinters:
+        respond(Outcome::success(printing::list_printers(services_.spooler)));
+        return true;
+      case Command::PrinterInfo: {
+        auto info = printing::query_printer_metrics(services_.spooler, a.optional_text("printerName"));
+        respond(info.ok() ? Outcome::success(printing::to_json(info.value())) : Outcome::failure(info.error()));
+        return true;
+      }
+      case Command::PrintReady: {
+        double height = a.number("height");
+        printing::print_ready(services_.jobs, caller.window_label, height);
+        respond(Outcome::success(nullptr));
+        return true;
+      }
+      case Command::PrintRaw: {
+        auto printer = a.optional_text("printerName");
+        auto data = a.bytes("data");
+        task = [this, printer = std::move(printer), data = std::move(data)] {
+          return from_status(printing::print_raw(services_.spooler, printer, data));
+        };
+        break;
+      }
+      case Command::PrintHtml: {
+        PrintHtmlRequest request;
+        request.html = a.text("html");
+        request.printer_name = a.optional_text("printerName");
+        request.width_mm = a.number("widthMm");
+        if (!services_.html_printer) {
+          task = [] { return Outcome::failure("HTML printing is not available"); };
+          break;
+        }
+        // print_html answers through its own callback, possibly after the worker has moved on;
+        // only its first answer reaches the page.
+        struct Once {
+          Respond respond;
+          std::atomic<bool> answered{false};
+        };
+        auto& main = services_.main_thread;
+        auto once = std::make_shared<Once>();
+        once->respond = std::move(respond);
+        HtmlPrinter* printer = services_.html_printer;
+        workers_.post([&main, printer, request = std::move(request), once]() mutable {
+          auto done = [&main, once](Outcome outcome) {
+            if (once->answered.exchange(true)) return;
+            main.post([once, outcome = std::move(outcome)]() mutable { once->respond(std::move(outcome)); });
+          };
+          try {
+            printer->print_html(std::move(request), done);
+          } catch (...) {
+            done(failure_of(std::current_exception()));
+          }
+        });
+        return true;
+      }
+      case Command::CardReaderSale: {
+        auto payload = a.value("payload");
+        CardReader* reader = services_.card_reader;
+        task = [reader, payload = std::move(payload)] {
+          return reader ? Outcome::success(reader->sale(payload))
+                        : Outcome::failure("card reader is not available");
+        };
+        break;
+      }
+      case Command::CardReaderProbe: {
+        CardReader* reader = services_.card_reader;
+        task = [reader] {
+          return reader ? Outcome::success(reader->probe()) : Outcome::failure("card reader is not available");
+        };
+        break;
+      }
+    }
+  } catch (const std::exception& e) {  // ArgError: the rejection text
+    respond(Outcome::failure(e.what()));
+    return true;
+  }
+
+  auto& main = services_.main_thread;
+  workers_.post([&main, task = std::move(task), respond = std::move(respond)]() mutable {
+    Outcome outcome;
+    try {
+      outcome = task();
+    } catch (...) {
+      outcome = failure_of(std::current_exception());
+    }
+    main.post([respond = std::move(respond), outcome = std::move(outcome)]() mutable {
+      respond(std::move(outcome));
+    });
+  });
+  return true;
+}
+
+}  // namespace host::commands
