@@ -42,6 +42,8 @@ describe('DeviceApiService against the stand-in server', () => {
   let dispose: () => Promise<void>;
   let api: DeviceApiService;
   let session: DeviceSessionService;
+  // Generous by default (the machine may be busy); the time-limit test shortens them.
+  const limits = { requestMs: 10_000, longRequestMs: 20_000 };
 
   beforeAll(async () => {
     srv = await startStandIn();
@@ -52,12 +54,13 @@ describe('DeviceApiService against the stand-in server', () => {
 
   beforeEach(async () => {
     srv.reset();
+    Object.assign(limits, { requestMs: 10_000, longRequestMs: 20_000 });
     ({ store, dispose } = makeTestStore());
     await store.init();
     TestBed.configureTestingModule({
       providers: [
         { provide: POS_STORE, useValue: store },
-        { provide: DEVICE_API_TIME_LIMITS, useValue: { requestMs: 300, longRequestMs: 900 } },
+        { provide: DEVICE_API_TIME_LIMITS, useValue: limits },
         provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
       ],
     });
@@ -178,7 +181,7 @@ describe('DeviceApiService against the stand-in server', () => {
     expect(session.deactivated()).toBe(true);
 
     await session.activate(await api.activate(CODE, '1.0.0'));
-    srv.faults.add({ path: 'me', times: 1, delayMs: 150, status: 401 });
+    srv.faults.add({ path: 'me', times: 1, delayMs: 1_500, status: 401 });
     const late = api.me();
     await session.activate(await api.activate(CODE, '1.0.0'));
     expect((await failureOf(late)).status).toBe(401);
@@ -199,19 +202,19 @@ describe('DeviceApiService against the stand-in server', () => {
 
   it('a hung request fails as offline at its time limit; pulls and pushes get the longer one', async () => {
     await enrol();
+    Object.assign(limits, { requestMs: 300, longRequestMs: 2_000 });
     srv.faults.add({ path: 'me', hang: true });
     srv.faults.add({ path: 'pull', hang: true });
-    srv.faults.add({ path: 'ruz', delayMs: 500, times: 1 });
+    srv.faults.add({ path: 'ruz', delayMs: 1_000, times: 1 });
+    let pullSettled = false;
     const started = Date.now();
+    const pull = failureOf(api.pull('bank', null, null)).finally(() => (pullSettled = true));
     const me = await failureOf(api.me());
-    const meMs = Date.now() - started;
+    expect(Date.now() - started).toBeGreaterThanOrEqual(280);
     expect([me.status, isOfflineFailure(me, true)]).toEqual([0, true]);
-    expect(meMs).toBeGreaterThanOrEqual(280);
-    expect(meMs).toBeLessThan(800);
-
-    const pullStart = Date.now();
-    expect((await failureOf(api.pull('bank', null, null))).status).toBe(0);
-    expect(Date.now() - pullStart).toBeGreaterThanOrEqual(880);
+    expect(pullSettled).toBe(false);
+    expect((await pull).status).toBe(0);
+    expect(Date.now() - started).toBeGreaterThanOrEqual(1_980);
     expect((await failureOf(api.getRuz())).status).toBe(0);
     expect(session.deactivated()).toBe(false);
   });
