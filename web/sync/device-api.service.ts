@@ -152,8 +152,8 @@ export class DeviceApiService {
     limit: number = PULL_PAGE_SIZE,
   ): Promise<PullAnswer<T>> {
     let params = new HttpParams().set('entity', entity).set('limit', String(limit));
-    if (since !== null && since !== undefined) params = params.set('since', since);
-    if (cursor !== null && cursor !== undefined) params = params.set('cursor', cursor);
+    if (since) params = params.set('since', since);
+    if (cursor) params = params.set('cursor', cursor);
     return this.send(this.http.get<PullAnswer<T>>(this.path('pull'), { params, context: this.long() }));
   }
 
