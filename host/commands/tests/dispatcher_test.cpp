@@ -4,6 +4,8 @@
 #include <future>
 #include <thread>
 
+#include "host/card_reader/messages.h"
+#include "host/commands/bridge_card_reader.h"
 #include "host/commands/dispatcher.h"
 #include "host/commands/tests/fake_main_thread.h"
 #include "host/printing/tests/fake_spooler.h"
@@ -272,6 +274,18 @@ TEST_F(DispatcherTest, CardCommandsReachTheReaderAndKeepItsReplyAsItCame) {
   EXPECT_TRUE(reader.sale_payloads[0].is_null());  // null is a payload, not a missing one
   EXPECT_EQ(reader.sale_payloads[1]["request"]["amount"], "5");
   EXPECT_EQ(answer_of("card_reader_probe", json()).value["outcome"], "notSent");
+}
+
+TEST_F(DispatcherTest, BridgeCardReaderAnswersWithoutItsProgram) {
+  card_reader::BridgeSetup setup;
+  setup.program = "/nonexistent/pos-bridge/SormelinPosBridge";
+  BridgeCardReader reader(setup);
+  card_reader = &reader;
+  const std::string missing = card_reader::messages::kBridgeMissing;
+  auto sale = answer_of("card_reader_sale", {{"payload", {{"request", {{"amount", "5"}}}}}});
+  ASSERT_TRUE(sale.ok);
+  EXPECT_EQ(sale.value.dump(), nlohmann::ordered_json({{"outcome", "notSent"}, {"message", missing}}).dump());
+  EXPECT_EQ(answer_of("card_reader_probe", json()).value["message"], missing);
 }
 
 class RecordingHtmlPrinter : public HtmlPrinter {
