@@ -62,8 +62,20 @@ export function attachMoneyInput(input: HTMLInputElement): () => void {
   const onBeforeInput = (event: Event) => {
     const { selectionStart, selectionEnd } = input;
     if (selectionStart === null || selectionEnd === null) return;
-    const range = separatorDeleteRange(input.value, selectionStart, selectionEnd, (event as InputEvent).inputType);
-    if (range !== null) input.setSelectionRange(range.start, range.end);
+    const { inputType } = event as InputEvent;
+    const range = separatorDeleteRange(input.value, selectionStart, selectionEnd, inputType);
+    if (range === null) return;
+    if (!event.cancelable) {
+      // Chromium deletes a selection made here; it is all that can be done for an edit that
+      // cannot be cancelled (during composition, say).
+      input.setSelectionRange(range.start, range.end);
+      return;
+    }
+    // WebKit keeps the range it chose before this event, whatever the selection becomes, so the
+    // delete is made here and announced as the element's own input would be.
+    event.preventDefault();
+    input.setRangeText('', range.start, range.end, 'start');
+    input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType }));
   };
   input.addEventListener('input', onInput, { capture: true });
   input.addEventListener('beforeinput', onBeforeInput, { capture: true });

@@ -30,3 +30,40 @@ describe('MoneyInputDirective', () => {
     expect(input.value).toBe('12345');
   });
 });
+
+describe('MoneyInputDirective deleting next to a separator', () => {
+  async function fieldAt(text: string, caret: number) {
+    const fixture = TestBed.createComponent(MoneyField);
+    await fixture.whenStable();
+    const input = (fixture.nativeElement as HTMLElement).querySelector('input') as HTMLInputElement;
+    input.value = text;
+    input.setSelectionRange(caret, caret);
+    return { fixture, input };
+  }
+
+  it.each([
+    ['deleteContentBackward', 2, '۲۳۴', 0],
+    ['deleteContentForward', 1, '۱۳۴', 1],
+  ])('%s removes the comma and the digit beyond it and tells the page', async (inputType, caret, value, after) => {
+    const { fixture, input } = await fieldAt('۱,۲۳۴', caret);
+    const event = new InputEvent('beforeinput', { inputType, cancelable: true, bubbles: true });
+    input.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    expect([input.value, input.selectionStart, input.selectionEnd]).toEqual([value, after, after]);
+    expect(fixture.componentInstance.seen).toBe(value);
+  });
+
+  it('only selects the comma and the digit when the delete cannot be cancelled', async () => {
+    const { input } = await fieldAt('۱,۲۳۴', 2);
+    input.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', cancelable: false }));
+    expect([input.value, input.selectionStart, input.selectionEnd]).toEqual(['۱,۲۳۴', 0, 2]);
+  });
+
+  it('leaves other deletes to the element', async () => {
+    const { input } = await fieldAt('۱,۲۳۴', 3);
+    const event = new InputEvent('beforeinput', { inputType: 'deleteContentBackward', cancelable: true });
+    input.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+    expect(input.value).toBe('۱,۲۳۴');
+  });
+});

@@ -1,0 +1,126 @@
+// The money field cases that every engine must pass, and the test page they run on: the plain
+// logic behind the appMoneyInput directive bundled into a page with one right-to-left field.
+import assert from 'node:assert/strict';
+import { dirname, join } from 'node:path';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { build } from 'esbuild';
+
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '../..');
+
+export interface FieldState {
+  value: string;
+  start: number | null;
+  end: number | null;
+}
+
+/** What a test needs of an engine: the page loaded, a field to set, keys to type and press. */
+export interface FieldDriver {
+  /** Loads the page afresh and focuses the field. */
+  load(html: string): Promise<void>;
+  /** Sets the field's text and puts the caret at `caret`, as a click would. */
+  setField(value: string, caret: number): Promise<void>;
+  type(text: string): Promise<void>;
+  press(key: 'Backspace' | 'Delete'): Promise<void>;
+  /** Runs a script in the page and gives its JSON-able result. */
+  evaluate<T>(script: string): Promise<T>;
+  close(): Promise<void>;
+}
+
+/** The test page with the bundled money field logic attached to `#money`. */
+async function moneyInputPage(): Promise<string> {
+  const out = await build({
+    entryPoints: [join(ROOT, 'web/sale-core/money-input-caret.ts')],
+    bundle: true,
+    format: 'iife',
+    globalName: 'moneyInput',
+    write: false,
+    logLevel: 'silent',
+  });
+  const bundle = out.outputFiles[0].text.replace(/<\/script/gi, '<\\/script');
+  return `<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8"></head>
+<body><input id="money" type="text" inputmode="numeric" dir="rtl">
+<script>${bundle}
+(() => {
+const input = document.getElementById('money');
+window.seen = [];
+// Registered before the field's own handler, as a form binding may be: it must still read the
+// formatted text.
+input.addEventListener('input', () => window.seen.push(input.value));
+moneyInput.attachMoneyInput(input);
+input.focus();
+})();
+</script></body></html>`;
+}
+
+const FIELD = `(() => { const el = document.getElementById('money');
+  return { value: el.value, start: el.selectionStart, end: el.selectionEnd }; })()`;
+
+/** Defines the money field tests against one engine. */
+export function moneyInputSuite(engine: string, start: () => Promise<FieldDriver>): void {
+  describe(`money input in ${engine}`, () => {
+    let driver: FieldDriver;
+    let html: string;
+    const field = () => driver.evaluate<FieldState>(FIELD);
+
+    before(async () => {
+      html = await moneyInputPage();
+      driver = await start();
+    });
+    after(async () => {
+      await driver?.close();
+    });
+    beforeEach(async () => {
+      await driver.load(html);
+    });
+
+    test('typing groups the digits as they come and keeps the caret at the end', async () => {
+      await driver.type('12345');
+      assert.deepEqual(await field(), { value: '۱۲,۳۴۵', start: 6, end: 6 });
+      assert.deepEqual(await driver.evaluate('window.seen'), ['۱', '۱۲', '۱۲۳', '۱,۲۳۴', '۱۲,۳۴۵']);
+    });
+
+    test('a digit typed in the middle keeps the caret just after it', async () => {
+      await driver.setField('۱,۲۳۴', 1);
+      await driver.type('5');
+      assert.deepEqual(await field(), { value: '۱۵,۲۳۴', start: 2, end: 2 });
+      await driver.type('6');
+      assert.deepEqual(await field(), { value: '۱۵۶,۲۳۴', start: 3, end: 3 });
+    });
+
+    test('Persian and Arabic-Indic digits, a minus and typed separators are regrouped', async () => {
+      await driver.type('۱۲\u0663۴۵۶۷');
+      assert.deepEqual(await field(), { value: '۱,۲۳۴,۵۶۷', start: 9, end: 9 });
+      await driver.setField('', 0);
+      await driver.type('-1,2,3.4');
+      assert.deepEqual(await field(), { value: '-۱,۲۳۴', start: 6, end: 6 });
+    });
+
+    const deletions: [string, string, number, 'Backspace' | 'Delete', string, number][] = [
+      ['Backspace just after a separator removes it and the digit before it', '۱,۲۳۴', 2, 'Backspace', '۲۳۴', 0],
+      ['Backspace after an inner separator regroups the rest', '۱۲,۳۴۵,۶۷۸', 7, 'Backspace', '۱,۲۳۴,۶۷۸', 5],
+      ['Delete just before a separator removes it and the digit after it', '۱,۲۳۴', 1, 'Delete', '۱۳۴', 1],
+      ['Backspace after a digit deletes only that digit and regroups', '۱,۲۳۴', 3, 'Backspace', '۱۳۴', 1],
+    ];
+    for (const [label, text, caret, key, value, at] of deletions) {
+      test(label, async () => {
+        await driver.setField(text, caret);
+        await driver.press(key);
+        assert.deepEqual(await field(), { value, start: at, end: at });
+      });
+    }
+
+    test('an input event on formatted text leaves the text and the caret alone', async () => {
+      await driver.setField('۱,۲۳۴', 2);
+      await driver.evaluate(`document.getElementById('money').dispatchEvent(new Event('input'))`);
+      assert.deepEqual(await field(), { value: '۱,۲۳۴', start: 2, end: 2 });
+    });
+  });
+}
+
+/** The script that sets the field's text and caret; shared by the drivers. */
+export function setFieldScript(value: string, caret: number): string {
+  return `(() => { const el = document.getElementById('money'); el.value = ${JSON.stringify(value)};
+    el.focus(); el.setSelectionRange(${caret}, ${caret}); })()`;
+}
