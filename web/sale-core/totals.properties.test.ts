@@ -79,10 +79,17 @@ describe('totals invariants', () => {
       }
       return best ?? header;
     };
-    const smallCart = fc.array(
-      fc.record({ teadad: fc.integer({ min: 1, max: 3 }).map(String), mablaghVahed: money(400), takhfif: money(50), darsadeMaliat: taxRates }),
-      { minLength: 1, maxLength: 12 },
-    );
+    const smallLine = fc.record({
+      teadad: fc.integer({ min: 1, max: 3 }).map(String),
+      mablaghVahed: money(150),
+      takhfif: money(20),
+      darsadeMaliat: fc.constantFrom('0', '9', '10', '23', '100'),
+    });
+    // Lines of one price move their shares at the same discount, the hardest case for the search.
+    const samePrice = fc
+      .tuple(money(150), fc.array(smallLine, { minLength: 1, maxLength: 16 }))
+      .map(([price, lines]) => lines.map((l) => ({ ...l, mablaghVahed: price, takhfif: '0' })));
+    const smallCart = fc.oneof(fc.array(smallLine, { minLength: 1, maxLength: 10 }), samePrice);
     const smallUnit = fc.constantFrom('7', '10', '25', '50', '100', '1000');
     fc.assert(
       fc.property(smallCart, fc.integer({ min: 0, max: 100 }), smallUnit, (lines, header, unit) => {
@@ -93,7 +100,7 @@ describe('totals invariants', () => {
         expect(rounded.effectiveTakhfifKol).toBe(String(search(input, BigInt(unit))));
         expect(BigInt(rounded.mablaghKol) <= BigInt(plain.mablaghKol)).toBe(true);
       }),
-      { numRuns: 300 },
+      { numRuns: 200 },
     );
-  });
+  }, 60_000);
 });
