@@ -1,13 +1,12 @@
 // The money field cases that every engine must pass, and the test page they run on: the plain
 // logic behind the appMoneyInput directive bundled into a page with one right-to-left field.
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 import { build } from 'esbuild';
 
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), '../..');
+import { REPO_ROOT as ROOT } from './harness';
 
 export interface FieldState {
   value: string;
