@@ -1,0 +1,128 @@
+import { Component, signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+
+import { ConfirmDialogComponent } from './confirm-dialog';
+
+@Component({
+  imports: [ConfirmDialogComponent],
+  template: `
+    @if (open()) {
+      <app-confirm-dialog [message]="message()" [note]="note()" [danger]="danger()"
+                          (confirm)="confirmed = confirmed + 1" (cancel)="cancelled = cancelled + 1" />
+    }
+  `,
+})
+class Host {
+  readonly open = signal(true);
+  readonly message = signal('سبد خالی شود؟');
+  readonly note = signal<string | null>(null);
+  readonly danger = signal(false);
+  confirmed = 0;
+  cancelled = 0;
+}
+
+function key(target: EventTarget, key: string, repeat = false): KeyboardEvent {
+  const event = new KeyboardEvent('keydown', { key, repeat, bubbles: true, cancelable: true });
+  target.dispatchEvent(event);
+  return event;
+}
+
+describe('ConfirmDialogComponent', () => {
+  async function render() {
+    const fixture = TestBed.createComponent(Host);
+    await fixture.whenStable();
+    const el = fixture.nativeElement as HTMLElement;
+    const buttons = () => [...el.querySelectorAll<HTMLButtonElement>('.actions button')];
+    return { fixture, host: fixture.componentInstance, el, buttons };
+  }
+
+  it('renders title, message and the two buttons with their default texts', async () => {
+    const { el, buttons } = await render();
+    expect(el.querySelector('.dialog h2')?.textContent).toBe('تأیید');
+    expect(el.querySelector('p.message')?.textContent).toBe('سبد خالی شود؟');
+    expect(buttons().map((b) => b.textContent)).toEqual(['انصراف (Esc)', 'تأیید (Enter)']);
+    expect(buttons()[0].className).toBe('pos-btn pos-btn--ghost');
+    expect(buttons()[1].classList.contains('pos-btn--primary')).toBe(true);
+  });
+
+  it.each([
+    [null, false],
+    ['', false],
+    ['یادداشت', true],
+  ])('a note of %j shows a note paragraph: %s', async (note, shown) => {
+    const { fixture, host, el } = await render();
+    host.note.set(note);
+    host.message.set('');
+    await fixture.whenStable();
+    expect(!!el.querySelector('p.note.muted')).toBe(shown);
+    expect(el.querySelector('p.message')?.textContent).toBe('');
+  });
+
+  it('the danger look replaces the primary look on the confirm button only', async () => {
+    const { fixture, host, buttons } = await render();
+    host.danger.set(true);
+    await fixture.whenStable();
+    expect(buttons()[1].classList.contains('pos-btn--danger')).toBe(true);
+    expect(buttons()[1].classList.contains('pos-btn--primary')).toBe(false);
+    expect(buttons()[0].className).toBe('pos-btn pos-btn--ghost');
+  });
+
+  it('Enter confirms from anywhere, suppressing a focused button, and a held Enter confirms once', async () => {
+    const { host, buttons } = await render();
+    const enter = key(buttons()[0], 'Enter');
+    expect(enter.defaultPrevented).toBe(true);
+    expect([host.confirmed, host.cancelled]).toEqual([1, 0]);
+
+    const repeat = key(document.body, 'Enter', true);
+    key(document.body, 'Enter', true);
+    expect(repeat.defaultPrevented).toBe(true);
+    expect(host.confirmed).toBe(1);
+
+    key(document.body, 'Enter');
+    expect(host.confirmed).toBe(2);
+  });
+
+  it('Escape cancels and keeps its default action; other keys are ignored', async () => {
+    const { host } = await render();
+    const escape = key(document.body, 'Escape');
+    key(document.body, 'a');
+    key(document.body, ' ');
+    expect(escape.defaultPrevented).toBe(false);
+    expect([host.confirmed, host.cancelled]).toEqual([0, 1]);
+  });
+
+  it('the event goes on to other document listeners', async () => {
+    await render();
+    const seen: string[] = [];
+    const listener = (e: KeyboardEvent) => seen.push(e.key);
+    document.addEventListener('keydown', listener);
+    key(document.body, 'Enter');
+    key(document.body, 'Escape');
+    document.removeEventListener('keydown', listener);
+    expect(seen).toEqual(['Enter', 'Escape']);
+  });
+
+  it('the backdrop cancels; a click inside the card does nothing; the buttons emit once each', async () => {
+    const { host, el, buttons } = await render();
+    (el.querySelector('.dialog h2') as HTMLElement).click();
+    (el.querySelector('.dialog') as HTMLElement).click();
+    expect([host.confirmed, host.cancelled]).toEqual([0, 0]);
+    (el.querySelector('.backdrop') as HTMLElement).click();
+    expect(host.cancelled).toBe(1);
+    buttons()[1].click();
+    buttons()[0].click();
+    expect([host.confirmed, host.cancelled]).toEqual([1, 2]);
+  });
+
+  it('stays until the caller removes it, and stops listening then', async () => {
+    const { fixture, host } = await render();
+    key(document.body, 'Enter');
+    key(document.body, 'Enter');
+    expect(host.confirmed).toBe(2);
+    host.open.set(false);
+    await fixture.whenStable();
+    key(document.body, 'Enter');
+    key(document.body, 'Escape');
+    expect([host.confirmed, host.cancelled]).toEqual([2, 0]);
+  });
+});
