@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host/card_reader/messages.h"
-#include "fake_bridge.h"
+#include "host/card_reader/tests/fake_bridge.h"
 
 namespace host::card_reader {
 namespace {

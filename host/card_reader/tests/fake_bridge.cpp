@@ -1,4 +1,4 @@
-#include "fake_bridge.h"
+#include "host/card_reader/tests/fake_bridge.h"
 
 #include <cstdlib>
 #include <fstream>
