@@ -1,0 +1,133 @@
+// Runs inside headless Chromium: writes 50,000 catalogue items through the store's bulk writer
+// and through a bare IndexedDB put of the same records (the floor), then reads items back.
+import { PosStore } from '../../web/store/pos-store';
+import type { Kala } from '../../web/store/reference-records';
+
+let COUNT = 50_000;
+const PAGE = 500;
+
+function makeItems(): Kala[] {
+  return Array.from({ length: COUNT }, (_, i) => ({
+    id: String(100000 + i),
+    code: `K${i}`,
+    name: `کالای آزمایشی شماره ${i}`,
+    groupId: String(i % 40),
+    barcodes: i % 5 === 0 ? [] : [{ barcode: `626${String(i).padStart(10, '0')}` }],
+    sellPrice: String(10000 + (i % 997) * 100),
+    vahedName: 'عدد',
+    darsadeMaliat: 9,
+    vazni: i % 17 === 0,
+    mojodi: String(i % 300),
+    controlMojodi: i % 3 === 0,
+    imageUrl: null,
+  }));
+}
+
+function request<T>(req: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+async function deleteDb(name: string): Promise<void> {
+  await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
+}
+
+/** The floor: the same records put in one native transaction per page, nothing else. */
+async function bareWrite(items: Kala[], pageSize: number): Promise<number> {
+  const name = `bench-floor-${Math.random()}`;
+  const open = indexedDB.open(name, 1);
+  open.onupgradeneeded = () => {
+    const store = open.result.createObjectStore('kala', { keyPath: 'id' });
+    store.createIndex('code', 'code');
+    store.createIndex('groupId', 'groupId');
+  };
+  const db = await request(open);
+  const start = performance.now();
+  for (let from = 0; from < items.length; from += pageSize) {
+    const tx = db.transaction('kala', 'readwrite');
+    const store = tx.objectStore('kala');
+    for (const item of items.slice(from, from + pageSize)) store.put(item);
+    await new Promise<void>((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      tx.onerror = tx.onabort = () => reject(tx.error);
+    });
+  }
+  const ms = performance.now() - start;
+  db.close();
+  await deleteDb(name);
+  return ms;
+}
+
+async function storeWrite(items: Kala[], pageSize: number): Promise<{ ms: number; store: PosStore; name: string }> {
+  const name = `bench-store-${Math.random()}`;
+  const store = new PosStore(name);
+  await store.init();
+  const start = performance.now();
+  for (let from = 0; from < items.length; from += pageSize) await store.putKala(items.slice(from, from + pageSize));
+  return { ms: performance.now() - start, store, name };
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+export async function run(rounds: number, count = COUNT) {
+  COUNT = count;
+  const items = makeItems();
+  const result: Record<string, number> = { count: COUNT, rounds };
+  for (const [label, pageSize] of [
+    ['oneWrite', COUNT],
+    ['pages500', PAGE],
+  ] as const) {
+    const bare: number[] = [];
+    const mine: number[] = [];
+    for (let r = 0; r < rounds; r++) {
+      // Alternate the order so that neither side always runs on a warmer engine.
+      if (r % 2 === 0) bare.push(await bareWrite(items, pageSize));
+      const written = await storeWrite(items, pageSize);
+      mine.push(written.ms);
+      written.store.close();
+      await deleteDb(written.name);
+      if (r % 2 === 1) bare.push(await bareWrite(items, pageSize));
+    }
+    result[`${label}.floorMs`] = median(bare);
+    result[`${label}.storeMs`] = median(mine);
+  }
+
+  // Read back through the store: by code (an index) and by barcode (a scan in key order).
+  const { store, name } = await storeWrite(items, PAGE);
+  const codeLookups = 5000;
+  let start = performance.now();
+  for (let i = 0; i < codeLookups; i++) {
+    const n = (i * 7919) % COUNT;
+    const hit = await store.findKalaByCode(`K${n}`);
+    if (hit?.id !== String(100000 + n)) throw new Error(`code lookup K${n} failed`);
+  }
+  result['byCode.perSecond'] = codeLookups / ((performance.now() - start) / 1000);
+
+  const barcodeLookups = 20;
+  start = performance.now();
+  for (let i = 0; i < barcodeLookups; i++) {
+    const n = ((i * 2503) % (COUNT / 5)) * 5 + 1 + (i % 4);
+    const hit = await store.findKalaByBarcode(`626${String(n).padStart(10, '0')}`);
+    if (hit?.id !== String(100000 + n)) throw new Error(`barcode lookup ${n} failed`);
+  }
+  const barcodeMs = (performance.now() - start) / barcodeLookups;
+  result['byBarcode.msEach'] = barcodeMs;
+  start = performance.now();
+  const missing = await store.findKalaByBarcode('no-such-barcode');
+  if (missing) throw new Error('a missing barcode was found');
+  result['byBarcode.fullScanMs'] = performance.now() - start;
+  start = performance.now();
+  const all = await store.allKala();
+  if (all.length !== COUNT) throw new Error(`allKala gave ${all.length}`);
+  result['allKala.ms'] = performance.now() - start;
+  store.close();
+  await deleteDb(name);
+  return result;
+}
+
+(globalThis as unknown as { benchRun: typeof run }).benchRun = run;
