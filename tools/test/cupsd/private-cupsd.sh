@@ -30,7 +30,9 @@ stop() {
     rm -f "$dir/cupsd.pid"
   fi
   if [ -f "$dir/lock.pid" ]; then
-    kill "$(cat "$dir/lock.pid")" 2>/dev/null || true
+    # The lock holder ends by itself within half a second of cupsd.
+    local holder; holder=$(cat "$dir/lock.pid")
+    for _ in $(seq 40); do kill -0 "$holder" 2>/dev/null || break; sleep 0.05; done
     rm -f "$dir/lock.pid"
   fi
 }
@@ -50,12 +52,9 @@ socket="$dir/cups.sock"
 listen="Listen $socket"
 if [ $standard -eq 1 ]; then
   mkdir -p /run/cups
-  # Hold the machine-wide lock in a small background process for the life of this cupsd.
+  # The machine-wide lock; a small watcher holds it for as long as this cupsd lives.
   exec 9>/run/cups/.private-cupsd.lock
   flock -w 120 9 || { echo "another cupsd holds the standard endpoints" >&2; exit 1; }
-  ( trap 'exit 0' TERM; while :; do sleep 3600 & wait $!; done ) 9>&9 &
-  echo $! >"$dir/lock.pid"
-  exec 9>&-
   listen+=$'\nListen localhost:631\nListen /run/cups/cups.sock'
 fi
 
@@ -99,6 +98,12 @@ for f in raw.convs raw.types; do [ -f /etc/cups/$f ] && cp /etc/cups/$f "$dir/";
 # -f keeps cupsd in the foreground of its own background shell, so it dies with nothing else.
 setsid cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null >"$dir/log/stdout" 2>&1 &
 echo $! >"$dir/cupsd.pid"
+if [ $standard -eq 1 ]; then
+  setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.5; done' watcher "$(cat "$dir/cupsd.pid")" \
+    </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/lock.pid"
+  exec 9>&-
+fi
 
 for _ in $(seq 200); do
   if [ -S "$socket" ] && CUPS_SERVER="$socket" lpstat -r >/dev/null 2>&1; then
