@@ -1,0 +1,49 @@
+#include "host/main/run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/main/startup.h"
+#include "host/main/unavailable_commands.h"
+#include "host/platform/shell.h"
+#include "host/printing/print_jobs.h"
+
+namespace host::main {
+
+void on_second_instance(platform::Shell& shell, const std::vector<std::string>&, const std::string&) {
+  // Unminimize and focus; a missing window is no error.
+  shell.present_window("main");
+}
+
+bool automation_requested() {
+  const char* flag = std::getenv("SORMELIN_TEST_AUTOMATION");
+  return flag && std::strcmp(flag, "1") == 0;
+}
+
+int run(const std::function<config::AppContext()>& build_context) {
+  // The one piece of shared state, handed to the command dispatcher.
+  auto print_jobs = std::make_shared<printing::PrintJobs>();
+  std::shared_ptr<commands::InvokeTarget> target = std::make_shared<UnavailableCommands>();
+  (void)print_jobs;
+
+  config::AppContext context = build_context_on_thread(build_context);
+
+  platform::ShellOptions options;
+  options.target = target;
+  options.on_second_instance = on_second_instance;
+  options.automation_allowed = automation_requested();
+  platform::Shell shell(std::move(context), std::move(options));
+  try {
+    if (shell.build() == platform::Shell::Start::HandedOver) return 0;
+  } catch (const platform::Shell::BuildError& e) {
+    fatal(std::string("error while running application: ") + e.what());
+  }
+  try {
+    return shell.run();
+  } catch (const platform::Shell::SetupError& e) {
+    fatal(std::string("Failed to setup app: ") + e.what());
+  }
+}
+
+}  // namespace host::main

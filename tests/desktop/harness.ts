@@ -1,0 +1,377 @@
+// Desktop test harness: starts the real host under Xvfb (xvfb-run -a) and a private session bus
+// (dbus-run-session), with a temporary HOME and XDG folders, and drives it through WebKitWebDriver.
+//
+//   const host = await startHost();            // window `main` loaded from app://localhost
+//   const title = await host.run<string>('return document.title');
+//   await host.restart();                      // same profile, new host process
+//   await host.stop();                         // ends everything it started, removes the profile
+//
+// Every desktop test reuses this file; it starts no network beyond loopback.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const repoRoot = resolve(__dirname, '../..');
+export const hostBinary = join(repoRoot, 'build/host/main/sormelin-register');
+export const appOrigin = 'app://localhost';
+
+export interface StartOptions {
+  /** Run under dbus-run-session (default). Without, the host finds no session bus at all. */
+  sessionBus?: boolean;
+  /** Extra environment for the host. */
+  env?: Record<string, string>;
+  /** Reuse the folders of an earlier host (its IndexedDB, local storage, lock file). */
+  profile?: Profile;
+  /** Xvfb screen, "WxHxD". */
+  screen?: string;
+  /** How long to wait for the start page (ms). */
+  startTimeoutMs?: number;
+}
+
+export interface Profile {
+  root: string;
+  home: string;
+  dataHome: string;
+  cacheHome: string;
+  configHome: string;
+  runtimeDir: string;
+}
+
+export interface LaunchResult {
+  code: number | null;
+  signal: NodeJS.Signals | null;
+  stdout: string;
+  stderr: string;
+  elapsedMs: number;
+}
+
+export type InvokeResult = { ok: true; value: unknown } | { ok: false; error: string };
+
+export interface XWindow {
+  id: string;
+  title: string;
+  width: number;
+  height: number;
+}
+
+export function makeProfile(): Profile {
+  const root = mkdtempSync(join(tmpdir(), 'sormelin-desktop-'));
+  const p: Profile = {
+    root,
+    home: join(root, 'home'),
+    dataHome: join(root, 'data'),
+    cacheHome: join(root, 'cache'),
+    configHome: join(root, 'config'),
+    runtimeDir: join(root, 'run'),
+  };
+  for (const dir of [p.home, p.dataHome, p.cacheHome, p.configHome]) mkdirSync(dir, { recursive: true });
+  mkdirSync(p.runtimeDir, { recursive: true, mode: 0o700 });
+  return p;
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => ok(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until<T>(what: string, timeoutMs: number, probe: () => Promise<T | undefined>): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let last: unknown;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value !== undefined) return value;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ''}`);
+}
+
+function run(cmd: string, args: string[], env: NodeJS.ProcessEnv, timeoutMs = 30_000): Promise<LaunchResult> {
+  return new Promise((ok) => {
+    const started = Date.now();
+    const child = spawn(cmd, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => (stdout += d));
+    child.stderr.on('data', (d) => (stderr += d));
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('close', (code, signal) => {
+      clearTimeout(timer);
+      ok({ code, signal, stdout, stderr, elapsedMs: Date.now() - started });
+    });
+  });
+}
+
+export class DesktopHost {
+  private session = '';
+  private output = '';
+
+  private constructor(
+    readonly profile: Profile,
+    /** The environment the host runs with: DISPLAY, the session bus, the XDG folders. */
+    readonly env: NodeJS.ProcessEnv,
+    private readonly port: number,
+    private readonly driver: ChildProcess,
+    private readonly driverPid: number,
+    private readonly ownsProfile: boolean,
+  ) {
+    driver.stdout?.on('data', (d) => (this.output += d));
+    driver.stderr?.on('data', (d) => (this.output += d));
+  }
+
+  static async start(options: StartOptions = {}): Promise<DesktopHost> {
+    if (!existsSync(hostBinary)) throw new Error(`${hostBinary} is missing: run make host`);
+    const ownsProfile = !options.profile;
+    const profile = options.profile ?? makeProfile();
+    const envFile = join(profile.root, `session-${Date.now()}-${Math.random().toString(36).slice(2)}.env`);
+    const port = await freePort();
+    const env: NodeJS.ProcessEnv = {
+      PATH: process.env['PATH'] ?? '/usr/bin:/bin',
+      LANG: 'C.UTF-8',
+      HOME: profile.home,
+      XDG_DATA_HOME: profile.dataHome,
+      XDG_CACHE_HOME: profile.cacheHome,
+      XDG_CONFIG_HOME: profile.configHome,
+      XDG_RUNTIME_DIR: profile.runtimeDir,
+      NO_AT_BRIDGE: '1',
+      GTK_A11Y: 'none',
+      SORMELIN_TEST_AUTOMATION: '1',
+      SORMELIN_ENV_FILE: envFile,
+      SORMELIN_DRIVER_PORT: String(port),
+      ...options.env,
+    };
+    // The inner shell records the display, the bus and the driver's pid (exec keeps it), so that
+    // later launches join the same session.
+    const noBus = options.sessionBus === false ? 'export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus; ' : '';
+    const inner =
+      `${noBus}printf '%s\\n%s\\n%s\\n%s\\n' "$DISPLAY" "\${DBUS_SESSION_BUS_ADDRESS:-}" "$$" "\${XAUTHORITY:-}" > "$SORMELIN_ENV_FILE"; ` +
+      'exec WebKitWebDriver --host=127.0.0.1 --port="$SORMELIN_DRIVER_PORT"';
+    const args = ['-a', '-s', `-screen 0 ${options.screen ?? '1280x800x24'}`];
+    if (options.sessionBus !== false) args.push('dbus-run-session', '--');
+    args.push('bash', '-c', inner);
+    const driver = spawn('xvfb-run', args, { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+
+    const [display, bus, pid, xauthority] = await until('the X server and the driver', 20_000, async () => {
+      if (!existsSync(envFile)) return undefined;
+      const lines = readFileSync(envFile, 'utf8').split('\n');
+      return lines.length >= 4 && lines[2] ? lines : undefined;
+    });
+    env['DISPLAY'] = display;
+    if (xauthority) env['XAUTHORITY'] = xauthority;
+    if (bus) env['DBUS_SESSION_BUS_ADDRESS'] = bus;
+    else env['DBUS_SESSION_BUS_ADDRESS'] = 'unix:path=/nonexistent/bus';
+    const host = new DesktopHost(profile, env, port, driver, Number(pid), ownsProfile);
+    try {
+      await until('WebKitWebDriver', 20_000, async () => ((await host.http('GET', '/status')).value ? true : undefined));
+      await host.openSession(options.startTimeoutMs ?? 30_000);
+    } catch (e) {
+      const log = host.log();
+      await host.stop();
+      throw new Error(`${String(e)}\n--- host output ---\n${log}`);
+    }
+    return host;
+  }
+
+  /** Driver and host output so far (the host's stdout/stderr reach the driver's). */
+  log(): string {
+    return this.output;
+  }
+
+  private async http(method: string, path: string, body?: unknown): Promise<{ value: any }> {
+    const response = await fetch(`http://127.0.0.1:${this.port}${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await response.json()) as { value: any };
+    if (!response.ok) {
+      const v = json.value ?? {};
+      throw new Error(`WebDriver ${method} ${path}: ${v.error ?? response.status}: ${v.message ?? ''}`);
+    }
+    return json;
+  }
+
+  private async openSession(startTimeoutMs: number): Promise<void> {
+    const created = await this.http('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: hostBinary, args: [] } },
+      },
+    });
+    this.session = created.value.sessionId;
+    await this.http('POST', `/session/${this.session}/timeouts`, { script: 30_000 });
+    await until('the start page', startTimeoutMs, async () => {
+      const ready = await this.execute<boolean>(
+        `return location.origin === ${JSON.stringify(appOrigin)} && document.readyState === 'complete'`,
+      );
+      return ready ? true : undefined;
+    });
+  }
+
+  private async closeSession(): Promise<void> {
+    if (!this.session) return;
+    const pids = this.hostPids();
+    try {
+      await this.http('DELETE', `/session/${this.session}`);
+    } catch {
+      // The host may already be gone.
+    }
+    this.session = '';
+    // The profile must be free (lock released, storage written) before anything reuses it.
+    await until('the host to end', 15_000, async () => (pids.every((p) => !alive(p)) ? true : undefined)).catch(
+      () => pids.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
+    );
+  }
+
+  /** Runs a function body in the page (WebDriver execute/sync); `arguments` holds args. */
+  async execute<T>(body: string, ...args: unknown[]): Promise<T> {
+    const r = await this.http('POST', `/session/${this.session}/execute/sync`, { script: body, args });
+    return r.value as T;
+  }
+
+  /**
+   * Runs an async function body in the page and returns what it returns; a throw or rejection in
+   * the page rejects here with its text. `args` is the array of arguments.
+   */
+  async run<T>(body: string, ...args: unknown[]): Promise<T> {
+    const script =
+      'const done = arguments[arguments.length - 1]; const args = Array.from(arguments).slice(0, -1);' +
+      `(async () => { ${body} })().then((v) => done({ ok: true, v }), ` +
+      '(e) => done({ ok: false, e: e && typeof e.message === "string" ? e.message : String(e) }));';
+    const r = await this.http('POST', `/session/${this.session}/execute/async`, { script, args });
+    const out = r.value as { ok: boolean; v?: T; e?: string };
+    if (!out.ok) throw new Error(out.e);
+    return out.v as T;
+  }
+
+  /** Calls a host command through the page's bridge, window.__SORMELIN__.invoke. */
+  async invoke(cmd: string, args?: unknown): Promise<InvokeResult> {
+    return this.run<InvokeResult>(
+      'try { return { ok: true, value: await window.__SORMELIN__.invoke(args[0], ...(args.length > 1 ? [args[1]] : [])) }; }' +
+        ' catch (e) { return { ok: false, error: e }; }',
+      cmd,
+      ...(args === undefined ? [] : [args]),
+    );
+  }
+
+  /** Polls an async page body until it returns something other than undefined, null or false. */
+  async waitFor<T>(body: string, timeoutMs = 10_000): Promise<T> {
+    return until(`page condition ${body}`, timeoutMs, async () => {
+      const v = await this.run<T>(body);
+      return v === undefined || v === null || v === false ? undefined : v;
+    });
+  }
+
+  async url(): Promise<string> {
+    return (await this.http('GET', `/session/${this.session}/url`)).value;
+  }
+
+  async title(): Promise<string> {
+    return (await this.http('GET', `/session/${this.session}/title`)).value;
+  }
+
+  async navigate(url: string): Promise<void> {
+    await this.http('POST', `/session/${this.session}/url`, { url });
+  }
+
+  /** The page as a PNG (written to path when given). */
+  async screenshot(path?: string): Promise<Buffer> {
+    const png = Buffer.from((await this.http('GET', `/session/${this.session}/screenshot`)).value, 'base64');
+    if (path) writeFileSync(path, png);
+    return png;
+  }
+
+  /** The whole X screen, window frames included, as a PNG file. */
+  async screenshotScreen(path: string): Promise<void> {
+    const r = await run('import', ['-window', 'root', path], this.env);
+    if (r.code !== 0) throw new Error(`import failed: ${r.stderr}`);
+  }
+
+  /** Top-level X windows that have a title. */
+  async windows(): Promise<XWindow[]> {
+    const r = await run('xwininfo', ['-root', '-children'], this.env);
+    const out: XWindow[] = [];
+    for (const m of r.stdout.matchAll(/^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/gm))
+      out.push({ id: m[1]!, title: m[2]!, width: Number(m[3]), height: Number(m[4]) });
+    return out;
+  }
+
+  /** Pids of the host processes the driver started. */
+  hostPids(): number[] {
+    try {
+      const children = readFileSync(`/proc/${this.driverPid}/task/${this.driverPid}/children`, 'utf8');
+      return children.trim().split(/\s+/).filter(Boolean).map(Number);
+    } catch {
+      return [];
+    }
+  }
+
+  /** Ends the host and starts it again on the same profile. */
+  async restart(startTimeoutMs = 30_000): Promise<void> {
+    await this.closeSession();
+    await this.openSession(startTimeoutMs);
+  }
+
+  /** Launches the host binary once more in the same display, bus and profile, and waits for it. */
+  async launchAgain(args: string[] = [], extraEnv: Record<string, string> = {}): Promise<LaunchResult> {
+    const env = { ...this.env, ...extraEnv };
+    delete env['SORMELIN_TEST_AUTOMATION'];
+    return run(hostBinary, args, env);
+  }
+
+  /** Ends the host, the driver, the bus and the X server; removes the profile it made. */
+  async stop(): Promise<void> {
+    await this.closeSession();
+    if (this.driver.pid && this.driver.exitCode === null) {
+      const exited = new Promise((r) => this.driver.once('exit', r));
+      try {
+        process.kill(-this.driver.pid, 'SIGTERM');
+      } catch {
+        // Already gone.
+      }
+      await Promise.race([exited, sleep(5_000)]);
+      if (this.driver.exitCode === null) {
+        try {
+          process.kill(-this.driver.pid, 'SIGKILL');
+        } catch {
+          // Already gone.
+        }
+      }
+    }
+    if (this.ownsProfile) rmSync(this.profile.root, { recursive: true, force: true });
+  }
+}
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return !existsSync(`/proc/${pid}/stat`) ? false : !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
+  } catch {
+    return false;
+  }
+}
+
+export const startHost = (options?: StartOptions) => DesktopHost.start(options);
+
+/** Starts a host, runs body with it, and always stops it. */
+export async function withHost<T>(options: StartOptions, body: (host: DesktopHost) => Promise<T>): Promise<T> {
+  const host = await startHost(options);
+  try {
+    return await body(host);
+  } finally {
+    await host.stop();
+  }
+}

@@ -1,0 +1,172 @@
+// The host starts, serves the embedded web UI under its content security policy, keeps the web
+// view's data across restarts and keeps one instance.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { appOrigin, startHost, withHost, type DesktopHost } from './harness';
+
+const windowTitle = 'زیمبرل سورملین';
+
+describe('the window main', () => {
+  let host: DesktopHost;
+  before(async () => {
+    host = await startHost();
+  });
+  after(async () => {
+    await host?.stop();
+  });
+
+  test('shows the start page from app://localhost in a window titled for the register', async () => {
+    assert.equal(await host.url(), `${appOrigin}/`);
+    const page = await host.run<{ origin: string; secure: boolean; root: boolean; subtle: boolean }>(
+      'return { origin: location.origin, secure: isSecureContext, root: !!document.querySelector("app-root"),' +
+        ' subtle: !!(crypto && crypto.subtle) }',
+    );
+    assert.deepEqual(page, { origin: appOrigin, secure: true, root: true, subtle: true });
+    const windows = (await host.windows()).filter((w) => w.title === windowTitle);
+    assert.equal(windows.length, 1);
+    assert.equal(windows[0]!.width, 1366);
+    assert.equal(windows[0]!.height, 768);
+  });
+
+  test('serves pages with the content security policy, and the policy is enforced', async () => {
+    const result = await host.run<Record<string, unknown>>(`
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      const response = await fetch('/index.html');
+      const csp = response.headers.get('content-security-policy');
+
+      const inline = document.createElement('script');
+      inline.textContent = 'window.__inlineRan = true';
+      document.head.appendChild(inline);
+
+      let evalRan = false;
+      try { eval('evalRan = true'); } catch {}
+
+      const styled = document.createElement('div');
+      styled.setAttribute('style', 'width: 123px');
+      const sheet = document.createElement('style');
+      sheet.textContent = '.csp-probe { height: 45px }';
+      styled.className = 'csp-probe';
+      document.head.appendChild(sheet);
+      document.body.appendChild(styled);
+
+      const img = new Image();
+      const imgLoaded = await new Promise((ok) => {
+        img.onload = () => ok(true); img.onerror = () => ok(false);
+        img.src = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
+      });
+
+      let foreignFetch = 'allowed';
+      try { await fetch('http://127.0.0.1:9/'); } catch { foreignFetch = 'refused'; }
+      await new Promise((r) => setTimeout(r, 200));
+      return {
+        csp, inlineRan: window.__inlineRan === true, evalRan, imgLoaded, foreignFetch,
+        width: styled.getBoundingClientRect().width, height: styled.getBoundingClientRect().height,
+        violations: [...new Set(violations)].sort(),
+      };
+    `);
+    assert.equal(
+      result['csp'],
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
+        "font-src 'self' data:; connect-src 'self' ipc: ipc://localhost",
+    );
+    assert.equal(result['inlineRan'], false, 'an inline script ran');
+    assert.equal(result['evalRan'], false, 'eval ran');
+    assert.equal(result['imgLoaded'], true, 'a data: image did not load');
+    assert.equal(result['width'], 123, 'a style attribute did not apply');
+    assert.equal(result['height'], 45, 'a style element did not apply');
+    assert.equal(result['foreignFetch'], 'refused');
+    const violations = result['violations'] as string[];
+    assert.ok(violations.includes('connect-src'), violations.join());
+    assert.ok(violations.some((d) => d.startsWith('script-src')), violations.join());
+  });
+
+  test('answers every route path with the start page and refuses to leave its origin', async () => {
+    const pages = await host.run<Record<string, [number, string | null, boolean]>>(`
+      const start = await (await fetch('/index.html')).text();
+      const out = {};
+      for (const path of ['/', '/sales/12', '/help', '/no/such/file.js']) {
+        const r = await fetch(path);
+        out[path] = [r.status, r.headers.get('content-type'), (await r.text()) === start];
+      }
+      return out;
+    `);
+    for (const path of ['/', '/sales/12', '/help', '/no/such/file.js'])
+      assert.deepEqual(pages[path], [200, 'text/html', true], path);
+
+    await host.navigate(`${appOrigin}/sales/12`);
+    await host.waitFor('return document.readyState === "complete" && !!document.querySelector("app-root")');
+    assert.equal(await host.title(), windowTitle);
+
+    const before = await host.url();
+    await host.run('location.href = "http://127.0.0.1:9/"; await new Promise((r) => setTimeout(r, 500));');
+    assert.equal(await host.url(), before);
+    assert.equal(await host.run('return window.open("http://127.0.0.1:9/") === null'), true);
+  });
+
+  test('the page reaches the host through window.__SORMELIN__.invoke', async () => {
+    assert.deepEqual(await host.invoke('no_such_command', { a: 1 }), {
+      ok: false,
+      error: 'Command no_such_command not found',
+    });
+    const shape = await host.run(
+      'const b = window.__SORMELIN__; return [Object.isFrozen(b), typeof b.invoke, (() => { try { window.__SORMELIN__ = 1; } catch {} return window.__SORMELIN__ === b; })()]',
+    );
+    assert.deepEqual(shape, [true, 'function', true]);
+  });
+});
+
+test('a value written to IndexedDB and local storage survives a restart of the host', async () => {
+  await withHost({}, async (host) => {
+    const stamp = `value-${Date.now()}`;
+    await host.run(
+      `localStorage.setItem('probe', args[0]);
+       await new Promise((ok, fail) => {
+         const open = indexedDB.open('probe-db', 1);
+         open.onupgradeneeded = () => open.result.createObjectStore('kv');
+         open.onerror = () => fail(open.error);
+         open.onsuccess = () => {
+           const tx = open.result.transaction('kv', 'readwrite');
+           tx.objectStore('kv').put(args[0], 'key');
+           tx.oncomplete = () => { open.result.close(); ok(); };
+           tx.onerror = () => fail(tx.error);
+         };
+       });`,
+      stamp,
+    );
+    const before = host.hostPids();
+    await host.restart();
+    assert.notDeepEqual(host.hostPids(), before, 'the host was not started anew');
+    const stored = await host.run<[string | null, string | undefined]>(`
+      const value = await new Promise((ok, fail) => {
+        const open = indexedDB.open('probe-db', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kv');
+        open.onerror = () => fail(open.error);
+        open.onsuccess = () => {
+          const get = open.result.transaction('kv').objectStore('kv').get('key');
+          get.onsuccess = () => { open.result.close(); ok(get.result); };
+          get.onerror = () => fail(get.error);
+        };
+      });
+      return [localStorage.getItem('probe'), value];
+    `);
+    assert.deepEqual(stored, [stamp, stamp]);
+  });
+});
+
+for (const sessionBus of [true, false]) {
+  test(`a second launch ${sessionBus ? 'on the session bus' : 'with no session bus'} exits 0 and the first window stays`, async () => {
+    await withHost({ sessionBus }, async (host) => {
+      await host.run('window.__firstPage = 42;');
+      const first = host.hostPids();
+      const second = await host.launchAgain(['--some', 'argument']);
+      assert.equal(second.code, 0, `second launch: ${second.stderr}`);
+      assert.equal(second.stderr.trim(), '');
+      assert.ok(second.elapsedMs < 10_000, `the second launch took ${second.elapsedMs} ms`);
+      assert.deepEqual(host.hostPids(), first);
+      assert.equal(await host.run('return window.__firstPage'), 42);
+      assert.equal((await host.windows()).filter((w) => w.title === windowTitle).length, 1);
+    });
+  });
+}
