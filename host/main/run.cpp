@@ -4,8 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "host/commands/plugins/command_router.h"
 #include "host/main/startup.h"
 #include "host/main/unavailable_commands.h"
+#include "host/platform/glib_main_thread.h"
+#include "host/platform/origin.h"
+#include "host/platform/plugins/process_restart.h"
 #include "host/platform/shell.h"
 #include "host/printing/print_jobs.h"
 
@@ -22,6 +26,10 @@ bool automation_requested() {
 }
 
 int run(const std::function<config::AppContext()>& build_context) {
+  // A process started by a restart lets its predecessor end first, so that the single-instance
+  // guard below never hands this launch over to the process that is going away.
+  platform::wait_for_predecessor();
+
   // The one piece of shared state, handed to the command dispatcher.
   auto print_jobs = std::make_shared<printing::PrintJobs>();
   std::shared_ptr<commands::InvokeTarget> target = std::make_shared<UnavailableCommands>();
@@ -29,8 +37,20 @@ int run(const std::function<config::AppContext()>& build_context) {
 
   config::AppContext context = build_context_on_thread(build_context);
 
+  // The shell's own commands, checked against the permission set; every other name goes on to
+  // the host's commands.
+  platform::GlibMainThread main_thread;
+  platform::HttpClient http;
+  platform::SystemUrlOpener opener;
+  const config::PermissionSet permissions = context.permissions;
+  commands::PlatformCommands platform_commands(commands::PlatformServices{
+      main_thread, http, opener, platform::query_window,
+      {context.config.product_name, context.config.version, context.config.identifier},
+      platform::restart_application});
+
   platform::ShellOptions options;
-  options.target = target;
+  options.target = std::make_shared<commands::CommandRouter>(
+      permissions, std::string(platform::kAppOrigin), platform_commands, *target);
   options.on_second_instance = on_second_instance;
   options.automation_allowed = automation_requested();
   platform::Shell shell(std::move(context), std::move(options));

@@ -267,6 +267,21 @@ export class DesktopHost {
     );
   }
 
+  /** Puts a link to href with target "_blank" into the page and clicks it as a user would. */
+  async clickNewLink(href: string): Promise<void> {
+    const id = await this.execute<string>(
+      'const a = document.createElement("a"); a.href = arguments[0]; a.target = "_blank";' +
+        ' a.textContent = "link"; a.id = "new-link-" + Math.random().toString(36).slice(2);' +
+        ' a.style.cssText = "position:fixed;top:0;left:0;z-index:2147483647;font-size:40px;background:#fff";' +
+        ' document.body.appendChild(a); return a.id;',
+      href,
+    );
+    const found = await this.http('POST', `/session/${this.session}/element`, { using: 'css selector', value: `#${id}` });
+    const element = Object.values(found.value as Record<string, string>)[0];
+    await this.http('POST', `/session/${this.session}/element/${element}/click`, {});
+    await this.execute('document.getElementById(arguments[0])?.remove()', id);
+  }
+
   /** Polls an async page body until it returns something other than undefined, null or false. */
   async waitFor<T>(body: string, timeoutMs = 10_000): Promise<T> {
     return until(`page condition ${body}`, timeoutMs, async () => {

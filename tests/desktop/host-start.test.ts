@@ -58,7 +58,17 @@ describe('the window main', () => {
       });
 
       let foreignFetch = 'allowed';
-      try { await fetch('http://127.0.0.1:9/'); } catch { foreignFetch = 'refused'; }
+      // The page's fetch carries foreign addresses to the host; a direct connection (here by
+      // XMLHttpRequest) is what the policy must refuse.
+      foreignFetch = await new Promise((ok) => {
+        try {
+          const xhr = new XMLHttpRequest();
+          xhr.onload = () => ok('allowed');
+          xhr.onerror = () => ok('refused');
+          xhr.open('GET', 'http://127.0.0.1:9/');
+          xhr.send();
+        } catch { ok('refused'); }
+      });
       await new Promise((r) => setTimeout(r, 200));
       return {
         csp, inlineRan: window.__inlineRan === true, evalRan, imgLoaded, foreignFetch,

@@ -14,18 +14,57 @@ std::map<std::string, WebKitWebView*>& views() {
   return by_label;
 }
 
-// Every window stays on the app's own origin: navigations elsewhere and new-window requests are
-// refused.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+std::string label_of(WebKitWebView* view) {
+  for (const auto& [label, v] : views()) {
+    if (v == view) return label;
+  }
+  return {};
+}
+
+// A link that would open a new window (target "_blank", window.open, a Ctrl or Shift click) to
+// an http, https, mailto or tel address goes to the URL opener as the page's own open_url call
+// would, so the permission set and the opener's scope decide whether it opens.
+void open_elsewhere(WebKitWebView* view, const char* uri) {
+  if (!uri) return;
+  const std::string address = uri;
+  std::string scheme = address.substr(0, address.find(':') + 1);
+  for (auto& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
+  if (scheme != "http:" && scheme != "https:" && scheme != "mailto:" && scheme != "tel:") return;
+  const std::string label = label_of(view);
+  const char* page = webkit_web_view_get_uri(view);
+  if (label.empty() || !backend_settings().target) return;
+  backend_settings().target->invoke(commands::Caller{label, origin_of(page ? page : "")},
+                                    "plugin:opener|open_url", {{"url", address}},
+                                    [](commands::Outcome) {});
+}
+
+const char* request_uri(WebKitNavigationAction* action) {
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+}
+
+// Every window stays on the app's own origin: navigations elsewhere are refused and no window
+// opens another; new-window requests go to the URL opener.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    open_elsewhere(view, request_uri(webkit_navigation_policy_decision_get_navigation_action(
+                             WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* uri = request_uri(action);
+    const bool new_window_click =
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        webkit_navigation_action_get_mouse_button(action) == 1 &&
+        (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+    if (new_window_click && uri && !is_app_origin(uri)) {
+      open_elsewhere(view, uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     if (!uri || !is_app_origin(uri)) {
       webkit_policy_decision_ignore(decision);
       return TRUE;

@@ -38,7 +38,7 @@ void global_init() {
 
 }  // namespace
 
-std::string origin_of(const std::string& address) {
+std::string request_origin(const std::string& address) {
   CURLU* url = curl_url();
   if (!url) return {};
   std::string origin;
@@ -418,7 +418,7 @@ struct HttpClient::Impl {
                name == "content-location";
       });
     }
-    if (origin_of(next) != t.first_origin) t.left_first_origin = true;
+    if (request_origin(next) != t.first_origin) t.left_first_origin = true;
     if (t.left_first_origin) {
       std::erase_if(r.headers, [](const auto& h) {
         const std::string name = lower(h.first);
@@ -447,7 +447,7 @@ Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check)
   }
   auto t = std::make_shared<Impl::Transfer>();
   t->owner = impl_.get();
-  t->first_origin = origin_of(request.url);
+  t->first_origin = request_origin(request.url);
   t->request = std::move(request);
   t->check = std::move(check);
   std::lock_guard lock(impl_->mutex);

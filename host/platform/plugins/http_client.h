@@ -94,6 +94,6 @@ class HttpClient {
 };
 
 // "scheme://host:port" with the default port filled in; empty when the address does not parse.
-std::string origin_of(const std::string& address);
+std::string request_origin(const std::string& address);
 
 }  // namespace host::platform

@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +74,16 @@ std::string spawn_successor() {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? std::string{} : std::string("cannot start the program again: ") + std::strerror(rc);
+}
+
+std::string restart_application() {
+  std::string reason = spawn_successor();
+  if (!reason.empty()) return reason;
+  g_timeout_add(100, [](gpointer) -> gboolean {
+    if (GApplication* app = g_application_get_default()) g_application_quit(app);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  return {};
 }
 
 void wait_for_predecessor(std::chrono::milliseconds limit) {

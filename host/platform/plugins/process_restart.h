@@ -15,6 +15,10 @@ inline constexpr const char* kRestartAfterVariable = "SORMELIN_RESTART_AFTER";
 // Empty on success, else the reason the successor could not be started. The caller quits next.
 std::string spawn_successor();
 
+// Starts the successor, then asks the running application to quit once the current event has
+// been handled (so the caller's answer still reaches the page). Main thread.
+std::string restart_application();
+
 // In a process started by spawn_successor: waits until the predecessor has ended (at most
 // `limit`) and removes the variable from the environment. Elsewhere returns at once. Call before
 // the single-instance guard.

@@ -288,10 +288,10 @@ TEST_F(HttpClientTest, RefusesBeforeSendingWhatCannotBeSentSafely) {
   EXPECT_EQ(client.held(), 0u);
 }
 
-TEST(OriginOf, FillsInTheDefaultPortAndIgnoresCase) {
-  EXPECT_EQ(origin_of("HTTPS://Shop.Example/a?b"), "https://shop.example:443");
-  EXPECT_EQ(origin_of("http://10.0.0.5:8080/x"), "http://10.0.0.5:8080");
-  EXPECT_EQ(origin_of("not a url"), "");
+TEST(RequestOrigin, FillsInTheDefaultPortAndIgnoresCase) {
+  EXPECT_EQ(request_origin("HTTPS://Shop.Example/a?b"), "https://shop.example:443");
+  EXPECT_EQ(request_origin("http://10.0.0.5:8080/x"), "http://10.0.0.5:8080");
+  EXPECT_EQ(request_origin("not a url"), "");
 }
 
 }  // namespace
