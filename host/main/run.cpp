@@ -4,13 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "host/commands/bridge_card_reader.h"
+#include "host/commands/dispatcher.h"
 #include "host/commands/plugins/command_router.h"
 #include "host/main/startup.h"
-#include "host/main/unavailable_commands.h"
 #include "host/platform/glib_main_thread.h"
 #include "host/platform/origin.h"
 #include "host/platform/plugins/process_restart.h"
 #include "host/platform/shell.h"
+#include "host/printing/cups_spooler.h"
 #include "host/printing/print_jobs.h"
 
 namespace host::main {
@@ -30,16 +32,19 @@ int run(const std::function<config::AppContext()>& build_context) {
   // guard below never hands this launch over to the process that is going away.
   platform::wait_for_predecessor();
 
-  // The one piece of shared state, handed to the command dispatcher.
-  auto print_jobs = std::make_shared<printing::PrintJobs>();
-  std::shared_ptr<commands::InvokeTarget> target = std::make_shared<UnavailableCommands>();
-  (void)print_jobs;
+  // The one piece of shared state, handed to the command dispatcher. Everything the dispatcher
+  // uses is declared before it, so it outlives the dispatcher and its worker threads.
+  printing::PrintJobs print_jobs;
+  platform::GlibMainThread main_thread;
+  auto spooler = printing::make_cups_spooler();
+  commands::BridgeCardReader card_reader;
+  commands::Dispatcher dispatcher(commands::DispatcherServices{
+      main_thread, *spooler, print_jobs, nullptr, &card_reader, std::string(platform::kAppOrigin)});
 
   config::AppContext context = build_context_on_thread(build_context);
 
   // The shell's own commands, checked against the permission set; every other name goes on to
   // the host's commands.
-  platform::GlibMainThread main_thread;
   platform::HttpClient http;
   platform::SystemUrlOpener opener;
   const config::PermissionSet permissions = context.permissions;
@@ -50,7 +55,7 @@ int run(const std::function<config::AppContext()>& build_context) {
 
   platform::ShellOptions options;
   options.target = std::make_shared<commands::CommandRouter>(
-      permissions, std::string(platform::kAppOrigin), platform_commands, *target);
+      permissions, std::string(platform::kAppOrigin), platform_commands, dispatcher);
   options.on_second_instance = on_second_instance;
   options.automation_allowed = automation_requested();
   platform::Shell shell(std::move(context), std::move(options));

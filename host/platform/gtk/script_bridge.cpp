@@ -25,7 +25,8 @@ constexpr const char* kBridgeScript = R"js((() => {
   const invoke = (cmd, args = {}) =>
     new Promise((resolve, reject) => {
       try {
-        post({ cmd, args }).then(resolve, (e) => reject(text(e)));
+        // The answer comes as JSON text: parsed here, its objects keep their member order.
+        post({ cmd, args }).then((json) => resolve(JSON.parse(json)), (e) => reject(text(e)));
       } catch (e) {
         reject(text(e));
       }
@@ -58,10 +59,10 @@ class PendingReply {
   void finish(const commands::Outcome& outcome) {
     if (answered_.exchange(true)) return;
     if (outcome.ok) {
+      // Sent as text: WebKit carries a reply object to the page without its member order.
       const std::string json =
           outcome.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      JSCValue* value = jsc_value_new_from_json(context_, json.c_str());
-      if (!value) value = jsc_value_new_null(context_);
+      JSCValue* value = jsc_value_new_string(context_, json.c_str());
       webkit_script_message_reply_return_value(reply_, value);
       g_object_unref(value);
     } else {
