@@ -9,4 +9,8 @@ export { formatMoneyInput, formatRial, normalizeDigits, toFa } from './amount-te
 export { MoneyInputDirective } from './money-input.directive';
 export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './money-input-caret';
 
+export type { CartLine, CartSnapshot } from '../store';
+export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft } from './cart.service';
+export { quantityText, readQuantity } from './cart-quantity';
+
 if (typeof document !== 'undefined') runTotalsSelfCheck(computeTotals);
