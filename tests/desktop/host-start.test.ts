@@ -57,19 +57,15 @@ describe('the window main', () => {
         img.src = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
       });
 
-      let foreignFetch = 'allowed';
-      // The page's fetch carries foreign addresses to the host; a direct connection (here by
-      // XMLHttpRequest) is what the policy must refuse.
-      foreignFetch = await new Promise((ok) => {
-        try {
-          const xhr = new XMLHttpRequest();
-          xhr.onload = () => ok('allowed');
-          xhr.onerror = () => ok('refused');
-          xhr.open('GET', 'http://127.0.0.1:9/');
-          xhr.send();
-        } catch { ok('refused'); }
+      // XMLHttpRequest, since the page's fetch may be routed through the host.
+      const foreignFetch = await new Promise((ok) => {
+        const xhr = new XMLHttpRequest();
+        xhr.onload = () => ok('allowed');
+        xhr.onerror = () => ok('refused');
+        try { xhr.open('GET', 'http://127.0.0.1:9/'); xhr.send(); } catch { ok('refused'); }
       });
-      await new Promise((r) => setTimeout(r, 200));
+      // Violation events are dispatched later than the failures they explain.
+      for (let i = 0; i < 50 && !violations.includes('connect-src'); i++) await new Promise((r) => setTimeout(r, 100));
       return {
         csp, inlineRan: window.__inlineRan === true, evalRan, imgLoaded, foreignFetch,
         width: styled.getBoundingClientRect().width, height: styled.getBoundingClientRect().height,
