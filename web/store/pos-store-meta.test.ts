@@ -59,6 +59,33 @@ describe('PosStore device record and counters', () => {
     expect((await store.getMeta()).lastSyncAt).toBe('x');
   });
 
+  it('setPullMark replaces one entity\'s mark, keeps the others, and is refused under another token', async () => {
+    await store.setMeta({ deviceToken: 'T1', lastPull: { kala: { since: 'a', cursor: null } } });
+    await Promise.all([
+      store.setPullMark('bank', { since: 'b', cursor: null }, {}, { deviceToken: 'T1' }),
+      store.setPullMark('customerMande', { since: 'c', cursor: null }, { customerMandeFullPullAt: 'f' }, { deviceToken: 'T1' }),
+    ]);
+    expect(await store.setPullMark('kala', { since: 'z', cursor: null }, { lastSyncAt: 'z' }, { deviceToken: 'T0' })).toBe(false);
+    const meta = await store.getMeta();
+    expect(meta.lastPull).toEqual({
+      kala: { since: 'a', cursor: null },
+      bank: { since: 'b', cursor: null },
+      customerMande: { since: 'c', cursor: null },
+    });
+    expect([meta.customerMandeFullPullAt, meta.lastSyncAt]).toEqual(['f', null]);
+  });
+
+  it('a guarded favourites or default-party write stores nothing under another token', async () => {
+    await store.setMeta({ deviceToken: 'T1' });
+    const groups = [{ id: '1', name: 'نوشیدنی', tartib: 1, kalaIds: ['7'] }];
+    const party = { id: '9', clientUuid: '9', code: null, name: 'عمومی', mobile: '', saghfEtebar: null, updatedAt: 'x', isLocalOnly: false };
+    expect(await store.setPorkarbordGroups(groups, 's', { deviceToken: 'T0' })).toBe(false);
+    expect(await store.saveLocalCustomer(party, { deviceToken: 'T0' })).toBe(false);
+    expect([await store.getPorkarbordGroups(), await store.allCustomer()]).toEqual([[], []]);
+    expect(await store.saveLocalCustomer(party, { deviceToken: 'T1' })).toBe(true);
+    expect(await store.allCustomer()).toEqual([party]);
+  });
+
   it('favourites go through the device record', async () => {
     expect(await store.getPorkarbordGroups()).toEqual([]);
     const groups = [{ id: '1', name: 'نوشیدنی', tartib: 1, kalaIds: ['7'] }];

@@ -14,6 +14,7 @@ import {
   defaultDeviceMeta,
   type DeviceMeta,
   type MetaRow,
+  type PullMark,
 } from './device-meta';
 import type {
   AuditEvent,
@@ -172,8 +173,23 @@ export class PosStore {
     return (await this.getMeta()).porkarbordGroups ?? [];
   }
 
-  async setPorkarbordGroups(groups: PorkarbordGroup[], serverStamp: string | null): Promise<void> {
-    await this.setMeta({ porkarbordGroups: groups, porkarbordUpdatedAt: serverStamp });
+  setPorkarbordGroups(groups: PorkarbordGroup[], serverStamp: string | null, guard?: WriteGuard): Promise<boolean> {
+    return this.setMeta({ porkarbordGroups: groups, porkarbordUpdatedAt: serverStamp }, guard);
+  }
+
+  /**
+   * Stores one entity's pull mark, keeping the other entities' marks, together with the other
+   * keys of the patch; the read, the merge and the write are one transaction.
+   */
+  async setPullMark(entity: string, mark: PullMark, patch: Partial<DeviceMeta> = {}, guard?: WriteGuard): Promise<boolean> {
+    return this.db.transaction('rw', this.db.meta, async () => {
+      const current = await this.readMetaRow();
+      if (guard && !this.tokenMatches(current, guard)) return false;
+      const value = { ...(current?.value ?? defaultDeviceMeta()), ...patch };
+      value.lastPull = { ...(current?.value.lastPull ?? {}), [entity]: mark };
+      await this.db.meta.put({ key: DEVICE_META_KEY, value });
+      return true;
+    });
   }
 
   /**
@@ -300,8 +316,9 @@ export class PosStore {
   }
 
   /** Stores a party made on the device (or the device's default party), by `clientUuid`. */
-  async saveLocalCustomer(customer: Customer): Promise<void> {
-    await this.db.customer.put(textFields(customer, ['id', 'clientUuid']));
+  saveLocalCustomer(customer: Customer, guard?: WriteGuard): Promise<boolean> {
+    const stored = textFields(customer, ['id', 'clientUuid']);
+    return this.guardedWrite([this.db.customer], guard, () => this.db.customer.put(stored));
   }
 
   // Reads

@@ -6,6 +6,7 @@ import {
   Dastgah,
   PosDevice,
   POS_STORE,
+  WriteGuard,
   keptMeta,
   readHavaleMode,
   readPosDevices,
@@ -101,16 +102,23 @@ export class DeviceSessionService {
     await this.store.setMeta({ deviceToken: token, dastgah, company, deactivated: false });
   }
 
-  async applyMe(me: MeAnswer): Promise<void> {
+  /**
+   * Takes the device, company and card terminals of a me answer. With a guard nothing is taken
+   * (false) once the stored token is no longer the guard's, so an answer for the previous
+   * enrolment never lands in the session or the database of the next one.
+   */
+  async applyMe(me: MeAnswer, guard?: WriteGuard): Promise<boolean> {
     const dastgah: Dastgah = { ...me.dastgah };
     if (me.anbarName) dastgah.anbarName = me.anbarName;
     if (me.havaleModeEmruz) dastgah.havaleModeEmruz = me.havaleModeEmruz;
     const company = me.company ?? null;
     const posDevices = me.posDeviceList ?? [];
+    const written = await this.store.setMeta({ dastgah, company, posDevices, defaultCustomer: me.customer ?? null }, guard);
+    if (!written || (guard && guard.deviceToken !== this.deviceTokenState())) return false;
     this.dastgahState.set(dastgah);
     this.companyState.set(company);
     this.posDevicesState.set(posDevices);
-    await this.store.setMeta({ dastgah, company, posDevices, defaultCustomer: me.customer ?? null });
+    return true;
   }
 
   async applyTanzimat(tanzimat: Record<string, boolean>): Promise<void> {

@@ -2,3 +2,8 @@ export * from './device-api-failure';
 export * from './device-api.interceptor';
 export * from './device-api.service';
 export * from './device-session.service';
+export * from './reference-pull';
+export * from './sync-failure';
+export * from './sync-platform';
+export * from './sync-state';
+export * from './sync.service';

@@ -1,0 +1,217 @@
+import type {
+  Customer,
+  CustomerMande,
+  DeviceMeta,
+  PishFaktorStatusItem,
+  PosStore,
+  ReferenceStoreName,
+  WriteGuard,
+} from '../store';
+import { uuid7 } from '../store';
+import type { DeviceApiService, MeAnswer, PullAnswer, PullEntity } from './device-api.service';
+import { PULL_ENTITIES } from './device-api.service';
+import type { DeviceSessionService } from './device-session.service';
+import { ActivationChanged, PULL_LABEL, WRONG_DEVICE_MESSAGE } from './sync-failure';
+import type { SyncState } from './sync-state';
+import type { SyncPlatform } from './sync-platform';
+
+/** Told to a caller of `pullAll` before each entity. */
+export interface PullProgress {
+  entity: PullEntity;
+  index: number;
+  total: number;
+}
+
+/** Party balances are pulled in full, and pruned, at the latest this long after the last full pull. */
+export const CUSTOMER_MANDE_FULL_PULL_MS = 21_600_000;
+
+type Item = Record<string, unknown> & { deleted?: boolean };
+
+interface EntityRule {
+  write(store: PosStore, items: Item[], guard: WriteGuard): Promise<boolean>;
+  /** Set for the entities whose full pull leaves exactly what the server listed. */
+  prune?: { store: ReferenceStoreName; key: string };
+}
+
+function text(value: unknown): string | null {
+  return value === null || value === undefined || value === '' ? null : String(value);
+}
+
+/** A party as the server lists it, in the shape of the local party record. */
+export function customerFromPull(item: Item): Customer {
+  const id = text(item['id']);
+  const party: Customer = {
+    id,
+    clientUuid: id ?? String(item['clientUuid']),
+    code: text(item['code']),
+    name: item['name'] as string,
+    mobile: (item['mobile'] as string | null | undefined) ?? '',
+    saghfEtebar: (item['saghfEtebar'] as string | null | undefined) ?? null,
+    updatedAt: item['updatedAt'] as string,
+    isLocalOnly: false,
+  };
+  if (item.deleted !== undefined) party.deleted = item.deleted;
+  return party;
+}
+
+const as = <T>(items: Item[]) => items as unknown as T[];
+
+const ENTITY_RULES: Record<PullEntity, EntityRule> = {
+  kala: { write: (s, items, g) => s.putKala(as(items), g) },
+  kalaGroup: { write: (s, items, g) => s.putKalaGroup(as(items), g) },
+  customer: { write: (s, items, g) => s.putCustomer(items.map(customerFromPull), g) },
+  karbar: { write: (s, items, g) => s.putKarbar(as(items), g) },
+  miz: { write: (s, items, g) => s.putMiz(as(items), g) },
+  istgah: { write: (s, items, g) => s.putIstgah(as(items), g) },
+  raveshPardakht: { write: (s, items, g) => s.putRaveshPardakht(as(items), g) },
+  hesabBanki: { write: (s, items, g) => s.putHesabBanki(as(items), g), prune: { store: 'hesabBanki', key: 'id' } },
+  bank: { write: (s, items, g) => s.putBank(as(items), g), prune: { store: 'bank', key: 'id' } },
+  pishFaktor: { write: (s, items, g) => s.applyPishFaktorStatus(as<PishFaktorStatusItem>(items), g) },
+  havaleBaz: { write: (s, items, g) => s.putHavaleBaz(as(items), g), prune: { store: 'havaleBaz', key: 'id' } },
+  customerMande: {
+    write: (s, items, g) => s.putCustomerMande(as<CustomerMande>(items), g),
+    prune: { store: 'customerMande', key: 'customerId' },
+  },
+};
+
+async function dataUrlOf(blob: Blob): Promise<string> {
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return `data:${blob.type || 'application/octet-stream'};base64,${btoa(binary)}`;
+}
+
+export interface ReferencePullDeps {
+  api: Pick<DeviceApiService, 'me' | 'pull' | 'getPorkarbord' | 'getCompanyLogo'>;
+  store: PosStore;
+  session: Pick<DeviceSessionService, 'isActivated' | 'deviceToken' | 'dastgah' | 'applyMe'>;
+  state: SyncState;
+  platform: Pick<SyncPlatform, 'now'>;
+}
+
+/**
+ * The pull half of the sync engine: the device's own record first, then the twelve kinds of
+ * reference data, each from its last mark on, page by page. Every step after a server answer
+ * first checks that the device token is still the one the run started with, and every write is
+ * guarded by that token inside its own transaction, so a wipe or re-activation in the middle of
+ * a run leaves nothing of the old enrolment behind.
+ */
+export class ReferencePull {
+  constructor(private readonly deps: ReferencePullDeps) {}
+
+  /** One pull run. Never fails: the outcome is in `online`, `lastError` and `lastSyncAt`. */
+  async pullAll(onProgress?: (progress: PullProgress) => void): Promise<void> {
+    const { session, state } = this.deps;
+    if (!session.isActivated()) return;
+    const token = session.deviceToken()!;
+    try {
+      await this.refreshDevice(token);
+      for (const [index, entity] of PULL_ENTITIES.entries()) {
+        onProgress?.({ entity, index, total: PULL_ENTITIES.length });
+        await this.pullEntity(entity, token);
+      }
+      this.ensureToken(token);
+      await state.recordSynced(token);
+      state.lastError.set(null);
+      state.dataVersion.update((v) => v + 1);
+    } catch (failure) {
+      if (failure instanceof ActivationChanged) return;
+      state.handleSyncError(failure, PULL_LABEL);
+    }
+  }
+
+  /**
+   * Pulls one entity from its mark under the token: a full pull when there is no mark (and, for
+   * party balances, when the last full pull is six hours old), which for the pruned entities
+   * also deletes what the server no longer lists. Fails with `ActivationChanged` or the HTTP
+   * failure; pages written before a failure stay, the mark moves only at the end.
+   */
+  async pullEntity(entity: PullEntity, token: string): Promise<void> {
+    const { api, store, platform } = this.deps;
+    const guard: WriteGuard = { deviceToken: token };
+    const rule = ENTITY_RULES[entity];
+    const meta = await store.getMeta();
+    let since = meta.lastPull?.[entity]?.since ?? null;
+    const startedAt = platform.now();
+    if (entity === 'customerMande') {
+      const fullAt = Date.parse(meta.customerMandeFullPullAt ?? '');
+      if (!Number.isFinite(fullAt) || startedAt - fullAt >= CUSTOMER_MANDE_FULL_PULL_MS) since = null;
+    }
+    const full = since === null;
+    const keys: string[] | null = full && rule.prune ? [] : null;
+
+    let lastServerTime: string | undefined;
+    let answer: Promise<PullAnswer> = api.pull(entity, since, null);
+    for (;;) {
+      const page = await answer;
+      this.ensureToken(token);
+      const cursor = page.nextCursor || null;
+      if (cursor) {
+        // The next page travels while this one is written.
+        answer = api.pull(entity, since, cursor);
+        answer.catch(() => undefined);
+      }
+      const items = (page.items ?? []) as Item[];
+      if (!(await rule.write(store, items, guard))) throw new ActivationChanged();
+      if (keys && rule.prune) {
+        for (const item of items) if (item.deleted !== true) keys.push(String(item[rule.prune.key]));
+      }
+      lastServerTime = page.serverTime;
+      if (!cursor) break;
+    }
+
+    this.ensureToken(token);
+    if (keys && rule.prune && !(await store.pruneReference(rule.prune.store, keys, guard))) {
+      throw new ActivationChanged();
+    }
+    const extra: Partial<DeviceMeta> =
+      full && entity === 'customerMande' ? { customerMandeFullPullAt: new Date(startedAt).toISOString() } : {};
+    const mark = { since: lastServerTime ?? since, cursor: null };
+    if (!(await store.setPullMark(entity, mark, extra, guard))) throw new ActivationChanged();
+  }
+
+  /** The me step: the device's record, its default party, its favourites and the company logo. */
+  private async refreshDevice(token: string): Promise<void> {
+    const { api, store, session } = this.deps;
+    const guard: WriteGuard = { deviceToken: token };
+    const me = await api.me();
+    this.ensureToken(token);
+    const held = text(session.dastgah()?.id);
+    const answered = text(me.dastgah?.id);
+    if (held !== null && answered !== null && held !== answered) throw new Error(WRONG_DEVICE_MESSAGE);
+    if (!(await session.applyMe(me, guard))) throw new ActivationChanged();
+    if (me.customer) {
+      const clientUuid = text(me.customer.clientUuid) ?? text(me.customer.id) ?? uuid7();
+      if (!(await store.saveLocalCustomer({ ...me.customer, clientUuid }, guard))) throw new ActivationChanged();
+    }
+    const meta = await store.getMeta();
+    await this.refreshFavourites(me, meta, token).catch((e) => console.error('[sync] porkarbord refresh failed', e));
+    await this.refreshLogo(me, meta, token).catch((e) => console.error('[sync] company logo refresh failed', e));
+  }
+
+  private async refreshFavourites(me: MeAnswer, meta: DeviceMeta, token: string): Promise<void> {
+    const stamp = me.porkarbordUpdatedAt ?? null;
+    if (stamp === (meta.porkarbordUpdatedAt ?? null)) return;
+    const answer = await this.deps.api.getPorkarbord();
+    if (this.deps.session.deviceToken() !== token) return;
+    await this.deps.store.setPorkarbordGroups(answer.groups ?? [], answer.updatedAt ?? null, { deviceToken: token });
+  }
+
+  private async refreshLogo(me: MeAnswer, meta: DeviceMeta, token: string): Promise<void> {
+    const { api, store, session } = this.deps;
+    const logoId = text(me.company?.logoId);
+    const stored = meta.companyLogo ?? null;
+    if (logoId === null) {
+      if (stored) await store.setMeta({ companyLogo: null }, { deviceToken: token });
+      return;
+    }
+    if (stored && String(stored.id) === logoId) return;
+    const dataUrl = await dataUrlOf(await api.getCompanyLogo());
+    if (session.deviceToken() !== token) return;
+    await store.setMeta({ companyLogo: { id: logoId, dataUrl } }, { deviceToken: token });
+  }
+
+  private ensureToken(token: string): void {
+    if (this.deps.session.deviceToken() !== token) throw new ActivationChanged();
+  }
+}

@@ -1,0 +1,60 @@
+import { signal } from '@angular/core';
+
+import type { PosStore } from '../store';
+import { isOfflineFailure } from './device-api-failure';
+import { ActivationChanged, failureText } from './sync-failure';
+import type { SyncPlatform } from './sync-platform';
+
+/**
+ * The state that both halves of the sync engine, the reference pull and the outbox push, report
+ * into, and the one way a failed run is recorded.
+ */
+export class SyncState {
+  /** Whether the server answered at the last attempt; starts as the platform's network flag. */
+  readonly online = signal(true);
+  /** The label and message of the last failed run that reached the server. */
+  readonly lastError = signal<string | null>(null);
+  /** The end of the last successful pull or push. */
+  readonly lastSyncAt = signal<string | null>(null);
+  /** Raised whenever local data from the server may have changed; pages refresh on it. */
+  readonly dataVersion = signal(0);
+
+  constructor(
+    private readonly store: PosStore,
+    private readonly platform: SyncPlatform,
+  ) {
+    this.online.set(platform.isOnline());
+  }
+
+  /** Takes the stored `lastSyncAt` unless a run has already set a newer one. */
+  async restoreLastSyncAt(): Promise<void> {
+    const stored = (await this.store.getMeta()).lastSyncAt ?? null;
+    const current = this.lastSyncAt();
+    if (stored && (current === null || stored > current)) this.lastSyncAt.set(stored);
+  }
+
+  /**
+   * Records a successful run that ended now under the token: `online` true and `lastSyncAt`
+   * stored. Fails with `ActivationChanged`, recording nothing, once the token was replaced.
+   */
+  async recordSynced(deviceToken: string): Promise<void> {
+    const at = new Date(this.platform.now()).toISOString();
+    if (!(await this.store.setMeta({ lastSyncAt: at }, { deviceToken }))) throw new ActivationChanged();
+    this.online.set(true);
+    this.lastSyncAt.set(at);
+  }
+
+  /**
+   * A failed run: without network only `online` goes false; otherwise the server did answer,
+   * so `online` is true and `lastError` tells what went wrong.
+   */
+  handleSyncError(failure: unknown, label: string): void {
+    if (isOfflineFailure(failure, this.platform.isOnline())) {
+      this.online.set(false);
+      return;
+    }
+    this.online.set(true);
+    this.lastError.set(`${label}: ${failureText(failure)}`);
+    console.error(`[sync] ${label} failed`, failure);
+  }
+}

@@ -1,0 +1,383 @@
+/// <reference types="node" />
+// The pull half of the sync engine against the stand-in server, started in this process.
+import { provideHttpClient, withFetch, withInterceptors } from '@angular/common/http';
+import { TestBed } from '@angular/core/testing';
+
+import { DEMO_DEVICES } from '../../tools/stand-in/demo-shop';
+import { StandIn, startStandIn } from '../../tools/stand-in/server';
+import { POS_STORE, PosStore } from '../store';
+import { makeTestStore } from '../store/testing/fixtures';
+import { DEVICE_API_TIME_LIMITS, deviceApiInterceptor } from './device-api.interceptor';
+import { DeviceApiService, PULL_ENTITIES } from './device-api.service';
+import { DeviceSessionService } from './device-session.service';
+import { CUSTOMER_MANDE_FULL_PULL_MS, PullProgress } from './reference-pull';
+import { NetworkWatchers, SYNC_PLATFORM, SyncPlatform } from './sync-platform';
+import { SYNC_INTERVAL_MS, SyncService } from './sync.service';
+
+const CODE = 'SORM-2025-DEV1';
+const LABEL = 'دریافت اطلاعات';
+
+describe('SyncService pull against the stand-in server', () => {
+  let srv: StandIn;
+  let store: PosStore;
+  let dispose: () => Promise<void>;
+  let api: DeviceApiService;
+  let session: DeviceSessionService;
+  let sync: SyncService;
+  let platform: SyncPlatform & { network: boolean; clock: number; watchers: NetworkWatchers | null };
+
+  beforeAll(async () => {
+    srv = await startStandIn();
+  });
+  afterAll(async () => {
+    await srv.stop();
+  });
+
+  beforeEach(async () => {
+    srv.reset();
+    ({ store, dispose } = makeTestStore());
+    await store.init();
+    platform = {
+      network: true,
+      clock: Date.now(),
+      watchers: null,
+      isOnline: () => platform.network,
+      now: () => platform.clock,
+      watch(watchers) {
+        platform.watchers = watchers;
+        return () => (platform.watchers = null);
+      },
+    };
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: POS_STORE, useValue: store },
+        { provide: SYNC_PLATFORM, useValue: platform },
+        { provide: DEVICE_API_TIME_LIMITS, useValue: { requestMs: 10_000, longRequestMs: 20_000 } },
+        provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
+      ],
+    });
+    api = TestBed.inject(DeviceApiService);
+    session = TestBed.inject(DeviceSessionService);
+    sync = TestBed.inject(SyncService);
+    await session.load();
+  });
+  afterEach(async () => {
+    vi.restoreAllMocks();
+    TestBed.resetTestingModule();
+    await dispose();
+  });
+
+  async function enrol(): Promise<string> {
+    await session.setServerUrl(srv.url);
+    const answer = await api.activate(CODE, '1.0.0');
+    await session.activate(answer);
+    return answer.token;
+  }
+
+  const company = () => srv.shop.companies[0];
+  const pulls = (entity: string) => srv.requests.list('pull').filter((r) => r.query['entity'] === entity);
+
+  it('a first run reports twelve entities in order, stores the device, every entity and its mark', async () => {
+    await enrol();
+    const progress: PullProgress[] = [];
+    await sync.pullAll((p) => progress.push(p));
+
+    expect(progress).toEqual(PULL_ENTITIES.map((entity, index) => ({ entity, index, total: 12 })));
+    expect(srv.requests.list().map((r) => r.path).slice(0, 4)).toEqual(['activate', 'me', 'porkarbord', 'company-logo']);
+    expect([sync.online(), sync.lastError(), sync.dataVersion()]).toEqual([true, null, 1]);
+    const meta = await store.getMeta();
+    expect(meta.lastSyncAt).toBe(sync.lastSyncAt());
+    expect(Object.keys(meta.lastPull)).toEqual([...PULL_ENTITIES]);
+    for (const entity of PULL_ENTITIES) {
+      const last = pulls(entity).at(-1)!;
+      expect(last.query['since']).toBeUndefined();
+      expect(meta.lastPull[entity]).toEqual({ since: expect.any(String), cursor: null });
+    }
+    expect(meta.customerMandeFullPullAt).toBe(new Date(platform.clock).toISOString());
+    expect(session.dastgah()?.id).toBe(DEMO_DEVICES.shop1.dastgahId);
+    expect(meta.porkarbordGroups.length).toBe(2);
+    expect(meta.companyLogo).toEqual({ id: 'logo-1', dataUrl: expect.stringMatching(/^data:image\/png;base64,iVBOR/) });
+    expect((await store.allKala()).length).toBe(company().tables.kala.list().length);
+    expect((await store.allBank()).map((b) => b.id).sort()).toEqual(['1', '2', '3']);
+
+    // Pulled parties take the local shape; the device's default party is stored as it comes.
+    const parties = await store.allCustomer();
+    expect(parties.length).toBe(company().tables.customer.list().length);
+    expect(parties.every((p) => p.clientUuid === p.id && p.isLocalOnly === false && typeof p.mobile === 'string')).toBe(true);
+
+    // The next run asks from the marks, and fetches neither favourites nor logo again.
+    srv.requests.clear();
+    await sync.pullAll();
+    expect(srv.requests.list().map((r) => r.path)).toEqual(['me', ...PULL_ENTITIES.map(() => 'pull')]);
+    for (const entity of PULL_ENTITIES.filter((e) => e !== 'customerMande')) {
+      expect(pulls(entity)[0].query['since']).toBe(meta.lastPull[entity].since);
+    }
+  });
+
+  it('pages follow nextCursor with the same since; the mark is the last page\'s serverTime', async () => {
+    await enrol();
+    for (let i = 0; i < 1_100; i++) company().tables.kala.put({ id: `x${i}`, code: `X${i}`, name: `کالا ${i}`, barcodes: [] });
+    await sync.pullAll();
+    const full = pulls('kala');
+    expect(full.length).toBe(3);
+    expect(full.map((r) => r.query['since'])).toEqual([undefined, undefined, undefined]);
+    expect((await store.allKala()).length).toBe(company().tables.kala.list().length);
+
+    const since = (await store.getMeta()).lastPull['kala'].since!;
+    for (let i = 0; i < 600; i++) company().tables.kala.put({ id: `y${i}`, code: `Y${i}`, name: `تازه ${i}`, barcodes: [] });
+    company().tables.kala.remove('x5');
+    srv.requests.clear();
+    const answers: { nextCursor?: string | null; serverTime?: string }[] = [];
+    const pull = api.pull.bind(api);
+    vi.spyOn(api, 'pull').mockImplementation(async (...args) => {
+      const answer = await pull(...args);
+      if (args[0] === 'kala') answers.push(answer);
+      return answer;
+    });
+    await sync.pullAll();
+
+    const incremental = pulls('kala');
+    expect(incremental.map((r) => r.query['since'])).toEqual([since, since]);
+    expect(incremental.map((r) => r.query['cursor'])).toEqual([undefined, answers[0].nextCursor]);
+    expect(answers[1].nextCursor).toBeNull();
+    expect((await store.getMeta()).lastPull['kala']).toEqual({ since: answers[1].serverTime, cursor: null });
+    const ids = new Set((await store.allKala()).map((k) => k.id));
+    expect([ids.has('y599'), ids.has('x5'), ids.has('x6')]).toEqual([true, false, true]);
+  });
+
+  it('a full pull prunes the pruned stores, an incremental one deletes only tombstones', async () => {
+    await enrol();
+    await store.putBank([{ id: '99', name: 'قدیمی' }]);
+    await store.putKala([{ id: 'old', code: 'OLD', name: 'قدیمی', groupId: null, barcodes: [], vahedName: '', vazni: false, controlMojodi: false }]);
+    await sync.pullAll();
+    expect((await store.allBank()).map((b) => b.id).sort()).toEqual(['1', '2', '3']);
+    // Catalogue items are never pruned.
+    expect((await store.allKala()).some((k) => k.id === 'old')).toBe(true);
+
+    await store.putBank([{ id: '98', name: 'محلی' }]);
+    company().tables.bank.remove('2');
+    company().tables.hesabBanki.remove('1');
+    await sync.pullAll();
+    expect((await store.allBank()).map((b) => b.id).sort()).toEqual(['1', '3', '98']);
+    expect((await store.allHesabBanki()).map((b) => b.id)).toEqual(['2']);
+
+    // Emptying the marks repeats the first-run behaviour.
+    await store.setMeta({ lastPull: {} });
+    await sync.pullAll();
+    expect((await store.allBank()).map((b) => b.id).sort()).toEqual(['1', '3']);
+  });
+
+  it('party balances are pulled in full and pruned once the last full pull is six hours old', async () => {
+    await enrol();
+    await sync.pullAll();
+    const fullAt = platform.clock;
+    const cases = [
+      { age: CUSTOMER_MANDE_FULL_PULL_MS - 60_000, full: false },
+      { age: CUSTOMER_MANDE_FULL_PULL_MS, full: true },
+    ];
+    for (const { age, full } of cases) {
+      await store.putCustomerMande([{ customerId: 'gone', mande: '5', updatedAt: 'x', pulledAt: 'x' }]);
+      await store.setMeta({ customerMandeFullPullAt: new Date(fullAt).toISOString() });
+      platform.clock = fullAt + age;
+      srv.requests.clear();
+      await sync.pullAll();
+      const request = pulls('customerMande')[0];
+      const meta = await store.getMeta();
+      expect({ age, since: request.query['since'] !== undefined, kept: !!(await store.getCustomerMande('gone')) }).toEqual({
+        age,
+        since: !full,
+        kept: !full,
+      });
+      expect(meta.customerMandeFullPullAt).toBe(new Date(full ? platform.clock : fullAt).toISOString());
+    }
+    // An unreadable stamp counts as never.
+    await store.setMeta({ customerMandeFullPullAt: 'بد' as never });
+    srv.requests.clear();
+    await sync.pullAll();
+    expect(pulls('customerMande')[0].query['since']).toBeUndefined();
+  });
+
+  it('the me step: another device\'s answer fails the run; an answer without a device id is applied', async () => {
+    await enrol();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const dastgah = { ...session.dastgah()! };
+    srv.faults.add({ path: 'me', times: 1, body: { dastgah: { ...dastgah, id: '12' }, company: { id: '1', name: 'x', logoId: null } }, status: 200 });
+    await sync.pullAll();
+    expect(sync.lastError()).toBe(`${LABEL}: پاسخ سرور متعلق به دستگاه دیگری است؛ دستگاه را دوباره فعال کنید.`);
+    expect(srv.requests.list('pull')).toEqual([]);
+    expect((await store.getMeta()).dastgah).toEqual(dastgah);
+    expect(sync.lastSyncAt()).toBeNull();
+
+    const { id: _id, ...withoutId } = dastgah;
+    srv.faults.add({ path: 'me', times: 1, status: 200, body: { dastgah: { ...withoutId, name: 'بی‌شناسه' }, company: { id: '1', name: 'x', logoId: null } } });
+    await sync.pullAll();
+    expect(sync.lastError()).toBeNull();
+    expect(session.dastgah()?.name).toBe('بی‌شناسه');
+  });
+
+  it('the logo: the same id fetches nothing, a missing id clears it; a failed fetch does not fail the run', async () => {
+    await enrol();
+    await sync.pullAll();
+    const logo = (await store.getMeta()).companyLogo;
+    expect(logo?.id).toBe('logo-1');
+
+    srv.requests.clear();
+    await sync.pullAll();
+    expect(srv.requests.list('company-logo')).toEqual([]);
+
+    company().company.logoId = 'logo-2';
+    srv.faults.add({ path: 'company-logo', times: 1, status: 500 });
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    await sync.pullAll();
+    expect(errors).toHaveBeenCalledWith('[sync] company logo refresh failed', expect.anything());
+    expect([(await store.getMeta()).companyLogo, sync.lastError()]).toEqual([logo, null]);
+
+    company().company.logoId = null;
+    await sync.pullAll();
+    expect((await store.getMeta()).companyLogo).toBeNull();
+  });
+
+  it('offline keeps lastError and turns online off; a server error sets lastError with its message', async () => {
+    await enrol();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    srv.faults.add({ path: 'pull', entity: 'miz', times: 1, status: 500, body: { message: 'خطای داخلی' } });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([true, `${LABEL}: خطای داخلی`]);
+    // Entities before the failure keep their new marks; the rest were not asked for.
+    const marks = (await store.getMeta()).lastPull;
+    expect(Object.keys(marks)).toEqual(['kala', 'kalaGroup', 'customer', 'karbar']);
+    expect(pulls('istgah')).toEqual([]);
+
+    srv.faults.add({ path: 'me', times: 1, drop: true });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([false, `${LABEL}: خطای داخلی`]);
+
+    platform.network = false;
+    srv.faults.add({ path: 'me', times: 1, status: 500, body: { error: 'x' } });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([false, `${LABEL}: خطای داخلی`]);
+    platform.network = true;
+
+    srv.faults.add({ path: 'me', times: 1, status: 502 });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([true, `${LABEL}: خطای سرور (کد ۵۰۲)`]);
+
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([true, null]);
+  });
+
+  it('without activation nothing is asked', async () => {
+    await sync.pullAll();
+    expect(srv.requests.list()).toEqual([]);
+    expect(sync.lastError()).toBeNull();
+  });
+
+  describe('a token change during a run', () => {
+    /** Runs a pull whose second bank page arrives only after `change` has run. */
+    async function pullChangingTokenBeforeSecondPage(change: () => Promise<void>): Promise<void> {
+      for (let i = 0; i < 700; i++) company().tables.bank.put({ id: `b${i}`, name: `بانک ${i}` });
+      const pull = api.pull.bind(api);
+      vi.spyOn(api, 'pull').mockImplementation(async (entity, since, cursor, limit) => {
+        const answer = await pull(entity, since, cursor, limit);
+        if (entity === 'bank' && cursor) await change();
+        return answer;
+      });
+      await sync.pullAll();
+    }
+
+    it('a re-activation between pages writes no second page, prunes nothing, stores no mark, reports nothing', async () => {
+      await enrol();
+      await store.putBank([{ id: 'local', name: 'محلی' }]);
+      await pullChangingTokenBeforeSecondPage(async () => {
+        await session.activate(await api.activate(CODE, '1.0.0'));
+      });
+      const banks = new Set((await store.allBank()).map((b) => b.id));
+      expect([banks.has('local'), banks.has('b699'), banks.has('b1')]).toEqual([true, false, banks.has('b1')]);
+      const meta = await store.getMeta();
+      expect([meta.lastPull['bank'], meta.lastPull['pishFaktor'], meta.lastSyncAt]).toEqual([undefined, undefined, null]);
+      expect([sync.lastError(), sync.lastSyncAt()]).toEqual([null, null]);
+      expect(pulls('pishFaktor')).toEqual([]);
+    });
+
+    it('a wipe between pages leaves nothing of the old shop in the emptied database', async () => {
+      await enrol();
+      await pullChangingTokenBeforeSecondPage(() => session.wipeTenantData());
+      const meta = await store.getMeta();
+      expect(meta).toMatchObject({ deviceToken: null, dastgah: null, lastPull: {}, lastSyncAt: null, porkarbordGroups: [] });
+      expect(meta.companyLogo ?? null).toBeNull();
+      expect([await store.allBank(), await store.allKala(), await store.allCustomer()]).toEqual([[], [], []]);
+    });
+
+    it.each([
+      ['a wipe', () => session.wipeTenantData()],
+      ['a token replaced in the database alone', () => store.setMeta({ deviceToken: 'other' }).then(() => undefined)],
+    ])('%s while the me answer travels stores nothing of it', async (_, change) => {
+      await enrol();
+      srv.shop.deviceById(DEMO_DEVICES.shop1.dastgahId)!.dastgah.name = 'تازه';
+      const me = api.me.bind(api);
+      vi.spyOn(api, 'me').mockImplementation(async () => {
+        const answer = await me();
+        await change();
+        return answer;
+      });
+      await sync.pullAll();
+      const meta = await store.getMeta();
+      expect([meta.dastgah?.name, session.dastgah()?.name, meta.porkarbordUpdatedAt]).not.toContain('تازه');
+      expect(meta.porkarbordUpdatedAt).toBeNull();
+      expect([await store.allCustomer(), srv.requests.list('pull'), sync.lastError()]).toEqual([[], [], null]);
+    });
+
+    it('a token replaced in the database alone is caught inside the write', async () => {
+      await enrol();
+      await pullChangingTokenBeforeSecondPage(async () => {
+        await store.setMeta({ deviceToken: 'other' });
+      });
+      const meta = await store.getMeta();
+      expect([meta.lastPull['bank'], meta.lastSyncAt, sync.lastError()]).toEqual([undefined, null, null]);
+      expect((await store.allBank()).some((b) => b.id === 'b699')).toBe(false);
+    });
+  });
+
+  describe('start and triggers', () => {
+    it('start restores lastSyncAt, pushes and pulls; network and visibility events do what they should', async () => {
+      await store.setMeta({ lastSyncAt: '2026-01-01T00:00:00.000Z' });
+      vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+      try {
+        const calls: string[] = [];
+        vi.spyOn(sync, 'pullAll').mockImplementation(async () => void calls.push('pull'));
+        vi.spyOn(sync, 'pushOutbox').mockImplementation(async () => void calls.push('push'));
+        vi.spyOn(sync, 'pushNow').mockImplementation(async () => void calls.push('pushNow'));
+        vi.spyOn(sync, 'refreshCounts').mockImplementation(async () => void calls.push('count'));
+        sync.start();
+        sync.start();
+        expect(calls).toEqual(['count', 'push', 'pull']);
+        // Real time: waitFor would move the faked interval on.
+        for (let i = 0; i < 100 && sync.lastSyncAt() === null; i++) await new Promise((r) => setTimeout(r, 10));
+        expect(sync.lastSyncAt()).toBe('2026-01-01T00:00:00.000Z');
+
+        calls.length = 0;
+        platform.watchers!.offline();
+        expect(sync.online()).toBe(false);
+        platform.watchers!.online();
+        expect([sync.online(), ...calls]).toEqual([true, 'pushNow', 'pull']);
+
+        calls.length = 0;
+        platform.watchers!.visible();
+        vi.advanceTimersByTime(SYNC_INTERVAL_MS - 1);
+        expect(calls).toEqual(['pushNow']);
+        vi.advanceTimersByTime(1);
+        vi.advanceTimersByTime(SYNC_INTERVAL_MS);
+        expect(calls).toEqual(['pushNow', 'pull', 'push', 'pull', 'push']);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+
+    it('start without a network does not pull', async () => {
+      platform.network = false;
+      const pull = vi.spyOn(sync, 'pullAll');
+      sync.start();
+      expect(pull).not.toHaveBeenCalled();
+    });
+  });
+});
