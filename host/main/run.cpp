@@ -58,6 +58,7 @@ int run(const std::function<config::AppContext()>& build_context) {
       permissions, std::string(platform::kAppOrigin), platform_commands, dispatcher);
   options.on_second_instance = on_second_instance;
   options.automation_allowed = automation_requested();
+  options.mark_first_load = std::getenv("SORMELIN_BENCH_FIRST_LOAD") != nullptr;
   platform::Shell shell(std::move(context), std::move(options));
   try {
     if (shell.build() == platform::Shell::Start::HandedOver) return 0;

@@ -25,6 +25,9 @@ struct ShellOptions {
   SecondInstanceHandler on_second_instance;
   // WebDriver may drive the web views. Only test runs turn this on.
   bool automation_allowed = false;
+  // Writes "first-load" on standard output when the start page has first loaded; for the
+  // start-up benchmark only.
+  bool mark_first_load = false;
 };
 
 class Shell {

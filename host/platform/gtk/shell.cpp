@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "host/platform/data_dirs.h"
 #include "host/platform/gtk/backend.h"
 #include "host/platform/origin.h"
@@ -47,6 +49,13 @@ GdkPixbuf* icon_pixbuf(const config::RgbaImage& image) {
   return pixbuf;
 }
 
+void on_first_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_load), nullptr);
+  fputs("first-load\n", stdout);
+  fflush(stdout);
+}
+
 gboolean on_view_close(WebKitWebView* view, gpointer) {
   if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(top))
     gtk_widget_destroy(top);
@@ -85,6 +94,7 @@ WebKitWebView* Shell::Impl::open_main_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&main_window));
   main_window = window;
+  if (options.mark_first_load) g_signal_connect(view, "load-changed", G_CALLBACK(on_first_load), nullptr);
   webkit_web_view_load_uri(view, (std::string(kAppOriginUri) + settings->url).c_str());
   if (settings->maximized) gtk_window_maximize(w);
   if (settings->visible) gtk_widget_show_all(window);
