@@ -28,11 +28,12 @@ import {
 } from './outbox-payloads';
 import { pushBatch } from './outbox-push';
 import { SYNC_ACCESS } from './sync-access';
+import { PUSH_LABEL } from './sync-failure';
+import { SYNC_PLATFORM } from './sync-platform';
 
 /** How often a task waiting for the sync lock looks again. */
 export const EXCLUSIVE_CHECK_MS = 150;
 
-export const OUTBOX_PUSH_LABEL = 'ارسال اسناد';
 export const ONLY_ERROR_ROWS_REMOVABLE = 'فقط رکورد خطادار قابل حذف است.';
 export const ROW_STATE_CHANGED = 'وضعیت رکورد تغییر کرده است.';
 export const REMOVE_ROW_APPROVAL_REASON = 'حذف رکورد خطادار از صف ارسال';
@@ -94,6 +95,7 @@ export class OutboxService {
   private readonly session = inject(DeviceSessionService);
   private readonly access = inject(SYNC_ACCESS);
   private readonly injector = inject(Injector);
+  private readonly platform = inject(SYNC_PLATFORM);
   private readonly reporter = signal<PushReporter>(standaloneReporter(this.store));
 
   private readonly pendingState = signal(0);
@@ -311,7 +313,7 @@ export class OutboxService {
         store: this.store,
         api: this.api,
         deviceToken: () => this.session.deviceToken(),
-        nowMs: () => Date.now(),
+        nowMs: () => this.platform.now(),
       });
       if (outcome.kind === 'empty') {
         await this.refreshCounts();
@@ -333,7 +335,7 @@ export class OutboxService {
       // A token change while the answer was applied is not a failure of this device.
       if ((failure as Error | null)?.name !== 'ActivationChanged') {
         try {
-          this.reporter().handleSyncError(failure, OUTBOX_PUSH_LABEL);
+          this.reporter().handleSyncError(failure, PUSH_LABEL);
         } catch (e) {
           console.error('[sync] reporting a failed push failed', e);
         }

@@ -3,6 +3,7 @@ import { DestroyRef, Injectable, inject } from '@angular/core';
 import { POS_STORE } from '../store';
 import { DeviceApiService, PullEntity } from './device-api.service';
 import { DeviceSessionService } from './device-session.service';
+import { OutboxService } from './outbox.service';
 import { PullProgress, ReferencePull } from './reference-pull';
 import { SYNC_PLATFORM } from './sync-platform';
 import { SyncState } from './sync-state';
@@ -20,13 +21,6 @@ export interface OutboxPushHalf {
   pushNow(): Promise<void>;
 }
 
-/** The push half while no outbox push is wired in: every operation is done at once. */
-const NOTHING_TO_PUSH: OutboxPushHalf = {
-  refreshCounts: () => Promise.resolve(),
-  pushOutbox: () => Promise.resolve(),
-  pushNow: () => Promise.resolve(),
-};
-
 /**
  * The sync engine: keeps the local copy of the server's reference data current and sends what
  * the register recorded. The pull lives in `ReferencePull`, the push behind `OutboxPushHalf`;
@@ -43,7 +37,8 @@ export class SyncService {
     state: this.state,
     platform: this.platform,
   });
-  private readonly push: OutboxPushHalf = NOTHING_TO_PUSH;
+  private readonly outbox = inject(OutboxService);
+  private readonly push: OutboxPushHalf = this.outbox;
   private stopTriggers: (() => void) | null = null;
 
   readonly online = this.state.online.asReadonly();
@@ -51,8 +46,35 @@ export class SyncService {
   readonly lastSyncAt = this.state.lastSyncAt.asReadonly();
   readonly dataVersion = this.state.dataVersion.asReadonly();
 
+  // The outbox half: counts, the lock and the queueing operations.
+  readonly pendingCount = this.outbox.pendingCount;
+  readonly errorCount = this.outbox.errorCount;
+  readonly oldestPendingAt = this.outbox.oldestPendingAt;
+  readonly syncing = this.outbox.syncing;
+  readonly exclusive = this.outbox.exclusive.bind(this.outbox);
+  readonly enqueueEvent = this.outbox.enqueueEvent.bind(this.outbox);
+  readonly enqueueHazine = this.outbox.enqueueHazine.bind(this.outbox);
+  readonly enqueueShift = this.outbox.enqueueShift.bind(this.outbox);
+  readonly enqueuePishFaktor = this.outbox.enqueuePishFaktor.bind(this.outbox);
+  readonly enqueueCustomer = this.outbox.enqueueCustomer.bind(this.outbox);
+  readonly createGhabz = this.outbox.createGhabz.bind(this.outbox);
+  readonly createLocalCustomer = this.outbox.createLocalCustomer.bind(this.outbox);
+  readonly normalizeMobile = this.outbox.normalizeMobile;
+  readonly retryItem = this.outbox.retryItem.bind(this.outbox);
+  readonly retryAllErrors = this.outbox.retryAllErrors.bind(this.outbox);
+  readonly deleteOutboxItem = this.outbox.deleteOutboxItem.bind(this.outbox);
+
   constructor() {
-    inject(DestroyRef).onDestroy(() => this.stopTriggers?.());
+    this.outbox.connect({
+      dataVersion: this.state.dataVersion,
+      handleSyncError: (failure, label) => this.state.handleSyncError(failure, label),
+      recordSynced: (token) => this.state.recordSynced(token),
+      pullEntity: (entity, token) => this.pullEntity(entity, token),
+    });
+    inject(DestroyRef).onDestroy(() => {
+      this.stopTriggers?.();
+      this.outbox.stop();
+    });
   }
 
   /**
