@@ -201,6 +201,27 @@ describe('outbox push against the stand-in server', () => {
     expect([sync.online(), (await rows())[0].status]).toEqual([false, 'pending']);
   });
 
+  it('an accepted exit slip is marked sent and its draft is pulled again with the server\'s remainder', async () => {
+    await sync.pullEntity('havaleBaz', session.deviceToken()!);
+    const version = sync.dataVersion();
+    const slip = await sync.createGhabz(
+      {
+        clientUuid: uuid7(), karbarId: 'k1', anbarHavaleId: '7001', tarikhKhorj: new Date().toISOString(), tahvilGirandeName: 'رضا',
+        tozihat: '', kalaList: [{ anbarHavaleKalaId: '70011', teadad: '2' }], syncStatus: 'pending', serverMessage: null,
+        serverId: null, createdAt: new Date().toISOString(),
+      },
+      'P1',
+    );
+    expect(sync.dataVersion()).toBeGreaterThan(version);
+    await idle();
+    expect(await store.getGhabzByClientUuid(slip.clientUuid)).toMatchObject({ syncStatus: 'sent', serverId: serverDocs('ghabz')[0].serverId });
+    await vi.waitFor(async () => {
+      const draft = await store.getHavaleBaz('7001');
+      expect(draft?.kalaList.find((l) => l.anbarHavaleKalaId === '70011')?.baghimande).toBe('10');
+    });
+    expect(srv.requests.list().map((r) => r.path).slice(-2)).toEqual(['push', 'pull']);
+  });
+
   it('an answer that arrives after the token changed is dropped whole', async () => {
     const sale = await queueSale();
     const push = api.push.bind(api);
