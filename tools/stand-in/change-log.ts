@@ -64,6 +64,8 @@ function compare(a: Entry, t: string, k: string): number {
 
 export class ChangeTable {
   private readonly entries = new Map<string, Entry>();
+  /** The entries in change order, rebuilt after a change when next asked for. */
+  private order: Entry[] | null = null;
 
   constructor(
     private readonly clock: StampClock,
@@ -77,6 +79,7 @@ export class ChangeTable {
     const stored: JsonObject = { ...record, updatedAt: changedAt };
     delete stored['deleted'];
     this.entries.set(key, { key, changedAt, record: stored });
+    this.order = null;
     return stored;
   }
 
@@ -87,6 +90,7 @@ export class ChangeTable {
     const changedAt = this.clock.change();
     const tombstone: JsonObject = { [this.keyField]: entry.record[this.keyField], deleted: true, updatedAt: changedAt };
     this.entries.set(key, { key, changedAt, record: tombstone });
+    this.order = null;
     return true;
   }
 
@@ -112,9 +116,22 @@ export class ChangeTable {
       start = decodeCursor(cursor);
       if (!start) throw new CursorError('bad cursor');
     }
+    const sorted = this.sorted();
+    // Skip what lies before the cursor, or at or before since, by a binary search.
+    let from = 0;
+    let to = sorted.length;
+    while (from < to) {
+      const mid = (from + to) >> 1;
+      const entry = sorted[mid];
+      const before =
+        (start !== null && compare(entry, start[0], start[1]) <= 0) || (since !== null && entry.changedAt <= since);
+      if (before) from = mid + 1;
+      else to = mid;
+    }
     const picked: Entry[] = [];
     let more = false;
-    for (const entry of this.sorted()) {
+    for (let i = from; i < sorted.length; i++) {
+      const entry = sorted[i];
       if (since !== null && entry.changedAt <= since) continue;
       if (since === null && entry.record['deleted']) continue;
       if (start && compare(entry, start[0], start[1]) <= 0) continue;
@@ -132,6 +149,7 @@ export class ChangeTable {
   }
 
   private sorted(): Entry[] {
-    return [...this.entries.values()].sort((a, b) => compare(a, b.changedAt, b.key));
+    this.order ??= [...this.entries.values()].sort((a, b) => compare(a, b.changedAt, b.key));
+    return this.order;
   }
 }

@@ -116,6 +116,9 @@ function textList(values: unknown): unknown {
   return Array.isArray(values) ? values.map((v) => (typeof v === 'number' ? String(v) : v)) : values;
 }
 
+/** Undoes a guarded write that found another device token. */
+class TokenChanged extends Error {}
+
 function isTombstone(item: { deleted?: boolean }): boolean {
   return item.deleted === true;
 }
@@ -758,12 +761,19 @@ export class PosStore {
     guard: WriteGuard | undefined,
     write: () => Promise<unknown>,
   ): Promise<boolean> {
-    const scope = guard ? [...tables, this.db.meta] : tables;
-    return this.db.transaction('rw', scope, async () => {
-      if (guard && !this.tokenMatches(await this.readMetaRow(), guard)) return false;
-      await write();
-      return true;
-    });
+    if (!guard) return this.db.transaction('rw', tables, async () => (await write(), true));
+    try {
+      return await this.db.transaction('rw', [...tables, this.db.meta], async () => {
+        // The token is read alongside the write rather than before it, which saves a round trip
+        // per write; a write under another token is undone with its transaction.
+        const [row] = await Promise.all([this.readMetaRow(), write()]);
+        if (!this.tokenMatches(row, guard)) throw new TokenChanged();
+        return true;
+      });
+    } catch (e) {
+      if (e instanceof TokenChanged) return false;
+      throw e;
+    }
   }
 
   /**

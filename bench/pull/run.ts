@@ -1,0 +1,96 @@
+// Seeds the stand-in server with a large shop, bundles the page, serves it on loopback, runs full
+// pulls in headless Chromium and prints records per second against the bulk-write floor.
+import { build } from 'esbuild';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { loadavg } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launchChromium } from '../../tests/browser/harness';
+import { startStandIn } from '../../tools/stand-in/server';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const rounds = Number(process.env['ROUNDS'] ?? 3);
+const products = Number(process.env['PRODUCTS'] ?? 50_000);
+const parties = Number(process.env['PARTIES'] ?? 20_000);
+const target = 1.5;
+
+async function main(): Promise<void> {
+  const srv = await startStandIn();
+  const tables = srv.shop.companies[0].tables;
+  for (let i = 0; i < products; i++) {
+    tables.kala.put({
+      id: String(100000 + i),
+      code: `K${i}`,
+      name: `کالای آزمایشی شماره ${i}`,
+      groupId: String(1 + (i % 5)),
+      barcodes: i % 5 === 0 ? [] : [{ barcode: `626${String(i).padStart(10, '0')}` }],
+      sellPrice: String(10000 + (i % 997) * 100),
+      vahedName: 'عدد',
+      darsadeMaliat: 9,
+      vazni: i % 17 === 0,
+      mojodi: String(i % 300),
+      controlMojodi: i % 3 === 0,
+      imageUrl: null,
+    });
+  }
+  for (let i = 0; i < parties; i++) {
+    const id = `p${200000 + i}`;
+    tables.customer.put({ id, code: `C${i}`, name: `طرف حساب ${i}`, mobile: `0912${String(i).padStart(7, '0')}`, saghfEtebar: '50000000' });
+    tables.customerMande.put({ customerId: id, mande: String((i % 41) * 10000 - 200000) });
+  }
+
+  const bundle = await build({
+    entryPoints: [join(here, 'page.ts')],
+    bundle: true,
+    format: 'esm',
+    target: 'es2022',
+    minify: true,
+    write: false,
+    tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
+    define: { ngDevMode: 'false' },
+    logLevel: 'error',
+  });
+  const script = bundle.outputFiles[0].text;
+  const html = '<!doctype html><meta charset="utf-8"><script type="module" src="/bench.js"></script>';
+  const server = createServer((req, res) => {
+    if (req.url === '/bench.js') res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
+    else res.writeHead(200, { 'content-type': 'text/html' }).end(html);
+  });
+  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', () => ok()));
+  const { port } = server.address() as AddressInfo;
+
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => m.type() === 'error' && console.error(`  page: ${m.text()}`));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.waitForFunction(() => typeof (globalThis as { benchRun?: unknown }).benchRun === 'function');
+    const r = await page.evaluate(
+      ([url, n]) => (globalThis as any).benchRun(url, 'SORM-2025-DEV1', n),
+      [srv.url, rounds] as const,
+    );
+    const records = Object.values(r.counts as Record<string, number>).reduce((a, b) => a + b, 0);
+    const perSecond = (ms: number) => Math.round(records / (ms / 1000));
+    const ratio = r.pullMs / r.floorMs;
+    console.log(`pull bench: full pull of ${records} records, median of ${r.rounds} rounds, stand-in on loopback, headless Chromium IndexedDB`);
+    console.log(`  records: ${Object.entries(r.counts).map(([k, v]) => `${k} ${v}`).join(', ')}`);
+    console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
+    console.log(`  pullAll: ${perSecond(r.pullMs)} records/s (${r.pullMs.toFixed(0)} ms; rounds ${r.pulls.map((m: number) => m.toFixed(0)).join(', ')} ms)`);
+    console.log(`  bulk-write floor (bare put, pages of 500): ${perSecond(r.floorMs)} records/s (${r.floorMs.toFixed(0)} ms)`);
+    for (const [store, [pullMs, floorMs]] of Object.entries(r.byStore as Record<string, [number, number]>)) {
+      console.log(`    ${store}: pull ${pullMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms (${(pullMs / floorMs).toFixed(2)}x)`);
+    }
+    console.log(`  ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${ratio <= target ? 'met' : 'NOT met'})`);
+  } finally {
+    await browser.close();
+    server.close();
+    await srv.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
