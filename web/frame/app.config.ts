@@ -1,15 +1,28 @@
 import { provideHttpClient, withFetch, withInterceptors } from '@angular/common/http';
-import { ApplicationConfig, provideBrowserGlobalErrorListeners } from '@angular/core';
+import { ApplicationConfig, isDevMode, provideAppInitializer, provideBrowserGlobalErrorListeners } from '@angular/core';
 import { provideRouter } from '@angular/router';
+import { provideServiceWorker } from '@angular/service-worker';
 
+import { isDesktopShell } from '../host-bridge/host-bridge';
+import { POS_STORE, PosStore } from '../store';
 import { deviceApiInterceptor } from '../sync/device-api.interceptor';
 import { routes } from './app.routes';
+import { DesktopReceiptPrinter, POS_PRINTER, ReceiptPrinter } from './neighbours';
+import { startUp } from './start-up';
 
 export const appConfig: ApplicationConfig = {
   providers: [
     provideBrowserGlobalErrorListeners(),
     provideRouter(routes),
-    // Through fetch, so that inside the desktop shell the fetch bridge carries every request.
-    provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
+    // Inside the desktop shell through fetch, so that the fetch bridge carries every request.
+    provideHttpClient(...(isDesktopShell ? [withFetch()] : []), withInterceptors([deviceApiInterceptor])),
+    { provide: POS_STORE, useFactory: () => new PosStore() },
+    { provide: POS_PRINTER, useClass: isDesktopShell ? DesktopReceiptPrinter : ReceiptPrinter },
+    // Offline caching for the plain browser only; the desktop shell serves its own assets.
+    provideServiceWorker('ngsw-worker.js', {
+      enabled: !isDesktopShell && !isDevMode(),
+      registrationStrategy: 'registerWhenStable:30000',
+    }),
+    provideAppInitializer(startUp),
   ],
 };

@@ -1,3 +1,34 @@
 import { Routes } from '@angular/router';
 
-export const routes: Routes = [];
+import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
+
+// Pages that are not built yet open the placeholder; each line names the page that replaces it.
+const placeholder = () => import('./placeholder-page').then((m) => m.PlaceholderPage);
+
+export const routes: Routes = [
+  { path: 'activation', loadComponent: placeholder }, // ActivationPage
+  { path: 'login', canActivate: [activatedGuard], loadComponent: placeholder }, // OperatorLoginPage
+  {
+    path: '',
+    canActivate: [activatedGuard, operatorGuard],
+    loadComponent: () => import('./shell/shell').then((m) => m.ShellComponent),
+    children: [
+      { path: '', pathMatch: 'full', redirectTo: 'sale' },
+      { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalePage
+      { path: 'sales', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalesListPage
+      { path: 'sales/:id', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SaleDetailPage
+      { path: 'sync', loadComponent: placeholder }, // SyncPage
+      { path: 'settings', loadComponent: placeholder }, // SettingsPage
+      { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage
+      { path: 'hazine', canActivate: [sectionGuard('daryaftPardakht')], loadComponent: placeholder }, // HazinePage
+      { path: 'shift', canActivate: [sectionGuard('forosh', 'daryaftPardakht')], loadComponent: placeholder }, // ShiftPage
+      { path: 'sefaresh', canActivate: [sectionGuard('sefaresh')], loadComponent: placeholder }, // SefareshPage
+      { path: 'ghabz', canActivate: [sectionGuard('ghabz')], loadComponent: placeholder }, // GhabzPage
+      { path: 'kala', loadComponent: placeholder }, // KalaPage
+      { path: 'customer', loadComponent: placeholder }, // CustomerPage
+      { path: 'ruz', loadComponent: placeholder }, // RuzPage
+      { path: 'help', loadComponent: placeholder }, // HelpPage
+    ],
+  },
+  { path: '**', redirectTo: 'activation' },
+];

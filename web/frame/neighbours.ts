@@ -1,0 +1,17 @@
+// The services and widgets of other areas that the frame uses, in one place. Lines that still name a
+// stand-in are switched to the real area once it exists.
+export {
+  OperatorSessionService,
+  ManagerApprovalService,
+  ManagerApprovalDialogComponent,
+  activatedGuard,
+  operatorGuard,
+  sectionGuard,
+  allowedSections,
+  type Bakhsh,
+} from './stand-ins/access';
+export { AuditService } from './stand-ins/audit';
+export { outboxCounts, type OutboxCounts } from './stand-ins/outbox-counts';
+export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from './stand-ins/print';
+export { ShiftService } from './stand-ins/shift';
+export { DesktopUpdateService, DesktopUpdateBannerComponent } from './stand-ins/update';

@@ -1,0 +1,31 @@
+import { Injectable, computed, inject, signal } from '@angular/core';
+
+import { CartSnapshot, HeldOrder, POS_STORE, uuid7 } from '../store';
+
+/** Carts put aside in the store `heldOrder` and taken back later; `list` is newest first. */
+@Injectable({ providedIn: 'root' })
+export class HeldOrdersService {
+  private readonly store = inject(POS_STORE);
+  private readonly listState = signal<HeldOrder[]>([]);
+
+  readonly list = this.listState.asReadonly();
+  readonly count = computed(() => this.listState().length);
+
+  constructor() {
+    this.refresh().catch((err) => console.error('[held] reading held carts failed', err));
+  }
+
+  async refresh(): Promise<void> {
+    this.listState.set(await this.store.allHeldOrders());
+  }
+
+  async hold(cart: CartSnapshot, label: string): Promise<void> {
+    await this.store.saveHeldOrder({ clientUuid: uuid7(), label, cart, createdAt: new Date().toISOString() });
+    await this.refresh();
+  }
+
+  async remove(id: number): Promise<void> {
+    await this.store.deleteHeldOrder(id);
+    await this.refresh();
+  }
+}
