@@ -38,7 +38,7 @@ async function navigate(c: Case) {
         },
       },
       { provide: OperatorSessionService, useValue: operatorState },
-      { provide: SyncService, useValue: { online: () => true, lastSyncAt: () => null } },
+      { provide: SyncService, useValue: { online: () => true, lastSyncAt: () => null, pendingCount: () => 0, errorCount: () => 0, oldestPendingAt: () => null } },
       { provide: HeldOrdersService, useValue: { count: () => 0 } },
     ],
   });

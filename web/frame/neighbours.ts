@@ -10,8 +10,6 @@ export {
   allowedSections,
   type Bakhsh,
 } from './stand-ins/access';
-export { AuditService } from './stand-ins/audit';
-export { outboxCounts, type OutboxCounts } from './stand-ins/outbox-counts';
 export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from './stand-ins/print';
 export { ShiftService } from './stand-ins/shift';
 export { DesktopUpdateService, DesktopUpdateBannerComponent } from './stand-ins/update';

@@ -3,16 +3,14 @@ import { Router, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/rou
 
 import { toFa } from '../../sale-core/amount-text';
 import { HeldOrdersService } from '../../sale/held-orders.service';
-import { DeviceSessionService, SyncService } from '../../sync';
+import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import {
-  AuditService,
   DesktopUpdateBannerComponent,
   ManagerApprovalDialogComponent,
   ManagerApprovalService,
   OperatorSessionService,
   ShiftService,
   allowedSections,
-  outboxCounts,
 } from '../neighbours';
 import { ThemeToggleComponent } from '../theme/theme-toggle';
 import { ConfirmDialogComponent } from '../widgets/confirm-dialog';
@@ -51,7 +49,6 @@ export class ShellComponent {
   private readonly audit = inject(AuditService);
   private readonly router = inject(Router);
   private readonly shift = inject(ShiftService);
-  protected readonly outbox = outboxCounts(this.sync);
 
   readonly tick = signal(0);
   readonly allowed = computed(() => allowedSections(this.operatorSession.operator(), this.session.dastgah()));
@@ -66,7 +63,7 @@ export class ShellComponent {
   });
   readonly syncStale = computed(() => {
     this.tick();
-    return isSyncStale(this.outbox.oldestPendingAt(), Date.now());
+    return isSyncStale(this.sync.oldestPendingAt(), Date.now());
   });
   readonly statusTitle = computed(() =>
     this.syncStale()
