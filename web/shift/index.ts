@@ -1,0 +1,2 @@
+export * from './denominations';
+export * from './shift.service';

@@ -1,0 +1,173 @@
+import { Injectable, InjectionToken, type Signal, computed, effect, inject, signal, untracked } from '@angular/core';
+
+import { POS_STORE, uuid7, type JabejaeiVajh, type Money, type ServerId, type Shift } from '../store';
+import { OutboxService, SYNC_ACCESS, newOutboxRow, toJabejaeiPayload, toShiftPayload } from '../sync';
+
+export const INVALID_SHIFT = 'شیفت نامعتبر است.';
+export const SHIFT_ALREADY_CLOSED = 'این شیفت قبلاً بسته شده است.';
+export const INVALID_FLOAT = 'موجودی اولیه نامعتبر است.';
+export const AMOUNT_REQUIRED = 'مبلغ را وارد کنید.';
+export const REASON_REQUIRED = 'علت را وارد کنید.';
+
+/**
+ * The id of the signed-in operator. Read through the operator session as the sync engine sees
+ * it, so a change of operator reaches the shift service wherever the session keeps a signal.
+ */
+export const SHIFT_OPERATOR_ID = new InjectionToken<Signal<ServerId | null>>('SHIFT_OPERATOR_ID', {
+  providedIn: 'root',
+  factory: () => {
+    const access = inject(SYNC_ACCESS);
+    return computed(() => access.currentKarbarId());
+  },
+});
+
+const MONEY_DIGITS = /^[0-9]+$/;
+const nowIso = () => new Date().toISOString();
+
+/**
+ * The signed-in operator's shift at the cash drawer: opening with a float, cash put in or taken
+ * out, and the close with the count. Each document is stored with its outbox row in one
+ * transaction. An operation pressed again while it runs answers the running one.
+ */
+@Injectable({ providedIn: 'root' })
+export class ShiftService {
+  private readonly store = inject(POS_STORE);
+  private readonly outbox = inject(OutboxService);
+  private readonly operatorId = inject(SHIFT_OPERATOR_ID);
+
+  private readonly current = signal<Shift | null>(null);
+  private readonly running = signal(0);
+  /** Raised for every read so that a slow read for an earlier operator cannot win. */
+  private readSeq = 0;
+  private opening: Promise<Shift> | null = null;
+  private closing: Promise<Shift> | null = null;
+  private moving: Promise<JabejaeiVajh> | null = null;
+
+  /** The signed-in operator's open shift, or null. */
+  readonly currentShift = this.current.asReadonly();
+  readonly hasOpenShift = computed(() => this.current() !== null);
+  /** An opening, close or cash movement is being written. */
+  readonly busy = computed(() => this.running() > 0);
+
+  constructor() {
+    effect(() => {
+      this.operatorId();
+      untracked(() => void this.refreshForCurrentOperator().catch((e) => console.error('[shift] read failed', e)));
+    });
+  }
+
+  async refreshForCurrentOperator(): Promise<void> {
+    const seq = ++this.readSeq;
+    const karbarId = this.operatorId();
+    const shift = karbarId ? ((await this.store.getOpenShiftForKarbar(karbarId)) ?? null) : null;
+    if (seq === this.readSeq) this.current.set(shift);
+  }
+
+  openShift(float: Money): Promise<Shift> {
+    return (this.opening ??= this.run(() => this.doOpen(float)).finally(() => (this.opening = null)));
+  }
+
+  closeShift(shift: Shift, counts: Record<string, number>, counted: Money, blind: boolean): Promise<Shift> {
+    return (this.closing ??= this.run(() => this.doClose(shift, counts, counted, blind)).finally(
+      () => (this.closing = null),
+    ));
+  }
+
+  cashMovement(noe: JabejaeiVajh['noe'], amount: Money, reason: string): Promise<JabejaeiVajh> {
+    return (this.moving ??= this.run(() => this.doMove(noe, amount, reason)).finally(() => (this.moving = null)));
+  }
+
+  private async doOpen(float: Money): Promise<Shift> {
+    if (!MONEY_DIGITS.test(float)) throw new Error(INVALID_FLOAT);
+    const now = nowIso();
+    const shift: Shift = {
+      clientUuid: uuid7(),
+      karbarId: this.operatorId(),
+      openedAt: now,
+      mojodiAvalie: float,
+      closedAt: null,
+      mablaghShomaresh: null,
+      shomaresh: null,
+      shomareshKor: false,
+      syncStatus: 'pending',
+      serverMessage: null,
+      serverId: null,
+      createdAt: now,
+      updatedAt: now,
+    };
+    shift.id = await this.store.saveShiftWithOutbox(shift, newOutboxRow('shift', shift.clientUuid, toShiftPayload(shift), now));
+    // The reads of other operators' changes are superseded by the shift just opened.
+    this.readSeq++;
+    this.current.set(shift);
+    this.queued();
+    return shift;
+  }
+
+  private async doClose(shift: Shift, counts: Record<string, number>, counted: Money, blind: boolean): Promise<Shift> {
+    if (shift.id === undefined || shift.id === null) throw new Error(INVALID_SHIFT);
+    if (!MONEY_DIGITS.test(counted)) throw new Error(INVALID_SHIFT);
+    const stored = await this.store.getShiftByClientUuid(shift.clientUuid);
+    if (!stored || stored.id !== shift.id) throw new Error(INVALID_SHIFT);
+    if (stored.closedAt != null || shift.closedAt != null) throw new Error(SHIFT_ALREADY_CLOSED);
+    const now = nowIso();
+    const patch = {
+      closedAt: now,
+      shomaresh: { ...counts },
+      mablaghShomaresh: counted,
+      shomareshKor: blind,
+      updatedAt: now,
+      syncStatus: 'pending' as const,
+    };
+    const closed: Shift = { ...shift, ...patch };
+    const row = newOutboxRow('shift', shift.clientUuid, toShiftPayload(closed), now);
+    if (!(await this.store.updateShiftWithOutbox(shift.id, patch, row))) throw new Error(INVALID_SHIFT);
+    if (this.current()?.id === shift.id) {
+      this.readSeq++;
+      this.current.set(null);
+    }
+    this.queued();
+    return closed;
+  }
+
+  private async doMove(noe: JabejaeiVajh['noe'], amount: Money, reason: string): Promise<JabejaeiVajh> {
+    if (!MONEY_DIGITS.test(amount) || /^0+$/.test(amount)) throw new Error(AMOUNT_REQUIRED);
+    const elat = reason.trim();
+    if (elat === '') throw new Error(REASON_REQUIRED);
+    const now = nowIso();
+    const movement: JabejaeiVajh = {
+      clientUuid: uuid7(),
+      shiftClientUuid: this.current()?.clientUuid ?? null,
+      karbarId: this.operatorId(),
+      noe,
+      mablagh: amount,
+      elat,
+      tarikh: now,
+      syncStatus: 'pending',
+      serverMessage: null,
+      createdAt: now,
+    };
+    movement.id = await this.store.saveJabejaeiWithOutbox(
+      movement,
+      newOutboxRow('jabejaei', movement.clientUuid, toJabejaeiPayload(movement), now),
+    );
+    this.queued();
+    return movement;
+  }
+
+  private async run<T>(task: () => Promise<T>): Promise<T> {
+    this.running.update((n) => n + 1);
+    try {
+      return await task();
+    } finally {
+      this.running.update((n) => n - 1);
+    }
+  }
+
+  /** The row is stored; a failed recount or push leaves it queued for the next push. */
+  private queued(): void {
+    void (async () => {
+      await this.outbox.refreshCounts();
+      await this.outbox.pushNow();
+    })().catch((e) => console.error('[shift] push after queueing failed', e));
+  }
+}
