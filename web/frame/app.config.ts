@@ -6,9 +6,11 @@ import { provideServiceWorker } from '@angular/service-worker';
 import { isDesktopShell } from '../host-bridge/host-bridge';
 import { POS_STORE, PosStore } from '../store';
 import { deviceApiInterceptor } from '../sync/device-api.interceptor';
+import { SYNC_ACCESS } from '../sync/sync-access';
 import { routes } from './app.routes';
 import { DesktopReceiptPrinter, POS_PRINTER, ReceiptPrinter } from './neighbours';
 import { startUp } from './start-up';
+import { syncAccess } from './sync-access';
 
 export const appConfig: ApplicationConfig = {
   providers: [
@@ -17,6 +19,7 @@ export const appConfig: ApplicationConfig = {
     // Inside the desktop shell through fetch, so that the fetch bridge carries every request.
     provideHttpClient(...(isDesktopShell ? [withFetch()] : []), withInterceptors([deviceApiInterceptor])),
     { provide: POS_STORE, useFactory: () => new PosStore() },
+    { provide: SYNC_ACCESS, useFactory: syncAccess },
     { provide: POS_PRINTER, useClass: isDesktopShell ? DesktopReceiptPrinter : ReceiptPrinter },
     // Offline caching for the plain browser only; the desktop shell serves its own assets.
     provideServiceWorker('ngsw-worker.js', {
