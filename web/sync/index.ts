@@ -1,4 +1,5 @@
 export * from './device-api-failure';
+export * from './activation';
 export * from './device-api.interceptor';
 export * from './device-api.service';
 export * from './device-session.service';
