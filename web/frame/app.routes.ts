@@ -6,7 +6,7 @@ import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
 const placeholder = () => import('./placeholder-page').then((m) => m.PlaceholderPage);
 
 export const routes: Routes = [
-  { path: 'activation', loadComponent: placeholder }, // ActivationPage
+  { path: 'activation', loadComponent: () => import('../sync/activation-page').then((m) => m.ActivationPage) },
   { path: 'login', canActivate: [activatedGuard], loadComponent: placeholder }, // OperatorLoginPage
   {
     path: '',
