@@ -11,5 +11,5 @@ export {
   type Bakhsh,
 } from './stand-ins/access';
 export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from './stand-ins/print';
-export { ShiftService } from './stand-ins/shift';
+export { ShiftService } from '../shift';
 export { DesktopUpdateService, DesktopUpdateBannerComponent } from './stand-ins/update';
