@@ -45,4 +45,96 @@ describe('activation page', () => {
     assert.equal(activation?.token, null);
     await page.context().close();
   });
+
+  it('a switch with three unsent rows asks first: cancel keeps everything, confirm wipes and keeps the device settings', async () => {
+    const standIn = harness.standIn!;
+    const page = await fillIn('SORM2025DEV1');
+    await page.locator('button[type=submit]').click();
+    await page.waitForURL(/\/login$/, { timeout: 30_000 });
+    // The old shop's rows must stay unsent while the test looks at them.
+    standIn.faults.add({ path: 'push', status: 500 });
+
+    const kept = {
+      serverUrl: standIn.url,
+      printerWidthMm: 58,
+      printerName: 'XP-80',
+      printContentWidthMm: 48,
+      printMode: 'escpos',
+      printCut: false,
+      autoPrint: false,
+      receiptTemplate: 'sade',
+      idleLockMinutes: 10,
+      saleLayout: 'tile',
+      fontScale: 115,
+      shortcutBindings: { pay: 'F9' },
+    };
+    await page.evaluate(
+      (kept) =>
+        new Promise<void>((resolve, reject) => {
+          const open = indexedDB.open('rilan-pos-db');
+          open.onerror = () => reject(open.error);
+          open.onsuccess = () => {
+            const db = open.result;
+            const tx = db.transaction(['outbox', 'meta'], 'readwrite');
+            for (let i = 1; i <= 3; i++) {
+              tx.objectStore('outbox').add({
+                kind: 'faktor', clientUuid: `old-${i}`, payload: { clientUuid: `old-${i}` }, status: 'pending',
+                message: null, attempts: 0, createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z',
+              });
+            }
+            const meta = tx.objectStore('meta');
+            const get = meta.get('device-meta');
+            get.onsuccess = () => meta.put({ key: 'device-meta', value: { ...get.result.value, ...kept } });
+            tx.oncomplete = () => { db.close(); resolve(); };
+            tx.onerror = () => reject(tx.error);
+          };
+        }),
+      kept,
+    );
+
+    const read = () =>
+      page.evaluate(
+        () =>
+          new Promise<{ outbox: number; meta: Record<string, unknown> }>((resolve, reject) => {
+            const open = indexedDB.open('rilan-pos-db');
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+              const db = open.result;
+              const tx = db.transaction(['outbox', 'meta'], 'readonly');
+              const count = tx.objectStore('outbox').count();
+              const meta = tx.objectStore('meta').get('device-meta');
+              tx.oncomplete = () => { db.close(); resolve({ outbox: count.result, meta: meta.result.value }); };
+            };
+          }),
+      );
+
+    const askSwitch = async () => {
+      await page.goto(`${harness.baseUrl}/activation`, { waitUntil: 'load' });
+      await page.locator('input[name=code]').pressSequentially('CAFE2025DEV1');
+      await page.locator('button[type=submit]').click();
+      const dialog = page.locator('app-confirm-dialog [role=dialog]');
+      await dialog.waitFor();
+      return dialog;
+    };
+
+    const dialog = await askSwitch();
+    assert.match((await dialog.locator('.message').textContent()) ?? '', /روی این دستگاه ۳ رکورد ارسالنشده از «صندوق ۱»/);
+    await dialog.getByRole('button', { name: 'انصراف' }).click();
+    await page.locator('[role=alert]').waitFor();
+    const cancelled = await read();
+    assert.equal(cancelled.outbox, 3);
+    assert.equal((cancelled.meta['company'] as { id: string }).id, '1');
+
+    const again = await askSwitch();
+    await Promise.all([
+      page.waitForEvent('load', { timeout: 30_000 }),
+      again.getByRole('button', { name: 'پاککردن و ادامه' }).click(),
+    ]);
+    await page.waitForURL(/\/login$/, { timeout: 30_000 });
+    const switched = await read();
+    assert.equal(switched.outbox, 0);
+    assert.equal((switched.meta['company'] as { id: string }).id, '2');
+    for (const [key, value] of Object.entries(kept)) assert.deepEqual(switched.meta[key], value, key);
+    await page.context().close();
+  });
 });
