@@ -12,5 +12,24 @@ export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './mon
 export type { CartLine, CartSnapshot } from '../store';
 export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft } from './cart.service';
 export { quantityText, readQuantity } from './cart-quantity';
+export {
+  SALE_BUILDER_DEPS,
+  type SaleBuilderAudit,
+  type SaleBuilderDeps,
+  type SaleBuilderSync,
+} from './sale-builder-deps';
+export {
+  DELETE_ONLY_MOVAGHAT,
+  EDIT_NOT_FINAL,
+  EDIT_NO_VOID,
+  EDIT_ONLY_SALES,
+  NO_OPERATOR_MESSAGE,
+  SaleBuilderService,
+  netErrorText,
+  type FinalizeOptions,
+} from './sale-builder.service';
+export { FALLBACK_DEVICE_CODE, SaleNumberingService, formatShomareDastgah } from './sale-numbering.service';
+export { INVALID_CART, INVALID_PAYMENT, validateSaleCart, type ValidatedCart } from './sale-validation';
+export type { Sale, SaleLine, SalePayment, SaleNoe, SaleVaziat, PaymentNoe } from '../store';
 
 if (typeof document !== 'undefined') runTotalsSelfCheck(computeTotals);

@@ -1,4 +1,4 @@
-import type { Ghabz, OutboxRow } from './document-records';
+import type { Ghabz, OutboxRow, Sale } from './document-records';
 import { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, PosStore } from './pos-store';
 import {
   makeGhabz,
@@ -65,6 +65,34 @@ describe('PosStore transactions', () => {
         }),
       );
       expect(new Set(results).size).toBe(10);
+    });
+  });
+
+  describe('saveNumberedSaleWithOutbox', () => {
+    const numberOf = (n: number) => `D1-${n}`;
+    const rowOf = (sale: Sale) => makeOutboxRow('faktor', sale.clientUuid, { payload: { ...sale } });
+
+    it('numbers the sale and its slip inside the transaction and builds the row from the numbered sale', async () => {
+      const first = await store.saveNumberedSaleWithOutbox(makeSale({ shomareDastgah: '' }), numberOf, rowOf, 'S');
+      const second = await store.saveNumberedSaleWithOutbox(makeSale({ shomareDastgah: '' }), numberOf, rowOf);
+      expect([first.shomareDastgah, first.shomareGhabzDastgah, second.shomareDastgah, second.shomareGhabzDastgah]).toEqual([
+        'D1-1',
+        'S-1',
+        'D1-2',
+        undefined,
+      ]);
+      expect(await store.getSale(first.id)).toEqual(first);
+      expect((await store.listOutbox())[0].payload).toMatchObject({ shomareDastgah: 'D1-1', shomareGhabzDastgah: 'S-1' });
+    });
+
+    it('a failure stores no sale and no row and takes no number', async () => {
+      const failing = () => {
+        throw new Error('no row');
+      };
+      await expect(store.saveNumberedSaleWithOutbox(makeSale(), numberOf, failing, 'S')).rejects.toThrow('no row');
+      expect(await store.allSales()).toEqual([]);
+      expect(await store.listOutbox()).toEqual([]);
+      expect([await store.nextCounter('faktor'), await store.nextCounter('ghabz')]).toEqual([1, 1]);
     });
   });
 

@@ -568,6 +568,29 @@ export class PosStore {
   }
 
   /**
+   * Numbers a new sale and adds it with its row in one transaction: the sale takes numberOf the
+   * next value of the counter "faktor" and, with a slip code, the next exit-slip number; the row
+   * is made from the numbered sale. Whatever fails stores nothing and leaves both counters where
+   * they were. Gives the stored sale with its `id`.
+   */
+  async saveNumberedSaleWithOutbox(
+    sale: Sale,
+    numberOf: (counter: number) => string,
+    makeRow: (numbered: Sale) => OutboxRow,
+    slipCode?: string | null,
+  ): Promise<Sale> {
+    const db = this.db;
+    return db.transaction('rw', [db.sale, db.outbox, db.counters], async () => {
+      const numbered: Sale = { ...forAdd(sale), shomareDastgah: numberOf(await this.nextCounter('faktor')) };
+      if (slipCode) numbered.shomareGhabzDastgah = await this.takeGhabzNumber(slipCode);
+      const row = forAdd(makeRow(numbered));
+      numbered.id = await db.sale.add({ ...numbered });
+      await db.outbox.add(row);
+      return numbered;
+    });
+  }
+
+  /**
    * Replaces a sale the server has not received yet and resets its "faktor" row. False, with
    * nothing changed, when the row is missing or already sent.
    */

@@ -1,0 +1,224 @@
+import { TestBed } from '@angular/core/testing';
+
+import { Dastgah, SalePayment } from '../store';
+import { makeShift } from '../store/testing/fixtures';
+import {
+  DELETE_ONLY_MOVAGHAT,
+  EDIT_NOT_FINAL,
+  EDIT_NO_VOID,
+  EDIT_ONLY_SALES,
+  NO_OPERATOR_MESSAGE,
+} from './sale-builder.service';
+import { SaleNumberingService, formatShomareDastgah } from './sale-numbering.service';
+import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
+import { faktorPayloadForTests, makeKarbar } from './testing/sale-builder-fakes';
+
+const D1: Dastgah = { id: '1', code: 'D1', name: 'صندوق' };
+
+describe('SaleNumberingService', () => {
+  let bed: SaleBuilderBed | null = null;
+  afterEach(async () => {
+    await bed?.dispose();
+    bed = null;
+  });
+
+  it('numbers with the device code, or P0 without one, padded to six digits', async () => {
+    const cases: [Dastgah | null, string[]][] = [
+      [D1, ['D1-000001', 'D1-000002']],
+      [null, ['P0-000001']],
+      [{ ...D1, code: ' ' }, ['P0-000001']],
+    ];
+    for (const [dastgah, expected] of cases) {
+      bed = await makeSaleBuilderBed(dastgah);
+      const numbering = TestBed.inject(SaleNumberingService);
+      const got: string[] = [];
+      for (const _ of expected) got.push(await numbering.nextShomareDastgah());
+      expect(got).toEqual(expected);
+      await bed.dispose();
+      bed = null;
+    }
+    expect(formatShomareDastgah('D1', 1_000_000)).toBe('D1-1000000');
+  });
+});
+
+describe('SaleBuilderService', () => {
+  let bed: SaleBuilderBed;
+  const line = (teadad: string, price: string, fields = {}) => cartLine('301', teadad, price, fields);
+
+  async function start(dastgah: Dastgah | null = D1): Promise<void> {
+    bed = await makeSaleBuilderBed(dastgah);
+  }
+  afterEach(async () => {
+    await bed?.dispose();
+  });
+
+  it('validates lines, header discount and payments against fresh totals', async () => {
+    await start();
+    const pos = (fields: Partial<SalePayment>): SalePayment => ({ ...cash('1000'), noe: 'pos', ...fields });
+    const one = [line('1', '1000')];
+    const cases: [string, Parameters<typeof bed.builder.validateCart>, string | null][] = [
+      ['no lines', [cartOf([]), [], 'movaghat'], 'INVALID_CART'],
+      ['four decimals', [cartOf([line('1.2345', '1000')]), [], 'movaghat'], 'INVALID_CART'],
+      ['zero quantity', [cartOf([line('0.000', '1000')]), [], 'movaghat'], 'INVALID_CART'],
+      ['negative quantity', [cartOf([line('-1', '1000')]), [], 'movaghat'], 'INVALID_CART'],
+      ['Persian digits', [cartOf([line('۱', '1000')]), [], 'movaghat'], 'INVALID_CART'],
+      ['price of 0', [cartOf([line('1', '0')]), [], 'movaghat'], 'INVALID_CART'],
+      ['fractional price', [cartOf([line('1', '10.5')]), [], 'movaghat'], 'INVALID_CART'],
+      ['empty line discount', [cartOf([line('1', '1000', { takhfif: '' })]), [], 'movaghat'], 'INVALID_CART'],
+      ['tax percent not a number', [cartOf([line('1', '1000', { darsadeMaliat: 'x' })]), [], 'movaghat'], 'INVALID_CART'],
+      ['header above the lines', [cartOf(one, { takhfif: '1001' }), [], 'movaghat'], 'INVALID_CART'],
+      ['header not a number', [cartOf(one, { takhfif: '1,0' }), [], 'movaghat'], 'INVALID_CART'],
+      ['three decimals', [cartOf([line('0.001', '1000000')]), [cash('1000')], 'ghatei'], null],
+      ['provisional with a payment', [cartOf(one), [cash('1000')], 'movaghat'], 'INVALID_PAYMENT'],
+      ['provisional without', [cartOf(one), [], 'movaghat'], null],
+      ['amount with a separator', [cartOf(one), [cash('1,000')], 'ghatei'], 'INVALID_PAYMENT'],
+      ['sum short', [cartOf(one), [cash('999')], 'ghatei'], 'INVALID_PAYMENT'],
+      ['split cash and card', [cartOf(one), [cash('400'), pos({ mablagh: '600', posDeviceId: 'p1' })], 'ghatei'], null],
+      ['card without terminal or method', [cartOf(one), [pos({})], 'ghatei'], 'INVALID_PAYMENT'],
+      ['card with a method only', [cartOf(one), [pos({ raveshPardakhtId: 'r1' })], 'ghatei'], null],
+      ['transfer without method', [cartOf(one), [pos({ noe: 'enteghal', posDeviceId: 'p1' })], 'ghatei'], 'INVALID_PAYMENT'],
+      ['credit without a party', [cartOf(one), [{ ...cash('1000'), noe: 'nasie' }], 'ghatei'], 'INVALID_PAYMENT'],
+      ['credit to a local party', [cartOf(one, { customerClientUuid: 'u1' }), [{ ...cash('1000'), noe: 'nasie' }], 'ghatei'], null],
+      ['fully discounted, nothing paid', [cartOf(one, { takhfif: '1000' }), [], 'ghatei'], null],
+    ];
+    for (const [label, args, error] of cases) {
+      const run = () => bed.builder.validateCart(...args);
+      if (error) expect(run, label).toThrowError(error);
+      else expect(run, label).not.toThrow();
+    }
+    const { lines } = bed.builder.validateCart(cartOf([line('2', '500', { tozihat: 'note' })]), [cash('1000')], 'ghatei');
+    expect(Object.keys(lines[0])).toEqual(['clientUuid', 'kalaId', 'teadad', 'mablaghVahed', 'takhfif', 'darsadeMaliat', 'aslClientUuid']);
+  });
+
+  it('validates with the device tax flag and rounding unit', async () => {
+    await start({ ...D1, baMaliat: true, gerdKardan: '1000' });
+    const cart = cartOf([line('3', '12345', { darsadeMaliat: '9' })]);
+    const { totals } = bed.builder.validateCart(cart, [cash('40000')], 'ghatei');
+    expect([totals.mablaghKol, totals.effectiveTakhfifKol]).toEqual(['40000', totals.roundingAmount]);
+    expect(() => bed.builder.validateCart(cart, [cash('40368')], 'ghatei')).toThrowError('INVALID_PAYMENT');
+  });
+
+  it('records the sale with its row in one go, stamped with operator and shift, then asks for a push', async () => {
+    await start({ ...D1, gerdKardan: '1000' });
+    const shift = makeShift({ clientUuid: 'shift-1' });
+    bed.deps.shiftState.set(shift);
+    const cart = cartOf([line('1.5', '999'), cartLine('302', '1', '10000')], {
+      customerId: '101',
+      mizName: 'میز ۱',
+      takhfif: '100',
+      tozihat: 'بیرونبر',
+    });
+    const sale = await bed.builder.finalizeSale(cart, [cash('11000')]);
+    expect(sale).toMatchObject({
+      shomareDastgah: 'D1-000001',
+      noe: 'forosh',
+      vaziat: 'ghatei',
+      aslClientUuid: null,
+      karbarId: 'k1',
+      customerId: '101',
+      mizName: 'میز ۱',
+      takhfif: '498',
+      tozihat: 'بیرونبر',
+      mablaghKolBedoneTakhfif: '11498',
+      mablaghKol: '11000',
+      syncStatus: 'pending',
+      shiftClientUuid: 'shift-1',
+      taeedKonandeKarbarId: null,
+    });
+    expect(sale.tarikh).toBe(sale.createdAt);
+    expect(await bed.store.getSale(sale.id)).toEqual(sale);
+    const rows = await bed.store.listOutbox();
+    expect(rows).toEqual([
+      {
+        id: rows[0].id,
+        kind: 'faktor',
+        clientUuid: sale.clientUuid,
+        payload: faktorPayloadForTests(sale),
+        status: 'pending',
+        message: null,
+        attempts: 0,
+        createdAt: sale.createdAt,
+        updatedAt: sale.createdAt,
+      },
+    ]);
+    expect(bed.deps.calls).toEqual(['refreshCounts', 'pushOutbox']);
+
+    const refund = await bed.builder.finalizeSale(cartOf([line('1', '2000', { aslClientUuid: sale.kalaList[0].clientUuid })]), [cash('2000')], {
+      noe: 'bargasht',
+      aslClientUuid: sale.clientUuid,
+      taeedKonandeKarbarId: 'm1',
+    });
+    expect(refund).toMatchObject({ shomareDastgah: 'D1-000002', noe: 'bargasht', aslClientUuid: sale.clientUuid, taeedKonandeKarbarId: 'm1' });
+  });
+
+  it('a refused or failed recording stores nothing and takes no number', async () => {
+    await start();
+    const cart = cartOf([line('1', '1000')]);
+    await expect(bed.builder.finalizeSale(cart, [cash('1')])).rejects.toThrowError('INVALID_PAYMENT');
+
+    bed.deps.operatorState.set(null);
+    await expect(bed.builder.finalizeSale(cart, [cash('1000')])).rejects.toThrowError(NO_OPERATOR_MESSAGE);
+
+    bed.deps.operatorState.set(makeKarbar('k2'));
+    bed.deps.toFaktorPayload = () => {
+      throw new Error('payload failed');
+    };
+    await expect(bed.builder.finalizeSale(cart, [cash('1000')])).rejects.toThrowError('payload failed');
+
+    expect(await bed.store.allSales()).toEqual([]);
+    expect(await bed.store.listOutbox()).toEqual([]);
+    expect(await bed.store.nextCounter('faktor')).toBe(1);
+    expect(bed.deps.calls).toEqual([]);
+  });
+
+  it('gives an exit-slip number only to final sales in the mode of one slip per sale', async () => {
+    await start({ ...D1, code: ' D1 ', havaleMode: 'ruzane', havaleModeEmruz: 'harForosh' });
+    const codes = [
+      bed.builder.slipDastgahCode('forosh', 'ghatei'),
+      bed.builder.slipDastgahCode('forosh', 'movaghat'),
+      bed.builder.slipDastgahCode('bargasht', 'ghatei'),
+    ];
+    expect(codes).toEqual(['D1', undefined, undefined]);
+    const cart = cartOf([line('1', '1000')]);
+    const final = await bed.builder.finalizeSale(cart, [cash('1000')]);
+    const provisional = await bed.builder.finalizeSale(cart, [], { noe: 'forosh', vaziat: 'movaghat' });
+    const back = await bed.builder.finalizeSale(cart, [cash('1000')], { noe: 'bargasht', aslClientUuid: final.clientUuid });
+    expect([final.shomareGhabzDastgah, provisional.shomareGhabzDastgah, back.shomareGhabzDastgah]).toEqual(['D1-1', undefined, undefined]);
+    expect((await bed.store.listOutbox())[0].payload['shomareGhabzDastgah']).toBe('D1-1');
+
+    const settled = await bed.builder.editSale(provisional, cart, [cash('1000')], 'ghatei');
+    expect(settled.shomareGhabzDastgah).toBe('D1-2');
+    expect(await bed.store.getSale(provisional.id)).toMatchObject({ vaziat: 'ghatei', shomareGhabzDastgah: 'D1-2' });
+
+
+    for (const dastgah of [
+      { ...D1, havaleMode: 'ruzane' as const },
+      { ...D1, code: '  ', havaleMode: 'harForosh' as const },
+    ]) {
+      await bed.dispose();
+      await start(dastgah);
+      expect(bed.builder.slipDastgahCode('forosh', 'ghatei')).toBeUndefined();
+      expect((await bed.builder.finalizeSale(cart, [cash('1000')])).shomareGhabzDastgah).toBeUndefined();
+    }
+  });
+
+  it('refuses to edit or delete what is not a provisional sale', async () => {
+    await start();
+    const cart = cartOf([line('1', '1000')]);
+    const final = await bed.builder.finalizeSale(cart, [cash('1000')]);
+    const provisional = await bed.builder.finalizeSale(cart, [], { noe: 'forosh', vaziat: 'movaghat' });
+    const { id: _unsaved, ...unsaved } = provisional;
+    const cases: [Promise<unknown>, string][] = [
+      [bed.builder.editSale(unsaved, cart, [], 'movaghat'), EDIT_ONLY_SALES],
+      [bed.builder.editSale({ ...provisional, noe: 'bargasht' }, cart, [], 'movaghat'), EDIT_ONLY_SALES],
+      [bed.builder.editSale(final, cart, [], 'movaghat'), EDIT_NOT_FINAL],
+      [bed.builder.editSale({ ...provisional, vaziat: undefined as never }, cart, [], 'movaghat'), EDIT_NOT_FINAL],
+      [bed.builder.editSale(provisional, cart, [], 'batel'), EDIT_NO_VOID],
+      [bed.builder.editSale(provisional, cart, [cash('1000')], 'movaghat'), 'INVALID_PAYMENT'],
+      [bed.builder.deleteMovaghat(final), DELETE_ONLY_MOVAGHAT],
+      [bed.builder.deleteMovaghat(unsaved), DELETE_ONLY_MOVAGHAT],
+    ];
+    for (const [call, message] of cases) await expect(call).rejects.toThrowError(message);
+    expect(await bed.store.getSale(provisional.id)).toEqual(provisional);
+  });
+});

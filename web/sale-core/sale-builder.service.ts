@@ -1,0 +1,223 @@
+import { Injectable, inject } from '@angular/core';
+
+import {
+  CartSnapshot,
+  OutboxRow,
+  POS_STORE,
+  Sale,
+  SaleNoe,
+  SalePayment,
+  SaleVaziat,
+  ServerId,
+  nowIso,
+  readHavaleMode,
+  uuid7,
+} from '../store';
+import { DeviceApiService, DeviceSessionService, isOfflineFailure, serverMessageOf } from '../sync';
+import { SALE_BUILDER_DEPS } from './sale-builder-deps';
+import { SaleNumberingService } from './sale-numbering.service';
+import { ValidatedCart, validateSaleCart } from './sale-validation';
+
+export interface FinalizeOptions {
+  noe: SaleNoe;
+  vaziat?: SaleVaziat;
+  /** For a return: the sale it takes back. */
+  aslClientUuid?: string | null;
+  /** The approving manager (a return without invoice). */
+  taeedKonandeKarbarId?: ServerId | null;
+}
+
+export const NO_OPERATOR_MESSAGE = 'هیچ اپراتوری وارد نشده است؛ برای ثبت فاکتور ابتدا وارد شوید.';
+export const EDIT_ONLY_SALES = 'فقط فاکتور فروش ویرایش میشود.';
+export const EDIT_NOT_FINAL = 'فاکتور قطعی ویرایش نمیشود؛ برای اصلاح، ابطال با دلیل یا برگشت بزنید.';
+export const EDIT_NO_VOID = 'فاکتور از این مسیر باطل نمیشود.';
+export const DELETE_ONLY_MOVAGHAT = 'فقط فاکتور موقت حذف میشود.';
+const EDIT_ACTION = 'ویرایش فاکتور';
+const DELETE_ACTION = 'حذف فاکتور';
+
+/**
+ * The operator's text for a failed server edit or delete of a sale the server already has:
+ * the offline sentence when no answer came or the device is offline, else the server's message.
+ */
+export function netErrorText(error: unknown, action: string): string {
+  if (isOfflineFailure(error)) return `این فاکتور به سرور رفته است؛ برای ${action} اتصال به سرور لازم است.`;
+  return serverMessageOf(error) ?? `${action} ناموفق بود.`;
+}
+
+/** Starts the work without waiting for it; its failure is of no concern to the caller. */
+function inBackground(work: () => Promise<unknown>): void {
+  try {
+    work().catch(() => undefined);
+  } catch {
+    // A synchronous failure is ignored as well.
+  }
+}
+
+/** The fields of a sale that come from its cart, its payments and their totals. */
+function fromCart(cart: CartSnapshot, payments: readonly SalePayment[], { totals, lines }: ValidatedCart) {
+  return {
+    customerId: cart.customerId ?? null,
+    customerClientUuid: cart.customerClientUuid ?? null,
+    mizName: cart.mizName ?? null,
+    kalaList: lines,
+    pardakhtList: [...(payments ?? [])],
+    takhfif: totals.effectiveTakhfifKol,
+    tozihat: cart.tozihat || '',
+    mablaghKolBedoneTakhfif: totals.mablaghKolBedoneTakhfif,
+    maliat: totals.maliat,
+    mablaghKol: totals.mablaghKol,
+  } satisfies Partial<Sale>;
+}
+
+/**
+ * Turns a finished cart into a recorded sale, and edits, settles and deletes provisional sales:
+ * locally while the server has not received them, on the server once it has.
+ */
+@Injectable({ providedIn: 'root' })
+export class SaleBuilderService {
+  private readonly store = inject(POS_STORE);
+  private readonly session = inject(DeviceSessionService);
+  private readonly api = inject(DeviceApiService);
+  private readonly deps = inject(SALE_BUILDER_DEPS);
+  readonly numbering = inject(SaleNumberingService);
+
+  validateCart(cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): ValidatedCart {
+    return validateSaleCart(cart, payments ?? [], vaziat, this.session.dastgah());
+  }
+
+  /** The device code for an exit-slip number: only a final sale in the mode of one slip per sale gets one. */
+  slipDastgahCode(noe: SaleNoe, vaziat: SaleVaziat): string | undefined {
+    const dastgah = this.session.dastgah();
+    if (readHavaleMode(dastgah) !== 'harForosh' || noe !== 'forosh' || vaziat !== 'ghatei') return undefined;
+    return dastgah?.code?.trim() || undefined;
+  }
+
+  /**
+   * Validates, numbers and stores the sale with its outbox row (and its exit-slip number) in one
+   * transaction, then asks for a push. A failure stores nothing and takes no number.
+   */
+  async finalizeSale(
+    cart: CartSnapshot,
+    payments: readonly SalePayment[],
+    options: FinalizeOptions = { noe: 'forosh' },
+  ): Promise<Sale> {
+    const vaziat = options.vaziat ?? 'ghatei';
+    const validated = this.validateCart(cart, payments, vaziat);
+    const operator = this.deps.operator();
+    if (!operator) throw new Error(NO_OPERATOR_MESSAGE);
+    const now = nowIso();
+    const draft: Sale = {
+      clientUuid: uuid7(),
+      shomareDastgah: '',
+      tarikh: now,
+      noe: options.noe,
+      vaziat,
+      aslClientUuid: options.aslClientUuid ?? null,
+      karbarId: operator.id,
+      ...fromCart(cart, payments, validated),
+      mojodiManfi: false,
+      syncStatus: 'pending',
+      serverMessage: null,
+      serverId: null,
+      createdAt: now,
+      shiftClientUuid: this.deps.currentShift()?.clientUuid ?? null,
+      taeedKonandeKarbarId: options.taeedKonandeKarbarId ?? null,
+    };
+    const sale = await this.store.saveNumberedSaleWithOutbox(
+      draft,
+      (counter) => this.numbering.shomareOf(counter),
+      (numbered) => this.faktorRow(numbered),
+      this.slipDastgahCode(options.noe, vaziat),
+    );
+    this.pushSoon();
+    return sale;
+  }
+
+  /**
+   * Edits a provisional sale ("movaghat") or settles it ("ghatei"). An unsent sale changes with its
+   * outbox row; one the server has needs the server, and fails with a Persian sentence when the
+   * server cannot be reached or refuses, changing nothing locally.
+   */
+  async editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): Promise<Sale> {
+    if (sale.id === undefined || sale.id === null || sale.noe !== 'forosh') throw new Error(EDIT_ONLY_SALES);
+    if ((sale.vaziat ?? 'ghatei') !== 'movaghat') throw new Error(EDIT_NOT_FINAL);
+    if (vaziat === 'batel') throw new Error(EDIT_NO_VOID);
+    const validated = this.validateCart(cart, payments, vaziat);
+    const id = sale.id;
+    const record: Sale = {
+      ...sale,
+      vaziat,
+      karbarId: this.deps.operator()?.id ?? sale.karbarId,
+      ...fromCart(cart, payments, validated),
+      syncStatus: 'pending',
+      serverMessage: null,
+    };
+    let payload = this.deps.toFaktorPayload(record);
+    const slipCode = this.slipDastgahCode('forosh', vaziat);
+
+    await this.deps.sync.exclusive(async () => {
+      if (await this.store.updateUnsentSale(id, record, payload, slipCode)) return;
+      if (slipCode && !record.shomareGhabzDastgah) {
+        record.shomareGhabzDastgah = await this.store.nextGhabzNumber(slipCode);
+        payload = { ...payload, shomareGhabzDastgah: record.shomareGhabzDastgah };
+      }
+      let answer;
+      try {
+        answer = await this.api.editFaktor(record.clientUuid, payload);
+      } catch (error) {
+        throw new Error(netErrorText(error, EDIT_ACTION));
+      }
+      record.syncStatus = 'sent';
+      record.serverId = answer?.id ?? sale.serverId;
+      record.mojodiManfi = answer?.mojodiManfi === true;
+      await this.store.updateSale(id, record);
+    });
+
+    this.pushSoon();
+    inBackground(() =>
+      this.deps.audit.log(
+        vaziat === 'ghatei' ? 'settle_movaghat' : 'edit_movaghat',
+        'faktor',
+        sale.clientUuid,
+        { vaziat: sale.vaziat },
+        { vaziat },
+      ),
+    );
+    return record;
+  }
+
+  /** Deletes a provisional sale: locally with its unsent row, or on the server once it has it. */
+  async deleteMovaghat(sale: Sale): Promise<void> {
+    if (sale.id === undefined || sale.id === null || sale.vaziat !== 'movaghat') throw new Error(DELETE_ONLY_MOVAGHAT);
+    const id = sale.id;
+    await this.deps.sync.exclusive(async () => {
+      if (await this.store.deleteUnsentSale(id)) return;
+      try {
+        await this.api.deleteFaktor(sale.clientUuid);
+      } catch (error) {
+        throw new Error(netErrorText(error, DELETE_ACTION));
+      }
+      await this.store.deleteSale(id);
+    });
+    inBackground(() => this.deps.sync.refreshCounts());
+    inBackground(() => this.deps.audit.log('delete_movaghat', 'faktor', sale.clientUuid));
+  }
+
+  private faktorRow(sale: Sale): OutboxRow {
+    return {
+      kind: 'faktor',
+      clientUuid: sale.clientUuid,
+      payload: this.deps.toFaktorPayload(sale),
+      status: 'pending',
+      message: null,
+      attempts: 0,
+      createdAt: sale.createdAt,
+      updatedAt: sale.createdAt,
+    };
+  }
+
+  private pushSoon(): void {
+    inBackground(() => this.deps.sync.refreshCounts());
+    inBackground(() => this.deps.sync.pushOutbox());
+  }
+}

@@ -1,0 +1,138 @@
+/// <reference types="node" />
+// Editing and deleting provisional sales, unsent and sent, against the stand-in server.
+import { DEMO_DEVICES } from '../../tools/stand-in/demo-shop';
+import { StandIn, startStandIn } from '../../tools/stand-in/server';
+import { PushBody } from '../sync';
+import { Sale } from '../store';
+import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
+
+const OFFLINE_EDIT = 'این فاکتور به سرور رفته است؛ برای ویرایش فاکتور اتصال به سرور لازم است.';
+const OFFLINE_DELETE = 'این فاکتور به سرور رفته است؛ برای حذف فاکتور اتصال به سرور لازم است.';
+
+describe('SaleBuilderService with provisional sales against the stand-in server', () => {
+  let srv: StandIn;
+  let bed: SaleBuilderBed;
+
+  beforeAll(async () => {
+    srv = await startStandIn();
+  });
+  afterAll(async () => {
+    await srv.stop();
+  });
+  afterEach(async () => {
+    await bed.dispose();
+  });
+
+  /** Enrols the register as the given demo device; its device record comes from the server. */
+  async function enrol(code: string): Promise<void> {
+    srv.reset();
+    bed = await makeSaleBuilderBed(null);
+    await bed.session.setServerUrl(srv.url);
+    await bed.session.activate(await bed.api.activate(code, '1.0.0'));
+    await bed.session.applyMe(await bed.api.me());
+    srv.requests.clear();
+  }
+
+  const bread = (teadad: string) => cartOf([cartLine('301', teadad, '80000')]);
+
+  async function provisional(teadad = '1'): Promise<Sale> {
+    return bed.builder.finalizeSale(bread(teadad), [], { noe: 'forosh', vaziat: 'movaghat' });
+  }
+
+  /** Sends the sale's row the way the push does and marks row and sale sent. */
+  async function send(sale: Sale): Promise<Sale> {
+    const row = (await bed.store.listOutbox()).find((r) => r.clientUuid === sale.clientUuid)!;
+    const body: PushBody = {
+      shiftha: [],
+      customers: [],
+      pishFaktorha: [],
+      faktors: [row.payload],
+      ebtalha: [],
+      hazineha: [],
+      jabejaeiha: [],
+      ghabzha: [],
+      auditha: [],
+    };
+    const answer = await bed.api.push(body);
+    expect(answer.results?.[0]).toMatchObject({ status: 'ok' });
+    await bed.store.updateOutbox(row.id!, { status: 'sent' });
+    await bed.store.updateSale(sale.id!, { syncStatus: 'sent', serverId: answer.results![0].serverId ?? null });
+    srv.requests.clear();
+    return (await bed.store.getSale(sale.id))!;
+  }
+
+  const serverCalls = () => srv.requests.list().filter((r) => r.path.startsWith('faktor'));
+
+  it('edits and deletes an unsent provisional sale locally, with its row reset, under the lock', async () => {
+    await enrol(DEMO_DEVICES.shop1.code);
+    const sale = await provisional();
+    const [row] = await bed.store.listOutbox();
+    await bed.store.updateOutbox(row.id!, { status: 'error', message: 'رد شد', attempts: 3 });
+
+    const edited = await bed.builder.editSale(sale, bread('2'), [], 'movaghat');
+    expect(edited).toMatchObject({ id: sale.id, clientUuid: sale.clientUuid, shomareDastgah: sale.shomareDastgah, mablaghKol: '160000' });
+    expect(await bed.store.getSale(sale.id)).toEqual(edited);
+    const [after] = await bed.store.listOutbox();
+    expect(after).toMatchObject({ status: 'pending', message: null, attempts: 0 });
+    expect((after.payload['kalaList'] as { teadad: string }[])[0].teadad).toBe('2');
+    expect(bed.deps.audits).toEqual([
+      { action: 'edit_movaghat', entity: 'faktor', entityClientUuid: sale.clientUuid, before: { vaziat: 'movaghat' }, after: { vaziat: 'movaghat' } },
+    ]);
+
+    await bed.builder.deleteMovaghat(edited);
+    expect(await bed.store.getSale(sale.id)).toBeUndefined();
+    expect(await bed.store.listOutbox()).toEqual([]);
+    expect(bed.deps.audits.map((a) => a.action)).toEqual(['edit_movaghat', 'delete_movaghat']);
+    expect(bed.deps.calls.filter((c) => c === 'exclusive')).toHaveLength(2);
+    expect(serverCalls()).toEqual([]);
+  });
+
+  it('settles a sent provisional sale on the server, numbering its exit slip when the device makes one per sale', async () => {
+    await enrol(DEMO_DEVICES.shop2.code);
+    const sale = await send(await provisional());
+    expect(sale.shomareGhabzDastgah).toBeUndefined();
+
+    const settled = await bed.builder.editSale(sale, bread('2'), [cash('160000')], 'ghatei');
+    const [put] = serverCalls();
+    expect(put).toMatchObject({ method: 'PUT', path: `faktor/${sale.clientUuid}` });
+    expect(put.body).toMatchObject({ vaziat: 'ghatei', shomareGhabzDastgah: 'P2-1', pardakhtList: [{ noe: 'naghd', mablagh: '160000' }] });
+    expect(settled).toMatchObject({ vaziat: 'ghatei', syncStatus: 'sent', serverId: sale.serverId, shomareGhabzDastgah: 'P2-1', mojodiManfi: false });
+    expect(await bed.store.getSale(sale.id)).toEqual(settled);
+    // The server had it already: its sent row stays as it was.
+    expect((await bed.store.listOutbox()).map((r) => r.status)).toEqual(['sent']);
+    expect(bed.deps.audits[0]).toMatchObject({ action: 'settle_movaghat', before: { vaziat: 'movaghat' }, after: { vaziat: 'ghatei' } });
+  });
+
+  it('a failed server edit changes nothing locally and says why', async () => {
+    await enrol(DEMO_DEVICES.shop1.code);
+    const sale = await send(await provisional());
+    const cases: [object, string][] = [
+      [{ drop: true }, OFFLINE_EDIT],
+      [{ status: 409, body: { message: 'روز بسته شده است.' } }, 'روز بسته شده است.'],
+      [{ status: 500, body: { error: 'خطای سرور' } }, 'خطای سرور'],
+      [{ status: 500 }, 'ویرایش فاکتور ناموفق بود.'],
+    ];
+    for (const [fault, message] of cases) {
+      srv.faults.clear();
+      srv.faults.add({ path: 'faktor/*', method: 'PUT', ...fault });
+      await expect(bed.builder.editSale(sale, bread('3'), [], 'movaghat')).rejects.toThrowError(message);
+      expect(await bed.store.getSale(sale.id)).toEqual(sale);
+    }
+    expect(bed.deps.locked()).toBe(false);
+    expect(bed.deps.audits).toEqual([]);
+  });
+
+  it('deletes a sent provisional sale on the server, and keeps it when the server cannot be reached', async () => {
+    await enrol(DEMO_DEVICES.shop1.code);
+    const kept = await send(await provisional());
+    srv.faults.add({ path: 'faktor/*', method: 'DELETE', drop: true, times: 1 });
+    await expect(bed.builder.deleteMovaghat(kept)).rejects.toThrowError(OFFLINE_DELETE);
+    expect(await bed.store.getSale(kept.id)).toEqual(kept);
+
+    await bed.builder.deleteMovaghat(kept);
+    expect(serverCalls().at(-1)).toMatchObject({ method: 'DELETE', status: 200 });
+    expect(await bed.store.getSale(kept.id)).toBeUndefined();
+    await expect(bed.api.editFaktor(kept.clientUuid, {})).rejects.toMatchObject({ status: 404 });
+    expect(bed.deps.audits.map((a) => a.action)).toEqual(['delete_movaghat']);
+  });
+});

@@ -1,0 +1,86 @@
+/**
+ * A test bed for the sale builder: a fresh store on its own database, the device session, the
+ * device API client and the fake dependencies, with small cart and payment builders.
+ */
+import { provideHttpClient, withFetch, withInterceptors } from '@angular/common/http';
+import { TestBed } from '@angular/core/testing';
+
+import { CartLine, CartSnapshot, Dastgah, POS_STORE, PosStore, SalePayment } from '../../store';
+import { makeTestStore } from '../../store/testing/fixtures';
+import { DEVICE_API_TIME_LIMITS, DeviceApiService, DeviceSessionService, deviceApiInterceptor } from '../../sync';
+import { SALE_BUILDER_DEPS } from '../sale-builder-deps';
+import { SaleBuilderService } from '../sale-builder.service';
+import { FakeSaleBuilderDeps, fakeSaleBuilderDeps } from './sale-builder-fakes';
+
+export interface SaleBuilderBed {
+  store: PosStore;
+  deps: FakeSaleBuilderDeps;
+  builder: SaleBuilderService;
+  session: DeviceSessionService;
+  api: DeviceApiService;
+  dispose: () => Promise<void>;
+}
+
+/** Sets up the builder; the device record is stored and loaded into the session when given. */
+export async function makeSaleBuilderBed(dastgah: Dastgah | null): Promise<SaleBuilderBed> {
+  const { store, dispose } = makeTestStore();
+  await store.init();
+  if (dastgah) await store.setMeta({ dastgah });
+  const deps = fakeSaleBuilderDeps();
+  TestBed.configureTestingModule({
+    providers: [
+      { provide: POS_STORE, useValue: store },
+      { provide: SALE_BUILDER_DEPS, useValue: deps },
+      { provide: DEVICE_API_TIME_LIMITS, useValue: { requestMs: 10_000, longRequestMs: 20_000 } },
+      provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
+    ],
+  });
+  const session = TestBed.inject(DeviceSessionService);
+  await session.load();
+  return {
+    store,
+    deps,
+    session,
+    api: TestBed.inject(DeviceApiService),
+    builder: TestBed.inject(SaleBuilderService),
+    dispose: async () => {
+      TestBed.resetTestingModule();
+      await dispose();
+    },
+  };
+}
+
+let lineNumber = 0;
+
+export function cartLine(kalaId: string, teadad: string, mablaghVahed: string, fields: Partial<CartLine> = {}): CartLine {
+  lineNumber += 1;
+  return {
+    clientUuid: `line-${lineNumber}`,
+    kalaId,
+    kalaName: `کالا ${kalaId}`,
+    vahedName: 'عدد',
+    teadad,
+    mablaghVahed,
+    takhfif: '0',
+    darsadeMaliat: '0',
+    aslClientUuid: null,
+    ...fields,
+  };
+}
+
+export function cartOf(lines: CartLine[], fields: Partial<CartSnapshot> = {}): CartSnapshot {
+  return {
+    lines,
+    customerId: null,
+    customerClientUuid: null,
+    customerLabel: 'مشتری عمومی',
+    mizName: null,
+    takhfif: '0',
+    tozihat: '',
+    ...fields,
+  };
+}
+
+export function cash(mablagh: string): SalePayment {
+  return { noe: 'naghd', mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null };
+}
