@@ -12,12 +12,7 @@ export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './mon
 export type { CartLine, CartSnapshot } from '../store';
 export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft } from './cart.service';
 export { quantityText, readQuantity } from './cart-quantity';
-export {
-  SALE_BUILDER_DEPS,
-  type SaleBuilderAudit,
-  type SaleBuilderDeps,
-  type SaleBuilderSync,
-} from './sale-builder-deps';
+export { SALE_BUILDER_DEPS, type SaleBuilderDeps } from './sale-builder-deps';
 export {
   DELETE_ONLY_MOVAGHAT,
   EDIT_NOT_FINAL,

@@ -2,6 +2,7 @@ import { TestBed } from '@angular/core/testing';
 
 import { Dastgah, SalePayment } from '../store';
 import { makeShift } from '../store/testing/fixtures';
+import { toFaktorPayload } from '../sync';
 import {
   DELETE_ONLY_MOVAGHAT,
   EDIT_NOT_FINAL,
@@ -11,7 +12,6 @@ import {
 } from './sale-builder.service';
 import { SaleNumberingService, formatShomareDastgah } from './sale-numbering.service';
 import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
-import { faktorPayloadForTests, makeKarbar } from './testing/sale-builder-fakes';
 
 const D1: Dastgah = { id: '1', code: 'D1', name: 'صندوق' };
 
@@ -101,7 +101,7 @@ describe('SaleBuilderService', () => {
   it('records the sale with its row in one go, stamped with operator and shift, then asks for a push', async () => {
     await start({ ...D1, gerdKardan: '1000' });
     const shift = makeShift({ clientUuid: 'shift-1' });
-    bed.deps.shiftState.set(shift);
+    bed.fakes.shift.set(shift);
     const cart = cartOf([line('1.5', '999'), cartLine('302', '1', '10000')], {
       customerId: '101',
       mizName: 'میز ۱',
@@ -133,7 +133,7 @@ describe('SaleBuilderService', () => {
         id: rows[0].id,
         kind: 'faktor',
         clientUuid: sale.clientUuid,
-        payload: faktorPayloadForTests(sale),
+        payload: toFaktorPayload(sale),
         status: 'pending',
         message: null,
         attempts: 0,
@@ -141,7 +141,7 @@ describe('SaleBuilderService', () => {
         updatedAt: sale.createdAt,
       },
     ]);
-    expect(bed.deps.calls).toEqual(['refreshCounts', 'pushOutbox']);
+    expect(bed.fakes.calls).toEqual(['refreshCounts', 'pushOutbox']);
 
     const refund = await bed.builder.finalizeSale(cartOf([line('1', '2000', { aslClientUuid: sale.kalaList[0].clientUuid })]), [cash('2000')], {
       noe: 'bargasht',
@@ -156,19 +156,24 @@ describe('SaleBuilderService', () => {
     const cart = cartOf([line('1', '1000')]);
     await expect(bed.builder.finalizeSale(cart, [cash('1')])).rejects.toThrowError('INVALID_PAYMENT');
 
-    bed.deps.operatorState.set(null);
+    bed.fakes.karbarId.set(null);
     await expect(bed.builder.finalizeSale(cart, [cash('1000')])).rejects.toThrowError(NO_OPERATOR_MESSAGE);
 
-    bed.deps.operatorState.set(makeKarbar('k2'));
-    bed.deps.toFaktorPayload = () => {
-      throw new Error('payload failed');
-    };
-    await expect(bed.builder.finalizeSale(cart, [cash('1000')])).rejects.toThrowError('payload failed');
+    bed.fakes.karbarId.set('k2');
+    // The store fails after the sale is numbered and its row is built, inside the transaction.
+    const save = bed.store.saveNumberedSaleWithOutbox.bind(bed.store);
+    vi.spyOn(bed.store, 'saveNumberedSaleWithOutbox').mockImplementation((sale, numberOf, makeRow, slipCode) =>
+      save(sale, numberOf, (numbered) => {
+        makeRow(numbered);
+        throw new Error('disk full');
+      }, slipCode),
+    );
+    await expect(bed.builder.finalizeSale(cart, [cash('1000')])).rejects.toThrowError('disk full');
 
     expect(await bed.store.allSales()).toEqual([]);
     expect(await bed.store.listOutbox()).toEqual([]);
     expect(await bed.store.nextCounter('faktor')).toBe(1);
-    expect(bed.deps.calls).toEqual([]);
+    expect(bed.fakes.calls).toEqual([]);
   });
 
   it('gives an exit-slip number only to final sales in the mode of one slip per sale', async () => {

@@ -2,7 +2,6 @@ import { Injectable, inject } from '@angular/core';
 
 import {
   CartSnapshot,
-  OutboxRow,
   POS_STORE,
   Sale,
   SaleNoe,
@@ -13,7 +12,17 @@ import {
   readHavaleMode,
   uuid7,
 } from '../store';
-import { DeviceApiService, DeviceSessionService, isOfflineFailure, serverMessageOf } from '../sync';
+import {
+  AuditService,
+  DeviceApiService,
+  DeviceSessionService,
+  SYNC_ACCESS,
+  SyncService,
+  isOfflineFailure,
+  newOutboxRow,
+  serverMessageOf,
+  toFaktorPayload,
+} from '../sync';
 import { SALE_BUILDER_DEPS } from './sale-builder-deps';
 import { SaleNumberingService } from './sale-numbering.service';
 import { ValidatedCart, validateSaleCart } from './sale-validation';
@@ -78,6 +87,9 @@ export class SaleBuilderService {
   private readonly store = inject(POS_STORE);
   private readonly session = inject(DeviceSessionService);
   private readonly api = inject(DeviceApiService);
+  private readonly sync = inject(SyncService);
+  private readonly audit = inject(AuditService);
+  private readonly access = inject(SYNC_ACCESS);
   private readonly deps = inject(SALE_BUILDER_DEPS);
   readonly numbering = inject(SaleNumberingService);
 
@@ -103,8 +115,8 @@ export class SaleBuilderService {
   ): Promise<Sale> {
     const vaziat = options.vaziat ?? 'ghatei';
     const validated = this.validateCart(cart, payments, vaziat);
-    const operator = this.deps.operator();
-    if (!operator) throw new Error(NO_OPERATOR_MESSAGE);
+    const karbarId = this.access.currentKarbarId();
+    if (!karbarId) throw new Error(NO_OPERATOR_MESSAGE);
     const now = nowIso();
     const draft: Sale = {
       clientUuid: uuid7(),
@@ -113,7 +125,7 @@ export class SaleBuilderService {
       noe: options.noe,
       vaziat,
       aslClientUuid: options.aslClientUuid ?? null,
-      karbarId: operator.id,
+      karbarId,
       ...fromCart(cart, payments, validated),
       mojodiManfi: false,
       syncStatus: 'pending',
@@ -126,7 +138,7 @@ export class SaleBuilderService {
     const sale = await this.store.saveNumberedSaleWithOutbox(
       draft,
       (counter) => this.numbering.shomareOf(counter),
-      (numbered) => this.faktorRow(numbered),
+      (numbered) => newOutboxRow('faktor', numbered.clientUuid, toFaktorPayload(numbered), numbered.createdAt),
       this.slipDastgahCode(options.noe, vaziat),
     );
     this.pushSoon();
@@ -147,15 +159,15 @@ export class SaleBuilderService {
     const record: Sale = {
       ...sale,
       vaziat,
-      karbarId: this.deps.operator()?.id ?? sale.karbarId,
+      karbarId: this.access.currentKarbarId() ?? sale.karbarId,
       ...fromCart(cart, payments, validated),
       syncStatus: 'pending',
       serverMessage: null,
     };
-    let payload = this.deps.toFaktorPayload(record);
+    let payload = toFaktorPayload(record);
     const slipCode = this.slipDastgahCode('forosh', vaziat);
 
-    await this.deps.sync.exclusive(async () => {
+    await this.sync.exclusive(async () => {
       if (await this.store.updateUnsentSale(id, record, payload, slipCode)) return;
       if (slipCode && !record.shomareGhabzDastgah) {
         record.shomareGhabzDastgah = await this.store.nextGhabzNumber(slipCode);
@@ -175,7 +187,7 @@ export class SaleBuilderService {
 
     this.pushSoon();
     inBackground(() =>
-      this.deps.audit.log(
+      this.audit.log(
         vaziat === 'ghatei' ? 'settle_movaghat' : 'edit_movaghat',
         'faktor',
         sale.clientUuid,
@@ -190,7 +202,7 @@ export class SaleBuilderService {
   async deleteMovaghat(sale: Sale): Promise<void> {
     if (sale.id === undefined || sale.id === null || sale.vaziat !== 'movaghat') throw new Error(DELETE_ONLY_MOVAGHAT);
     const id = sale.id;
-    await this.deps.sync.exclusive(async () => {
+    await this.sync.exclusive(async () => {
       if (await this.store.deleteUnsentSale(id)) return;
       try {
         await this.api.deleteFaktor(sale.clientUuid);
@@ -199,25 +211,12 @@ export class SaleBuilderService {
       }
       await this.store.deleteSale(id);
     });
-    inBackground(() => this.deps.sync.refreshCounts());
-    inBackground(() => this.deps.audit.log('delete_movaghat', 'faktor', sale.clientUuid));
-  }
-
-  private faktorRow(sale: Sale): OutboxRow {
-    return {
-      kind: 'faktor',
-      clientUuid: sale.clientUuid,
-      payload: this.deps.toFaktorPayload(sale),
-      status: 'pending',
-      message: null,
-      attempts: 0,
-      createdAt: sale.createdAt,
-      updatedAt: sale.createdAt,
-    };
+    inBackground(() => this.sync.refreshCounts());
+    inBackground(() => this.audit.log('delete_movaghat', 'faktor', sale.clientUuid));
   }
 
   private pushSoon(): void {
-    inBackground(() => this.deps.sync.refreshCounts());
-    inBackground(() => this.deps.sync.pushOutbox());
+    inBackground(() => this.sync.refreshCounts());
+    inBackground(() => this.sync.pushOutbox());
   }
 }

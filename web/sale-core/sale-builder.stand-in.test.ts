@@ -24,9 +24,9 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
   });
 
   /** Enrols the register as the given demo device; its device record comes from the server. */
-  async function enrol(code: string): Promise<void> {
+  async function enrol(code: string, realSync = false): Promise<void> {
     srv.reset();
-    bed = await makeSaleBuilderBed(null);
+    bed = await makeSaleBuilderBed(null, realSync);
     await bed.session.setServerUrl(srv.url);
     await bed.session.activate(await bed.api.activate(code, '1.0.0'));
     await bed.session.applyMe(await bed.api.me());
@@ -75,15 +75,15 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     const [after] = await bed.store.listOutbox();
     expect(after).toMatchObject({ status: 'pending', message: null, attempts: 0 });
     expect((after.payload['kalaList'] as { teadad: string }[])[0].teadad).toBe('2');
-    expect(bed.deps.audits).toEqual([
+    expect(bed.fakes.audits).toEqual([
       { action: 'edit_movaghat', entity: 'faktor', entityClientUuid: sale.clientUuid, before: { vaziat: 'movaghat' }, after: { vaziat: 'movaghat' } },
     ]);
 
     await bed.builder.deleteMovaghat(edited);
     expect(await bed.store.getSale(sale.id)).toBeUndefined();
     expect(await bed.store.listOutbox()).toEqual([]);
-    expect(bed.deps.audits.map((a) => a.action)).toEqual(['edit_movaghat', 'delete_movaghat']);
-    expect(bed.deps.calls.filter((c) => c === 'exclusive')).toHaveLength(2);
+    expect(bed.fakes.audits.map((a) => a.action)).toEqual(['edit_movaghat', 'delete_movaghat']);
+    expect(bed.fakes.calls.filter((c) => c === 'exclusive')).toHaveLength(2);
     expect(serverCalls()).toEqual([]);
   });
 
@@ -100,7 +100,7 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     expect(await bed.store.getSale(sale.id)).toEqual(settled);
     // The server had it already: its sent row stays as it was.
     expect((await bed.store.listOutbox()).map((r) => r.status)).toEqual(['sent']);
-    expect(bed.deps.audits[0]).toMatchObject({ action: 'settle_movaghat', before: { vaziat: 'movaghat' }, after: { vaziat: 'ghatei' } });
+    expect(bed.fakes.audits[0]).toMatchObject({ action: 'settle_movaghat', before: { vaziat: 'movaghat' }, after: { vaziat: 'ghatei' } });
   });
 
   it('a failed server edit changes nothing locally and says why', async () => {
@@ -118,8 +118,8 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
       await expect(bed.builder.editSale(sale, bread('3'), [], 'movaghat')).rejects.toThrowError(message);
       expect(await bed.store.getSale(sale.id)).toEqual(sale);
     }
-    expect(bed.deps.locked()).toBe(false);
-    expect(bed.deps.audits).toEqual([]);
+    expect(bed.fakes.locked()).toBe(false);
+    expect(bed.fakes.audits).toEqual([]);
   });
 
   it('deletes a sent provisional sale on the server, and keeps it when the server cannot be reached', async () => {
@@ -133,6 +133,22 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     expect(serverCalls().at(-1)).toMatchObject({ method: 'DELETE', status: 200 });
     expect(await bed.store.getSale(kept.id)).toBeUndefined();
     await expect(bed.api.editFaktor(kept.clientUuid, {})).rejects.toMatchObject({ status: 404 });
-    expect(bed.deps.audits.map((a) => a.action)).toEqual(['delete_movaghat']);
+    expect(bed.fakes.audits.map((a) => a.action)).toEqual(['delete_movaghat']);
+  });
+
+  it('with the real sync engine, a recorded sale is pushed and marked sent, and an edit is audited', async () => {
+    await enrol(DEMO_DEVICES.shop1.code, true);
+    const sale = await provisional();
+    await vi.waitFor(async () => expect((await bed.store.getSale(sale.id))?.syncStatus).toBe('sent'), { timeout: 10_000 });
+    const sent = (await bed.store.getSale(sale.id))!;
+    expect(sent.serverId).toBeTruthy();
+
+    const settled = await bed.builder.editSale(sent, bread('2'), [cash('160000')], 'ghatei');
+    expect(settled).toMatchObject({ syncStatus: 'sent', vaziat: 'ghatei' });
+    expect(srv.requests.list().find((r) => r.method === 'PUT')?.body).toMatchObject({ vaziat: 'ghatei' });
+    await vi.waitFor(async () => expect((await bed.store.listOutbox()).map((r) => [r.kind, r.status])).toEqual([
+      ['faktor', 'sent'],
+      ['audit', 'sent'],
+    ]), { timeout: 10_000 });
   });
 });

@@ -8,29 +8,31 @@ import { TestBed } from '@angular/core/testing';
 import { CartLine, CartSnapshot, Dastgah, POS_STORE, PosStore, SalePayment } from '../../store';
 import { makeTestStore } from '../../store/testing/fixtures';
 import { DEVICE_API_TIME_LIMITS, DeviceApiService, DeviceSessionService, deviceApiInterceptor } from '../../sync';
-import { SALE_BUILDER_DEPS } from '../sale-builder-deps';
 import { SaleBuilderService } from '../sale-builder.service';
-import { FakeSaleBuilderDeps, fakeSaleBuilderDeps } from './sale-builder-fakes';
+import { SaleBuilderFakes, saleBuilderFakes } from './sale-builder-fakes';
 
 export interface SaleBuilderBed {
   store: PosStore;
-  deps: FakeSaleBuilderDeps;
+  fakes: SaleBuilderFakes;
   builder: SaleBuilderService;
   session: DeviceSessionService;
   api: DeviceApiService;
   dispose: () => Promise<void>;
 }
 
-/** Sets up the builder; the device record is stored and loaded into the session when given. */
-export async function makeSaleBuilderBed(dastgah: Dastgah | null): Promise<SaleBuilderBed> {
+/**
+ * Sets up the builder; the device record is stored and loaded into the session when given. With
+ * `realSync` the builder works with the real sync engine and audit log, else with the fakes'.
+ */
+export async function makeSaleBuilderBed(dastgah: Dastgah | null, realSync = false): Promise<SaleBuilderBed> {
   const { store, dispose } = makeTestStore();
   await store.init();
   if (dastgah) await store.setMeta({ dastgah });
-  const deps = fakeSaleBuilderDeps();
+  const fakes = saleBuilderFakes();
   TestBed.configureTestingModule({
     providers: [
       { provide: POS_STORE, useValue: store },
-      { provide: SALE_BUILDER_DEPS, useValue: deps },
+      ...(realSync ? fakes.providers.slice(2) : fakes.providers),
       { provide: DEVICE_API_TIME_LIMITS, useValue: { requestMs: 10_000, longRequestMs: 20_000 } },
       provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
     ],
@@ -39,7 +41,7 @@ export async function makeSaleBuilderBed(dastgah: Dastgah | null): Promise<SaleB
   await session.load();
   return {
     store,
-    deps,
+    fakes,
     session,
     api: TestBed.inject(DeviceApiService),
     builder: TestBed.inject(SaleBuilderService),

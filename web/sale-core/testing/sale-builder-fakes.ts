@@ -1,100 +1,76 @@
 /**
- * Stand-ins for the services the sale builder is given through `SALE_BUILDER_DEPS`, for tests and
- * the benchmark: a signed-in operator and open shift as signals, a sync engine whose lock runs
- * one task at a time and records what was asked of it, and an audit log that records its events.
+ * Stand-ins for the services around the sale builder, for tests and the benchmark: the signed-in
+ * operator and open shift as signals, a sync engine whose lock runs one task at a time and
+ * records what was asked of it, and an audit log that records its events.
  */
-import { signal } from '@angular/core';
+import { Provider, signal } from '@angular/core';
 
-import type { Karbar, Sale, Shift } from '../../store';
-import type { SaleBuilderDeps } from '../sale-builder-deps';
+import type { ServerId, Shift } from '../../store';
+import { AuditService, SYNC_ACCESS, SyncService, type SyncAccess } from '../../sync';
+import { SALE_BUILDER_DEPS, type SaleBuilderDeps } from '../sale-builder-deps';
 
-/** The push payload of a sale, field for field as the server reads it. */
-export function faktorPayloadForTests(sale: Sale): Record<string, unknown> {
-  const payload: Record<string, unknown> = {
-    clientUuid: sale.clientUuid,
-    shomareDastgah: sale.shomareDastgah,
-    tarikh: sale.tarikh,
-    noe: sale.noe,
-    vaziat: sale.vaziat === 'movaghat' ? 'movaghat' : 'ghatei',
-    aslClientUuid: sale.aslClientUuid,
-    karbarId: sale.karbarId,
-    customerId: sale.customerId,
-    customerClientUuid: sale.customerClientUuid,
-    mizName: sale.mizName,
-    takhfif: sale.takhfif,
-    tozihat: sale.tozihat,
-    kalaList: sale.kalaList.map(({ clientUuid, kalaId, teadad, mablaghVahed, takhfif, aslClientUuid }) => ({
-      clientUuid,
-      kalaId,
-      teadad,
-      mablaghVahed,
-      takhfif,
-      aslClientUuid,
-    })),
-    pardakhtList: sale.pardakhtList.map((p) => ({
-      noe: p.noe,
-      mablagh: p.mablagh,
-      posDeviceId: p.posDeviceId,
-      codeRahgiri: p.codeRahgiri ?? '',
-      raveshPardakhtId: p.raveshPardakhtId ?? null,
-    })),
-    shiftClientUuid: sale.shiftClientUuid ?? null,
-    taeedKonandeKarbarId: sale.taeedKonandeKarbarId ?? null,
-  };
-  if (sale.shomareGhabzDastgah) payload['shomareGhabzDastgah'] = sale.shomareGhabzDastgah;
-  return payload;
+export interface RecordedAudit {
+  action: string;
+  entity: string;
+  entityClientUuid: string | null;
+  before: unknown;
+  after: unknown;
 }
 
-export function makeKarbar(id: string, fields: Partial<Karbar> = {}): Karbar {
-  return { id, name: `اپراتور ${id}`, naghsh: 'sandoghdar', pinSalt: '', pinHash: '', saghfTakhfifDarsad: 0, faal: true, ...fields };
-}
-
-export interface FakeSaleBuilderDeps extends SaleBuilderDeps {
-  operatorState: ReturnType<typeof signal<Karbar | null>>;
-  shiftState: ReturnType<typeof signal<Shift | null>>;
-  /** What was asked, in order: "exclusive", "refreshCounts", "pushOutbox". */
+export interface SaleBuilderFakes {
+  /** The id of the signed-in operator; null for nobody. */
+  karbarId: ReturnType<typeof signal<ServerId | null>>;
+  shift: ReturnType<typeof signal<Shift | null>>;
+  /** What was asked of the sync engine, in order: "exclusive", "refreshCounts", "pushOutbox". */
   calls: string[];
-  audits: { action: string; entity: string; entityClientUuid: string | null; before: unknown; after: unknown }[];
+  audits: RecordedAudit[];
   /** True while an exclusive task runs. */
   locked: () => boolean;
+  /** The fake sync engine, the fake audit log, then the operator and the shift. */
+  providers: Provider[];
 }
 
-export function fakeSaleBuilderDeps(operator: Karbar | null = makeKarbar('k1')): FakeSaleBuilderDeps {
-  const operatorState = signal<Karbar | null>(operator);
-  const shiftState = signal<Shift | null>(null);
+export function saleBuilderFakes(karbarId: ServerId | null = 'k1'): SaleBuilderFakes {
+  const karbar = signal<ServerId | null>(karbarId);
+  const shift = signal<Shift | null>(null);
   const calls: string[] = [];
-  const audits: FakeSaleBuilderDeps['audits'] = [];
+  const audits: RecordedAudit[] = [];
   let held: Promise<unknown> = Promise.resolve();
   let running = false;
+  const sync: Pick<SyncService, 'exclusive' | 'refreshCounts' | 'pushOutbox'> = {
+    exclusive<T>(task: () => Promise<T> | T): Promise<T> {
+      calls.push('exclusive');
+      const run = held.then(async () => {
+        running = true;
+        try {
+          return await task();
+        } finally {
+          running = false;
+        }
+      });
+      held = run.catch(() => undefined);
+      return run;
+    },
+    refreshCounts: async () => void calls.push('refreshCounts'),
+    pushOutbox: async () => void calls.push('pushOutbox'),
+  };
+  const audit = {
+    log: async (action: string, entity: string, entityClientUuid: string | null = null, before: unknown = null, after: unknown = null) =>
+      void audits.push({ action, entity, entityClientUuid, before, after }),
+  };
+  const access: SyncAccess = { currentKarbarId: karbar, requireApproval: async () => null };
+  const deps: SaleBuilderDeps = { currentShift: shift };
   return {
-    operatorState,
-    shiftState,
+    karbarId: karbar,
+    shift,
     calls,
     audits,
     locked: () => running,
-    operator: operatorState,
-    currentShift: shiftState,
-    toFaktorPayload: faktorPayloadForTests,
-    sync: {
-      exclusive<T>(task: () => Promise<T>): Promise<T> {
-        calls.push('exclusive');
-        const run = held.then(async () => {
-          running = true;
-          try {
-            return await task();
-          } finally {
-            running = false;
-          }
-        });
-        held = run.catch(() => undefined);
-        return run;
-      },
-      refreshCounts: async () => void calls.push('refreshCounts'),
-      pushOutbox: async () => void calls.push('pushOutbox'),
-    },
-    audit: {
-      log: async (action, entity, entityClientUuid = null, before = null, after = null) =>
-        void audits.push({ action, entity, entityClientUuid, before, after }),
-    },
+    providers: [
+      { provide: SyncService, useValue: sync },
+      { provide: AuditService, useValue: audit },
+      { provide: SYNC_ACCESS, useValue: access },
+      { provide: SALE_BUILDER_DEPS, useValue: deps },
+    ],
   };
 }
