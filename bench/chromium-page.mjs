@@ -1,0 +1,56 @@
+// Bundles a benchmark page, serves it on loopback, opens it in headless Chromium with a fresh
+// profile and gives the result of the page's global function; everything is stopped afterwards.
+import { build } from 'esbuild';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export async function runInChromium({ entry, name, fn, args }) {
+  const bundle = await build({
+    entryPoints: [entry],
+    bundle: true,
+    format: 'esm',
+    target: 'es2022',
+    minify: true,
+    write: false,
+    define: { ngDevMode: 'false' },
+    logLevel: 'error',
+  });
+  const script = bundle.outputFiles[0].text;
+  const html = '<!doctype html><meta charset="utf-8"><script type="module" src="/bench.js"></script>';
+
+  const server = createServer((req, res) => {
+    if (req.url === '/bench.js') res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
+    else res.writeHead(200, { 'content-type': 'text/html' }).end(html);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+
+  const profile = mkdtempSync(join(process.env.BENCH_PROFILE_ROOT ?? tmpdir(), `bench-${name}-`));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROME_BIN ?? '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  try {
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.on('pageerror', (error) => console.error(`[bench ${name}] page error:`, error));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.waitForFunction((f) => typeof globalThis[f] === 'function', fn);
+    return await page.evaluate(([f, a]) => globalThis[f](...a), [fn, args]);
+  } finally {
+    await context.close();
+    server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,66 @@
+// Runs inside headless Chromium: finalizes sales of ten lines one after another through the
+// sale builder into the real IndexedDB and gives the save time of each.
+import '@angular/compiler';
+import { provideHttpClient } from '@angular/common/http';
+import { provideZonelessChangeDetection } from '@angular/core';
+import { createApplication } from '@angular/platform-browser';
+
+import { SaleBuilderService } from '../../web/sale-core/sale-builder.service';
+import { saleBuilderFakes } from '../../web/sale-core/testing/sale-builder-fakes';
+import { POS_STORE, PosStore, type CartSnapshot, type SalePayment } from '../../web/store';
+import { DeviceSessionService } from '../../web/sync';
+
+function cartOf(sale: number): CartSnapshot {
+  const lines = Array.from({ length: 10 }, (_, i) => ({
+    clientUuid: `s${sale}-l${i}`,
+    kalaId: String(100 + i),
+    kalaName: `کالای ${i}`,
+    vahedName: 'عدد',
+    teadad: i % 3 === 0 ? '1.250' : String(1 + (i % 4)),
+    mablaghVahed: String(12_345 + i * 1_000),
+    takhfif: i % 5 === 0 ? '500' : '0',
+    darsadeMaliat: i % 2 === 0 ? '9' : '0',
+    aslClientUuid: null,
+  }));
+  return { lines, customerId: null, customerClientUuid: null, customerLabel: '', mizName: null, takhfif: '1000', tozihat: '' };
+}
+
+export async function run(count: number, fakeSync = false) {
+  const name = `bench-sale-${Math.random()}`;
+  const store = new PosStore(name);
+  await store.init();
+  // A taxed device that rounds to 1,000 rials and makes an exit slip per sale: the most work per sale.
+  await store.setMeta({ dastgah: { id: '1', code: 'D1', name: 'صندوق', baMaliat: true, gerdKardan: '1000', havaleMode: 'harForosh' } });
+  const fakes = saleBuilderFakes('k1');
+  const app = await createApplication({
+    providers: [provideZonelessChangeDetection(), provideHttpClient(), { provide: POS_STORE, useValue: store }, ...(fakeSync ? fakes.providers : fakes.providers.slice(2))],
+  });
+  const injector = app.injector;
+  await injector.get(DeviceSessionService).load();
+  const builder = injector.get(SaleBuilderService);
+
+  const times: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const cart = cartOf(i);
+    const payable = builder.validateCart(cart, [], 'movaghat').totals.mablaghKol;
+    const payments: SalePayment[] = [{ noe: 'naghd', mablagh: payable, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }];
+    const start = performance.now();
+    await builder.finalizeSale(cart, payments);
+    times.push(performance.now() - start);
+  }
+  const sales = await store.allSales();
+  const rows = await store.listOutbox();
+  if (sales.length !== count || rows.filter((r) => r.kind === 'faktor').length !== count) {
+    throw new Error(`stored ${sales.length} sales and ${rows.length} rows`);
+  }
+  const last = sales[0];
+  app.destroy();
+  store.close();
+  await new Promise<void>((resolve) => {
+    const request = indexedDB.deleteDatabase(name);
+    request.onsuccess = request.onerror = request.onblocked = () => resolve();
+  });
+  return { times, lastNumber: last.shomareDastgah, lastSlip: last.shomareGhabzDastgah ?? '' };
+}
+
+(globalThis as unknown as { benchRun: typeof run }).benchRun = run;
