@@ -12,7 +12,6 @@ export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './mon
 export type { CartLine, CartSnapshot } from '../store';
 export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft } from './cart.service';
 export { quantityText, readQuantity } from './cart-quantity';
-export { SALE_BUILDER_DEPS, type SaleBuilderDeps } from './sale-builder-deps';
 export {
   DELETE_ONLY_MOVAGHAT,
   EDIT_NOT_FINAL,

@@ -12,6 +12,7 @@ import {
   readHavaleMode,
   uuid7,
 } from '../store';
+import { ShiftService } from '../shift';
 import {
   AuditService,
   DeviceApiService,
@@ -23,7 +24,6 @@ import {
   serverMessageOf,
   toFaktorPayload,
 } from '../sync';
-import { SALE_BUILDER_DEPS } from './sale-builder-deps';
 import { SaleNumberingService } from './sale-numbering.service';
 import { ValidatedCart, validateSaleCart } from './sale-validation';
 
@@ -90,7 +90,7 @@ export class SaleBuilderService {
   private readonly sync = inject(SyncService);
   private readonly audit = inject(AuditService);
   private readonly access = inject(SYNC_ACCESS);
-  private readonly deps = inject(SALE_BUILDER_DEPS);
+  private readonly shifts = inject(ShiftService);
   readonly numbering = inject(SaleNumberingService);
 
   validateCart(cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): ValidatedCart {
@@ -132,7 +132,7 @@ export class SaleBuilderService {
       serverMessage: null,
       serverId: null,
       createdAt: now,
-      shiftClientUuid: this.deps.currentShift()?.clientUuid ?? null,
+      shiftClientUuid: this.shifts.currentShift()?.clientUuid ?? null,
       taeedKonandeKarbarId: options.taeedKonandeKarbarId ?? null,
     };
     const sale = await this.store.saveNumberedSaleWithOutbox(

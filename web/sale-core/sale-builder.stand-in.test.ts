@@ -1,7 +1,10 @@
 /// <reference types="node" />
 // Editing and deleting provisional sales, unsent and sent, against the stand-in server.
+import { TestBed } from '@angular/core/testing';
+
 import { DEMO_DEVICES } from '../../tools/stand-in/demo-shop';
 import { StandIn, startStandIn } from '../../tools/stand-in/server';
+import { ShiftService } from '../shift';
 import { PushBody } from '../sync';
 import { Sale } from '../store';
 import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
@@ -136,9 +139,11 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     expect(bed.fakes.audits.map((a) => a.action)).toEqual(['delete_movaghat']);
   });
 
-  it('with the real sync engine, a recorded sale is pushed and marked sent, and an edit is audited', async () => {
+  it('with the real sync engine and shift service, a recorded sale is stamped, pushed and marked sent', async () => {
     await enrol(DEMO_DEVICES.shop1.code, true);
+    const shift = await TestBed.inject(ShiftService).openShift('0');
     const sale = await provisional();
+    expect(sale.shiftClientUuid).toBe(shift.clientUuid);
     await vi.waitFor(async () => expect((await bed.store.getSale(sale.id))?.syncStatus).toBe('sent'), { timeout: 10_000 });
     const sent = (await bed.store.getSale(sale.id))!;
     expect(sent.serverId).toBeTruthy();
@@ -147,6 +152,7 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     expect(settled).toMatchObject({ syncStatus: 'sent', vaziat: 'ghatei' });
     expect(srv.requests.list().find((r) => r.method === 'PUT')?.body).toMatchObject({ vaziat: 'ghatei' });
     await vi.waitFor(async () => expect((await bed.store.listOutbox()).map((r) => [r.kind, r.status])).toEqual([
+      ['shift', 'sent'],
       ['faktor', 'sent'],
       ['audit', 'sent'],
     ]), { timeout: 10_000 });

@@ -22,7 +22,8 @@ export interface SaleBuilderBed {
 
 /**
  * Sets up the builder; the device record is stored and loaded into the session when given. With
- * `realSync` the builder works with the real sync engine and audit log, else with the fakes'.
+ * `realSync` the builder works with the real sync engine, audit log and shift service, else with
+ * the fakes'.
  */
 export async function makeSaleBuilderBed(dastgah: Dastgah | null, realSync = false): Promise<SaleBuilderBed> {
   const { store, dispose } = makeTestStore();
@@ -32,7 +33,7 @@ export async function makeSaleBuilderBed(dastgah: Dastgah | null, realSync = fal
   TestBed.configureTestingModule({
     providers: [
       { provide: POS_STORE, useValue: store },
-      ...(realSync ? fakes.providers.slice(2) : fakes.providers),
+      ...(realSync ? [fakes.providers[2]] : fakes.providers),
       { provide: DEVICE_API_TIME_LIMITS, useValue: { requestMs: 10_000, longRequestMs: 20_000 } },
       provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
     ],

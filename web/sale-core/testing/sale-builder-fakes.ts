@@ -1,13 +1,13 @@
 /**
  * Stand-ins for the services around the sale builder, for tests and the benchmark: the signed-in
- * operator and open shift as signals, a sync engine whose lock runs one task at a time and
+ * operator and the shift service's open shift as signals, a sync engine whose lock runs one task at a time and
  * records what was asked of it, and an audit log that records its events.
  */
 import { Provider, signal } from '@angular/core';
 
 import type { ServerId, Shift } from '../../store';
 import { AuditService, SYNC_ACCESS, SyncService, type SyncAccess } from '../../sync';
-import { SALE_BUILDER_DEPS, type SaleBuilderDeps } from '../sale-builder-deps';
+import { ShiftService } from '../../shift';
 
 export interface RecordedAudit {
   action: string;
@@ -26,7 +26,7 @@ export interface SaleBuilderFakes {
   audits: RecordedAudit[];
   /** True while an exclusive task runs. */
   locked: () => boolean;
-  /** The fake sync engine, the fake audit log, then the operator and the shift. */
+  /** In this order: the fake sync engine, audit log, operator access and shift service. */
   providers: Provider[];
 }
 
@@ -59,7 +59,7 @@ export function saleBuilderFakes(karbarId: ServerId | null = 'k1'): SaleBuilderF
       void audits.push({ action, entity, entityClientUuid, before, after }),
   };
   const access: SyncAccess = { currentKarbarId: karbar, requireApproval: async () => null };
-  const deps: SaleBuilderDeps = { currentShift: shift };
+  const shifts: Pick<ShiftService, 'currentShift'> = { currentShift: shift };
   return {
     karbarId: karbar,
     shift,
@@ -70,7 +70,7 @@ export function saleBuilderFakes(karbarId: ServerId | null = 'k1'): SaleBuilderF
       { provide: SyncService, useValue: sync },
       { provide: AuditService, useValue: audit },
       { provide: SYNC_ACCESS, useValue: access },
-      { provide: SALE_BUILDER_DEPS, useValue: deps },
+      { provide: ShiftService, useValue: shifts },
     ],
   };
 }
