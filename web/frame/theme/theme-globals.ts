@@ -9,15 +9,18 @@ export interface ColorSchemeQuery {
   addEventListener(type: 'change', listener: () => void): void;
 }
 
+/** The page's local storage, or null when the browser refuses access to it. */
+export function localStorageOrNull(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null; // storage blocked: reading the property itself throws
+  }
+}
+
 export const THEME_STORAGE = new InjectionToken<ThemeStorage | null>('THEME_STORAGE', {
   providedIn: 'root',
-  factory: () => {
-    try {
-      return globalThis.localStorage ?? null;
-    } catch {
-      return null; // storage blocked: reading the property itself throws
-    }
-  },
+  factory: localStorageOrNull,
 });
 
 export const DARK_SCHEME_QUERY = new InjectionToken<ColorSchemeQuery | null>('DARK_SCHEME_QUERY', {

@@ -13,8 +13,8 @@ import { booleanAttribute, ChangeDetectionStrategy, Component, input, output } f
     '(document:keydown)': 'onKeydown($event)',
   },
   template: `
-    <div class="backdrop" (click)="cancel.emit()">
-      <div class="dialog pos-card" role="dialog" aria-modal="true" (click)="$event.stopPropagation()">
+    <div class="backdrop pos-backdrop" (click)="cancel.emit()">
+      <div class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" (click)="$event.stopPropagation()">
         <h2>{{ title() }}</h2>
         <p class="message">{{ message() }}</p>
         @if (note()) {
@@ -29,23 +29,6 @@ import { booleanAttribute, ChangeDetectionStrategy, Component, input, output } f
     </div>
   `,
   styles: `
-    .backdrop {
-      position: fixed;
-      inset: 0;
-      z-index: 60;
-      display: flex;
-      align-items: center;
-      justify-content: center;
-      padding: 16px;
-      background: #00000073;
-    }
-    .dialog {
-      display: grid;
-      gap: 10px;
-      width: 100%;
-      max-width: 380px;
-      padding: 22px;
-    }
     h2 {
       margin: 0;
       font-size: 1.1rem;

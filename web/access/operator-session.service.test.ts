@@ -1,0 +1,137 @@
+import { TestBed } from '@angular/core/testing';
+
+import { POS_STORE, type Karbar } from '../store';
+import { useTestStore } from '../store/testing/fixtures';
+import { OperatorSessionService } from './operator-session.service';
+
+function karbar(fields: Partial<Karbar> = {}): Karbar {
+  return {
+    id: '7', name: 'سارا', naghsh: 'sandoghdar', pinSalt: 's', pinHash: 'x', saghfTakhfifDarsad: 0, faal: true,
+    ...fields,
+  };
+}
+
+describe('OperatorSessionService', () => {
+  const store = useTestStore();
+
+  function session(): OperatorSessionService {
+    TestBed.configureTestingModule({ providers: [{ provide: POS_STORE, useValue: store() }] });
+    return TestBed.inject(OperatorSessionService);
+  }
+
+  afterEach(() => vi.useRealTimers());
+
+  it.each<[string, Partial<Karbar> | null, string | null]>([
+    ['the last operator, locked', {}, '7'],
+    ['nobody when the last operator was deactivated', { faal: false }, null],
+    ['nobody when the last operator was removed', null, null],
+  ])('a start restores %s', async (_what, stored, expected) => {
+    if (stored) await store().putKarbar([karbar(stored)]);
+    await store().setMeta({ operatorKarbarId: '7' });
+    const s = session();
+    await s.init();
+    expect(s.operator()?.id ?? null).toBe(expected);
+    expect(s.locked()).toBe(true);
+  });
+
+  it.each([
+    [undefined, 5],
+    [0, 5],
+    [1, 1],
+    [12, 12],
+    [600, 60],
+  ])('an idle limit stored as %j is %j minutes', async (stored, minutes) => {
+    await store().setMeta({ idleLockMinutes: stored as number });
+    const s = session();
+    await s.init();
+    expect(s.idleMinutes).toBe(minutes);
+  });
+
+  it('locks between the idle limit and ten seconds later; input and sign-in move the start', async () => {
+    await store().setMeta({ idleLockMinutes: 2 });
+    // Only the interval and the clock: the test database needs real timeouts.
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    const t = session();
+    await t.init();
+    await t.login(karbar());
+
+    vi.advanceTimersByTime(60_000);
+    window.dispatchEvent(new Event('keydown')); // input after one minute: the limit counts from here
+    vi.advanceTimersByTime(119_999);
+    expect(t.locked()).toBe(false);
+    vi.advanceTimersByTime(10_001);
+    expect(t.locked()).toBe(true);
+    expect(t.operator()?.id).toBe('7');
+
+    await t.login(karbar());
+    vi.advanceTimersByTime(110_000);
+    expect(t.locked()).toBe(false);
+    vi.advanceTimersByTime(10_000);
+    expect(t.locked()).toBe(true);
+  });
+
+  it.each(['pointerdown', 'wheel', 'touchstart', 'keydown'])('a %s on the window counts as input', async (type) => {
+    const s = session();
+    await s.init();
+    s.lastActivity = 0;
+    window.dispatchEvent(new Event(type));
+    expect(Date.now() - s.lastActivity).toBeLessThan(1000);
+  });
+
+  it('checks nothing while locked or nobody is signed in', async () => {
+    const s = session();
+    await s.init();
+    s.lastActivity = 0;
+    s.checkIdle();
+    expect(s.locked()).toBe(true);
+    await s.login(karbar());
+    s.lock();
+    s.lastActivity = 0;
+    s.checkIdle();
+    expect(s.locked()).toBe(true);
+  });
+
+  it('lock keeps the operator in the device record; logout clears it; signals change before the write', async () => {
+    const s = session();
+    await s.init();
+    const signingIn = s.login(karbar());
+    expect([s.operator()?.id, s.locked()]).toEqual(['7', false]);
+    await signingIn;
+    s.lock();
+    expect((await store().getMeta()).operatorKarbarId).toBe('7');
+    const signingOut = s.logout();
+    expect([s.operator(), s.locked()]).toEqual([null, true]);
+    await signingOut;
+    expect((await store().getMeta()).operatorKarbarId).toBeNull();
+  });
+
+  it('stores the idle limit within 1 to 60 minutes', async () => {
+    const s = session();
+    await s.init();
+    for (const [given, kept] of [[15, 15], [90, 60], [7.8, 7]]) {
+      await s.setIdleMinutes(given);
+      expect([s.idleMinutes, (await store().getMeta()).idleLockMinutes]).toEqual([kept, kept]);
+    }
+  });
+
+  it('stops the timer and the input listeners when destroyed', async () => {
+    const s = session();
+    await s.init();
+    await s.login(karbar());
+    const remove = vi.spyOn(window, 'removeEventListener');
+    const clear = vi.spyOn(globalThis, 'clearInterval');
+    TestBed.resetTestingModule();
+    expect(remove.mock.calls.map((c) => c[0]).sort()).toEqual(['keydown', 'pointerdown', 'touchstart', 'wheel']);
+    expect(clear).toHaveBeenCalledTimes(1);
+    s.lastActivity = 0;
+    window.dispatchEvent(new Event('keydown'));
+    expect(s.lastActivity).toBe(0);
+  });
+
+  it('a failing store read fails the start', async () => {
+    TestBed.configureTestingModule({
+      providers: [{ provide: POS_STORE, useValue: { getMeta: () => Promise.reject(new Error('closed')) } }],
+    });
+    await expect(TestBed.inject(OperatorSessionService).init()).rejects.toThrow('closed');
+  });
+});

@@ -1,0 +1,101 @@
+import { DestroyRef, DOCUMENT, Injectable, inject, signal } from '@angular/core';
+
+import { Karbar, POS_STORE, readIdleLockMinutes } from '../store';
+
+/** How often the idle limit is checked. */
+export const IDLE_CHECK_INTERVAL_MS = 10_000;
+
+const ACTIVITY_EVENTS = ['pointerdown', 'keydown', 'wheel', 'touchstart'] as const;
+
+/**
+ * Who works at the register. A start always comes up locked: the operator who was signed in last
+ * (when still present and active) waits on the lock screen for the PIN. The operator record is the
+ * copy read at sign-in or at start; later pulls of the operator list do not change it.
+ */
+@Injectable({ providedIn: 'root' })
+export class OperatorSessionService {
+  private readonly store = inject(POS_STORE);
+  private readonly window = inject(DOCUMENT).defaultView;
+
+  private readonly operatorState = signal<Karbar | null>(null);
+  private readonly lockedState = signal(true);
+
+  readonly operator = this.operatorState.asReadonly();
+  /** While true the signed-in area is closed. */
+  readonly locked = this.lockedState.asReadonly();
+  /** Minutes without input after which the register locks. */
+  idleMinutes = 5;
+  /** Epoch milliseconds of the last input event. */
+  lastActivity = Date.now();
+
+  private timer: ReturnType<typeof setInterval> | null = null;
+  private readonly noteActivity = () => {
+    this.lastActivity = Date.now();
+  };
+
+  constructor() {
+    inject(DestroyRef).onDestroy(() => this.stopTracking());
+  }
+
+  /** Restores the last operator, locked, reads the idle limit and starts watching for input. */
+  async init(): Promise<void> {
+    const meta = await this.store.getMeta();
+    this.idleMinutes = readIdleLockMinutes(meta);
+    const id = meta.operatorKarbarId;
+    if (id != null && id !== '') {
+      const karbar = await this.store.getKarbar(id);
+      if (karbar && karbar.faal === true) {
+        this.operatorState.set(karbar);
+        this.lockedState.set(true);
+      }
+    }
+    this.startTracking();
+  }
+
+  /** Locks the register once the operator has been idle for the limit. */
+  checkIdle(): void {
+    if (this.lockedState() || !this.operatorState()) return;
+    if (Date.now() - this.lastActivity >= this.idleMinutes * 60_000) this.lock();
+  }
+
+  /** Signs the operator in (or unlocks for the same operator); the caller has checked the PIN. */
+  async login(karbar: Karbar): Promise<void> {
+    this.operatorState.set(karbar);
+    this.lockedState.set(false);
+    this.lastActivity = Date.now();
+    await this.store.setMeta({ operatorKarbarId: karbar.id });
+  }
+
+  /** Closes the signed-in area; the operator stays signed in. */
+  lock(): void {
+    this.lockedState.set(true);
+  }
+
+  async logout(): Promise<void> {
+    this.operatorState.set(null);
+    this.lockedState.set(true);
+    await this.store.setMeta({ operatorKarbarId: null });
+  }
+
+  /** Stores the idle limit, kept to whole minutes from 1 to 60 (0 or no number means 5). */
+  async setIdleMinutes(minutes: number): Promise<void> {
+    const idleLockMinutes = readIdleLockMinutes({ idleLockMinutes: minutes });
+    this.idleMinutes = idleLockMinutes;
+    await this.store.setMeta({ idleLockMinutes });
+  }
+
+  private startTracking(): void {
+    if (this.timer !== null) return;
+    for (const type of ACTIVITY_EVENTS) {
+      this.window?.addEventListener(type, this.noteActivity, { passive: true });
+    }
+    this.timer = setInterval(() => this.checkIdle(), IDLE_CHECK_INTERVAL_MS);
+  }
+
+  private stopTracking(): void {
+    if (this.timer === null) return;
+    clearInterval(this.timer);
+    this.timer = null;
+    for (const type of ACTIVITY_EVENTS) this.window?.removeEventListener(type, this.noteActivity);
+  }
+}

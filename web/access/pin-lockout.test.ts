@@ -1,0 +1,70 @@
+import { PIN_LOCKOUT_KEY, type LockoutStorage } from './pin-lockout';
+import { lockoutOver, memoryStorage } from './testing/lockout';
+
+describe('PinLockout', () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_000_000 }));
+  afterEach(() => vi.useRealTimers());
+
+  it('counts 4, 3, 2, 1 attempts left, then locks for 30 seconds; two screens share the count', () => {
+    const storage = memoryStorage();
+    const login = lockoutOver(storage);
+    const dialog = lockoutOver(storage);
+    expect([login.registerWrong(), dialog.registerWrong(), login.registerWrong(), dialog.registerWrong()]).toEqual([4, 3, 2, 1]);
+    expect(login.secondsLeft()).toBe(0);
+    expect(dialog.registerWrong()).toBe(0);
+    expect(JSON.parse(storage.data.get(PIN_LOCKOUT_KEY)!)).toEqual({ wrong: 5, until: 1_030_000 });
+    expect(login.secondsLeft()).toBe(30);
+    vi.advanceTimersByTime(100);
+    expect(login.secondsLeft()).toBe(30); // rounded up
+    vi.advanceTimersByTime(28_900);
+    expect(dialog.secondsLeft()).toBe(1);
+    vi.advanceTimersByTime(1000);
+    expect(dialog.secondsLeft()).toBe(0);
+    // A lock-out that ran out clears the count: the next wrong PIN leaves 4.
+    expect(login.registerWrong()).toBe(4);
+  });
+
+  it('forgets nothing by time alone and starts again only after reset', () => {
+    const storage = memoryStorage();
+    const first = lockoutOver(storage);
+    for (let i = 0; i < 4; i++) first.registerWrong();
+    vi.advanceTimersByTime(24 * 3600_000);
+    expect(lockoutOver(storage).registerWrong()).toBe(0); // a restart next day still locks
+    lockoutOver(storage).reset();
+    expect(first.secondsLeft()).toBe(0);
+    expect(first.registerWrong()).toBe(4);
+  });
+
+  it.each([
+    ['not JSON', '{'],
+    ['not an object', '7'],
+    ['null', 'null'],
+    ['fields of the wrong type', '{"wrong":"4","until":"soon"}'],
+    ['an empty object', '{}'],
+  ])('a stored value that is %s reads as no wrong PINs', (_what, text) => {
+    const storage = memoryStorage();
+    storage.data.set(PIN_LOCKOUT_KEY, text);
+    expect(lockoutOver(storage).secondsLeft()).toBe(0);
+    expect(lockoutOver(storage).registerWrong()).toBe(4);
+  });
+
+  it('storage that refuses writes or reads, or none at all, is ignored', () => {
+    const refusing: LockoutStorage = {
+      getItem: () => null,
+      setItem: () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      },
+    };
+    const blocked: LockoutStorage = {
+      getItem: () => {
+        throw new DOMException('denied', 'SecurityError');
+      },
+      setItem: () => {},
+    };
+    for (const storage of [refusing, blocked, null]) {
+      const lockout = lockoutOver(storage);
+      expect([lockout.registerWrong(), lockout.registerWrong(), lockout.secondsLeft()]).toEqual([4, 4, 0]);
+      expect(() => lockout.reset()).not.toThrow();
+    }
+  });
+});
