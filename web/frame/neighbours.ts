@@ -9,7 +9,7 @@ export {
   sectionGuard,
   allowedSections,
   type Bakhsh,
-} from './stand-ins/access';
+} from '../access';
 export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from './stand-ins/print';
 export { ShiftService } from '../shift';
 export { DesktopUpdateService, DesktopUpdateBannerComponent } from './stand-ins/update';

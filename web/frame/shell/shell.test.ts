@@ -31,7 +31,11 @@ function setup(opts: { naghsh?: string | null; bakhshha?: string[]; held?: numbe
       locked.set(true);
     }),
   };
-  const approval = { requireApproval: vi.fn(async (): Promise<{ id: string } | null> => ({ id: 'm1' })) };
+  const approval = {
+    // The shell's approval dialog watches pending; none opens while the broker is faked.
+    pending: signal(null),
+    requireApproval: vi.fn(async (): Promise<{ id: string } | null> => ({ id: 'm1' })),
+  };
   TestBed.configureTestingModule({
     providers: [
       provideRouter([{ path: '**', children: [] }]),
