@@ -7,12 +7,15 @@
 #include "host/commands/bridge_card_reader.h"
 #include "host/commands/dispatcher.h"
 #include "host/commands/plugins/command_router.h"
+#include "host/commands/printing_html_printer.h"
 #include "host/main/startup.h"
 #include "host/platform/glib_main_thread.h"
 #include "host/platform/origin.h"
 #include "host/platform/plugins/process_restart.h"
+#include "host/platform/print_windows.h"
 #include "host/platform/shell.h"
 #include "host/printing/cups_spooler.h"
+#include "host/printing/html_print.h"
 #include "host/printing/print_jobs.h"
 
 namespace host::main {
@@ -38,8 +41,11 @@ int run(const std::function<config::AppContext()>& build_context) {
   platform::GlibMainThread main_thread;
   auto spooler = printing::make_cups_spooler();
   commands::BridgeCardReader card_reader;
+  auto print_windows = platform::make_print_windows();
+  printing::HtmlPrinting html_printing(main_thread, *print_windows, *spooler, print_jobs);
+  commands::PrintingHtmlPrinter html_printer(html_printing);
   commands::Dispatcher dispatcher(commands::DispatcherServices{
-      main_thread, *spooler, print_jobs, nullptr, &card_reader, std::string(platform::kAppOrigin)});
+      main_thread, *spooler, print_jobs, &html_printer, &card_reader, std::string(platform::kAppOrigin)});
 
   config::AppContext context = build_context_on_thread(build_context);
 

@@ -16,7 +16,10 @@ namespace {
 
 using platform::PrintCompletion;
 
-constexpr int kPrintWindowHeight = 800;
+// The root element of a page is never shorter than the window, so a window 800 pixels high (the
+// height the page would otherwise have) would make every short receipt print on 8.5 inches of
+// paper. One pixel lets the page measure its own content.
+constexpr int kPrintWindowHeight = 1;
 // X11 cannot make a window wider than this; larger widths are no content width anyway.
 constexpr double kWidestWindow = 16384;
 

@@ -40,7 +40,7 @@ struct HtmlPrintLimits {
   std::chrono::milliseconds render{15'000};  // for the page's height
   std::chrono::milliseconds print{60'000};   // for the printer's answer
   // For the main thread to build or destroy a window (it only stalls when the event loop is gone).
-  std::chrono::milliseconds main_thread{15'000};
+  std::chrono::milliseconds main_thread{5'000};
 };
 
 class HtmlPrinting {

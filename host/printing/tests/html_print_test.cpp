@@ -107,7 +107,7 @@ TEST_F(HtmlPrintJobTest, PrintsOnePageOfTheMeasuredHeightAndCleansUp) {
   ASSERT_EQ(windows.built.size(), 1u);
   EXPECT_EQ(windows.built[0].label, "print-0");
   EXPECT_EQ(windows.built[0].width, 393);  // 104 mm
-  EXPECT_EQ(windows.built[0].height, 800);
+  EXPECT_EQ(windows.built[0].height, 1);  // the page's own height, however short
   EXPECT_EQ(windows.evaluations["print-0"], 1);  // two finished loads, one run
   EXPECT_EQ(windows.scripts["print-0"], render_script("<p>x</p>"));
   const auto& page = windows.pages["print-0"];

@@ -59,7 +59,7 @@ if [ $standard -eq 1 ]; then
 fi
 
 cat >"$dir/cupsd.conf" <<CONF
-LogLevel warn
+LogLevel ${CUPSD_LOG_LEVEL:-warn}
 $listen
 Browsing No
 BrowseLocalProtocols none
