@@ -17,7 +17,7 @@ export const routes: Routes = [
       { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalePage
       { path: 'sales', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalesListPage
       { path: 'sales/:id', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SaleDetailPage
-      { path: 'sync', loadComponent: placeholder }, // SyncPage
+      { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
       { path: 'settings', loadComponent: placeholder }, // SettingsPage
       { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage
       { path: 'hazine', canActivate: [sectionGuard('daryaftPardakht')], loadComponent: placeholder }, // HazinePage

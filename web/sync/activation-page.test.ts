@@ -1,32 +1,26 @@
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
-import { POS_STORE, PosStore } from '../store';
-import { makeTestStore } from '../store/testing/fixtures';
+import { POS_STORE } from '../store';
+import { useTestStore } from '../store/testing/fixtures';
 import { ActivationPage } from './activation-page';
 import { DeviceApiService } from './device-api.service';
 import { SyncService } from './sync.service';
 
 describe('ActivationPage', () => {
-  let store: PosStore;
-  let dispose: () => Promise<void>;
+  const testStore = useTestStore();
 
-  beforeEach(async () => {
-    ({ store, dispose } = makeTestStore());
-    await store.init();
+  beforeEach(() => {
     TestBed.configureTestingModule({
       providers: [
         provideRouter([]),
-        { provide: POS_STORE, useValue: store },
+        { provide: POS_STORE, useFactory: testStore },
         { provide: DeviceApiService, useValue: { activate: () => Promise.reject({ status: 401, error: { message: '<b>کد باطل شده</b>' } }) } },
         { provide: SyncService, useValue: { pullAll: async () => {}, exclusive: (task: () => Promise<unknown>) => task() } },
       ],
     });
   });
-  afterEach(async () => {
-    TestBed.resetTestingModule();
-    await dispose();
-  });
+  afterEach(() => TestBed.resetTestingModule());
 
   async function render() {
     const fixture = TestBed.createComponent(ActivationPage);
