@@ -220,7 +220,8 @@ describe('the platform commands and the HTTP facility, from the window main', ()
     await sleep(1500);
     const lines = existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : [];
     assert.deepEqual(lines, [`${vendor}/desktop/`, `${vendor}/help?from=link`]);
-    assert.equal(await host.url(), `${appOrigin}/`, 'the window stayed on the app');
+    // The web UI routes a new device to its activation page; the window stays on the app's origin.
+    assert.ok((await host.url()).startsWith(`${appOrigin}/`), 'the window stayed on the app');
   });
 });
 

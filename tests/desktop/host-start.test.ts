@@ -17,7 +17,8 @@ describe('the window main', () => {
   });
 
   test('shows the start page from app://localhost in a window titled for the register', async () => {
-    assert.equal(await host.url(), `${appOrigin}/`);
+    // The start page loads on the app's origin; the web UI's router then picks the path.
+    assert.ok((await host.url()).startsWith(`${appOrigin}/`));
     const page = await host.run<{ origin: string; secure: boolean; root: boolean; subtle: boolean }>(
       'return { origin: location.origin, secure: isSecureContext, root: !!document.querySelector("app-root"),' +
         ' subtle: !!(crypto && crypto.subtle) }',
@@ -102,7 +103,8 @@ describe('the window main', () => {
       assert.deepEqual(pages[path], [200, 'text/html', true], path);
 
     await host.navigate(`${appOrigin}/sales/12`);
-    await host.waitFor('return document.readyState === "complete" && !!document.querySelector("app-root")');
+    // The web UI sends a new device from any address to its activation page; wait until it has.
+    await host.waitFor('return document.readyState === "complete" && location.pathname === "/activation"', 30_000);
     assert.equal(await host.title(), windowTitle);
 
     const before = await host.url();
