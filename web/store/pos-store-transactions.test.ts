@@ -68,6 +68,18 @@ describe('PosStore transactions', () => {
     });
   });
 
+  it('counts pending and rejected rows and finds the oldest of them by time, not by id', async () => {
+    expect(await store.outboxCounts()).toEqual({ pending: 0, errors: 0, oldestUnsentAt: null });
+    const rows: [string, OutboxRow['status']][] = [
+      ['2026-01-01T08:00:03.000Z', 'pending'],
+      ['2026-01-01T08:00:00.000Z', 'sent'],
+      ['2026-01-01T08:00:02.000Z', 'error'],
+      ['2026-01-01T08:00:04.000Z', 'pending'],
+    ];
+    for (const [createdAt, status] of rows) await store.enqueueOutbox(makeOutboxRow('audit', createdAt, { createdAt, status }));
+    expect(await store.outboxCounts()).toEqual({ pending: 2, errors: 1, oldestUnsentAt: '2026-01-01T08:00:02.000Z' });
+  });
+
   describe('saveNumberedSaleWithOutbox', () => {
     const numberOf = (n: number) => `D1-${n}`;
     const rowOf = (sale: Sale) => makeOutboxRow('faktor', sale.clientUuid, { payload: { ...sale } });

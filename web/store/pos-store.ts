@@ -450,6 +450,28 @@ export class PosStore {
     return this.db.outbox.orderBy('createdAt').toArray();
   }
 
+  /**
+   * The numbers of pending and rejected rows and the oldest `createdAt` among them, read from the
+   * indexes alone: a recount after every sale stays cheap however many payloads the outbox holds.
+   */
+  async outboxCounts(): Promise<{ pending: number; errors: number; oldestUnsentAt: string | null }> {
+    const outbox = this.db.outbox;
+    return this.db.transaction('r', outbox, async () => {
+      const [pendingIds, errorIds, byTime] = await Promise.all([
+        outbox.where('status').equals('pending').primaryKeys(),
+        outbox.where('status').equals('error').primaryKeys(),
+        outbox.orderBy('createdAt').primaryKeys(),
+      ]);
+      const unsent = new Set<number>([...pendingIds, ...errorIds]);
+      const oldest = byTime.find((id) => unsent.has(id));
+      return {
+        pending: pendingIds.length,
+        errors: errorIds.length,
+        oldestUnsentAt: oldest === undefined ? null : ((await outbox.get(oldest))?.createdAt ?? null),
+      };
+    });
+  }
+
   findUnsentOutboxByClientUuid(uuid: string, kind: OutboxKind): Promise<OutboxRow | undefined> {
     return this.firstBy(this.db.outbox, 'clientUuid', uuid, (row) => row.kind === kind && row.status !== 'sent');
   }

@@ -132,19 +132,10 @@ export class OutboxService {
 
   async refreshCounts(): Promise<void> {
     this.reporter().dataVersion.update((v) => v + 1);
-    const rows = await this.store.listOutbox();
-    let pending = 0;
-    let errors = 0;
-    let oldest: string | null = null;
-    for (const row of rows) {
-      if (row.status === 'pending') pending++;
-      else if (row.status === 'error') errors++;
-      else continue;
-      if (oldest === null || row.createdAt < oldest) oldest = row.createdAt;
-    }
+    const { pending, errors, oldestUnsentAt } = await this.store.outboxCounts();
     this.pendingState.set(pending);
     this.errorState.set(errors);
-    this.oldestState.set(oldest);
+    this.oldestState.set(oldestUnsentAt);
   }
 
   // Queueing
