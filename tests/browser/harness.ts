@@ -16,17 +16,8 @@ import { startStandIn, type StandIn, type StandInOptions } from '../../tools/sta
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_DIST = join(REPO_ROOT, 'dist/web');
 export const SCREENSHOT_DIR = join(REPO_ROOT, 'test-results/screenshots');
-export const CHROMIUM_PATH = '/usr/bin/chromium';
-export const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
+export { CHROMIUM_PATH, CHROMIUM_FLAGS } from '../../tools/test/chromium.mjs';
+import { CHROMIUM_PATH, CHROMIUM_FLAGS } from '../../tools/test/chromium.mjs';
 
 const BUILD_INPUTS = ['web', 'angular.json', 'package-lock.json', 'tsconfig.json', 'tsconfig.app.json'];
 
