@@ -137,4 +137,39 @@ describe('activation page', () => {
     for (const [key, value] of Object.entries(kept)) assert.deepEqual(switched.meta[key], value, key);
     await page.context().close();
   });
+
+  it('sits in the access frame: two panels on a desktop window, one column at 700 px where an update banner takes the steps row', async () => {
+    const layout = async (width: number) => {
+      const page = await harness.open('/activation', { viewport: { width, height: 800 } });
+      await page.locator('app-access-shell form.activation').waitFor();
+      // Inner helper functions are not available inside evaluate under tsx, hence two plain maps.
+      const [welcome, panel, frame, content] = await page.evaluate((selectors) =>
+        selectors.map((selector) => document.querySelector(selector)!.getBoundingClientRect().toJSON() as DOMRect),
+        ['.welcome', '.panel', '.access__frame', '.panel__content'],
+      );
+      const [texts, drawing, caption, steps] = await page.evaluate((selectors) =>
+        selectors.map((selector) => getComputedStyle(document.querySelector(selector)!).display !== 'none'),
+        ['.welcome__text', '.welcome__art', '.welcome__caption', '.steps'],
+      );
+      const measured = { welcome, panel, frame, content, texts, drawing, caption, steps };
+      return { page, ...measured };
+    };
+
+    const wide = await layout(1280);
+    assert.equal(wide.welcome.top, wide.panel.top, 'panels side by side');
+    assert.ok(Math.abs(wide.welcome.width / wide.frame.width - 0.4) < 0.01, `welcome ${wide.welcome.width} of ${wide.frame.width}`);
+    assert.ok(wide.content.width <= 410);
+    assert.deepEqual([wide.texts, wide.drawing, wide.caption, wide.steps], [true, true, true, true]);
+    await wide.page.context().close();
+
+    const narrow = await layout(700);
+    assert.ok(narrow.panel.top >= narrow.welcome.bottom, 'panel under the brand line');
+    assert.deepEqual([narrow.frame.width, narrow.welcome.width, narrow.panel.width], [700, 700, 700]);
+    assert.deepEqual([narrow.texts, narrow.drawing, narrow.caption, narrow.steps], [false, false, true, true]);
+    await narrow.page.evaluate(() => {
+      document.querySelector('app-desktop-update-banner')!.append(document.createElement('div'));
+    });
+    assert.equal(await narrow.page.locator('.steps').isVisible(), false);
+    await narrow.page.context().close();
+  });
 });

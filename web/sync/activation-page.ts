@@ -5,6 +5,7 @@ import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { defaultServer, isDesktopShell } from '../host-bridge/host-bridge';
 import { POS_STORE } from '../store';
+import { AccessShellComponent } from './access-shell';
 import { ActivationFlow } from './activation';
 import { DeviceApiService } from './device-api.service';
 import { DeviceSessionService } from './device-session.service';
@@ -14,69 +15,71 @@ import { SyncService } from './sync.service';
 @Component({
   selector: 'app-activation-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ConfirmDialogComponent, PosIconComponent],
+  imports: [AccessShellComponent, ConfirmDialogComponent, PosIconComponent],
   template: `
-    <form class="activation pos-card" (submit)="$event.preventDefault(); flow.activate()">
-      <p class="kicker muted">راهاندازی اولیه</p>
-      <h1>صندوق را متصل کنید</h1>
-      <p class="lead">آدرس سرور فروشگاه و کد فعالسازی دستگاه را از پنل مدیریت وارد کنید.</p>
+    <app-access-shell [activation]="true">
+      <form class="activation" (submit)="$event.preventDefault(); flow.activate()">
+        <p class="kicker muted">راهاندازی اولیه</p>
+        <h1>صندوق را متصل کنید</h1>
+        <p class="lead">آدرس سرور فروشگاه و کد فعالسازی دستگاه را از پنل مدیریت وارد کنید.</p>
 
-      <label class="field">
-        <span class="label"><app-pos-icon name="globe" /> آدرس سرور</span>
-        <input name="serverUrl" type="url" dir="ltr" required placeholder="https://pos.example.com"
-               [value]="flow.serverUrl()" [disabled]="flow.busy()"
-               (input)="flow.serverUrl.set($any($event.target).value)" />
-      </label>
+        <label class="field">
+          <span class="label"><app-pos-icon name="globe" /> آدرس سرور</span>
+          <input name="serverUrl" type="url" dir="ltr" required placeholder="https://pos.example.com"
+                 [value]="flow.serverUrl()" [disabled]="flow.busy()"
+                 (input)="flow.serverUrl.set($any($event.target).value)" />
+        </label>
 
-      <label class="field">
-        <span class="label"><app-pos-icon name="key" /> کد فعالسازی دستگاه</span>
-        <input name="code" type="text" dir="ltr" maxlength="14" required placeholder="XXXX-XXXX-XXXX"
-               autocomplete="off" autocapitalize="characters" spellcheck="false" class="code"
-               [value]="flow.code()" [disabled]="flow.busy()"
-               (input)="onCodeInput($event)" (paste)="onCodePaste($event)" />
-        <span class="hint muted">۱۲ حرف و عدد؛ خطتیرهها خودکار اضافه میشوند.</span>
-      </label>
+        <label class="field">
+          <span class="label"><app-pos-icon name="key" /> کد فعالسازی دستگاه</span>
+          <input name="code" type="text" dir="ltr" maxlength="14" required placeholder="XXXX-XXXX-XXXX"
+                 autocomplete="off" autocapitalize="characters" spellcheck="false" class="code"
+                 [value]="flow.code()" [disabled]="flow.busy()"
+                 (input)="onCodeInput($event)" (paste)="onCodePaste($event)" />
+          <span class="hint muted">۱۲ حرف و عدد؛ خطتیرهها خودکار اضافه میشوند.</span>
+        </label>
 
-      @if (flow.error(); as error) {
-        <div class="alert" role="alert">{{ error }}</div>
-      }
+        @if (flow.error(); as error) {
+          <div class="alert" role="alert">{{ error }}</div>
+        }
 
-      @if (flow.busy()) {
-        <div class="progress" aria-live="polite">
-          <div class="bar" role="progressbar" aria-label="دریافت اطلاعات اولیه" aria-valuemin="0" aria-valuemax="100"
-               [attr.aria-valuenow]="flow.progressPercent()">
-            <div class="fill" [style.width.%]="flow.progressPercent()"></div>
+        @if (flow.busy()) {
+          <div class="progress" aria-live="polite">
+            <div class="bar" role="progressbar" aria-label="دریافت اطلاعات اولیه" aria-valuemin="0" aria-valuemax="100"
+                 [attr.aria-valuenow]="flow.progressPercent()">
+              <div class="fill" [style.width.%]="flow.progressPercent()"></div>
+            </div>
+            <p class="progress-label">{{ flow.progressLabel() }}</p>
           </div>
-          <p class="progress-label">{{ flow.progressLabel() }}</p>
-        </div>
+        }
+
+        <button type="submit" class="pos-btn pos-btn--primary submit" [disabled]="flow.busy() || !flow.canSubmit()">
+          {{ flow.busy() ? 'در حال اتصال و دریافت اطلاعات…' : 'فعالسازی و ادامه' }}
+          <app-pos-icon name="arrow" />
+        </button>
+
+        <details class="where">
+          <summary>کد فعالسازی را از کجا بگیرم؟</summary>
+          <p>در پنل مدیریت، به زیمبرل و بخش دستگاهها بروید. دستگاه را انتخاب و کد فعالسازی آن را دریافت کنید. برای اتصال اولیه، شبکه و آدرس سرور باید در دسترس باشند.</p>
+        </details>
+
+        <p class="note muted"><app-pos-icon name="sync" /> پس از اتصال، کالاها و اپراتورها از سرور دریافت میشوند.</p>
+      </form>
+
+      @if (flow.pendingSwitch()) {
+        <app-confirm-dialog danger
+          title="فعالسازی برای صندوق یا شرکت دیگر"
+          [message]="flow.switchMessage()"
+          note="با ادامه، همهٔ اطلاعات محلی صندوق قبلی (فروشها، صف ارسال، سبدها و کالاها) پاک میشود و آن رکوردها هرگز ارسال نمیشوند. برای حفظشان «انصراف» بزنید، صندوق قبلی را همگام کنید و بعد دوباره فعالسازی کنید (ممکن است کد تازه لازم باشد)."
+          confirmLabel="پاککردن و ادامه"
+          cancelLabel="انصراف"
+          (confirm)="flow.confirmSwitch()"
+          (cancel)="flow.cancelSwitch()" />
       }
-
-      <button type="submit" class="pos-btn pos-btn--primary submit" [disabled]="flow.busy() || !flow.canSubmit()">
-        {{ flow.busy() ? 'در حال اتصال و دریافت اطلاعات…' : 'فعالسازی و ادامه' }}
-        <app-pos-icon name="arrow" />
-      </button>
-
-      <details class="where">
-        <summary>کد فعالسازی را از کجا بگیرم؟</summary>
-        <p>در پنل مدیریت، به زیمبرل و بخش دستگاهها بروید. دستگاه را انتخاب و کد فعالسازی آن را دریافت کنید. برای اتصال اولیه، شبکه و آدرس سرور باید در دسترس باشند.</p>
-      </details>
-
-      <p class="note muted"><app-pos-icon name="sync" /> پس از اتصال، کالاها و اپراتورها از سرور دریافت میشوند.</p>
-    </form>
-
-    @if (flow.pendingSwitch()) {
-      <app-confirm-dialog danger
-        title="فعالسازی برای صندوق یا شرکت دیگر"
-        [message]="flow.switchMessage()"
-        note="با ادامه، همهٔ اطلاعات محلی صندوق قبلی (فروشها، صف ارسال، سبدها و کالاها) پاک میشود و آن رکوردها هرگز ارسال نمیشوند. برای حفظشان «انصراف» بزنید، صندوق قبلی را همگام کنید و بعد دوباره فعالسازی کنید (ممکن است کد تازه لازم باشد)."
-        confirmLabel="پاککردن و ادامه"
-        cancelLabel="انصراف"
-        (confirm)="flow.confirmSwitch()"
-        (cancel)="flow.cancelSwitch()" />
-    }
+    </app-access-shell>
   `,
   styles: `
-    .activation { display: grid; gap: 12px; max-width: 440px; margin: 0 auto; padding: 24px; }
+    .activation { display: grid; gap: 12px; }
     .kicker, .lead, .note, .hint { margin: 0; }
     h1 { margin: 0; font-size: 1.35rem; }
     .field { display: grid; gap: 6px; }
