@@ -43,6 +43,8 @@ describe('activation page', () => {
     assert.equal(entities.size, 12);
     const activation = harness.standIn!.requests.last('activate');
     assert.equal(activation?.token, null);
+    // A web page's own request to the server names the page's origin (the desktop test relies on it).
+    assert.equal(activation?.origin, harness.baseUrl);
     await page.context().close();
   });
 

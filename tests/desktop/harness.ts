@@ -3,6 +3,7 @@
 //
 //   const host = await startHost();            // window `main` loaded from app://localhost
 //   const title = await host.run<string>('return document.title');
+//   await host.type('input[name=code]', 'SORM2025DEV1'); await host.click('button[type=submit]');
 //   await host.restart();                      // same profile, new host process
 //   await host.stop();                         // ends everything it started, removes the profile
 //
@@ -276,10 +277,26 @@ export class DesktopHost {
         ' document.body.appendChild(a); return a.id;',
       href,
     );
-    const found = await this.http('POST', `/session/${this.session}/element`, { using: 'css selector', value: `#${id}` });
-    const element = Object.values(found.value as Record<string, string>)[0];
-    await this.http('POST', `/session/${this.session}/element/${element}/click`, {});
+    await this.click(`#${id}`);
     await this.execute('document.getElementById(arguments[0])?.remove()', id);
+  }
+
+  /** The WebDriver reference of the first element that matches a CSS selector. */
+  private async element(selector: string): Promise<string> {
+    const found = await this.http('POST', `/session/${this.session}/element`, { using: 'css selector', value: selector });
+    return Object.values(found.value as Record<string, string>)[0]!;
+  }
+
+  /** Clicks the element as a user would (WebDriver element click). */
+  async click(selector: string): Promise<void> {
+    await this.http('POST', `/session/${this.session}/element/${await this.element(selector)}/click`, {});
+  }
+
+  /** Types text into a field key by key (WebDriver element send keys), after emptying it when asked. */
+  async type(selector: string, text: string, options: { clear?: boolean } = {}): Promise<void> {
+    const element = await this.element(selector);
+    if (options.clear) await this.http('POST', `/session/${this.session}/element/${element}/clear`, {});
+    await this.http('POST', `/session/${this.session}/element/${element}/value`, { text });
   }
 
   /** Polls an async page body until it returns something other than undefined, null or false. */

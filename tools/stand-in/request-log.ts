@@ -13,6 +13,9 @@ export interface LoggedRequest {
   /** The X-Device-Token header, or null when the request had none. */
   token: string | null;
   contentType: string | null;
+  /** The Origin header: a web page's cross-origin request carries one, a plain HTTP client none. */
+  origin: string | null;
+  userAgent: string | null;
   body: unknown;
   /** The status answered; null while the answer is pending (or never came). */
   status: number | null;

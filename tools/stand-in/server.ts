@@ -166,6 +166,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       query,
       token,
       contentType: req.headers['content-type'] ?? null,
+      origin: req.headers['origin'] ?? null,
+      userAgent: req.headers['user-agent'] ?? null,
       body: undefined,
       status: null,
     });
