@@ -1,20 +1,25 @@
 import { Routes } from '@angular/router';
 
 import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
+import { loadPlaceholderPage, loadSalePage, loadShell } from './page-loaders';
 
 // Pages that are not built yet open the placeholder; each line names the page that replaces it.
-const placeholder = () => import('./placeholder-page').then((m) => m.PlaceholderPage);
+const placeholder = loadPlaceholderPage;
 
 export const routes: Routes = [
   { path: 'activation', loadComponent: () => import('../sync/activation-page').then((m) => m.ActivationPage) },
-  { path: 'login', canActivate: [activatedGuard], loadComponent: placeholder }, // OperatorLoginPage
+  {
+    path: 'login',
+    canActivate: [activatedGuard],
+    loadComponent: () => import('../access/login/operator-login-page').then((m) => m.OperatorLoginPage),
+  },
   {
     path: '',
     canActivate: [activatedGuard, operatorGuard],
-    loadComponent: () => import('./shell/shell').then((m) => m.ShellComponent),
+    loadComponent: loadShell,
     children: [
       { path: '', pathMatch: 'full', redirectTo: 'sale' },
-      { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalePage
+      { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: loadSalePage }, // page-loaders.ts
       { path: 'sales', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalesListPage
       { path: 'sales/:id', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SaleDetailPage
       { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
