@@ -5,6 +5,7 @@ import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { toFa } from '../../sale-core';
 import { POS_STORE } from '../../store';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
+import { AccessShellComponent } from '../../sync/access-shell';
 import { ManagerApprovalDialogComponent } from '../manager-approval-dialog';
 import { ManagerApprovalService } from '../manager-approval.service';
 import { OperatorSessionService } from '../operator-session.service';
@@ -20,7 +21,7 @@ const KEYPAD_ROWS = [['1', '2', '3'], ['4', '5', '6'], ['7', '8', '9']] as const
 @Component({
   selector: 'app-operator-login-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PosIconComponent, ManagerApprovalDialogComponent],
+  imports: [AccessShellComponent, PosIconComponent, ManagerApprovalDialogComponent],
   templateUrl: './operator-login-page.html',
   styleUrl: './operator-login-page.css',
 })
