@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { Router } from '@angular/router';
 
 import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
+import { DesktopDownloadsComponent } from '../frame/updates/desktop-downloads';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { defaultServer, isDesktopShell } from '../host-bridge/host-bridge';
 import { POS_STORE } from '../store';
@@ -15,7 +16,7 @@ import { SyncService } from './sync.service';
 @Component({
   selector: 'app-activation-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [AccessShellComponent, ConfirmDialogComponent, PosIconComponent],
+  imports: [AccessShellComponent, ConfirmDialogComponent, DesktopDownloadsComponent, PosIconComponent],
   template: `
     <app-access-shell [activation]="true">
       <form class="activation" (submit)="$event.preventDefault(); flow.activate()">
@@ -64,6 +65,8 @@ import { SyncService } from './sync.service';
         </details>
 
         <p class="note muted"><app-pos-icon name="sync" /> پس از اتصال، کالاها و اپراتورها از سرور دریافت میشوند.</p>
+
+        <app-desktop-downloads />
       </form>
 
       @if (flow.pendingSwitch()) {
