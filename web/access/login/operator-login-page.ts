@@ -33,7 +33,7 @@ export class OperatorLoginPage {
   private readonly audit = inject(AuditService);
   private readonly warmup = inject(WarmupService);
   protected readonly sync = inject(SyncService);
-  protected readonly device = inject(DeviceSessionService);
+  private readonly device = inject(DeviceSessionService);
 
   protected readonly model = new OperatorLoginModel({
     session: this.operatorSession,
