@@ -113,6 +113,25 @@ describe('the window main', () => {
     assert.equal(await host.run('return window.open("http://127.0.0.1:9/") === null'), true);
   });
 
+  test('a new page starts while the page it replaced was in the middle of a database transaction', async () => {
+    // Keep a read-write transaction of the register's database busy, then start the web UI afresh as a
+    // restart does. A page parked in a back/forward cache would keep the transaction and the new page's
+    // start-up would wait for the database for ever.
+    await host.run(`
+      const db = await new Promise((ok, ko) => {
+        const r = indexedDB.open('rilan-pos-db');
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => ko(r.error);
+      });
+      const tx = db.transaction('meta', 'readwrite');
+      const store = tx.objectStore('meta');
+      const spin = () => store.get('none').onsuccess = spin;
+      spin();
+      setTimeout(() => location.replace('/'), 50);
+    `);
+    await host.waitFor('return document.readyState === "complete" && location.pathname === "/activation" && !!document.querySelector("app-activation-page")', 20_000);
+  });
+
   test('the page reaches the host through window.__SORMELIN__.invoke', async () => {
     assert.deepEqual(await host.invoke('no_such_command', { a: 1 }), {
       ok: false,

@@ -88,9 +88,12 @@ void forget_view(gpointer data, GObject* gone) {
 
 WebKitWebView* create_app_web_view(const std::string& label) {
   const bool automation = backend_settings().automation_allowed && label == "main";
+  // No back/forward page cache: a page kept there holds its IndexedDB transactions, and the next
+  // page of the same origin (after a restart of the web UI, say) waits for the database forever.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-write-console-messages-to-stdout", automation ? TRUE : FALSE, nullptr);
+      "enable-page-cache", FALSE, "enable-write-console-messages-to-stdout", automation ? TRUE : FALSE,
+      nullptr);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
                                             "user-content-manager", manager, "settings", settings,
