@@ -46,11 +46,11 @@ export async function approveAsManager(page: Page, pin: string): Promise<void> {
 
 /** The shell's sync counts as shown: the pending count and the error count (null when not shown). */
 async function shownCounts(page: Page): Promise<{ pending: string; errors: string | null }> {
-  const link = page.locator('app-shell .shell__pending');
-  const pending = (await link.locator('span').first().textContent())?.trim() ?? '';
-  const err = link.locator('.err');
-  const errors = (await err.count()) > 0 ? ((await err.textContent())?.trim() ?? '') : null;
-  return { pending, errors };
+  // Read both parts in one go: the error part can vanish between two separate reads.
+  return page.locator('app-shell .shell__pending').evaluate((link) => ({
+    pending: link.querySelector('span')?.textContent?.trim() ?? '',
+    errors: link.querySelector('.err')?.textContent?.trim() ?? null,
+  }));
 }
 
 /** Waits until the shell shows these counts ("🔄 ۰", "⚠ ۱" or null for no error part). */
