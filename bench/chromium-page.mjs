@@ -8,7 +8,8 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../tools/test/chromium.mjs';
 
-export async function runInChromium({ entry, name, fn, args }) {
+/** `tsconfigRaw` is handed to esbuild for pages whose imports need particular compiler options. */
+export async function runInChromium({ entry, name, fn, args, tsconfigRaw }) {
   const bundle = await build({
     entryPoints: [entry],
     bundle: true,
@@ -16,6 +17,7 @@ export async function runInChromium({ entry, name, fn, args }) {
     target: 'es2022',
     minify: true,
     write: false,
+    tsconfigRaw,
     define: { ngDevMode: 'false' },
     logLevel: 'error',
   });

@@ -1,13 +1,10 @@
 // Seeds the stand-in server with a large shop, bundles the page, serves it on loopback, runs full
 // pulls in headless Chromium and prints records per second against the bulk-write floor.
-import { build } from 'esbuild';
-import { createServer } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchChromium } from '../../tests/browser/harness';
+import { runInChromium } from '../chromium-page.mjs';
 import { startStandIn } from '../../tools/stand-in/server';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -41,36 +38,14 @@ async function main(): Promise<void> {
     tables.customerMande.put({ customerId: id, mande: String((i % 41) * 10000 - 200000) });
   }
 
-  const bundle = await build({
-    entryPoints: [join(here, 'page.ts')],
-    bundle: true,
-    format: 'esm',
-    target: 'es2022',
-    minify: true,
-    write: false,
-    tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
-    define: { ngDevMode: 'false' },
-    logLevel: 'error',
-  });
-  const script = bundle.outputFiles[0].text;
-  const html = '<!doctype html><meta charset="utf-8"><script type="module" src="/bench.js"></script>';
-  const server = createServer((req, res) => {
-    if (req.url === '/bench.js') res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
-    else res.writeHead(200, { 'content-type': 'text/html' }).end(html);
-  });
-  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', () => ok()));
-  const { port } = server.address() as AddressInfo;
-
-  const browser = await launchChromium();
   try {
-    const page = await browser.newPage();
-    page.on('console', (m) => m.type() === 'error' && console.error(`  page: ${m.text()}`));
-    await page.goto(`http://127.0.0.1:${port}/`);
-    await page.waitForFunction(() => typeof (globalThis as { benchRun?: unknown }).benchRun === 'function');
-    const r = await page.evaluate(
-      ([url, n]) => (globalThis as any).benchRun(url, 'SORM-2025-DEV1', n),
-      [srv.url, rounds] as const,
-    );
+    const r = await runInChromium({
+      entry: join(here, 'page.ts'),
+      name: 'pull',
+      fn: 'benchRun',
+      args: [srv.url, 'SORM-2025-DEV1', rounds],
+      tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
+    });
     const records = Object.values(r.counts as Record<string, number>).reduce((a, b) => a + b, 0);
     const perSecond = (ms: number) => Math.round(records / (ms / 1000));
     const ratio = r.pullMs / r.floorMs;
@@ -84,8 +59,6 @@ async function main(): Promise<void> {
     }
     console.log(`  ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${ratio <= target ? 'met' : 'NOT met'})`);
   } finally {
-    await browser.close();
-    server.close();
     await srv.stop();
   }
 }
