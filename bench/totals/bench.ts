@@ -1,6 +1,6 @@
 // Totals of a 300-line cart recomputed after every line edit, against the floor: one pass over
 // the same lines that only reads each quantity and price and adds up the gross amounts.
-import { parseMoney, parseQty } from '../../web/sale-core/amount-parse';
+import { parseMoney, parseQty } from '../../web/sale-core/text/amount-parse';
 import { computeTotalsWithRounding, type TotalsLine } from '../../web/sale-core/totals';
 
 const LINES = 300;

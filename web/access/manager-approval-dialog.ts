@@ -13,7 +13,7 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { toFa } from '../sale-core';
+import { toFa } from '../sale-core/text';
 import { Karbar, POS_STORE } from '../store';
 import { ManagerApprovalService, type ApprovalRequest } from './manager-approval.service';
 import { OperatorSessionService } from './operator-session.service';

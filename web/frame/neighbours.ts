@@ -12,4 +12,6 @@ export {
 } from '../access';
 export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from './stand-ins/print';
 export { ShiftService } from '../shift';
+// The access shell (in sync) takes the banner from this same file; keep the update area free of
+// sync and access imports so it can stay below them.
 export { DesktopUpdateService, DesktopUpdateBannerComponent } from './stand-ins/update';

@@ -1,4 +1,4 @@
-import { AmountText, parseMoney, parseQty, QTY_SCALE } from './amount-parse';
+import { AmountText, parseMoney, parseQty, QTY_SCALE } from './text/amount-parse';
 import { findTaxedRoundingDiscount } from './taxed-rounding';
 
 /** The four fields of a cart or sale line that the totals depend on. */

@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { toFa } from '../sale-core';
+import { toFa } from '../sale-core/text';
 import type { ActivateAnswer } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';
 import type { PullProgress } from './reference-pull';

@@ -1,9 +1,9 @@
 import { Injectable, inject } from '@angular/core';
 
 import { POS_STORE, uuid7, type AuditEvent, type ServerId } from '../store';
-import { OutboxService } from './outbox.service';
-import { toAuditPayload } from './outbox-payloads';
+import { newOutboxRow, toAuditPayload } from './outbox-payloads';
 import { SYNC_ACCESS } from './sync-access';
+import { SyncLock } from './sync-lock';
 
 /** Action and entity names are kept to this many characters. */
 export const AUDIT_NAME_LIMIT = 50;
@@ -12,7 +12,7 @@ export const AUDIT_NAME_LIMIT = 50;
 @Injectable({ providedIn: 'root' })
 export class AuditService {
   private readonly store = inject(POS_STORE);
-  private readonly outbox = inject(OutboxService);
+  private readonly lock = inject(SyncLock);
   private readonly access = inject(SYNC_ACCESS);
 
   /** Stores and queues one event; a store failure reaches the caller. */
@@ -39,7 +39,8 @@ export class AuditService {
       createdAt: now,
     };
     event.id = await this.store.saveAudit(event);
-    await this.outbox.enqueueEvent('audit', event.clientUuid, toAuditPayload(event));
+    await this.store.enqueueOutbox(newOutboxRow('audit', event.clientUuid, toAuditPayload(event)));
+    await this.lock.queued();
     return event;
   }
 }

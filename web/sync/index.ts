@@ -11,6 +11,7 @@ export * from './outbox.service';
 export * from './reference-pull';
 export * from './sync-access';
 export * from './sync-failure';
+export * from './sync-lock';
 export * from './sync-platform';
 export * from './sync-state';
 export * from './sync.service';

@@ -1,4 +1,4 @@
-import { Injectable, Injector, computed, inject, signal, type WritableSignal } from '@angular/core';
+import { Injectable, computed, inject, signal, type WritableSignal } from '@angular/core';
 
 import {
   POS_STORE,
@@ -29,10 +29,8 @@ import {
 import { pushBatch } from './outbox-push';
 import { SYNC_ACCESS } from './sync-access';
 import { PUSH_LABEL } from './sync-failure';
+import { SyncLock } from './sync-lock';
 import { SYNC_PLATFORM } from './sync-platform';
-
-/** How often a task waiting for the sync lock looks again. */
-export const EXCLUSIVE_CHECK_MS = 150;
 
 export const ONLY_ERROR_ROWS_REMOVABLE = 'فقط رکورد خطادار قابل حذف است.';
 export const ROW_STATE_CHANGED = 'وضعیت رکورد تغییر کرده است.';
@@ -82,8 +80,6 @@ function standaloneReporter(store: PosStore): PushReporter {
   };
 }
 
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 /**
  * The outbox half of the sync engine: the operations that queue rows, the push of batches with
  * its lock and back-off, the counts the shell shows, and the maintenance of rejected rows.
@@ -94,14 +90,14 @@ export class OutboxService {
   private readonly api = inject(DeviceApiService);
   private readonly session = inject(DeviceSessionService);
   private readonly access = inject(SYNC_ACCESS);
-  private readonly injector = inject(Injector);
+  private readonly audit = inject(AuditService);
+  private readonly lock = inject(SyncLock);
   private readonly platform = inject(SYNC_PLATFORM);
   private readonly reporter = signal<PushReporter>(standaloneReporter(this.store));
 
   private readonly pendingState = signal(0);
   private readonly errorState = signal(0);
   private readonly oldestState = signal<string | null>(null);
-  private readonly syncingState = signal(false);
 
   /** Rows waiting to be sent for the first time or again. */
   readonly pendingCount = this.pendingState.asReadonly();
@@ -110,13 +106,24 @@ export class OutboxService {
   /** The oldest `createdAt` among unsent rows, or null. */
   readonly oldestPendingAt = this.oldestState.asReadonly();
   /** The one lock for work that writes to the server: a push or an exclusive task runs. */
-  readonly syncing = this.syncingState.asReadonly();
+  readonly syncing = this.lock.syncing;
   /** Raised by one at every recount. */
   readonly dataVersion = computed(() => this.reporter().dataVersion());
 
   private backoffMs = FIRST_RETRY_MS;
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
   private pushAgain = false;
+
+  constructor() {
+    this.lock.attach({
+      queued: () => this.queued(),
+      released: () => {
+        if (!this.pushAgain) return;
+        this.pushAgain = false;
+        void this.pushOutbox();
+      },
+    });
+  }
 
   /** The sync engine hands over its shared state once. */
   connect(reporter: PushReporter): void {
@@ -260,26 +267,9 @@ export class OutboxService {
 
   // The lock
 
-  /**
-   * Runs the task alone: waits until no push or other task holds the lock, looking every
-   * 150 ms. A push holds it at most for its request's time limit, so the wait ends.
-   */
-  async exclusive<T>(task: () => Promise<T> | T): Promise<T> {
-    while (this.syncingState()) await wait(EXCLUSIVE_CHECK_MS);
-    this.syncingState.set(true);
-    try {
-      return await task();
-    } finally {
-      this.release();
-    }
-  }
-
-  private release(): void {
-    this.syncingState.set(false);
-    if (this.pushAgain) {
-      this.pushAgain = false;
-      void this.pushOutbox();
-    }
+  /** Runs the task alone under the sync lock (see `SyncLock.exclusive`). */
+  exclusive<T>(task: () => Promise<T> | T): Promise<T> {
+    return this.lock.exclusive(task);
   }
 
   // Pushing
@@ -288,7 +278,7 @@ export class OutboxService {
   async pushNow(): Promise<void> {
     this.backoffMs = FIRST_RETRY_MS;
     this.cancelRetry();
-    if (this.syncingState()) {
+    if (this.lock.syncing()) {
       this.pushAgain = true;
       return;
     }
@@ -297,8 +287,7 @@ export class OutboxService {
 
   /** One batch. Never fails; does nothing while the device is not activated or the lock is held. */
   async pushOutbox(): Promise<void> {
-    if (!this.session.isActivated() || this.syncingState()) return;
-    this.syncingState.set(true);
+    if (!this.session.isActivated() || !this.lock.tryAcquire()) return;
     try {
       const outcome = await pushBatch({
         store: this.store,
@@ -333,7 +322,7 @@ export class OutboxService {
         this.armRetry();
       }
     } finally {
-      this.release();
+      this.lock.release();
     }
   }
 
@@ -399,8 +388,7 @@ export class OutboxService {
       return { ok: true, message: null };
     });
     if (result.ok) {
-      await this.injector
-        .get(AuditService)
+      await this.audit
         .log('outbox_hazf', asked.kind, asked.clientUuid, { kind: asked.kind, message: asked.message, attempts: asked.attempts }, null, approver.id)
         .catch((e) => console.error('[sync] writing the removal to the audit log failed', e));
       await this.refreshCounts();

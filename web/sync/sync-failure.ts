@@ -1,4 +1,4 @@
-import { toFa } from '../sale-core/amount-text';
+import { toFa } from '../sale-core/text';
 import { serverMessageOf } from './device-api-failure';
 
 /** The label of a failed pull run in `lastError`. */

@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, DestroyRef, effect, inject, untrack
 import { Router } from '@angular/router';
 
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
-import { toFa } from '../../sale-core';
+import { toFa } from '../../sale-core/text';
 import { POS_STORE } from '../../store';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import { AccessShellComponent } from '../../sync/access-shell';

@@ -1,6 +1,6 @@
 import { Signal, computed, signal } from '@angular/core';
 
-import { toFa } from '../../sale-core';
+import { toFa } from '../../sale-core/text';
 import type { Company, Dastgah, Karbar, Shift } from '../../store';
 import { PIN_MAX_LENGTH, pinInputValue } from '../pin-input';
 import type { PinLockout } from '../pin-lockout';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, signal, untracked } from '@angular/core';
 import { Router, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 
-import { toFa } from '../../sale-core/amount-text';
+import { toFa } from '../../sale-core/text';
 import { HeldOrdersService } from '../../sale/held-orders.service';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import {

@@ -1,0 +1,6 @@
+// Digit, amount and money-field helpers that every area uses. This folder imports nothing of the
+// register's own, so any area may import it without forming a circle.
+export { QTY_SCALE, parseMoney, parseQty, type AmountText } from './amount-parse';
+export { formatMoneyInput, formatRial, normalizeDigits, toFa } from './amount-text';
+export { MoneyInputDirective } from './money-input.directive';
+export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './money-input-caret';
