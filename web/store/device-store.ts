@@ -1,0 +1,98 @@
+// The device record (activation, settings, pull marks) and the counters that number documents.
+import {
+  DEVICE_META_KEY,
+  defaultDeviceMeta,
+  type DeviceMeta,
+  type PullMark,
+} from './device-meta';
+import type { CounterName, PorkarbordGroup } from './reference-records';
+import { StoreBase, type WriteGuard } from './store-base';
+
+export class DeviceStore extends StoreBase {
+  /** Opens (creating or upgrading) the database and writes the default device record once. */
+  async init(): Promise<void> {
+    await this.db.open();
+    await this.db.transaction('rw', this.db.meta, async () => {
+      if (!(await this.db.meta.get(DEVICE_META_KEY))) {
+        await this.db.meta.put({ key: DEVICE_META_KEY, value: defaultDeviceMeta() });
+      }
+    });
+  }
+
+  /** The stored device record as it was stored (not completed), or the defaults when missing. */
+  async getMeta(): Promise<DeviceMeta> {
+    const row = await this.db.meta.get(DEVICE_META_KEY);
+    return row ? row.value : defaultDeviceMeta();
+  }
+
+  /**
+   * Shallow merge: each key of the patch replaces its stored value whole. Read, merge and write
+   * are one transaction, so overlapping patches of different keys all survive.
+   */
+  async setMeta(patch: Partial<DeviceMeta>, guard?: WriteGuard): Promise<boolean> {
+    return this.db.transaction('rw', this.db.meta, async () => {
+      const current = await this.readMetaRow();
+      if (guard && !this.tokenMatches(current, guard)) return false;
+      const value = { ...(current?.value ?? defaultDeviceMeta()), ...patch };
+      await this.db.meta.put({ key: DEVICE_META_KEY, value });
+      return true;
+    });
+  }
+
+  async getPorkarbordGroups(): Promise<PorkarbordGroup[]> {
+    return (await this.getMeta()).porkarbordGroups ?? [];
+  }
+
+  setPorkarbordGroups(groups: PorkarbordGroup[], serverStamp: string | null, guard?: WriteGuard): Promise<boolean> {
+    return this.setMeta({ porkarbordGroups: groups, porkarbordUpdatedAt: serverStamp }, guard);
+  }
+
+  /**
+   * Stores one entity's pull mark, keeping the other entities' marks, together with the other
+   * keys of the patch; the read, the merge and the write are one transaction.
+   */
+  async setPullMark(entity: string, mark: PullMark, patch: Partial<DeviceMeta> = {}, guard?: WriteGuard): Promise<boolean> {
+    return this.db.transaction('rw', this.db.meta, async () => {
+      const current = await this.readMetaRow();
+      if (guard && !this.tokenMatches(current, guard)) return false;
+      const value = { ...(current?.value ?? defaultDeviceMeta()), ...patch };
+      value.lastPull = { ...(current?.value.lastPull ?? {}), [entity]: mark };
+      await this.db.meta.put({ key: DEVICE_META_KEY, value });
+      return true;
+    });
+  }
+
+  /**
+   * Empties all 24 stores (counters too) and writes the device record as the defaults overlaid
+   * with the given keys, in one transaction: a failure leaves the database whole.
+   */
+  async clearAll(keep: Partial<DeviceMeta> = {}): Promise<void> {
+    const kept: Record<string, unknown> = {};
+    for (const [key, value] of Object.entries(keep)) if (value !== undefined) kept[key] = value;
+    await this.db.transaction('rw', this.db.tables, async () => {
+      await Promise.all(this.db.tables.map((table) => table.clear()));
+      await this.db.meta.put({ key: DEVICE_META_KEY, value: { ...defaultDeviceMeta(), ...kept } });
+    });
+  }
+
+  /** The stored value plus 1 (0 when the counter does not exist), stored and returned. */
+  async nextCounter(name: CounterName | string): Promise<number> {
+    return this.db.transaction('rw', this.db.counters, async () => {
+      const value = ((await this.db.counters.get(name))?.value ?? 0) + 1;
+      await this.db.counters.put({ name, value });
+      return value;
+    });
+  }
+
+  async nextGhabzNumber(deviceCode: string): Promise<string> {
+    return this.db.transaction('rw', this.db.counters, () => this.takeGhabzNumber(deviceCode));
+  }
+
+  /**
+   * Advances the counter "ghabz" and forms the exit-slip number: the code, "-", n. Inside a
+   * transaction that includes `counters` it takes part in that transaction.
+   */
+  async takeGhabzNumber(deviceCode: string): Promise<string> {
+    return `${deviceCode}-${await this.nextCounter('ghabz')}`;
+  }
+}

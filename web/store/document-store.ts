@@ -1,0 +1,132 @@
+// Documents recorded on the device: their reads and their plain writes.
+import type {
+  AuditEvent,
+  CardTxn,
+  Ghabz,
+  Hazine,
+  HeldOrder,
+  JabejaeiVajh,
+  PishFaktor,
+  Sale,
+  Shift,
+  TableOrder,
+} from './document-records';
+import { OutboxStore } from './outbox-store';
+import { forAdd, type Patch } from './store-base';
+
+export class DocumentStore extends OutboxStore {
+  // Reads
+
+  allTableOrders(): Promise<TableOrder[]> {
+    return this.db.tableOrder.toArray();
+  }
+  getSale(id: number | null | undefined): Promise<Sale | undefined> {
+    return this.getByKey(this.db.sale, id);
+  }
+
+  getSaleByClientUuid(uuid: string): Promise<Sale | undefined> {
+    return this.firstBy(this.db.sale, 'clientUuid', uuid);
+  }
+  getPishFaktorByClientUuid(uuid: string): Promise<PishFaktor | undefined> {
+    return this.firstBy(this.db.pishFaktor, 'clientUuid', uuid);
+  }
+  getGhabzByClientUuid(uuid: string): Promise<Ghabz | undefined> {
+    return this.firstBy(this.db.ghabz, 'clientUuid', uuid);
+  }
+  getShiftByClientUuid(uuid: string): Promise<Shift | undefined> {
+    return this.firstBy(this.db.shift, 'clientUuid', uuid);
+  }
+  getTableOrderByMiz(name: string): Promise<TableOrder | undefined> {
+    return this.firstBy(this.db.tableOrder, 'mizName', name);
+  }
+
+  /** Latest `tarikh` first, equal times by higher id; records without `tarikh` are not listed. */
+  allSales(): Promise<Sale[]> {
+    return this.db.sale.orderBy('tarikh').reverse().toArray();
+  }
+  allHazine(): Promise<Hazine[]> {
+    return this.db.hazine.orderBy('tarikh').reverse().toArray();
+  }
+  allPishFaktor(): Promise<PishFaktor[]> {
+    return this.db.pishFaktor.orderBy('tarikh').reverse().toArray();
+  }
+  allHeldOrders(): Promise<HeldOrder[]> {
+    return this.db.heldOrder.orderBy('createdAt').reverse().toArray();
+  }
+
+  /** Highest id first. */
+  allGhabz(): Promise<Ghabz[]> {
+    return this.db.ghabz.reverse().toArray();
+  }
+  allShifts(): Promise<Shift[]> {
+    return this.db.shift.reverse().toArray();
+  }
+  allJabejaei(): Promise<JabejaeiVajh[]> {
+    return this.db.jabejaeiVajh.reverse().toArray();
+  }
+  allCardTxn(): Promise<CardTxn[]> {
+    return this.db.cardTxn.reverse().toArray();
+  }
+
+  /** Nothing for an empty operator id; otherwise the operator's first shift still open. */
+  async getOpenShiftForKarbar(karbarId: string | null | undefined): Promise<Shift | undefined> {
+    if (!karbarId) return undefined;
+    return this.firstBy(this.db.shift, 'karbarId', karbarId, (shift) => shift.closedAt == null);
+  }
+
+  // Plain document writes
+
+  saveHazine(record: Hazine): Promise<number> {
+    return this.db.hazine.add(forAdd(record));
+  }
+  saveHeldOrder(record: HeldOrder): Promise<number> {
+    return this.db.heldOrder.add(forAdd(record));
+  }
+  saveShift(record: Shift): Promise<number> {
+    return this.db.shift.add(forAdd(record));
+  }
+  saveJabejaei(record: JabejaeiVajh): Promise<number> {
+    return this.db.jabejaeiVajh.add(forAdd(record));
+  }
+  saveAudit(record: AuditEvent): Promise<number> {
+    return this.db.auditEvent.add(forAdd(record));
+  }
+  saveCardTxn(record: CardTxn): Promise<number> {
+    return this.db.cardTxn.add(forAdd(record));
+  }
+  /** Insert or replace by `id`; an order without one is added and gets one. */
+  saveTableOrder(order: TableOrder): Promise<number> {
+    return this.db.tableOrder.put(forAdd(order));
+  }
+
+  updateSale(id: number, patch: Patch<Sale>): Promise<void> {
+    return this.patch(this.db.sale, id, patch);
+  }
+  updateHazine(id: number, patch: Patch<Hazine>): Promise<void> {
+    return this.patch(this.db.hazine, id, patch);
+  }
+  updatePishFaktor(id: number, patch: Patch<PishFaktor>): Promise<void> {
+    return this.patch(this.db.pishFaktor, id, patch);
+  }
+  updateGhabz(id: number, patch: Patch<Ghabz>): Promise<void> {
+    return this.patch(this.db.ghabz, id, patch);
+  }
+  updateShift(id: number, patch: Patch<Shift>): Promise<void> {
+    return this.patch(this.db.shift, id, patch);
+  }
+  updateJabejaei(id: number, patch: Patch<JabejaeiVajh>): Promise<void> {
+    return this.patch(this.db.jabejaeiVajh, id, patch);
+  }
+  updateCardTxn(id: number, patch: Patch<CardTxn>): Promise<void> {
+    return this.patch(this.db.cardTxn, id, patch);
+  }
+  deleteSale(id: number): Promise<void> {
+    return this.db.sale.delete(id);
+  }
+  deleteHeldOrder(id: number): Promise<void> {
+    return this.db.heldOrder.delete(id);
+  }
+  deleteTableOrder(id: number): Promise<void> {
+    return this.db.tableOrder.delete(id);
+  }
+}
