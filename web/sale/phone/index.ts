@@ -1,0 +1,3 @@
+export { PhoneService } from './phone.service';
+export { OverlayBackStack, type OverlayRelease, type OverlayReleaseOptions } from './overlay-back-stack';
+export { OVERLAY_HISTORY_HOST, PHONE_QUERY, type OverlayHistoryHost, type PhoneMediaQuery } from './phone-globals';

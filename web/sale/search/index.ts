@@ -1,0 +1,10 @@
+export { normalizeSearchText } from './normalize-search-text';
+export {
+  DEFAULT_SEARCH_LIMIT,
+  KALA_ACCESSORS,
+  buildProductIndex,
+  searchProducts,
+  type ProductAccessors,
+  type ProductIndexEntry,
+} from './product-index';
+export { parseQtyPrefix, type QtyPrefix } from './qty-prefix';

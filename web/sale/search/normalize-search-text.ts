@@ -1,0 +1,30 @@
+import { normalizeDigits } from '../../sale-core/text';
+
+// Marks that change nothing about which word was meant: vowel signs and other combining marks,
+// the superscript alef, Quranic annotation marks, the zero-width non-joiner and the tatweel. The
+// non-joiner is dropped rather than spaced, so «می‌خواهم» and «میخواهم» are one word.
+const IGNORED_MARKS = /[\u064b-\u065f\u0670\u06d6-\u06ed\u200c\u0640]/g;
+
+// Arabic letter forms that Persian keyboards and older data mix with the Persian ones.
+const LETTER_FOLDS: Readonly<Record<string, string>> = {
+  '\u064a': '\u06cc',
+  '\u0626': '\u06cc',
+  '\u0643': '\u06a9',
+  '\u0629': '\u0647',
+  '\u0623': '\u0627',
+  '\u0625': '\u0627',
+  '\u0622': '\u0627',
+  '\u0624': '\u0648',
+};
+const FOLDED_LETTERS = /[\u064a\u0626\u0643\u0629\u0623\u0625\u0622\u0624]/g;
+
+/** One form of a text however its Persian or Arabic letters, digits, case and spacing were typed. */
+export function normalizeSearchText(text: string | null | undefined): string {
+  if (!text) return '';
+  return normalizeDigits(text)
+    .replace(IGNORED_MARKS, '')
+    .replace(FOLDED_LETTERS, (ch) => LETTER_FOLDS[ch])
+    .toLowerCase()
+    .replace(/\s+/g, ' ')
+    .trim();
+}
