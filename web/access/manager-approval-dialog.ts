@@ -17,10 +17,10 @@ import { toFa } from '../sale-core/text';
 import { Karbar, POS_STORE } from '../store';
 import { ManagerApprovalService, type ApprovalRequest } from './manager-approval.service';
 import { OperatorSessionService } from './operator-session.service';
+import { attemptPin, type PinAttempt } from './pin-attempt';
 import { PinLockout } from './pin-lockout';
 import { PIN_MAX_LENGTH, pinInputValue } from './pin-input';
 import { isManager } from './sections';
-import { verifyPin } from './verify-pin';
 
 function insideApprovalDialog(target: EventTarget | null): boolean {
   return target instanceof Element && !!target.closest('app-manager-approval-dialog');
@@ -165,16 +165,10 @@ export class ManagerApprovalDialogComponent {
     const approver = this.selected();
     const pin = this.pin();
     if (!request || !approver || !pin || this.busy()) return;
-    const wait = this.lockout.secondsLeft();
-    if (wait > 0) {
-      this.error.set(`تعداد تلاشهای اشتباه زیاد بود؛ ${toFa(wait)} ثانیه صبر کنید.`);
-      this.clearPin();
-      return;
-    }
     this.busy.set(true);
-    let check;
+    let attempt: PinAttempt;
     try {
-      check = await verifyPin(approver.pinSalt, pin, approver.pinHash);
+      attempt = await attemptPin(this.lockout, approver, pin);
     } catch (error) {
       console.warn('[access] PIN derivation failed', error);
       if (this.approval.pending() === request) this.busy.set(false);
@@ -182,24 +176,28 @@ export class ManagerApprovalDialogComponent {
     }
     // A check that finishes after its request closed still counts, so cancelling cannot dodge the lock-out.
     const current = this.approval.pending() === request;
-    if (current) this.busy.set(false);
-    if (check.legacyHash) {
-      if (current) this.error.set('PIN این اپراتور قدیمی است؛ در پنل دوباره تنظیم شود.');
-      return;
+    if (attempt.kind === 'ok') this.lockout.reset();
+    if (!current) return;
+    this.busy.set(false);
+    switch (attempt.kind) {
+      case 'locked':
+        this.error.set(`تعداد تلاشهای اشتباه زیاد بود؛ ${toFa(attempt.secondsLeft)} ثانیه صبر کنید.`);
+        this.clearPin();
+        return;
+      case 'legacy':
+        this.error.set('PIN این اپراتور قدیمی است؛ در پنل دوباره تنظیم شود.');
+        return;
+      case 'wrong':
+        this.error.set(
+          attempt.attemptsLeft === 0
+            ? 'رمز نادرست است. تعداد تلاشهای اشتباه زیاد بود؛ ۳۰ ثانیه صبر کنید.'
+            : `رمز نادرست است (${toFa(attempt.attemptsLeft)} تلاش باقیمانده).`,
+        );
+        this.clearPin();
+        return;
+      case 'ok':
+        this.approval.settle(approver);
     }
-    if (!check.ok) {
-      const left = this.lockout.registerWrong();
-      if (!current) return;
-      this.error.set(
-        left === 0
-          ? 'رمز نادرست است. تعداد تلاشهای اشتباه زیاد بود؛ ۳۰ ثانیه صبر کنید.'
-          : `رمز نادرست است (${toFa(left)} تلاش باقیمانده).`,
-      );
-      this.clearPin();
-      return;
-    }
-    this.lockout.reset();
-    if (current) this.approval.settle(approver);
   }
 
   /** Enter pressed inside the dialog goes no further than the dialog. */

@@ -5,7 +5,7 @@ import type { Company, Dastgah, Karbar, Shift } from '../../store';
 import { PIN_MAX_LENGTH, pinInputValue } from '../pin-input';
 import type { PinLockout } from '../pin-lockout';
 import { allowedSections, firstSectionPath, noSectionMessage } from '../sections';
-import { verifyPin, type PinCheck } from '../verify-pin';
+import { attemptPin, type PinVerifier } from '../pin-attempt';
 
 export const LOCKOUT_TICK_MS = 500;
 
@@ -87,7 +87,7 @@ export interface OperatorLoginDeps {
   /** Starts the web UI again from its base address, replacing the current history entry. */
   reload(): void;
   /** The PIN check; the real one unless a test swaps it. */
-  verifyPin?: (pinSalt: string | null | undefined, pin: string, pinHash: string | null | undefined) => Promise<PinCheck>;
+  verifyPin?: PinVerifier;
 }
 
 /**
@@ -130,12 +130,12 @@ export class OperatorLoginModel {
 
   private lockTimer: ReturnType<typeof setInterval> | null = null;
   private autoRefreshed = false;
-  private readonly verify: NonNullable<OperatorLoginDeps['verifyPin']>;
+  private readonly verify: PinVerifier | undefined;
 
   constructor(private readonly deps: OperatorLoginDeps) {
     this.currentOperator = deps.session.operator;
     this.locked = deps.session.locked;
-    this.verify = deps.verifyPin ?? verifyPin;
+    this.verify = deps.verifyPin;
   }
 
   /** Opening the page: a lock-out in force, the warm-up, then the operator list. */
@@ -223,10 +223,6 @@ export class OperatorLoginModel {
 
   async submit(): Promise<void> {
     if (this.pinLocked() || this.submitting()) return;
-    if (this.deps.lockout.secondsLeft() > 0) {
-      this.restoreLockout();
-      return;
-    }
     const karbar = this.pinOperator();
     const pin = this.pin();
     // Enter on an empty field is no attempt: it must not count as a wrong PIN.
@@ -234,23 +230,26 @@ export class OperatorLoginModel {
     this.submitting.set(true);
     let signedIn = false;
     try {
-      let check: PinCheck;
-      try {
-        check = await this.verify(karbar.pinSalt, pin, karbar.pinHash);
-      } finally {
+      const attempt = await attemptPin(this.deps.lockout, karbar, pin, this.verify).catch((error: unknown) => {
         this.pin.set('');
+        throw error;
+      });
+      // Locked before the check: the typed PIN waits in the field for the lock-out to end.
+      if (attempt.kind === 'locked') {
+        this.restoreLockout();
+        return;
       }
-      if (check.legacyHash) {
+      this.pin.set('');
+      if (attempt.kind === 'legacy') {
         this.error.set(LEGACY_PIN_MESSAGE);
         return;
       }
-      if (!check.ok) {
-        const left = this.deps.lockout.registerWrong();
-        if (left === 0) {
+      if (attempt.kind === 'wrong') {
+        if (attempt.attemptsLeft === 0) {
           this.restoreLockout();
           this.error.set(LOCKED_OUT_MESSAGE);
         } else {
-          this.error.set(wrongPinMessage(left));
+          this.error.set(wrongPinMessage(attempt.attemptsLeft));
         }
         return;
       }
