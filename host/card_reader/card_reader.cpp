@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/card_reader/messages.h"
+#include "host/platform/executable_path.h"
 
 namespace host::card_reader {
 namespace {
@@ -29,9 +30,8 @@ std::string uncertain_message(std::string_view failure) {
 }  // namespace
 
 std::filesystem::path default_bridge_program() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !executable.has_parent_path()) return {};
+  const auto& executable = platform::executable_path();
+  if (!executable.has_parent_path()) return {};
   return executable.parent_path() / "pos-bridge" / "SormelinPosBridge";
 }
 

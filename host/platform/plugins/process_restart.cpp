@@ -6,6 +6,8 @@
 
 #include <gio/gio.h>
 
+#include "host/platform/executable_path.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,9 +70,13 @@ std::string spawn_successor() {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // The file resolved at start-up, not the kernel's link for this process: after an update has
+  // renamed a new file over the old one, that link still names the old, deleted file.
+  const std::string program = executable_path().string();
   pid_t child = 0;
-  const int rc =
-      posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
+  const int rc = program.empty()
+                     ? ENOENT
+                     : posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? std::string{} : std::string("cannot start the program again: ") + std::strerror(rc);

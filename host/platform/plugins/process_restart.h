@@ -11,7 +11,9 @@ namespace host::platform {
 // Environment variable that names the predecessor's process id to the successor.
 inline constexpr const char* kRestartAfterVariable = "SORMELIN_RESTART_AFTER";
 
-// Starts this executable again (same arguments, same environment plus the predecessor's id).
+// Starts the executable again from the path resolved at start-up (platform::executable_path:
+// after an update replaced the file, the new one), with the same arguments and environment plus
+// the predecessor's id.
 // Empty on success, else the reason the successor could not be started. The caller quits next.
 std::string spawn_successor();
 

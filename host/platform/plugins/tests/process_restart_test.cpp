@@ -40,6 +40,45 @@ TEST(ProcessRestart, TheSuccessorStartsOnlyAfterItsPredecessorHasEndedAndInherit
   std::filesystem::remove(second);
 }
 
+// Waits up to five seconds for a file to appear.
+bool appears(const std::filesystem::path& file) {
+  for (int i = 0; i < 250 && !std::filesystem::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return std::filesystem::exists(file);
+}
+
+TEST(ProcessRestart, TheSuccessorIsTheFileThatReplacedTheProgramWhileItRan) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("sormelin-replace-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  const auto program = dir / "program";
+  std::filesystem::copy_file(SORMELIN_RESTART_HELPER, program);
+  std::string exe = program.string();
+  std::string out = (dir / "out").string();
+  std::string mode = "--after-replace";
+  char* argv[] = {exe.data(), out.data(), mode.data(), nullptr};
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  ASSERT_TRUE(appears(out + ".ready"));
+
+  // An update's way: the new file is written beside and renamed over the running one.
+  const auto staged = dir / "program.new";
+  std::ofstream(staged) << "#!/bin/sh\necho new-version > \"$1.second\"\n";
+  std::filesystem::permissions(staged, std::filesystem::perms::owner_all);
+  std::filesystem::rename(staged, program);
+  std::ofstream(out + ".go") << "go\n";
+
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(appears(out + ".second"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::stringstream text;
+  text << std::ifstream(out + ".second").rdbuf();
+  EXPECT_EQ(text.str(), "new-version\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ProcessRestart, WaitingWithoutAPredecessorReturnsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   wait_for_predecessor(std::chrono::seconds(5));
