@@ -8,3 +8,5 @@ export {
   type ProductIndexEntry,
 } from './product-index';
 export { parseQtyPrefix, type QtyPrefix } from './qty-prefix';
+export { ProductTypeaheadComponent, type TypeaheadPick } from './product-typeahead';
+export { decideTypeaheadEnter, type TypeaheadEnter } from './typeahead-enter';
