@@ -2,6 +2,7 @@ import {
   defaultDeviceMeta,
   keptMeta,
   readAutoPrint,
+  readCardOrderRefs,
   readCardReaders,
   readCartTabs,
   readCompanyLogo,
@@ -34,6 +35,7 @@ describe('DeviceMeta', () => {
       'printCut',
       'printContentWidthMm',
       'cardReaders',
+      'cardOrderRefs',
       'customerMandeFullPullAt',
       'companyLogo',
     ]) {
@@ -64,9 +66,10 @@ describe('DeviceMeta', () => {
       readFontScale(empty),
       readShortcutBindings(empty),
       readCardReaders(empty),
+      readCardOrderRefs(empty),
       readCustomerMandeFullPullAt(empty),
       readCompanyLogo(undefined),
-    ]).toEqual(['', [], 80, '', null, 'auto', true, true, 'jadvali', '', '', 5, 'table', [], [], 100, {}, {}, null, null]);
+    ]).toEqual(['', [], 80, '', null, 'auto', true, true, 'jadvali', '', '', 5, 'table', [], [], 100, {}, {}, {}, null, null]);
   });
 
   it.each([

@@ -101,6 +101,11 @@ export interface DeviceMeta {
   shortcutBindings: Record<string, string>;
   /** `PosDevice` id to its reader's connection settings. */
   cardReaders?: Record<string, CardReaderConfig>;
+  /**
+   * Cart key ("tab:…", "miz:…", "edit:…") to the order reference its card charges go under. Kept
+   * across restarts so that a restored cart whose charge is unresolved is never charged afresh.
+   */
+  cardOrderRefs?: Record<string, string>;
   customerMandeFullPullAt?: IsoTime;
   companyLogo?: { id: ServerId; dataUrl: string } | null;
 }
@@ -263,6 +268,10 @@ export function readShortcutBindings(meta: MetaLike): Record<string, string> {
 
 export function readCardReaders(meta: MetaLike): Record<string, CardReaderConfig> {
   return meta?.cardReaders ?? {};
+}
+
+export function readCardOrderRefs(meta: MetaLike): Record<string, string> {
+  return meta?.cardOrderRefs ?? {};
 }
 
 /** Null means the balances were never pulled in full. */

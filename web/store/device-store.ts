@@ -39,6 +39,22 @@ export class DeviceStore extends StoreBase {
     });
   }
 
+  /**
+   * Sets (or with null drops) one cart's card order reference, keeping the other carts'; the
+   * read, the merge and the write are one transaction.
+   */
+  async setCardOrderRef(cartKey: string, orderRef: string | null): Promise<void> {
+    await this.db.transaction('rw', this.db.meta, async () => {
+      const current = await this.readMetaRow();
+      const value = { ...(current?.value ?? defaultDeviceMeta()) };
+      const refs = { ...(value.cardOrderRefs ?? {}) };
+      if (orderRef === null) delete refs[cartKey];
+      else refs[cartKey] = orderRef;
+      value.cardOrderRefs = refs;
+      await this.db.meta.put({ key: DEVICE_META_KEY, value });
+    });
+  }
+
   async getPorkarbordGroups(): Promise<PorkarbordGroup[]> {
     return (await this.getMeta()).porkarbordGroups ?? [];
   }

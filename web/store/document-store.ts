@@ -2,6 +2,7 @@
 import type {
   AuditEvent,
   CardTxn,
+  CardTxnStatus,
   Ghabz,
   Hazine,
   HeldOrder,
@@ -66,6 +67,18 @@ export class DocumentStore extends OutboxStore {
   }
   allCardTxn(): Promise<CardTxn[]> {
     return this.db.cardTxn.reverse().toArray();
+  }
+  /** The newest `limit` card attempts, highest id first. */
+  recentCardTxn(limit: number): Promise<CardTxn[]> {
+    return this.db.cardTxn.reverse().limit(limit).toArray();
+  }
+  /** Every card attempt in one of the statuses, read through the status index; highest id first. */
+  async cardTxnByStatus(statuses: readonly CardTxnStatus[]): Promise<CardTxn[]> {
+    const found = await this.db.cardTxn.where('status').anyOf([...statuses]).toArray();
+    return found.sort((a, b) => (b.id ?? 0) - (a.id ?? 0));
+  }
+  getCardTxnByClientUuid(uuid: string): Promise<CardTxn | undefined> {
+    return this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
   }
 
   /** Nothing for an empty operator id; otherwise the operator's first shift still open. */

@@ -1,5 +1,5 @@
 import { PosStore } from './pos-store';
-import { makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
+import { makeCardTxn, makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
 
 describe('PosStore document reads and writes', () => {
   const testStore = useTestStore();
@@ -81,5 +81,16 @@ describe('PosStore document reads and writes', () => {
     expect((await store.getPishFaktorByClientUuid('p1'))?.clientUuid).toBe('p1');
     expect(await store.getSaleByClientUuid('p1')).toBeUndefined();
     expect(await store.getSale(undefined)).toBeUndefined();
+  });
+
+  it('card attempts read newest first: the latest few, by status through the index, by clientUuid', async () => {
+    const ids: number[] = [];
+    for (const status of ['uncertain', 'approved', 'pending', 'used', 'uncertain'] as const) {
+      ids.push(await store.saveCardTxn(makeCardTxn({ status, clientUuid: `c${ids.length}` })));
+    }
+    expect((await store.recentCardTxn(2)).map((t) => t.id)).toEqual([ids[4], ids[3]]);
+    expect((await store.cardTxnByStatus(['pending', 'uncertain'])).map((t) => t.id)).toEqual([ids[4], ids[2], ids[0]]);
+    expect(await store.cardTxnByStatus([])).toEqual([]);
+    expect((await store.getCardTxnByClientUuid('c1'))?.id).toBe(ids[1]);
   });
 });

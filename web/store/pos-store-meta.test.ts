@@ -1,4 +1,4 @@
-import { defaultDeviceMeta, DEVICE_META_KEY } from './device-meta';
+import { defaultDeviceMeta, DEVICE_META_KEY, keptMeta } from './device-meta';
 import { PosDb } from './pos-db';
 import { PosStore } from './pos-store';
 import { makeSale, makeTestStore } from './testing/fixtures';
@@ -73,6 +73,17 @@ describe('PosStore device record and counters', () => {
       customerMande: { since: 'c', cursor: null },
     });
     expect([meta.customerMandeFullPullAt, meta.lastSyncAt]).toEqual(['f', null]);
+  });
+
+  it('setCardOrderRef sets and drops one cart\'s reference, keeps the others, and a tenant switch clears them', async () => {
+    await Promise.all([store.setCardOrderRef('tab:1', 'r1'), store.setCardOrderRef('miz:A', 'r2'), store.setMeta({ fontScale: 115 })]);
+    await store.setCardOrderRef('tab:1', null);
+    await store.setCardOrderRef('tab:main', 'r3');
+    const meta = await store.getMeta();
+    expect(meta.cardOrderRefs).toEqual({ 'miz:A': 'r2', 'tab:main': 'r3' });
+    expect(meta.fontScale).toBe(115);
+    await store.clearAll(keptMeta(meta));
+    expect((await store.getMeta()).cardOrderRefs).toBeUndefined();
   });
 
   it('a guarded favourites or default-party write stores nothing under another token', async () => {

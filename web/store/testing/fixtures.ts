@@ -4,7 +4,7 @@
  */
 import { afterEach, beforeEach } from 'vitest';
 
-import type { Ghabz, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
+import type { CardTxn, Ghabz, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
 import { PosStore } from '../pos-store';
 import type { Customer, HavaleBaz, Kala } from '../reference-records';
 import { uuid7 } from '../uuid7';
@@ -118,6 +118,27 @@ export function makeShift(fields: Partial<Shift> = {}): Shift {
     syncStatus: 'pending',
     serverMessage: null,
     serverId: null,
+    createdAt: T0,
+    updatedAt: T0,
+    ...fields,
+  };
+}
+
+export function makeCardTxn(fields: Partial<CardTxn> = {}): CardTxn {
+  return {
+    clientUuid: uuid7(),
+    orderRef: 'o1',
+    posDeviceId: 'p1',
+    amount: '10000',
+    status: 'approved',
+    message: null,
+    providerCode: null,
+    terminalId: null,
+    referenceNumber: null,
+    traceNumber: null,
+    paidAmount: null,
+    karbarId: null,
+    saleClientUuid: null,
     createdAt: T0,
     updatedAt: T0,
     ...fields,
