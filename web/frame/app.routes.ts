@@ -31,7 +31,7 @@ export const routes: Routes = [
       { path: 'ghabz', canActivate: [sectionGuard('ghabz')], loadComponent: placeholder }, // GhabzPage
       { path: 'kala', loadComponent: placeholder }, // KalaPage
       { path: 'customer', loadComponent: placeholder }, // CustomerPage
-      { path: 'ruz', loadComponent: placeholder }, // RuzPage
+      { path: 'ruz', loadComponent: () => import('../shift/ruz-page').then((m) => m.RuzPage) },
       { path: 'help', loadComponent: placeholder }, // HelpPage
     ],
   },

@@ -13,6 +13,7 @@ import type {
   TableOrder,
 } from './document-records';
 import { OutboxStore } from './outbox-store';
+import type { IsoTime } from './values';
 import { forAdd, type Patch } from './store-base';
 
 export class DocumentStore extends OutboxStore {
@@ -44,6 +45,10 @@ export class DocumentStore extends OutboxStore {
   /** Latest `tarikh` first, equal times by higher id; records without `tarikh` are not listed. */
   allSales(): Promise<Sale[]> {
     return this.db.sale.orderBy('tarikh').reverse().toArray();
+  }
+  /** Sales whose `tarikh` lies in [from, to), through the `tarikh` index; earliest first. */
+  salesBetween(from: IsoTime, to: IsoTime): Promise<Sale[]> {
+    return this.db.sale.where('tarikh').between(from, to, true, false).toArray();
   }
   allHazine(): Promise<Hazine[]> {
     return this.db.hazine.orderBy('tarikh').reverse().toArray();

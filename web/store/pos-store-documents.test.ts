@@ -17,6 +17,13 @@ describe('PosStore document reads and writes', () => {
     expect((await store.allSales()).map((s) => s.id)).toEqual([ids[1], ids[2], ids[0]]);
   });
 
+  it('salesBetween takes the start of the range and leaves out its end', async () => {
+    const times = ['2026-01-01T23:59:59.999Z', '2026-01-02T00:00:00.000Z', '2026-01-02T12:00:00.000Z', '2026-01-03T00:00:00.000Z'];
+    for (const tarikh of times) await store.saveSaleWithOutbox(makeSale({ tarikh }), makeOutboxRow('faktor', tarikh));
+    const taken = await store.salesBetween('2026-01-02T00:00:00.000Z', '2026-01-03T00:00:00.000Z');
+    expect(taken.map((s) => s.tarikh)).toEqual(times.slice(1, 3));
+  });
+
   it('held orders are latest first; slips, shifts, movements and card attempts highest id first', async () => {
     const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: '', mizName: null, takhfif: '0', tozihat: '' };
     const a = await store.saveHeldOrder({ clientUuid: 'a', label: 'a', cart, createdAt: '2026-01-01T00:00:00.000Z' });

@@ -1,0 +1,89 @@
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+
+import { POS_STORE } from '../store';
+import { makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
+import { DeviceApiService, SyncService } from '../sync';
+import { RuzPage } from './ruz-page';
+
+describe('RuzPage', () => {
+  const testStore = useTestStore();
+  const online = signal(true);
+  const api = { getRuz: vi.fn(), bastanRuz: vi.fn() };
+
+  beforeEach(() => {
+    online.set(true);
+    api.getRuz.mockReset();
+    api.bastanRuz.mockReset();
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: POS_STORE, useFactory: testStore },
+        { provide: DeviceApiService, useValue: api },
+        { provide: SyncService, useValue: { online, pendingCount: signal(0), errorCount: signal(0) } },
+      ],
+    });
+  });
+  afterEach(() => {
+    TestBed.resetTestingModule();
+    vi.restoreAllMocks();
+  });
+
+  async function render() {
+    const fixture = TestBed.createComponent(RuzPage);
+    const root = fixture.nativeElement as HTMLElement;
+    const settle = async () => {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      await fixture.whenStable();
+    };
+    await settle();
+    const tiles = (section: string) =>
+      [...root.querySelectorAll(`section.${section} .grid > div`)].map((tile) => [
+        tile.querySelector('span')?.textContent,
+        tile.querySelector('strong')?.textContent,
+      ]);
+    const button = (name: string) => [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === name)!;
+    return { root, settle, tiles, button };
+  }
+
+  it('offline: the server card asks to go online, refresh and close are disabled with the reason', async () => {
+    online.set(false);
+    const sale = makeSale({ tarikh: new Date().toISOString(), mablaghKol: '120000' });
+    await testStore().saveSaleWithOutbox(sale, makeOutboxRow('faktor', sale.clientUuid));
+    const { root, tiles, button } = await render();
+    expect(api.getRuz).not.toHaveBeenCalled();
+    expect(root.querySelector('.heading-metric')?.textContent).toBe('۱فاکتور محلی ارسالنشده');
+    expect(root.querySelector('.server-message')?.textContent).toBe('برای دیدن وضعیت روز سرور، باید آنلاین باشید.');
+    expect(tiles('local-day').slice(0, 2)).toEqual([['تعداد فروش', '۱'], ['جمع فروش', '۱۲۰,۰۰۰']]);
+    expect([button('بهروزرسانی').disabled, button('بستن روز').disabled]).toEqual([true, true]);
+    expect(root.querySelector('.reason')?.textContent).toBe('برای بستن روز باید آنلاین باشید.');
+  });
+
+  it('shows the server day with its warnings, then a close refused with the server message as text', async () => {
+    api.getRuz.mockResolvedValue({
+      ruz: { id: 'd1' }, tedadForosh: 2, jameForosh: '1500000', jameBargasht: '0', jameNaghd: '1500000', jamePos: '0',
+      jameNasie: '0', tedadMovaghat: 1, tedadShiftBaz: 2,
+    });
+    api.bastanRuz.mockRejectedValue({ status: 409, error: { message: '<b>شیفت باز</b> هست' } });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { root, settle, tiles, button } = await render();
+    expect(tiles('server-day')).toContainEqual(['وضعیت', 'باز']);
+    expect(tiles('server-day')).toContainEqual(['جمع فروش', '۱,۵۰۰,۰۰۰']);
+    expect(tiles('server-day')).toContainEqual(['کارتبهکارت/انتقال', '۰']);
+    const warnings = [...root.querySelectorAll('section.server-day .alert')].map((a) => a.textContent);
+    expect(warnings).toEqual([
+      '۱ فاکتور موقتِ تسویهنشده هست؛ تا تسویه یا حذف نشوند روز بسته نمیشود («فروشها» ← فقط موقت).',
+      '۲ شیفت باز هست؛ تا بستن همهٔ شیفتها روز بسته نمیشود (منوی «شیفت»).',
+    ]);
+    expect(root.querySelector('.reason')).toBeNull();
+
+    button('بستن روز').click();
+    await settle();
+    const dialog = root.querySelector('app-confirm-dialog')!;
+    expect(dialog.querySelector('h2')?.textContent).toBe('بستن روز');
+    [...dialog.querySelectorAll('button')].find((b) => b.textContent === 'بله، روز را ببند')!.click();
+    await settle();
+    expect(root.querySelector('app-confirm-dialog')).toBeNull();
+    const alert = root.querySelector('section.day-close .alert')!;
+    expect([alert.textContent, alert.querySelector('b')]).toEqual(['<b>شیفت باز</b> هست', null]);
+  });
+});
