@@ -116,6 +116,17 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
   return text;
 }
 
+// Whether a browser and libcurl read the same host from an address. A browser takes a backslash
+// for a slash, so "https://evil.example\\@zimbrel.example/" is evil.example to the page and
+// zimbrel.example to libcurl; user information hides the host the same way. Both are refused.
+bool readable_alike(std::string_view address) {
+  if (address.find('\\') != std::string_view::npos) return false;
+  const auto sep = address.find("://");
+  if (sep == std::string_view::npos) return true;
+  const std::string_view rest = address.substr(sep + 3);
+  return rest.substr(0, rest.find_first_of("/?#")).find('@') == std::string_view::npos;
+}
+
 }  // namespace
 
 PermissionSet permission_set_for(std::string_view vendor_host) {
@@ -156,6 +167,7 @@ bool label_matches(std::string_view pattern, std::string_view label) {
 bool address_matches(std::string_view pattern_text, std::string_view address) {
   auto pattern = parse_pattern(pattern_text);
   if (!pattern) return false;
+  if (!readable_alike(address)) return false;
   std::unique_ptr<CURLU, UrlFree> url(curl_url());
   if (!url) return false;
   const std::string text(address);
@@ -165,6 +177,7 @@ bool address_matches(std::string_view pattern_text, std::string_view address) {
   auto path = url_part(url.get(), CURLUPART_PATH);
   auto port = url_part(url.get(), CURLUPART_PORT);  // only when given in the address
   if (!scheme || !host || !path) return false;
+  if (url_part(url.get(), CURLUPART_USER) || url_part(url.get(), CURLUPART_PASSWORD)) return false;
   if (!iequals(*scheme, pattern->scheme)) return false;
   if (pattern->host != "*" && !iequals(*host, pattern->host)) return false;
   if (!pattern->port) {

@@ -82,8 +82,8 @@ bool label_matches(std::string_view pattern, std::string_view label);
 // Whether an address matches one scope entry, part by part: the scheme exactly; the host exactly
 // (letter case aside) or "*" for any; the port "*" for any (given or not), a number for exactly
 // that port given, or nothing for no port given; the path as a glob, "*" any run; query and
-// fragment always admitted. An address that does not parse, or that carries user information,
-// matches nothing.
+// fragment always admitted. An address that does not parse, that carries user information or a
+// password, or that holds a backslash anywhere matches nothing.
 bool address_matches(std::string_view pattern, std::string_view address);
 
 }  // namespace host::config

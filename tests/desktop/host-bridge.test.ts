@@ -206,12 +206,19 @@ describe('the platform commands and the HTTP facility, from the window main', ()
       ok: false,
       error: 'Not allowed to open url http://zimbrel.example/',
     });
+    // A browser reads evil.example here, libcurl the vendor's host.
+    const hidden = 'https://evil.example\\@zimbrel.example/';
+    assert.deepEqual(await host.invoke('plugin:opener|open_url', { url: hidden }), {
+      ok: false,
+      error: `Not allowed to open url ${hidden}`,
+    });
     assert.deepEqual(await host.invoke('plugin:opener|open_url', { url: `${vendor}/desktop/` }), {
       ok: true,
       value: null,
     });
     for (const href of [
       'https://evil.example/',
+      hidden,
       'mailto:info@zimbrel.example',
       `${vendor}/help?from=link`,
     ]) {

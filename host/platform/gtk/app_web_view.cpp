@@ -2,6 +2,7 @@
 #include <map>
 
 #include "host/platform/gtk/backend.h"
+#include "host/platform/link_policy.h"
 #include "host/platform/origin.h"
 #include "host/platform/page_events.h"
 
@@ -21,56 +22,46 @@ std::string label_of(WebKitWebView* view) {
   return {};
 }
 
-// A link that would open a new window (target "_blank", window.open, a Ctrl or Shift click) to
-// an http, https, mailto or tel address goes to the URL opener as the page's own open_url call
-// would, so the permission set and the opener's scope decide whether it opens.
+// A new-window link to an http, https, mailto or tel address goes to the URL opener as the
+// page's own open_url call would, so the permission set and the opener's scope decide whether
+// it opens.
 void open_elsewhere(WebKitWebView* view, const char* uri) {
-  if (!uri) return;
-  const std::string address = uri;
-  std::string scheme = address.substr(0, address.find(':') + 1);
-  for (auto& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
-  if (scheme != "http:" && scheme != "https:" && scheme != "mailto:" && scheme != "tel:") return;
   const std::string label = label_of(view);
   const char* page = webkit_web_view_get_uri(view);
   if (label.empty() || !backend_settings().target) return;
   backend_settings().target->invoke(commands::Caller{label, origin_of(page ? page : "")},
-                                    "plugin:opener|open_url", {{"url", address}},
+                                    "plugin:opener|open_url", {{"url", uri}},
                                     [](commands::Outcome) {});
 }
 
-const char* request_uri(WebKitNavigationAction* action) {
-  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-}
-
 // Every window stays on the app's own origin: navigations elsewhere are refused and no window
-// opens another; new-window requests go to the URL opener.
+// opens another; new-window links go to the URL opener.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    open_elsewhere(view, request_uri(webkit_navigation_policy_decision_get_navigation_action(
-                             WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const unsigned modifiers = webkit_navigation_action_get_modifiers(action);
+  Navigation navigation;
+  navigation.uri = uri ? uri : "";
+  navigation.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  navigation.link_clicked =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  navigation.button = webkit_navigation_action_get_mouse_button(action);
+  navigation.ctrl = modifiers & GDK_CONTROL_MASK;
+  navigation.shift = modifiers & GDK_SHIFT_MASK;
+  navigation.alt = modifiers & GDK_MOD1_MASK;
+  navigation.meta = modifiers & (GDK_META_MASK | GDK_SUPER_MASK);
+  switch (route_navigation(navigation)) {
+    case NavigationRoute::Allow: return FALSE;
+    case NavigationRoute::Opener: open_elsewhere(view, uri); break;
+    case NavigationRoute::Refuse: break;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = request_uri(action);
-    const bool new_window_click =
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-        webkit_navigation_action_get_mouse_button(action) == 1 &&
-        (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
-    if (new_window_click && uri && !is_app_origin(uri)) {
-      open_elsewhere(view, uri);
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    if (!uri || !is_app_origin(uri)) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-  }
-  return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 struct Registration {
