@@ -81,22 +81,19 @@ void cancel_job(const char* name, int job_id) {
 
 class CupsSpooler final : public Spooler {
  public:
+  // Destinations as the print dialogs list them: printers, classes and the temporary queues
+  // the scheduler makes for driverless printers, so whatever default_printer_name gives is here.
   std::vector<std::string> list_printers() override {
     std::vector<std::string> names;
     Http http = connect();
     if (!http) return names;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-name");
-    Ipp response(cupsDoRequest(http.get(), request, "/"));
-    if (!response) return names;
-    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a;
-         a = ippNextAttribute(response.get())) {
-      const char* attr_name = ippGetName(a);
-      if (attr_name && std::string_view(attr_name) == "printer-name" &&
-          ippGetValueTag(a) == IPP_TAG_NAME)
-        names.emplace_back(ippGetString(a, 0, nullptr));
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http.get(), &dests);
+    for (int i = 0; i < count; ++i) {
+      // An lpoptions instance ("receipt/wide") is the same queue under other options.
+      if (dests[i].name && !dests[i].instance) names.emplace_back(dests[i].name);
     }
+    cupsFreeDests(count, dests);
     return names;
   }
 

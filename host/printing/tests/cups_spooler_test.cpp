@@ -89,6 +89,18 @@ TEST_F(CupsSpoolerTest, RawJobToAnUnknownPrinterFails) {
   EXPECT_EQ(status.error(), "printer «nowhere» not found: The printer or class does not exist.");
 }
 
+TEST(CupsSpoolerWithAClass, ListsTheDefaultClassBesideThePrinters) {
+  PrivateCupsd cupsd;
+  cupsd.add_queue("kitchen", "socket://127.0.0.1:9");
+  cupsd.add_queue("bar", "socket://127.0.0.1:9");
+  cupsd.add_to_class("counter", "kitchen");
+  cupsd.add_to_class("counter", "bar");
+  cupsd.set_default("counter");
+  auto spooler = make_cups_spooler();
+  ASSERT_EQ(spooler->default_printer_name(), "counter");
+  EXPECT_EQ(list_printers(*spooler), (std::vector<std::string>{"bar", "counter", "kitchen"}));
+}
+
 TEST(CupsSpoolerWithoutPrinters, AnswersEmptyAndNoDefault) {
   PrivateCupsd empty;
   auto spooler = make_cups_spooler();

@@ -61,6 +61,10 @@ void PrivateCupsd::add_queue(const std::string& name, const std::string& device_
 
 void PrivateCupsd::set_default(const std::string& name) { lpadmin("-d " + name); }
 
+void PrivateCupsd::add_to_class(const std::string& class_name, const std::string& queue) {
+  lpadmin("-p " + queue + " -c " + class_name);
+}
+
 std::vector<PrivateCupsd::Job> PrivateCupsd::jobs(const std::string& queue) const {
   std::vector<Job> out;
   http_t* http = httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER,

@@ -30,6 +30,8 @@ class PrivateCupsd {
   // Adds an enabled queue that accepts jobs; ppd empty gives a queue without a driver (raw).
   void add_queue(const std::string& name, const std::string& device_uri, const std::string& ppd = "");
   void set_default(const std::string& name);
+  // Puts the queue into the class, which is made when it does not exist yet.
+  void add_to_class(const std::string& class_name, const std::string& queue);
 
   const std::string& server() const { return server_; }  // the CUPS_SERVER value
   const std::string& dir() const { return dir_; }
