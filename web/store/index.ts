@@ -11,5 +11,7 @@ export {
   GHABZ_OVER_REMAINING,
   type WriteGuard,
   type ReferenceStoreName,
+  type DocumentVerdict,
+  type RemovalCheck,
 } from './pos-store';
 export { POS_DB_NAME } from './pos-db';

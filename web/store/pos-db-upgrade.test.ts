@@ -10,13 +10,13 @@ describe('database schema versions', () => {
     const schema = Object.fromEntries(
       db.tables.map((t) => [t.name, [t.schema.primKey.src, ...t.schema.indexes.map((i) => i.src).sort()].join(' ')]),
     );
-    expect(db.verno).toBe(5);
+    expect(db.verno).toBe(6);
     expect(Object.keys(schema)).toHaveLength(24);
     expect(schema).toMatchObject({
       kala: 'id code groupId',
       customer: 'clientUuid code id mobile',
-      sale: '++id clientUuid noe syncStatus tarikh',
-      outbox: '++id clientUuid createdAt kind status',
+      sale: '++id clientUuid customerClientUuid noe syncStatus tarikh',
+      outbox: '++id [status+createdAt] clientUuid createdAt kind status',
       shift: '++id clientUuid closedAt karbarId',
       cardTxn: '++id clientUuid orderRef status',
       ghabz: '++id anbarHavaleId clientUuid syncStatus',
@@ -27,7 +27,7 @@ describe('database schema versions', () => {
     await dispose();
   });
 
-  it.each([1, 2, 3, 4])('a database of version %i with data opens at version 5 intact', async (from) => {
+  it.each([1, 2, 3, 4, 5])('a database of version %i with data opens at the latest version intact', async (from) => {
     const { store, name, dispose } = makeTestStore();
     const old = new PosDb(name, from);
     await old.kala.put(makeKala('1', { code: 'A' }));

@@ -73,6 +73,12 @@ export const POS_DB_VERSIONS: readonly Record<string, string>[] = [
     hesabBanki: 'id',
     bank: 'id',
   },
+  {
+    sale: '++id, clientUuid, syncStatus, tarikh, noe, customerClientUuid',
+    hazine: '++id, clientUuid, syncStatus, tarikh, customerClientUuid',
+    pishFaktor: '++id, clientUuid, syncStatus, tarikh, customerClientUuid',
+    outbox: '++id, kind, status, clientUuid, createdAt, [status+createdAt]',
+  },
 ];
 
 export class PosDb extends Dexie {

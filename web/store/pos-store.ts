@@ -8,16 +8,18 @@
  *   outbox-store.ts        the outbox rows
  *   document-store.ts      documents: reads and plain writes
  *   document-rows-store.ts documents written together with their outbox rows
+ *   row-verdicts-store.ts  a server verdict or a removal applied to a row and its document
  */
 import { InjectionToken } from '@angular/core';
 
-import { DocumentRowsStore } from './document-rows-store';
+import { RowVerdictsStore } from './row-verdicts-store';
 
 export { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING } from './document-rows-store';
 export type { ReferenceStoreName } from './reference-store';
+export type { DocumentVerdict, RemovalCheck } from './row-verdicts-store';
 export type { WriteGuard } from './store-base';
 
-export class PosStore extends DocumentRowsStore {}
+export class PosStore extends RowVerdictsStore {}
 
 /** The one local store of the page. */
 export const POS_STORE = new InjectionToken<PosStore>('POS_STORE', {

@@ -4,7 +4,6 @@ export * from './device-api.interceptor';
 export * from './device-api.service';
 export * from './device-session.service';
 export * from './audit.service';
-export * from './outbox-documents';
 export * from './outbox-payloads';
 export * from './outbox-push';
 export * from './outbox.service';

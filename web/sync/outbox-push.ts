@@ -4,7 +4,6 @@
  */
 import type { OutboxRow, PosStore } from '../store';
 import type { DeviceApiService, PushResult } from './device-api.service';
-import { markDocumentError, markDocumentSent } from './outbox-documents';
 import { isDue, pushBodyOf, sortByRank } from './outbox-payloads';
 
 export const PUSH_BATCH_SIZE = 50;
@@ -49,7 +48,7 @@ function resultsOf(answer: unknown): PushResult[] {
 /** Sends one batch and applies its answer; a failed request or write rejects, leaving unreached rows as they were. */
 export async function pushBatch(deps: BatchDeps): Promise<BatchOutcome> {
   const { store } = deps;
-  const batch = chooseBatch(await store.listOutbox(), deps.nowMs());
+  const batch = chooseBatch(await store.unsentOutbox(), deps.nowMs());
   if (batch.length === 0) return { kind: 'empty' };
 
   const token = deps.deviceToken();
@@ -61,17 +60,25 @@ export async function pushBatch(deps: BatchDeps): Promise<BatchOutcome> {
   for (const entry of resultsOf(answer)) {
     const row = batch.find((r) => r.clientUuid === entry.clientUuid && r.kind === entry.kind);
     if (!row?.id) continue;
-    if (row.status === 'pending') answeredPending = true;
     const updatedAt = new Date(deps.nowMs()).toISOString();
+    let applied: boolean;
     if (entry.status === 'ok' || entry.status === 'duplicate') {
-      await store.updateOutbox(row.id, { status: 'sent', message: entry.message ?? null, updatedAt });
-      await markDocumentSent(store, row, entry);
-      if (row.kind === 'ghabz') ghabzSent = true;
+      applied = await store.applyRowVerdict(
+        row,
+        { status: 'sent', message: entry.message ?? null, updatedAt },
+        { kind: 'sent', serverId: entry.serverId, havaleMode: entry.havaleMode },
+      );
+      if (applied && row.kind === 'ghabz') ghabzSent = true;
     } else {
       const message = entry.message ? String(entry.message) : UNKNOWN_REJECTION;
-      await store.updateOutbox(row.id, { status: 'error', message, attempts: (row.attempts || 0) + 1, updatedAt });
-      await markDocumentError(store, row, message);
+      applied = await store.applyRowVerdict(
+        row,
+        { status: 'error', message, attempts: (row.attempts || 0) + 1, updatedAt },
+        { kind: 'error', message },
+      );
     }
+    // A row changed while it travelled is pending again, so it goes with the next batch at once.
+    if (row.status === 'pending' || !applied) answeredPending = true;
   }
   return { kind: 'answered', token, answeredPending, ghabzSent };
 }

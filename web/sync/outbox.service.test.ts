@@ -51,19 +51,25 @@ describe('OutboxService', () => {
   const rows = () => store.listOutbox();
   const settle = () => vi.waitFor(() => expect(outbox.syncing()).toBe(false));
 
-  it('queued events are counted and pushed; a second queueing of a waiting shift replaces its payload', async () => {
+  it('queued events are counted and pushed; a shift queued again during its push travels next round', async () => {
     let release!: () => void;
-    answer = () => new Promise((resolve) => (release = () => resolve({ results: [] })));
+    const okAll = (body: PushBody): PushAnswer => ({
+      results: (body.shiftha ?? []).map((s) => ({ clientUuid: String((s as { clientUuid: string }).clientUuid), kind: 'shift', status: 'ok', serverId: '90' })),
+    });
+    answer = (body) => new Promise((resolve) => (release = () => resolve(okAll(body))));
     await outbox.enqueueShift('sh1', { clientUuid: 'sh1', closedAt: null });
     expect([outbox.pendingCount(), outbox.errorCount(), outbox.syncing()]).toEqual([1, 0, true]);
     await outbox.enqueueShift('sh1', { clientUuid: 'sh1', closedAt: 'x' });
+    const [queued] = await rows();
+    expect(outbox.oldestPendingAt()).toBe(queued.createdAt);
+    answer = async (body) => okAll(body);
     release();
+    await vi.waitFor(() => expect(bodies.length).toBe(2));
     await settle();
-    const [row] = await rows();
-    expect((await rows()).length).toBe(1);
-    expect(row).toMatchObject({ kind: 'shift', status: 'pending', attempts: 0, payload: { closedAt: 'x' } });
-    expect(outbox.oldestPendingAt()).toBe(row.createdAt);
-    expect(bodies[0].shiftha).toEqual([{ clientUuid: 'sh1', closedAt: null }]);
+    expect(bodies.map((b) => b.shiftha)).toEqual([[{ clientUuid: 'sh1', closedAt: null }], [{ clientUuid: 'sh1', closedAt: 'x' }]]);
+    const left = await rows();
+    expect(left.length).toBe(1);
+    expect(left[0]).toMatchObject({ kind: 'shift', status: 'sent', payload: { closedAt: 'x' } });
   });
 
   it('exclusive waits for a running push, holds the lock for its task and then runs a queued push', async () => {

@@ -10,11 +10,11 @@ import {
   type OutboxRow,
   type PishFaktor,
   type PosStore,
+  type RemovalCheck,
 } from '../store';
 import { AuditService } from './audit.service';
 import { DeviceApiService } from './device-api.service';
 import { DeviceSessionService } from './device-session.service';
-import { markDocumentDropped } from './outbox-documents';
 import {
   FIRST_RETRY_MS,
   LONGEST_RETRY_MS,
@@ -305,8 +305,7 @@ export class OutboxService {
         if (outcome.ghabzSent) {
           reporter.pullEntity('havaleBaz', outcome.token).catch(() => undefined);
         }
-        const rows = await this.store.listOutbox();
-        if (rows.some((row) => row.status === 'pending')) {
+        if (this.pendingState() > 0) {
           if (outcome.answeredPending) this.pushAgain = true;
           else this.armRetry();
         }
@@ -350,15 +349,13 @@ export class OutboxService {
 
   /** Sends a rejected row with the next batch; its attempts and message stay. */
   async retryItem(id: number): Promise<void> {
-    const row = (await this.store.listOutbox()).find((r) => r.id === id);
+    const row = await this.store.getOutbox(id);
     if (row?.status === 'error') await this.store.updateOutbox(id, { status: 'pending' });
     await this.pushOutbox();
   }
 
   async retryAllErrors(): Promise<void> {
-    for (const row of await this.store.listOutbox()) {
-      if (row.status === 'error' && row.id !== undefined) await this.store.updateOutbox(row.id, { status: 'pending' });
-    }
+    for (const row of await this.store.errorOutbox()) await this.store.updateOutbox(row.id!, { status: 'pending' });
     await this.pushOutbox();
   }
 
@@ -368,24 +365,22 @@ export class OutboxService {
    * answered the row while the dialog was open.
    */
   async deleteOutboxItem(id: number): Promise<RemovalAnswer> {
-    const check = (rows: OutboxRow[], stateChanged: string): { row?: OutboxRow; refusal: string | null } => {
-      const row = rows.find((r) => r.id === id);
-      if (!row || row.status !== 'error') return { refusal: stateChanged };
-      return { row, refusal: removalRefusal(row, rows) };
-    };
-    const first = check(await this.store.listOutbox(), ONLY_ERROR_ROWS_REMOVABLE);
-    if (!first.row || first.refusal) return { ok: false, message: first.refusal };
-    const asked = first.row;
+    const check =
+      (stateChanged: string): RemovalCheck =>
+      (row, unsent) => {
+        if (!row || row.status !== 'error') return stateChanged;
+        return removalRefusal(row, unsent);
+      };
+    const asked = await this.store.getOutbox(id);
+    const refusal = check(ONLY_ERROR_ROWS_REMOVABLE)(asked, asked ? await this.store.unsentOutbox() : []);
+    if (!asked || refusal) return { ok: false, message: refusal };
 
     const approver = await this.access.requireApproval(REMOVE_ROW_APPROVAL_REASON);
     if (!approver) return { ok: false, message: null };
 
     const result = await this.exclusive(async (): Promise<RemovalAnswer> => {
-      const again = check(await this.store.listOutbox(), ROW_STATE_CHANGED);
-      if (!again.row || again.refusal) return { ok: false, message: again.refusal };
-      await this.store.removeOutbox(id);
-      await markDocumentDropped(this.store, again.row);
-      return { ok: true, message: null };
+      const again = await this.store.removeOutboxDropped(id, check(ROW_STATE_CHANGED));
+      return { ok: again === null, message: again };
     });
     if (result.ok) {
       await this.audit

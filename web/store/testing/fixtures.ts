@@ -4,7 +4,7 @@
  */
 import { afterEach, beforeEach } from 'vitest';
 
-import type { CardTxn, Ghabz, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
+import type { CardTxn, Ghabz, Hazine, JabejaeiVajh, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
 import { PosStore } from '../pos-store';
 import type { Customer, HavaleBaz, Kala } from '../reference-records';
 import { uuid7 } from '../uuid7';
@@ -100,6 +100,43 @@ export function makePishFaktor(fields: Partial<PishFaktor> = {}): PishFaktor {
     syncStatus: 'pending',
     serverMessage: null,
     serverId: null,
+    createdAt: T0,
+    ...fields,
+  };
+}
+
+export function makeHazine(fields: Partial<Hazine> = {}): Hazine {
+  return {
+    clientUuid: uuid7(),
+    type: 'daryaft',
+    customerId: null,
+    customerClientUuid: null,
+    karbarId: 'k1',
+    noe: 'naghd',
+    posDeviceId: null,
+    mablagh: '1000',
+    tarikh: T0,
+    tozihat: '',
+    syncStatus: 'pending',
+    serverMessage: null,
+    serverId: null,
+    createdAt: T0,
+    shiftClientUuid: null,
+    ...fields,
+  };
+}
+
+export function makeJabejaei(fields: Partial<JabejaeiVajh> = {}): JabejaeiVajh {
+  return {
+    clientUuid: uuid7(),
+    shiftClientUuid: null,
+    karbarId: 'k1',
+    noe: 'vorood',
+    mablagh: '1000',
+    elat: '',
+    tarikh: T0,
+    syncStatus: 'pending',
+    serverMessage: null,
     createdAt: T0,
     ...fields,
   };
