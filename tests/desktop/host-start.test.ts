@@ -132,6 +132,33 @@ describe('the window main', () => {
     await host.waitFor('return document.readyState === "complete" && location.pathname === "/activation" && !!document.querySelector("app-activation-page")', 20_000);
   });
 
+  test("the shell's emoji glyphs (lock, sync) draw in colour in the page's typeface", async () => {
+    // With no emoji-capable font they draw nothing at all, or an empty box in the text colour.
+    const drawn = await host.run<Record<string, { ink: number; colour: number }>>(`
+      const out = {};
+      for (const glyph of ['🔒', '🔄']) {
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 64;
+        const g = canvas.getContext('2d');
+        g.fillStyle = '#000';
+        g.textBaseline = 'top';
+        g.font = '48px ' + getComputedStyle(document.body).fontFamily;
+        g.fillText(glyph, 4, 4);
+        const d = g.getImageData(0, 0, 64, 64).data;
+        let ink = 0, colour = 0;
+        for (let i = 0; i < d.length; i += 4) {
+          if (d[i + 3] < 128) continue;
+          ink++;
+          if (Math.max(d[i], d[i + 1], d[i + 2]) - Math.min(d[i], d[i + 1], d[i + 2]) > 60) colour++;
+        }
+        out[glyph] = { ink, colour };
+      }
+      return out;`);
+    for (const [glyph, { ink, colour }] of Object.entries(drawn)) {
+      assert.ok(ink > 200 && colour > 100, `${glyph}: ${ink} pixels drawn, ${colour} in colour`);
+    }
+  });
+
   test('the page reaches the host through window.__SORMELIN__.invoke', async () => {
     assert.deepEqual(await host.invoke('no_such_command', { a: 1 }), {
       ok: false,

@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(g++ cmake make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libcups2-dev libzstd-dev zstd
   libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev minisign libgtest-dev libgmock-dev
   cups cups-client cups-ipp-utils cups-filters cups-daemon poppler-utils
-  xvfb xauth dbus-daemon dbus-x11 x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth dbus-daemon dbus-x11 x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
   webkit2gtk-driver chromium openssl ca-certificates nodejs)
 missing=()
 for p in "${pkgs[@]}"; do
