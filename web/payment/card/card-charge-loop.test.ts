@@ -1,0 +1,198 @@
+import type { CardChargeLoop, CardDecision } from './card-charge-loop';
+import { CONFIRMED_NOT_PAID, LEFT_FOR_LATER, NO_FIRM_ANSWER, PAID_ELSEWHERE } from './card-charge-loop';
+import { CLOSED_DURING_CHARGE } from './card-reader.service';
+import { cardRow, useCardBed } from './testing/card-bed';
+
+describe('CardChargeLoop', () => {
+  const bed = useCardBed();
+
+  /** Waits for the uncertain phase, types the reference and decides. */
+  async function decideWhenAsked(loop: CardChargeLoop, decision: CardDecision, reference?: string) {
+    await vi.waitFor(() => expect(loop.cardState()?.phase).toBe('uncertain'));
+    if (reference !== undefined) loop.cardRefInput.set(reference);
+    loop.decideCard(decision);
+  }
+
+  it('charges each connected card row and writes the results in; typed and manual rows are left alone', async () => {
+    const { loop, host } = bed();
+    const payments = [
+      { ...cardRow('3000', 'p1'), noe: 'naghd' as const },
+      cardRow('7000', 'p1', { codeRahgiri: 'typed' }),
+      cardRow('2000', 'p3'),
+      cardRow('5000', 'p1'),
+    ];
+    const out = await loop.chargeCardReaders(payments);
+    expect(host.requests.map((r) => r.request.amount)).toEqual([5000]);
+    expect(out!.slice(0, 3)).toEqual(payments.slice(0, 3));
+    expect(out![3]).toMatchObject({ codeRahgiri: 'R1', terminalId: 'T1', traceNumber: 'S1' });
+    expect(out![3].cardTxnClientUuid).toMatch(/^[0-9a-f-]{36}$/);
+    expect(payments[3].cardTxnClientUuid).toBeUndefined();
+    expect(loop.cardState()).toBeNull();
+  });
+
+  it('two rows of the same terminal and amount are two charges', async () => {
+    const { loop, host } = bed();
+    const out = await loop.chargeCardReaders([cardRow('5000'), cardRow('5000')]);
+    expect(host.requests).toHaveLength(2);
+    expect(new Set(out!.map((p) => p.cardTxnClientUuid)).size).toBe(2);
+
+    // The sale failed to save: a new submission takes both charges again without a request.
+    const again = await loop.chargeCardReaders([cardRow('5000'), cardRow('5000')]);
+    expect(host.requests).toHaveLength(2);
+    expect(new Set(again!.map((p) => p.cardTxnClientUuid))).toEqual(new Set(out!.map((p) => p.cardTxnClientUuid)));
+  });
+
+  it('an uncertain charge left for later is shown again on the next submission without a new request', async () => {
+    const { loop, host, page, cards } = bed();
+    host.answers.push({ outcome: 'uncertain' });
+    const first = loop.chargeCardReaders([cardRow('5000')]);
+    await vi.waitFor(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000', deviceName: 'ملت', message: NO_FIRM_ANSWER }));
+    loop.decideCard('later');
+    expect(await first).toBeNull();
+    expect(page.errors).toEqual([LEFT_FOR_LATER]);
+    expect(loop.cardState()).toBeNull();
+
+    const second = loop.chargeCardReaders([cardRow('5000')]);
+    await decideWhenAsked(loop, 'later');
+    expect(await second).toBeNull();
+    expect(host.requests).toHaveLength(1);
+    expect(cards.openCount()).toBe(1);
+  });
+
+  it('not paid, then a new submission charges again under the same order reference', async () => {
+    const { loop, host, page, store } = bed();
+    host.answers.push({ outcome: 'uncertain', message: 'timeout' });
+    const first = loop.chargeCardReaders([cardRow('5000')]);
+    await decideWhenAsked(loop, 'notPaid');
+    expect(await first).toBeNull();
+    expect(page.errors).toEqual([CONFIRMED_NOT_PAID]);
+
+    const out = await loop.chargeCardReaders([cardRow('5000')]);
+    expect(host.requests).toHaveLength(2);
+    const [paid, resolved] = await store.allCardTxn();
+    expect([resolved.status, paid.status]).toEqual(['resolvedNotPaid', 'approved']);
+    expect(paid.orderRef).toBe(resolved.orderRef);
+    expect(out![0].cardTxnClientUuid).toBe(paid.clientUuid);
+  });
+
+  it('an approval whose sale was not saved is taken for the same amount; another amount is a new charge', async () => {
+    const { loop, host, store } = bed();
+    const first = await loop.chargeCardReaders([cardRow('5000')]);
+    const same = await loop.chargeCardReaders([cardRow('5000')]);
+    expect(host.requests).toHaveLength(1);
+    expect(same![0].cardTxnClientUuid).toBe(first![0].cardTxnClientUuid);
+
+    const other = await loop.chargeCardReaders([cardRow('6000')]);
+    expect(host.requests).toHaveLength(2);
+    expect(other![0].cardTxnClientUuid).not.toBe(first![0].cardTxnClientUuid);
+    const firstTxn = await store.getCardTxnByClientUuid(first![0].cardTxnClientUuid!);
+    expect([firstTxn!.status, firstTxn!.saleClientUuid]).toEqual(['approved', null]);
+  });
+
+  it('paid by the operator with a typed reference: resolved, and the row carries that reference', async () => {
+    const { loop, host, store } = bed();
+    host.answers.push({ outcome: 'approved', referenceNumber: '' });
+    const run = loop.chargeCardReaders([cardRow('5000')]);
+    await decideWhenAsked(loop, 'paid', ' 889900 ');
+    const out = await run;
+    expect(host.requests).toHaveLength(1);
+    const [txn] = await store.allCardTxn();
+    expect([txn.status, txn.referenceNumber]).toEqual(['resolvedPaid', '889900']);
+    expect(out![0]).toMatchObject({ codeRahgiri: '889900', cardTxnClientUuid: txn.clientUuid });
+  });
+
+  it('paid for an open charge of another amount stops the sale with the mismatch alert', async () => {
+    const { loop, host, page } = bed();
+    host.answers.push({ outcome: 'uncertain' });
+    const first = loop.chargeCardReaders([cardRow('5000')]);
+    await decideWhenAsked(loop, 'later');
+    await first;
+
+    const second = loop.chargeCardReaders([cardRow('6000')]);
+    await vi.waitFor(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000' }));
+    loop.decideCard('paid');
+    expect(await second).toBeNull();
+    expect(page.errors.at(-1)).toBe(PAID_ELSEWHERE);
+    expect(host.requests).toHaveLength(1);
+  });
+
+  it('a cart restored after a restart meets its interrupted charge instead of a new one', async () => {
+    const { loop, host, restart } = bed();
+    host.answers.push(new Promise(() => {}));
+    void loop.chargeCardReaders([cardRow('5000')]);
+    await vi.waitFor(() => expect(host.requests).toHaveLength(1));
+
+    await restart();
+    const again = bed().loop;
+    const run = again.chargeCardReaders([cardRow('5000')]);
+    await vi.waitFor(() => expect(again.cardState()).toMatchObject({ phase: 'uncertain', message: CLOSED_DURING_CHARGE }));
+    again.decideCard('later');
+    expect(await run).toBeNull();
+    expect(host.requests).toHaveLength(1);
+  });
+
+  it('each cart has its own reference; editing, a table and a tab are told apart, and an emptied cart starts afresh', async () => {
+    const { loop, page, store } = bed();
+    const keys: string[] = [];
+    for (const parts of [
+      { editClientUuid: 'S1', mizName: 'میز ۲', activeTabId: 't' },
+      { editClientUuid: null, mizName: 'میز ۲', activeTabId: 't' },
+      { editClientUuid: null, mizName: null, activeTabId: 't' },
+      { editClientUuid: null, mizName: null, activeTabId: null },
+    ]) {
+      Object.assign(page, parts);
+      keys.push(loop.cardOrderKey());
+      await loop.chargeCardReaders([cardRow('5000')]);
+    }
+    expect(keys).toEqual(['edit:S1', 'miz:میز ۲', 'tab:t', 'tab:main']);
+    const refs = (await store.getMeta()).cardOrderRefs!;
+    expect(new Set(keys.map((k) => refs[k])).size).toBe(4);
+
+    await loop.dropCardOrderRef();
+    expect(Object.keys((await store.getMeta()).cardOrderRefs!)).toEqual(['edit:S1', 'miz:میز ۲', 'tab:t']);
+  });
+
+  it('an error while charging shows the failed phase with its text instead of the waiting one', async () => {
+    const { loop, store, page } = bed();
+    vi.spyOn(store, 'updateCardTxn').mockRejectedValueOnce(new Error('QuotaExceededError'));
+    await expect(loop.chargeCardReaders([cardRow('5000')])).rejects.toThrow('QuotaExceededError');
+    expect(loop.cardState()).toMatchObject({ phase: 'failed', message: 'QuotaExceededError', afterError: true });
+
+    loop.decideCard('paid');
+    expect(loop.cardState()?.phase).toBe('failed');
+    loop.closeCardState();
+    expect(loop.cardState()).toBeNull();
+    expect(page.focused).toBe(1);
+  });
+
+  it('a declined charge stays in the failed phase until closed; the waiting phase cannot be closed', async () => {
+    const { loop, host, page } = bed();
+    let answer!: (reply: { outcome: string; message?: string }) => void;
+    host.answers.push(new Promise((resolve) => (answer = resolve)));
+    const run = loop.chargeCardReaders([cardRow('5000', 'p2')]);
+    await vi.waitFor(() => expect(loop.cardState()).toEqual({ phase: 'waiting', amount: '5000', deviceName: 'شبیهساز', message: null }));
+    loop.closeCardState();
+    expect(loop.cardState()?.phase).toBe('waiting');
+    answer({ outcome: 'declined', message: 'کارت نامعتبر' });
+    expect(await run).toBeNull();
+    expect(loop.cardState()).toMatchObject({ phase: 'failed', message: 'کارت نامعتبر' });
+    loop.closeCardState();
+    expect([loop.cardState(), page.focused, page.errors]).toEqual([null, 1, []]);
+  });
+
+  it.each([
+    ['connected terminals are named', true, ['p1', 'p2'],
+      'کارتخوان «ملت»، «شبیهساز» به برنامه وصل است: مبلغ ردیف کارت هنگام «ثبت و پرداخت» خودکار به کارتخوان میرود. فروش ابتدا روی دستگاه ذخیره و سپس همگام میشود.'],
+    ['none connected in the desktop shell', true, [],
+      'کارتخوان به برنامه وصل نیست (تنظیمات ← اتصال کارتخوان)؛ پرداخت کارت را پس از تأیید دستگاه ثبت کنید. فروش ابتدا روی دستگاه ذخیره و سپس همگام میشود.'],
+    ['no card readers here', false, ['p1'],
+      'پرداخت کارت را پس از تأیید کارتخوان ثبت کنید. فروش ابتدا روی دستگاه ذخیره و سپس همگام میشود.'],
+  ])('terminal hint: %s', async (_name, supported, connected, text) => {
+    const { host, restart } = bed();
+    host.supported = supported;
+    await restart();
+    const { cards, loop } = bed();
+    for (const id of ['p1', 'p2']) if (!connected.includes(id)) await cards.saveConfig(id, null);
+    expect(loop.terminalStatusText()).toBe(text);
+  });
+});

@@ -1,0 +1,194 @@
+import { inject, signal } from '@angular/core';
+
+import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../store';
+import { DeviceSessionService } from '../../sync';
+import { CardOrderRefs } from './card-order-refs.service';
+import { CardReaderService } from './card-reader.service';
+
+export type CardDecision = 'paid' | 'notPaid' | 'later';
+
+export interface CardOverlayState {
+  phase: 'waiting' | 'failed' | 'uncertain';
+  amount: Money;
+  deviceName: string;
+  message: string | null;
+  /** The charge ended in an error, after which nobody can say whether the card was charged. */
+  afterError?: boolean;
+}
+
+/** What the loop needs of the page that hosts it. */
+export interface CardChargePage {
+  /** The sale being edited, the table in table mode, the active cart tab; each null when none. */
+  cartKeyParts(): { editClientUuid: string | null; mizName: string | null; activeTabId: string | null };
+  /** The page's alert line. */
+  setPageError(text: string): void;
+  focusBarcode(): void;
+}
+
+export interface CardChargeDeps {
+  cardReader: CardReaderService;
+  orderRefs: CardOrderRefs;
+  posDevices: () => readonly PosDevice[];
+}
+
+export const NO_FIRM_ANSWER = 'پاسخ قطعی از کارتخوان نرسید.';
+export const LEFT_FOR_LATER =
+  'یک پرداخت کارتخوان نامشخص مانده است؛ تا تکلیفش روشن نشود این فاکتور با کارتخوان پرداخت نمیشود. (تنظیمات ← اتصال کارتخوان)';
+export const CONFIRMED_NOT_PAID = 'پرداخت ثبت نشد؛ برای پرداخت دوباره «ثبت و پرداخت» را بزنید.';
+export const PAID_ELSEWHERE =
+  'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
+const UNKNOWN_DEVICE = 'کارتخوان';
+const SAVED_LOCALLY = 'فروش ابتدا روی دستگاه ذخیره و سپس همگام میشود.';
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * Charges a sale's card rows before the sale is saved, one row after another, with the card
+ * overlay's state and the operator's decisions on doubtful charges. A plain class the sale page
+ * holds; the order references live in a root service so that they outlive the page.
+ */
+export class CardChargeLoop {
+  readonly cardState = signal<CardOverlayState | null>(null);
+  /** The reference typed in the uncertain phase. */
+  readonly cardRefInput = signal('');
+  private cardDecision: ((decision: CardDecision) => void) | null = null;
+
+  constructor(
+    private readonly deps: CardChargeDeps,
+    private readonly page: CardChargePage,
+  ) {}
+
+  cardOrderKey(): string {
+    const { editClientUuid, mizName, activeTabId } = this.page.cartKeyParts();
+    if (editClientUuid) return `edit:${editClientUuid}`;
+    if (mizName) return `miz:${mizName}`;
+    return `tab:${activeTabId || 'main'}`;
+  }
+
+  /** Forgets the cart's order reference; for when the cart is emptied. */
+  dropCardOrderRef(): Promise<void> {
+    return this.deps.orderRefs.drop(this.cardOrderKey());
+  }
+
+  /**
+   * Copies of the payments with the card results written into the charged rows, or null when the
+   * sale must not be saved (the overlay or the page's alert says why). A row with a typed
+   * tracking code, or on a terminal that is not connected, is a card payment entered by hand.
+   */
+  async chargeCardReaders(payments: readonly SalePayment[]): Promise<SalePayment[] | null> {
+    const { cardReader } = this.deps;
+    const rows = payments.map((p) => ({ ...p }));
+    let current: { amount: Money; deviceName: string } = { amount: '0', deviceName: UNKNOWN_DEVICE };
+    try {
+      // Until the settings are read no terminal counts as connected, and a card row would be
+      // taken as entered by hand.
+      await cardReader.load();
+      const toCharge = rows.filter(
+        (r) => r.noe === 'pos' && !(r.codeRahgiri ?? '').trim() && cardReader.isConnected(r.posDeviceId),
+      );
+      if (toCharge.length === 0) return rows;
+      const orderRef = await this.deps.orderRefs.refFor(this.cardOrderKey());
+      const taken = new Set<string>();
+      for (const row of toCharge) {
+        const deviceId = row.posDeviceId as ServerId;
+        current = { amount: row.mablagh, deviceName: this.deviceName(deviceId) };
+        for (;;) {
+          this.cardState.set({ phase: 'waiting', ...current, message: null });
+          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken);
+          if (result.kind === 'paid') {
+            this.applyCardTxn(row, result.txn);
+            taken.add(result.txn.clientUuid);
+            this.cardState.set(null);
+            break;
+          }
+          if (result.kind === 'failed') {
+            this.cardState.set({ phase: 'failed', ...current, message: result.message });
+            return null;
+          }
+          const txn = result.txn;
+          const decision = await this.askOperator(txn);
+          if (decision === 'later') return this.stop(LEFT_FOR_LATER);
+          await cardReader.resolve(txn, decision === 'paid', this.cardRefInput());
+          if (decision === 'notPaid') return this.stop(CONFIRMED_NOT_PAID);
+          if (txn.amount !== row.mablagh || txn.posDeviceId !== deviceId) return this.stop(PAID_ELSEWHERE);
+          // Paid and matching: the next charge finds the resolved attempt and takes it.
+        }
+      }
+      return rows;
+    } catch (e) {
+      // Never leave the page under a waiting overlay that no key or button can close.
+      this.cardDecision = null;
+      this.cardState.set({ phase: 'failed', ...current, message: errorText(e), afterError: true });
+      throw e;
+    }
+  }
+
+  private askOperator(txn: CardTxn): Promise<CardDecision> {
+    this.cardRefInput.set(txn.referenceNumber ?? '');
+    // The attempt's own amount and terminal: an open attempt of this cart may be another row's.
+    this.cardState.set({
+      phase: 'uncertain',
+      amount: txn.amount,
+      deviceName: this.deviceName(txn.posDeviceId),
+      message: txn.message || NO_FIRM_ANSWER,
+    });
+    return new Promise<CardDecision>((resolve) => (this.cardDecision = resolve));
+  }
+
+  private stop(pageError: string): null {
+    this.cardState.set(null);
+    this.page.setPageError(pageError);
+    return null;
+  }
+
+  applyCardTxn(payment: SalePayment, txn: CardTxn): void {
+    payment.codeRahgiri = txn.referenceNumber ?? payment.codeRahgiri;
+    payment.terminalId = txn.terminalId;
+    payment.traceNumber = txn.traceNumber;
+    payment.cardTxnClientUuid = txn.clientUuid;
+  }
+
+  /** The overlay's buttons hand the waiting charge the operator's decision. */
+  decideCard(decision: CardDecision): void {
+    const settle = this.cardDecision;
+    if (!settle) return;
+    this.cardDecision = null;
+    settle(decision);
+  }
+
+  /** Only the failed phase can be closed; the others wait for the terminal or the operator. */
+  closeCardState(): void {
+    if (this.cardState()?.phase !== 'failed') return;
+    this.cardState.set(null);
+    this.page.focusBarcode();
+  }
+
+  deviceName(posDeviceId: ServerId | null | undefined): string {
+    return this.deps.posDevices().find((d) => d.id === posDeviceId)?.name ?? UNKNOWN_DEVICE;
+  }
+
+  /** The hint under the payment panel about how card rows are paid here. */
+  terminalStatusText(): string {
+    const { cardReader } = this.deps;
+    const connected = this.deps.posDevices().filter((d) => cardReader.isConnected(d.id));
+    if (connected.length > 0) {
+      const names = connected.map((d) => `«${d.name}»`).join('، ');
+      return `کارتخوان ${names} به برنامه وصل است: مبلغ ردیف کارت هنگام «ثبت و پرداخت» خودکار به کارتخوان میرود. ${SAVED_LOCALLY}`;
+    }
+    if (cardReader.supported) {
+      return `کارتخوان به برنامه وصل نیست (تنظیمات ← اتصال کارتخوان)؛ پرداخت کارت را پس از تأیید دستگاه ثبت کنید. ${SAVED_LOCALLY}`;
+    }
+    return `پرداخت کارت را پس از تأیید کارتخوان ثبت کنید. ${SAVED_LOCALLY}`;
+  }
+}
+
+/** The loop for a page, with the root services; call from the page's field initialisers. */
+export function injectCardChargeLoop(page: CardChargePage): CardChargeLoop {
+  const session = inject(DeviceSessionService);
+  return new CardChargeLoop(
+    { cardReader: inject(CardReaderService), orderRefs: inject(CardOrderRefs), posDevices: session.posDevices },
+    page,
+  );
+}

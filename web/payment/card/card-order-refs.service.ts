@@ -1,0 +1,27 @@
+import { Injectable, inject } from '@angular/core';
+
+import { POS_STORE, readCardOrderRefs, uuid7 } from '../../store';
+
+/**
+ * One order reference per cart, under which all of the cart's card charges go. Kept in the device
+ * record, not in a page: every table opens a new page instance and a restart restores the tabs,
+ * and a cart that got a new reference could be charged again while its earlier charge is open.
+ */
+@Injectable({ providedIn: 'root' })
+export class CardOrderRefs {
+  private readonly store = inject(POS_STORE);
+
+  /** The cart's reference, made and kept on first use. */
+  async refFor(cartKey: string): Promise<string> {
+    const known = readCardOrderRefs(await this.store.getMeta())[cartKey];
+    if (known) return known;
+    const made = uuid7();
+    await this.store.setCardOrderRef(cartKey, made);
+    return made;
+  }
+
+  /** Forgets the cart's reference once the cart is emptied. */
+  drop(cartKey: string): Promise<void> {
+    return this.store.setCardOrderRef(cartKey, null);
+  }
+}

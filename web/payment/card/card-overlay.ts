@@ -1,0 +1,151 @@
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DestroyRef,
+  DOCUMENT,
+  ElementRef,
+  Injector,
+  afterNextRender,
+  effect,
+  inject,
+  input,
+  untracked,
+  viewChild,
+} from '@angular/core';
+import { CdkTrapFocus } from '@angular/cdk/a11y';
+
+import { formatRial } from '../../sale-core/text';
+import type { CardChargeLoop } from './card-charge-loop';
+
+/**
+ * The full-screen card overlay of the sale page: waiting for the terminal, a failed charge, or a
+ * doubtful one that the operator has to decide. While it shows, no key reaches the page under it.
+ */
+@Component({
+  selector: 'app-card-overlay',
+  imports: [CdkTrapFocus],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  template: `
+    @if (loop().cardState(); as state) {
+      <div class="card-overlay">
+        <div #dialog class="card-overlay__box" role="dialog" aria-modal="true" aria-labelledby="card-overlay-title"
+             tabindex="-1" cdkTrapFocus [attr.data-phase]="state.phase">
+          @switch (state.phase) {
+            @case ('waiting') {
+              <h2 id="card-overlay-title">کارت را روی کارتخوان بکشید</h2>
+              <span class="card-overlay__spinner" aria-hidden="true"></span>
+              <p class="body">
+                مبلغ <strong>{{ rial(state.amount) }} ریال</strong> به کارتخوان «{{ state.deviceName }}» فرستاده شد.
+                منتظر پرداخت مشتری و پاسخ بانک…
+              </p>
+              <p class="muted hint">تا پاسخ کارتخوان این پنجره باز میماند؛ برنامه را نبندید.</p>
+            }
+            @case ('failed') {
+              <h2 id="card-overlay-title">پرداخت انجام نشد</h2>
+              <p class="message">{{ state.message }}</p>
+              @if (state.afterError) {
+                <p class="body">پیش از هر تلاش دوباره، آخرین تراکنش را روی خود کارتخوان بررسی کنید.</p>
+              } @else {
+                <p class="body">مبلغی کسر نشده است. میتوانید دوباره «ثبت و پرداخت» را بزنید یا روش پرداخت را عوض کنید.</p>
+              }
+              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="loop().closeCardState()">بستن (Esc)</button>
+            }
+            @case ('uncertain') {
+              <h2 id="card-overlay-title">نتیجهٔ پرداخت نامشخص است</h2>
+              <p class="message">{{ state.message }}</p>
+              <p class="body">
+                ممکن است مبلغ <strong>{{ rial(state.amount) }} ریال</strong> کسر شده باشد. پیش از هر کاری آخرین تراکنش را روی
+                خود کارتخوان (یا رسید چاپی آن) بررسی کنید؛ برنامه این پرداخت را خودکار تکرار نمیکند.
+              </p>
+              <label class="ref">
+                <span>شمارهٔ مرجع/پیگیری روی رسید کارتخوان (اگر پرداخت انجام شده)</span>
+                <input #refField class="pos-input ltr card-overlay__ref" dir="ltr" inputmode="numeric" autocomplete="off"
+                       [value]="loop().cardRefInput()" (input)="typeRef($event)" />
+              </label>
+              <div class="card-overlay__actions">
+                <button type="button" class="pos-btn pos-btn--primary paid" (click)="loop().decideCard('paid')">پرداخت انجام شده — ثبت فروش</button>
+                <button type="button" class="pos-btn pos-btn--danger not-paid" (click)="loop().decideCard('notPaid')">پرداخت انجام نشده</button>
+                <button type="button" class="pos-btn pos-btn--ghost later" (click)="loop().decideCard('later')">بعداً بررسی میکنم</button>
+              </div>
+            }
+          }
+        </div>
+      </div>
+    }
+  `,
+  // The overlay's box, spinner, field and buttons are styled by the global sale-screen sheet.
+  styles: `
+    .card-overlay__box:focus {
+      outline: none;
+    }
+    h2,
+    p {
+      margin: 0;
+    }
+    h2 {
+      font-size: 1.15rem;
+    }
+    .hint {
+      font-size: .85rem;
+    }
+    .message {
+      font-weight: 600;
+    }
+    .ref {
+      display: grid;
+      gap: 4px;
+      width: 100%;
+      font-size: .9rem;
+    }
+  `,
+})
+export class CardOverlayComponent {
+  readonly loop = input.required<CardChargeLoop>();
+
+  private readonly document = inject(DOCUMENT);
+  private readonly injector = inject(Injector);
+  private readonly host = inject(ElementRef<HTMLElement>);
+  private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
+  private readonly closeButton = viewChild<ElementRef<HTMLButtonElement>>('closeButton');
+  private readonly refField = viewChild<ElementRef<HTMLInputElement>>('refField');
+
+  protected readonly rial = formatRial;
+
+  constructor() {
+    // Capturing on the document comes before every handler of the page, which must not act on a
+    // key while the overlay shows.
+    const keydown = (event: KeyboardEvent) => this.onKeydown(event);
+    this.document.addEventListener('keydown', keydown, true);
+    inject(DestroyRef).onDestroy(() => this.document.removeEventListener('keydown', keydown, true));
+
+    effect(() => {
+      const phase = this.loop().cardState()?.phase;
+      if (!phase) return;
+      untracked(() => afterNextRender(() => this.focusPhase(), { injector: this.injector }));
+    });
+  }
+
+  protected typeRef(event: Event): void {
+    this.loop().cardRefInput.set((event.target as HTMLInputElement).value);
+  }
+
+  private focusPhase(): void {
+    const target = this.closeButton() ?? this.refField() ?? this.dialog();
+    target?.nativeElement.focus();
+  }
+
+  private onKeydown(event: KeyboardEvent): void {
+    const state = this.loop().cardState();
+    if (!state) return;
+    // Stopped here, the key never reaches a handler of the page; inside the overlay its default
+    // action (typing, pressing a focused button) still happens.
+    event.stopPropagation();
+    const inside = event.target instanceof Node && this.host.nativeElement.contains(event.target);
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      if (state.phase === 'failed' && !event.repeat) this.loop().closeCardState();
+    } else if (!inside) {
+      event.preventDefault();
+    }
+  }
+}

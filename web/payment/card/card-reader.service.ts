@@ -1,0 +1,209 @@
+import { Injectable, computed, inject, signal } from '@angular/core';
+
+import {
+  POS_STORE,
+  nowIso,
+  readCardReaders,
+  uuid7,
+  type CardReaderConfig,
+  type CardTxn,
+  type Money,
+  type ServerId,
+} from '../../store';
+import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
+import { isOpen, isPaidUnused, OPEN_STATUSES } from './card-providers';
+import { CARD_READER_HOST } from './card-reader-host';
+import { approvalProblem, isChargeableAmount, lostConnectionReply, outcomeStatus, replyFields, salePayload } from './card-reply';
+
+export const NOT_CONNECTED = 'این کارتخوان به برنامه وصل نشده است.';
+export const INVALID_CARD_AMOUNT = 'مبلغ کارتخوان نامعتبر است.';
+export const NOT_PAID = 'پرداخت انجام نشد.';
+export const CLOSED_DURING_CHARGE = 'برنامه هنگام پرداخت بسته شد؛ نتیجه را روی کارتخوان بررسی کنید.';
+export const RESOLVED_PAID = 'پرداخت با تأیید اپراتور ثبت شد.';
+export const RESOLVED_NOT_PAID = 'اپراتور تأیید کرد که مبلغی کسر نشده است.';
+const NO_DEVICE_NAME = 'Sormelin POS';
+
+/** What a charge came to: paid with its attempt, an open attempt to decide, or refused. */
+export type ChargeResult =
+  | { kind: 'paid'; txn: CardTxn }
+  | { kind: 'uncertain'; txn: CardTxn }
+  | { kind: 'failed'; message: string };
+
+/**
+ * The log of card charge attempts and the readers' connection settings. A charge is written as
+ * pending before the terminal is asked, so a charge whose answer never arrives is found again;
+ * every doubt stays an open attempt that blocks its cart until an operator decides.
+ */
+@Injectable({ providedIn: 'root' })
+export class CardReaderService {
+  private readonly store = inject(POS_STORE);
+  private readonly host = inject(CARD_READER_HOST);
+  private readonly access = inject(SYNC_ACCESS);
+  private readonly session = inject(DeviceSessionService);
+
+  private readonly configState = signal<Record<string, CardReaderConfig>>({});
+  private readonly openState = signal<CardTxn[]>([]);
+  private loading: Promise<void> | null = null;
+  private openReads = 0;
+
+  readonly supported = this.host.supported;
+  /** `PosDevice` id to its reader's settings. */
+  readonly configs = this.configState.asReadonly();
+  /** Pending and uncertain attempts of the whole log, newest first. */
+  readonly openTxns = this.openState.asReadonly();
+  readonly openCount = computed(() => this.openState().length);
+  /** Settles once the settings are read and an interrupted charge has been marked uncertain. */
+  readonly ready: Promise<void> = this.load();
+
+  constructor() {
+    this.ready.catch((e) => console.error('[card] loading the card log failed', e));
+  }
+
+  /** Runs once; a load that failed is tried again by the next caller. */
+  load(): Promise<void> {
+    this.loading ??= this.readAndRecover().catch((e) => {
+      this.loading = null;
+      throw e;
+    });
+    return this.loading;
+  }
+
+  private async readAndRecover(): Promise<void> {
+    this.configState.set({ ...readCardReaders(await this.store.getMeta()) });
+    // A pending attempt outlives its charge only when the page ended while the terminal was
+    // asked; whether the card was charged is unknown.
+    const now = nowIso();
+    for (const txn of await this.store.cardTxnByStatus(['pending'])) {
+      if (txn.id == null) continue;
+      await this.store.updateCardTxn(txn.id, { status: 'uncertain', message: CLOSED_DURING_CHARGE, updatedAt: now });
+    }
+    await this.refreshOpen();
+  }
+
+  async refreshOpen(): Promise<void> {
+    const read = ++this.openReads;
+    const open = await this.store.cardTxnByStatus(OPEN_STATUSES);
+    // A slower earlier read must not overwrite a later one.
+    if (read === this.openReads) this.openState.set(open);
+  }
+
+  configFor(posDeviceId: ServerId | null | undefined): CardReaderConfig | null {
+    if (!this.supported || posDeviceId === null || posDeviceId === undefined || posDeviceId === '') return null;
+    const config = this.configState()[String(posDeviceId)];
+    return config && config.provider ? config : null;
+  }
+
+  isConnected(posDeviceId: ServerId | null | undefined): boolean {
+    return this.configFor(posDeviceId) !== null;
+  }
+
+  /** A config with a provider is stored as a copy; null or provider 0 removes the terminal's entry. */
+  async saveConfig(posDeviceId: ServerId, config: CardReaderConfig | null): Promise<void> {
+    await this.load();
+    const map = { ...this.configState() };
+    if (config && config.provider) map[posDeviceId] = { ...config };
+    else delete map[posDeviceId];
+    await this.store.setMeta({ cardReaders: map });
+    this.configState.set(map);
+  }
+
+  /**
+   * Charges the amount on the terminal under the cart's order reference, unless that reference
+   * already has an open attempt or a paid one for this terminal and amount that no sale took.
+   * `taken` names attempts already given to other rows of the same submission: one charge pays
+   * at most one row.
+   */
+  async charge(
+    posDeviceId: ServerId,
+    amount: Money,
+    orderRef: string,
+    taken: ReadonlySet<string> = new Set(),
+  ): Promise<ChargeResult> {
+    await this.load();
+    const config = this.configFor(posDeviceId);
+    if (!config) return { kind: 'failed', message: NOT_CONNECTED };
+    if (!isChargeableAmount(amount)) return { kind: 'failed', message: INVALID_CARD_AMOUNT };
+
+    const log = await this.store.allCardTxn();
+    const mine = log.filter((t) => t.orderRef === orderRef);
+    const open = mine.find(isOpen);
+    if (open) return { kind: 'uncertain', txn: open };
+    const paid = mine.find(
+      (t) => isPaidUnused(t) && t.posDeviceId === posDeviceId && t.amount === amount && !taken.has(t.clientUuid),
+    );
+    if (paid) return { kind: 'paid', txn: paid };
+
+    const started = nowIso();
+    const txn: CardTxn = {
+      clientUuid: uuid7(),
+      orderRef,
+      posDeviceId,
+      amount,
+      status: 'pending',
+      message: null,
+      providerCode: null,
+      terminalId: null,
+      referenceNumber: null,
+      traceNumber: null,
+      paidAmount: null,
+      karbarId: this.access.currentKarbarId(),
+      saleClientUuid: null,
+      createdAt: started,
+      updatedAt: started,
+    };
+    txn.id = await this.store.saveCardTxn(txn);
+    await this.refreshOpen();
+
+    let reply: unknown;
+    try {
+      reply = await this.host.sale(salePayload(config, amount, txn.clientUuid, this.session.dastgah()?.name || NO_DEVICE_NAME));
+    } catch (e) {
+      reply = lostConnectionReply(e);
+    }
+    const fields = replyFields(reply);
+    let status = outcomeStatus(reply);
+    let message = fields.message;
+    if (status === 'approved') {
+      const problem = approvalProblem(fields, amount, log);
+      if (problem) [status, message] = ['uncertain', problem];
+    }
+    const patch = { ...fields, status, message, updatedAt: nowIso() };
+    await this.store.updateCardTxn(txn.id, patch);
+    await this.refreshOpen();
+
+    const done: CardTxn = { ...txn, ...patch };
+    if (status === 'approved') return { kind: 'paid', txn: done };
+    if (status === 'uncertain') return { kind: 'uncertain', txn: done };
+    return { kind: 'failed', message: message || NOT_PAID };
+  }
+
+  /** Marks the attempts as taken by the sale (or "test", "dismissed"). */
+  async markUsed(clientUuids: readonly string[], saleClientUuid: string): Promise<void> {
+    if (clientUuids.length === 0) return;
+    const now = nowIso();
+    for (const uuid of clientUuids) {
+      const txn = await this.store.getCardTxnByClientUuid(uuid);
+      if (txn?.id == null) continue;
+      await this.store.updateCardTxn(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
+    }
+    await this.refreshOpen();
+  }
+
+  /** The operator's verdict on an attempt; a typed reference replaces the stored one when paid. */
+  async resolve(txn: CardTxn, paid: boolean, reference?: string | null): Promise<void> {
+    if (txn.id == null) return;
+    const typed = (reference ?? '').trim();
+    await this.store.updateCardTxn(txn.id, {
+      status: paid ? 'resolvedPaid' : 'resolvedNotPaid',
+      message: paid ? RESOLVED_PAID : RESOLVED_NOT_PAID,
+      ...(paid && typed ? { referenceNumber: typed } : {}),
+      updatedAt: nowIso(),
+    });
+    await this.refreshOpen();
+  }
+
+  /** The newest attempts, highest id first. */
+  recent(n = 50): Promise<CardTxn[]> {
+    return this.store.recentCardTxn(n);
+  }
+}
