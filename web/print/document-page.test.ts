@@ -1,0 +1,89 @@
+import { documentHtml } from './document-page';
+
+const WIDTHS = { widthMm: 80, contentMm: 72.5 };
+
+function parsePage(forDialog: boolean, bodyClass = 'tpl-bozorg') {
+  const html = documentHtml('<p>متن</p>', bodyClass, forDialog, WIDTHS);
+  return { html, doc: new DOMParser().parseFromString(html, 'text/html') };
+}
+
+/** The selectors of the style sheet in order, with each rule's declarations. */
+function rules(doc: Document): [string, string][] {
+  const css = doc.querySelector('style')!.textContent!;
+  return [...css.matchAll(/([^{}]+)\{([^}]*)\}/g)].map((m) => [m[1].trim(), m[2].trim()]);
+}
+
+describe('documentHtml', () => {
+  it.each([false, true])(
+    'makes one right-to-left Persian page with one style sheet (dialog %s)',
+    (forDialog) => {
+      const { html, doc } = parsePage(forDialog);
+      expect(html.startsWith('<!doctype html>')).toBe(true);
+      expect([doc.documentElement.lang, doc.documentElement.dir]).toEqual(['fa', 'rtl']);
+      expect(doc.querySelector('meta[charset]')!.getAttribute('charset')).toBe('utf-8');
+      expect(doc.querySelectorAll('style')).toHaveLength(1);
+      expect(doc.body.className).toBe('tpl-bozorg');
+      expect(doc.body.innerHTML).toBe('<p>متن</p>');
+    },
+  );
+
+  it('holds the shared rules in order', () => {
+    expect(rules(parsePage(false).doc).map(([selector]) => selector)).toEqual([
+      '@page',
+      '*',
+      'html, body',
+      'body',
+      '.center',
+      '.row',
+      '.hr',
+      'table',
+      'td',
+      '.total-row',
+      '.muted',
+      '.grid',
+      '.grid th, .grid td',
+      '.grid th',
+      '.grid td.name',
+      '.grid td.num',
+      '.grid.sum td',
+      '.grid.sum td.num',
+      '.grid.sum tr.total-row td',
+      '.item',
+      '.item .name',
+      '.header-text',
+      '.footer-text',
+      '.brand-line',
+      '.receipt-top',
+      '.company-logo',
+      'body.tpl-bozorg',
+      'body.tpl-bozorg .grid',
+      'body.tpl-bozorg .grid.sum tr.total-row td',
+      'body.tpl-bozorg .muted',
+    ]);
+  });
+
+  it.each([
+    [false, 'margin: 0;', 'width: 72.5mm; padding', null],
+    [
+      true,
+      'size: 80mm auto; margin: 0;',
+      'width: 72.5mm; margin: 0 auto; padding',
+      'window.focus(); window.print();',
+    ],
+  ])(
+    'sizes the paper, centres the column and opens the dialog only for the dialog (dialog %s)',
+    (forDialog, page, body, onload) => {
+      const { doc } = parsePage(forDialog);
+      const sheet = new Map(rules(doc));
+      expect(sheet.get('@page')).toBe(page);
+      expect(sheet.get('body')).toBe(
+        `font-family: Tahoma, Vazirmatn, sans-serif; ${body}: 3mm 1.5mm; font-size: 11px; color: #000;`,
+      );
+      expect(doc.body.getAttribute('onload')).toBe(onload);
+    },
+  );
+
+  it('gives a body without a class an empty class', () => {
+    expect(parsePage(false, '').doc.body.className).toBe('');
+  });
+});

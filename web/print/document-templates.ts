@@ -1,0 +1,127 @@
+/** The exit slip, the money receipt and the order: documents that open with the same head. */
+import {
+  BOLD_14,
+  BRAND_LINE,
+  RULE,
+  block,
+  gridTable,
+  rowHtml,
+  sumRow,
+  sumTable,
+} from './html-parts';
+import type { ExitSlipView, HazineReceiptView, PishFaktorView } from './print-views';
+import {
+  dateTime,
+  digits,
+  formatPrintDateTime,
+  hazineNoeLabel,
+  rial,
+  text,
+  toFa,
+} from './print-text';
+
+export function docHeader(company: string, device: string, title: string): string {
+  return (
+    block(
+      block(text(company), '', BOLD_14) +
+        block(text(device), 'muted') +
+        block(text(title), '', 'font-weight:bold;font-size:15px'),
+      'center',
+    ) + RULE
+  );
+}
+
+/** A row printed only when its value is not empty; `format` makes the value's markup. */
+function rowIfSet(label: string, value: string, format: (value: string) => string = text): string {
+  return value ? rowHtml(label, format(value)) : '';
+}
+
+const notes = (tozihat: string) => rowIfSet('توضیح', tozihat);
+
+export function renderExitSlipHtml(view: ExitSlipView): string {
+  const lines = gridTable(
+    ['#', 'کالا', 'مقدار'],
+    view.lines.map((line, i) => [
+      { html: digits(String(i + 1)) },
+      { html: text(line.kalaName), cls: 'name' },
+      { html: text(`${toFa(line.teadad)} ${line.vahedName}`) },
+    ]),
+  );
+  return (
+    docHeader(view.companyName, view.dastgahName, 'قبض خروج') +
+    rowHtml('شمارهٔ دستگاه', `<b>${digits(view.shomareGhabz)}</b>`) +
+    (view.shomareFaktor ? rowHtml('شمارهٔ فاکتور', digits(view.shomareFaktor)) : '') +
+    rowHtml('انبار', text(view.anbarName)) +
+    rowHtml('تاریخ', dateTime(view.tarikh)) +
+    rowIfSet('اپراتور', view.karbarName) +
+    lines +
+    rowHtml('تحویلگیرنده', text(view.tahvilGirandeName)) +
+    notes(view.tozihat) +
+    block(
+      'امضای تحویلگیرنده',
+      'center',
+      'margin-top:12mm;border-top:1px solid #000;padding-top:1mm',
+    ) +
+    BRAND_LINE
+  );
+}
+
+/** The due date of a cheque: only the date part of the printed date-time. */
+function dueDate(value: string): string {
+  const printed = formatPrintDateTime(value);
+  const space = printed.indexOf(' ');
+  return digits(space < 0 ? printed : printed.slice(0, space));
+}
+
+export function renderHazineReceiptHtml(view: HazineReceiptView): string {
+  const daryaft = view.type === 'daryaft';
+  const methodRows =
+    view.noe === 'havale'
+      ? rowIfSet('حساب بانکی', view.hesabBankiLabel) +
+        rowIfSet('کد پیگیری', view.kodPeygiri, digits)
+      : view.noe === 'chek'
+        ? rowIfSet('بانک', view.bankName) +
+          rowIfSet('شمارهٔ چک', view.shomareCheck, digits) +
+          rowIfSet('صیادی', view.shomareSayadi, digits) +
+          rowIfSet('سررسید', view.sarresidDate ?? '', dueDate) +
+          rowIfSet('پرداختکننده', view.pardakhtKonandeName)
+        : '';
+  return (
+    docHeader(view.companyName, view.dastgahName, daryaft ? 'رسید دریافت' : 'رسید پرداخت') +
+    rowHtml('نوع', daryaft ? 'دریافت' : 'پرداخت') +
+    rowHtml('تاریخ', dateTime(view.tarikh)) +
+    rowIfSet('اپراتور', view.karbarName) +
+    rowHtml('طرف حساب', text(view.customerLabel)) +
+    rowHtml('روش', text(hazineNoeLabel(view.noe))) +
+    methodRows +
+    notes(view.tozihat) +
+    RULE +
+    rowHtml('مبلغ', rial(view.mablagh), 'total-row') +
+    BRAND_LINE
+  );
+}
+
+export function renderPishFaktorHtml(view: PishFaktorView): string {
+  const lines = gridTable(
+    ['#', 'کالا', 'تعداد', 'فی', 'جمع'],
+    view.lines.map((line, i) => [
+      { html: digits(String(i + 1)) },
+      { html: text(line.kalaName), cls: 'name' },
+      { html: digits(line.teadad) },
+      { html: rial(line.gheymat), cls: 'num' },
+      { html: rial(line.total), cls: 'num' },
+    ]),
+  );
+  return (
+    docHeader(view.companyName, view.dastgahName, 'سفارش (پیشفاکتور)') +
+    rowIfSet('شماره', view.shomare ?? '', digits) +
+    rowHtml('تاریخ', dateTime(view.tarikh)) +
+    rowIfSet('بازاریاب', view.karbarName) +
+    rowHtml('طرف حساب', text(view.customerLabel)) +
+    lines +
+    sumTable(sumRow('جمع کل', rial(view.mablaghKol), 'total-row')) +
+    notes(view.tozihat) +
+    block(text(view.statusLine), 'center', 'font-weight:bold;margin-top:3mm') +
+    BRAND_LINE
+  );
+}
