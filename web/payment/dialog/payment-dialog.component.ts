@@ -1,0 +1,113 @@
+import { CdkTrapFocus } from '@angular/cdk/a11y';
+import {
+  afterNextRender,
+  ChangeDetectionStrategy,
+  Component,
+  ElementRef,
+  inject,
+  input,
+  OnInit,
+  output,
+} from '@angular/core';
+
+import { formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
+import type { Money, PosDevice } from '../../store';
+import {
+  absoluteDigits,
+  PosDeviceSelectComponent,
+  selectAmount,
+  showAmount,
+  signOf,
+} from '../fields';
+import { PaymentDialogModel, type DialogNoe, type DialogPayment } from './payment-dialog.model';
+
+/** Elements whose own Enter action must not be overridden by confirming the dialog. */
+const OWN_ENTER = 'select, button, textarea, a[href], summary';
+
+/** The tile layout's payment dialog for one submission. */
+@Component({
+  selector: 'app-payment-dialog',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [CdkTrapFocus, MoneyInputDirective, PosDeviceSelectComponent],
+  host: { '(document:keydown)': 'onKeydown($event)' },
+  templateUrl: './payment-dialog.component.html',
+  styleUrl: './payment-dialog.component.css',
+})
+export class PaymentDialogComponent implements OnInit {
+  readonly mablaghKol = input<Money>('0');
+  readonly posDevices = input<readonly PosDevice[]>([]);
+  readonly hasRealCustomer = input(false);
+
+  readonly close = output<void>();
+  readonly confirmed = output<DialogPayment[]>();
+
+  protected readonly model = new PaymentDialogModel({
+    mablaghKol: this.mablaghKol,
+    posDevices: this.posDevices,
+    hasRealCustomer: this.hasRealCustomer,
+  });
+
+  protected readonly formatRial = formatRial;
+  protected readonly sign = signOf;
+  protected readonly absolute = absoluteDigits;
+  protected readonly formatMoneyInput = formatMoneyInput;
+  protected readonly selectAmount = selectAmount;
+
+  private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
+
+  constructor() {
+    afterNextRender(() =>
+      this.host.nativeElement.querySelector<HTMLInputElement>('[data-payment-amount]')?.focus(),
+    );
+  }
+
+  ngOnInit(): void {
+    this.model.start();
+  }
+
+  addRow(): void {
+    this.model.addRow();
+  }
+
+  removeRow(index: number): void {
+    this.model.removeRow(index);
+  }
+
+  onRowNoeChange(index: number, event: Event): void {
+    this.model.setNoe(index, (event.target as HTMLSelectElement).value as DialogNoe);
+  }
+
+  onAmountChange(event: Event, index: number): void {
+    const field = event.target as HTMLInputElement;
+    this.model.setAmount(index, field.value);
+    showAmount(field, this.model.rows()[index]?.mablagh ?? '0');
+  }
+
+  onCashReceivedChange(event: Event): void {
+    const field = event.target as HTMLInputElement;
+    this.model.setCashReceived(field.value);
+    showAmount(field, this.model.cashReceived());
+  }
+
+  onKeydown(event: KeyboardEvent): void {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      this.close.emit();
+      return;
+    }
+    if (event.key !== 'Enter') return;
+    // A button's Enter is that button's click (cancel, remove, add), never a confirmation.
+    if (event.target instanceof Element && event.target.closest(OWN_ENTER)) return;
+    event.preventDefault();
+    if (!event.repeat) this.confirm();
+  }
+
+  confirm(): void {
+    const payments = this.model.confirm();
+    if (payments) this.confirmed.emit(payments);
+  }
+
+  protected onCodeRahgiriChange(index: number, event: Event): void {
+    this.model.setCodeRahgiri(index, (event.target as HTMLInputElement).value);
+  }
+}

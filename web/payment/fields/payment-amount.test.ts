@@ -1,0 +1,59 @@
+import { amountDigits, amountValue, cashDigits } from './payment-amount';
+import { showAmount } from './amount-field';
+
+describe('payment amount texts', () => {
+  it.each([
+    ['۱۲۳', '123', '123'],
+    ['\u0664\u0665', '45', '45'],
+    ['۰۰۷', '7', '7'],
+    ['000', '0', '0'],
+    ['-500', '500', '500'],
+    ['1,250,000', '1250000', '1250000'],
+    ['12.5', '125', '125'],
+    ['', '0', ''],
+    ['ریال', '0', ''],
+  ])('%j reads as amount %j and cash figure %j', (typed, amount, cash) => {
+    expect(amountDigits(typed)).toBe(amount);
+    expect(cashDigits(typed)).toBe(cash);
+  });
+
+  it.each([
+    ['1500', 1500n],
+    ['-20', -20n],
+    ['', 0n],
+    ['abc', 0n],
+    ['1.5', 0n],
+  ])('%j counts as %s', (text, value) => {
+    expect(amountValue(text)).toBe(value);
+  });
+});
+
+describe('showAmount', () => {
+  function field(value: string, caret: number): HTMLInputElement {
+    const input = document.createElement('input');
+    document.body.append(input);
+    input.value = value;
+    input.focus();
+    input.setSelectionRange(caret, caret);
+    return input;
+  }
+
+  afterEach(() => (document.body.innerHTML = ''));
+
+  it.each([
+    { shown: '۰۰۷', caret: 3, digits: '7', text: '۷', at: 1 },
+    { shown: '-۱,۵۰۰', caret: 1, digits: '1500', text: '۱,۵۰۰', at: 0 },
+    { shown: '۰۱,۲۳۴', caret: 2, digits: '1234', text: '۱,۲۳۴', at: 2 },
+    { shown: '', caret: 0, digits: '0', text: '۰', at: 1 },
+  ])('rewrites $shown as $text with the caret at $at', ({ shown, caret, digits, text, at }) => {
+    const input = field(shown, caret);
+    showAmount(input, digits);
+    expect([input.value, input.selectionStart]).toEqual([text, at]);
+  });
+
+  it('leaves a field that already shows the amount alone', () => {
+    const input = field('۱,۲۳۴', 2);
+    showAmount(input, '1234');
+    expect(input.selectionStart).toBe(2);
+  });
+});

@@ -1,0 +1,146 @@
+import {
+  afterNextRender,
+  ChangeDetectionStrategy,
+  Component,
+  ElementRef,
+  Injector,
+  inject,
+  input,
+  output,
+} from '@angular/core';
+
+import { formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
+import type { Totals } from '../../sale-core';
+import type { Money, PaymentNoe, PosDevice, RaveshPardakht, SalePayment } from '../../store';
+import {
+  absoluteDigits,
+  amountDigits,
+  amountValue,
+  PosDeviceSelectComponent,
+  signOf,
+  selectAmount,
+  showAmount,
+  sumAmounts,
+} from '../fields';
+import { PAYMENT_SHORTCUT_KEYS } from './cash-received-key';
+import { paymentMethod } from './payment-methods';
+import { PaymentPanelModel, type PanelRow } from './payment-panel.model';
+
+/** The settlement column of the table layout: totals, method chips, payment rows and cash received. */
+@Component({
+  selector: 'app-payment-panel',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [MoneyInputDirective, PosDeviceSelectComponent],
+  templateUrl: './payment-panel.component.html',
+  styleUrl: './payment-panel.component.css',
+})
+export class PaymentPanelComponent {
+  readonly totals = input.required<Totals>();
+  readonly headerDiscount = input<Money>('0');
+  readonly posDevices = input<readonly PosDevice[]>([]);
+  readonly hasRealCustomer = input(false);
+  readonly tanzimat = input<Readonly<Record<string, boolean>>>({});
+  readonly raveshPardakhtList = input<readonly RaveshPardakht[]>([]);
+  readonly naghdSari = input<readonly Money[]>([]);
+  readonly creditWarning = input<string | null>(null);
+
+  readonly headerDiscountChange = output<string>();
+  readonly submitRequested = output<void>();
+  readonly nasieAmountChange = output<string>();
+
+  private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
+  private readonly injector = inject(Injector);
+  protected readonly shortcuts = inject(PAYMENT_SHORTCUT_KEYS);
+
+  protected readonly model = new PaymentPanelModel(
+    {
+      mablaghKol: () => this.totals().mablaghKol,
+      headerTakhfifValid: () => this.totals().headerTakhfifValid,
+      posDevices: this.posDevices,
+      hasRealCustomer: this.hasRealCustomer,
+      raveshPardakhtList: this.raveshPardakhtList,
+      tanzimat: this.tanzimat,
+    },
+    {
+      nasieAmountChange: (amount) => this.nasieAmountChange.emit(amount),
+      focusAmount: (noe) => this.focusLater(`[data-payment-amount="${noe}"]`),
+    },
+  );
+
+  protected readonly formatRial = formatRial;
+  protected readonly sign = signOf;
+  protected readonly absolute = absoluteDigits;
+  protected readonly formatMoneyInput = formatMoneyInput;
+  protected readonly selectAmount = selectAmount;
+  protected readonly methodName = (noe: PaymentNoe) => paymentMethod(noe).name;
+
+  // Operations the sale page calls.
+  readonly rows = this.model.rows;
+  canSubmit = () => this.model.canSubmit();
+  getPayments = (): SalePayment[] | null => this.model.getPayments();
+  tryAutoAssignCash = (): SalePayment[] | null => this.model.tryAutoAssignCash();
+  getChangeDue = () => this.model.getChangeDue();
+  reset = () => this.model.reset();
+  toggleMethod = (noe: PaymentNoe) => this.model.toggleMethod(noe);
+
+  focusDiscount(): void {
+    this.focusNow('#pay-takhfif-kol');
+  }
+
+  focusCashReceived(): void {
+    this.focusNow('#pay-vajh-daryafti');
+  }
+
+  protected rowDiscountSum(): string {
+    const lines = this.totals().lineTotals;
+    return (
+      sumAmounts(lines.map((line) => line.gross)) - sumAmounts(lines.map((line) => line.net))
+    ).toString();
+  }
+
+  protected roundingAmount(): bigint {
+    return amountValue(this.totals().roundingAmount || '0');
+  }
+
+  protected onAmountInput(row: PanelRow, event: Event): void {
+    const field = event.target as HTMLInputElement;
+    this.model.onAmountInput(row.noe, field.value);
+    showAmount(field, this.model.rowOf(row.noe)?.mablagh ?? '0');
+  }
+
+  protected onCashReceivedInput(event: Event): void {
+    const field = event.target as HTMLInputElement;
+    this.model.onCashReceivedInput(field.value);
+    showAmount(field, this.model.cashReceived());
+  }
+
+  protected onHeaderDiscountChange(event: Event): void {
+    const field = event.target as HTMLInputElement;
+    const digits = amountDigits(field.value);
+    showAmount(field, digits);
+    this.headerDiscountChange.emit(digits);
+  }
+
+  protected onCashReceivedEnter(event: Event): void {
+    event.preventDefault();
+    this.submitRequested.emit();
+  }
+
+  protected selected(event: Event): string | null {
+    return (event.target as HTMLSelectElement).value || null;
+  }
+
+  protected text(event: Event): string {
+    return (event.target as HTMLInputElement).value;
+  }
+
+  private focusNow(selector: string): void {
+    this.host.nativeElement.querySelector<HTMLElement>(selector)?.focus();
+  }
+
+  /** A new row's field exists only after the next render. */
+  private focusLater(selector: string): void {
+    if (this.host.nativeElement.querySelector(selector)) this.focusNow(selector);
+    else afterNextRender(() => this.focusNow(selector), { injector: this.injector });
+  }
+}
