@@ -8,8 +8,11 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../tools/test/chromium.mjs';
 
-/** `tsconfigRaw` is handed to esbuild for pages whose imports need particular compiler options. */
-export async function runInChromium({ entry, name, fn, args, tsconfigRaw }) {
+/**
+ * `tsconfigRaw` is handed to esbuild for pages whose imports need particular compiler options;
+ * `extraArgs` are further Chromium flags and `contextOptions` further browser-context options.
+ */
+export async function runInChromium({ entry, name, fn, args, tsconfigRaw, extraArgs = [], contextOptions = {} }) {
   const bundle = await build({
     entryPoints: [entry],
     bundle: true,
@@ -33,8 +36,9 @@ export async function runInChromium({ entry, name, fn, args, tsconfigRaw }) {
 
   const profile = mkdtempSync(join(process.env.BENCH_PROFILE_ROOT ?? tmpdir(), `bench-${name}-`));
   const context = await chromium.launchPersistentContext(profile, {
+    ...contextOptions,
     executablePath: CHROMIUM_PATH,
-    args: CHROMIUM_FLAGS,
+    args: [...CHROMIUM_FLAGS, ...extraArgs],
   });
   try {
     const page = context.pages()[0] ?? (await context.newPage());

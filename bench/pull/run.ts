@@ -5,6 +5,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { runInChromium } from '../chromium-page.mjs';
+import { makeBenchKala } from '../store/items';
 import { startStandIn } from '../../tools/stand-in/server';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -16,22 +17,8 @@ const target = 1.5;
 async function main(): Promise<void> {
   const srv = await startStandIn();
   const tables = srv.shop.companies[0].tables;
-  for (let i = 0; i < products; i++) {
-    tables.kala.put({
-      id: String(100000 + i),
-      code: `K${i}`,
-      name: `کالای آزمایشی شماره ${i}`,
-      groupId: String(1 + (i % 5)),
-      barcodes: i % 5 === 0 ? [] : [{ barcode: `626${String(i).padStart(10, '0')}` }],
-      sellPrice: String(10000 + (i % 997) * 100),
-      vahedName: 'عدد',
-      darsadeMaliat: 9,
-      vazni: i % 17 === 0,
-      mojodi: String(i % 300),
-      controlMojodi: i % 3 === 0,
-      imageUrl: null,
-    });
-  }
+  // The stand-in's demo shop has groups 1 to 5.
+  for (const kala of makeBenchKala(products, (i) => String(1 + (i % 5)))) tables.kala.put({ ...kala });
   for (let i = 0; i < parties; i++) {
     const id = `p${200000 + i}`;
     tables.customer.put({ id, code: `C${i}`, name: `طرف حساب ${i}`, mobile: `0912${String(i).padStart(7, '0')}`, saghfEtebar: '50000000' });

@@ -2,25 +2,13 @@
 // and through a bare IndexedDB put of the same records (the floor), then reads items back.
 import { PosStore } from '../../web/store/pos-store';
 import type { Kala } from '../../web/store/reference-records';
+import { makeBenchKala } from './items';
 
 let COUNT = 50_000;
 const PAGE = 500;
 
 function makeItems(): Kala[] {
-  return Array.from({ length: COUNT }, (_, i) => ({
-    id: String(100000 + i),
-    code: `K${i}`,
-    name: `کالای آزمایشی شماره ${i}`,
-    groupId: String(i % 40),
-    barcodes: i % 5 === 0 ? [] : [{ barcode: `626${String(i).padStart(10, '0')}` }],
-    sellPrice: String(10000 + (i % 997) * 100),
-    vahedName: 'عدد',
-    darsadeMaliat: 9,
-    vazni: i % 17 === 0,
-    mojodi: String(i % 300),
-    controlMojodi: i % 3 === 0,
-    imageUrl: null,
-  }));
+  return makeBenchKala(COUNT);
 }
 
 function request<T>(req: IDBRequest<T>): Promise<T> {

@@ -2,7 +2,8 @@ import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { CAMERA_PLATFORM, CAMERA_SCAN_OFFERED, type CameraPlatform } from './camera-platform';
+import type { CameraPlatform } from './browser-camera';
+import { CAMERA_PLATFORM, CAMERA_SCAN_OFFERED } from './camera-platform';
 import { CAMERA_CONSTRAINTS, CAMERA_DENIED } from './camera-start';
 import { CameraScanButtonComponent } from './camera-scan-button';
 import { CameraScannerComponent } from './camera-scanner';

@@ -15,15 +15,10 @@ import {
 
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { CAMERA_PLATFORM } from './camera-platform';
-import { CAMERA_CONSTRAINTS, cameraErrorMessage, hasTorch, stopStream } from './camera-start';
-import { chooseFrameDecoder } from './frame-decoder';
+import { CameraSession } from './camera-session';
 import { ScanFeedback } from './scan-feedback';
-import { ScanLoop } from './scan-loop';
 import type { ScanHandler, ScanResult } from './scan-result';
 import { scannerMessage } from './scanner-message';
-
-/** HTMLMediaElement.HAVE_CURRENT_DATA: the frame now showing can be read. */
-const HAVE_CURRENT_DATA = 2;
 
 /** Full-screen camera picture that reads barcodes and hands each new one to the page's handler. */
 @Component({
@@ -38,8 +33,6 @@ export class CameraScannerComponent {
   readonly handler = input.required<ScanHandler>();
   readonly closed = output<void>();
 
-  private readonly platform = inject(CAMERA_PLATFORM);
-  private readonly feedback = inject(ScanFeedback);
   private readonly video = viewChild.required<ElementRef<HTMLVideoElement>>('video');
 
   protected readonly starting = signal(true);
@@ -52,12 +45,40 @@ export class CameraScannerComponent {
     scannerMessage({ starting: this.starting(), error: this.error(), last: this.last(), count: this.count() }),
   );
 
-  private stream: MediaStream | null = null;
-  private loop: ScanLoop | null = null;
+  private session: CameraSession | null = null;
   private ended = false;
 
   constructor() {
-    afterNextRender(() => void this.start());
+    const platform = inject(CAMERA_PLATFORM);
+    const feedback = inject(ScanFeedback);
+    afterNextRender(() => {
+      if (this.ended) return;
+      this.session = new CameraSession(
+        platform,
+        this.video().nativeElement,
+        {
+          continuous: this.continuous(),
+          handler: (code) => this.handler()(code),
+          feedback: (ok) => feedback.give(ok),
+        },
+        {
+          started: (torch) => {
+            this.torchSupported.set(torch);
+            this.starting.set(false);
+          },
+          failed: (message) => {
+            this.starting.set(false);
+            this.error.set(message);
+          },
+          result: (result, count) => {
+            this.last.set(result);
+            this.count.set(count);
+          },
+          closeRequested: () => this.finish(),
+        },
+      );
+      void this.session.open();
+    });
     inject(DestroyRef).onDestroy(() => this.teardown());
   }
 
@@ -69,77 +90,14 @@ export class CameraScannerComponent {
   }
 
   protected async toggleTorch(): Promise<void> {
-    const track = this.stream?.getVideoTracks()[0];
-    if (!track) return;
     const on = !this.torchOn();
-    try {
-      await track.applyConstraints({ advanced: [{ torch: on } as MediaTrackConstraintSet] });
-      this.torchOn.set(on);
-    } catch {
-      this.torchSupported.set(false);
-    }
-  }
-
-  private async start(): Promise<void> {
-    try {
-      const getUserMedia = this.platform.getUserMedia;
-      if (!getUserMedia) throw new DOMException('no camera capture', 'NotFoundError');
-      const stream = await getUserMedia(CAMERA_CONSTRAINTS);
-      if (this.ended) {
-        // Closed while the camera was still being asked for: give it back at once.
-        stopStream(stream);
-        return;
-      }
-      this.stream = stream;
-      const video = this.video().nativeElement;
-      video.muted = true;
-      video.playsInline = true;
-      video.srcObject = stream;
-      await this.play(video);
-      if (this.ended) return;
-      this.torchSupported.set(hasTorch(stream.getVideoTracks()[0]));
-      const decode = await chooseFrameDecoder(this.platform);
-      if (this.ended) return;
-      this.loop = new ScanLoop({
-        continuous: this.continuous(),
-        handler: (code) => this.handler()(code),
-        readFrame: () => (video.readyState >= HAVE_CURRENT_DATA ? decode(video) : Promise.resolve(null)),
-        clock: this.platform.clock,
-        feedback: (ok) => this.feedback.give(ok),
-        report: (result, count) => {
-          this.last.set(result);
-          this.count.set(count);
-        },
-        close: () => this.finish(),
-      });
-      this.starting.set(false);
-      this.loop.start();
-    } catch (err) {
-      if (this.ended) return;
-      console.error('[scan] the camera did not start', err);
-      stopStream(this.stream);
-      this.stream = null;
-      this.starting.set(false);
-      this.error.set(cameraErrorMessage(err));
-    }
-  }
-
-  private async play(video: HTMLVideoElement): Promise<void> {
-    try {
-      await video.play();
-    } catch (err) {
-      // A picture that will not play still delivers frames once the stream runs; scanning goes on.
-      console.warn('[scan] the camera picture did not start playing', err);
-    }
+    if (await this.session?.setTorch(on)) this.torchOn.set(on);
+    else this.torchSupported.set(false);
   }
 
   private teardown(): void {
     this.ended = true;
-    this.loop?.stop();
-    this.loop = null;
-    stopStream(this.stream);
-    this.stream = null;
-    const video = this.video()?.nativeElement;
-    if (video) video.srcObject = null;
+    this.session?.close();
+    this.session = null;
   }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { cameraScanOffered } from './camera-platform';
+import { cameraScanOffered } from './browser-camera';
 import { cameraErrorMessage, CAMERA_DENIED, CAMERA_FAILED, CAMERA_MISSING } from './camera-start';
 import { scannerMessage } from './scanner-message';
 

@@ -18,9 +18,15 @@ const LETTER_FOLDS: Readonly<Record<string, string>> = {
 };
 const FOLDED_LETTERS = /[\u064a\u0626\u0643\u0629\u0623\u0625\u0622\u0624]/g;
 
+// Anything the steps before lower-casing would change: a text without any of it only needs
+// lower-casing, which is most catalogue names and codes, and keeps building an index cheap.
+const NEEDS_FOLDING =
+  /[\u06f0-\u06f9\u0660-\u0669\u064b-\u065f\u0670\u06d6-\u06ed\u200c\u0640\u064a\u0626\u0643\u0629\u0623\u0625\u0622\u0624]|[^\S ]|  |^ | $/;
+
 /** One form of a text however its Persian or Arabic letters, digits, case and spacing were typed. */
 export function normalizeSearchText(text: string | null | undefined): string {
   if (!text) return '';
+  if (!NEEDS_FOLDING.test(text)) return text.toLowerCase();
   return normalizeDigits(text)
     .replace(IGNORED_MARKS, '')
     .replace(FOLDED_LETTERS, (ch) => LETTER_FOLDS[ch])

@@ -28,18 +28,49 @@ export const KALA_ACCESSORS: ProductAccessors<Kala> = {
 export const DEFAULT_SEARCH_LIMIT = 25;
 
 function initialsOf(name: string): string {
-  if (name === '') return '';
   let initials = '';
-  for (const word of name.split(' ')) {
-    const first = word.codePointAt(0);
-    if (first !== undefined) initials += String.fromCodePoint(first);
+  let wordStart = true;
+  for (let i = 0; i < name.length; i++) {
+    const unit = name.charCodeAt(i);
+    if (unit === 0x20) {
+      wordStart = true;
+    } else if (wordStart) {
+      wordStart = false;
+      // A letter outside the basic plane takes two code units: keep both.
+      initials += unit >= 0xd800 && unit <= 0xdbff ? name.slice(i, i + 2) : name[i];
+    }
   }
   return initials;
 }
 
+// Where each code and barcode sits in an index, so an exact hit needs no pass over the list. Kept
+// beside the index it was made from; an index is never changed once built.
+const exactTables = new WeakMap<readonly ProductIndexEntry<unknown>[], Map<string, number | number[]>>();
+
+function exactTable(index: readonly ProductIndexEntry<unknown>[]): Map<string, number | number[]> {
+  let table = exactTables.get(index);
+  if (table) return table;
+  table = new Map();
+  const add = (key: string, at: number) => {
+    if (key === '') return;
+    const known = table!.get(key);
+    if (known === undefined) table!.set(key, at);
+    else if (typeof known === 'number') {
+      if (known !== at) table!.set(key, [known, at]);
+    } else if (known[known.length - 1] !== at) known.push(at);
+  };
+  for (let i = 0; i < index.length; i++) {
+    const entry = index[i];
+    add(entry.normalizedCode, i);
+    for (const barcode of entry.normalizedBarcodes) add(barcode, i);
+  }
+  exactTables.set(index, table);
+  return table;
+}
+
 /** The search index of a list, in the list's order (the tie-break of every search). */
 export function buildProductIndex<T>(items: readonly T[], accessors: ProductAccessors<T>): ProductIndexEntry<T>[] {
-  return items.map((item) => {
+  const index = items.map((item) => {
     const normalizedName = normalizeSearchText(accessors.name(item));
     return {
       item,
@@ -49,21 +80,28 @@ export function buildProductIndex<T>(items: readonly T[], accessors: ProductAcce
       initials: initialsOf(normalizedName),
     };
   });
+  exactTable(index);
+  return index;
 }
 
 /** Whether the characters of `needle` occur in `hay` in the same order (one greedy pass). */
 function isSubsequence(needle: string, hay: string): boolean {
-  let at = 0;
-  for (const ch of needle) {
-    at = hay.indexOf(ch, at);
-    if (at < 0) return false;
-    at += ch.length;
+  const n = needle.length;
+  let j = 0;
+  for (let i = 0; i < hay.length && j < n; i++) {
+    const unit = needle.charCodeAt(j);
+    if (hay.charCodeAt(i) !== unit) continue;
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+      // A character outside the basic plane matches only as a whole pair.
+      if (hay.charCodeAt(i + 1) === needle.charCodeAt(j + 1)) {
+        i++;
+        j += 2;
+      }
+      continue;
+    }
+    j++;
   }
-  return true;
-}
-
-function isExactHit(entry: ProductIndexEntry<unknown>, q: string): boolean {
-  return entry.normalizedCode === q || entry.normalizedBarcodes.includes(q);
+  return j >= n;
 }
 
 /**
@@ -78,28 +116,25 @@ export function searchProducts<T>(
 ): T[] {
   if (!(limit > 0)) return [];
   const q = normalizeSearchText(query);
-  if (q === '') return firstItems(index, limit);
+  if (q === '') return index.slice(0, Math.min(limit, index.length)).map((entry) => entry.item);
+  const exact = exactTable(index).get(q);
+  if (typeof exact === 'number') return [index[exact].item];
+  if (exact) return exact.slice(0, Math.min(limit, exact.length)).map((i) => index[i].item);
+  return rankedMatches(index, q, limit);
+}
 
-  const exact: T[] = [];
-  const tiers: T[][] = [[], [], [], []];
+function rankedMatches<T>(index: readonly ProductIndexEntry<T>[], q: string, limit: number): T[] {
   const tokens = q.split(' ').filter((t) => t !== '');
-  // Tiers past `deepest` cannot reach the result any more: the ones above already fill it. The
-  // pass still runs to the end, since one exact hit anywhere replaces every tier.
+  const tiers: T[][] = [[], [], [], []];
+  // Tiers past `deepest` cannot reach the result any more: the ones above already fill it.
   let deepest = 3;
-  let filled = 0;
   for (const entry of index) {
-    if (isExactHit(entry, q)) {
-      if (exact.length < limit) exact.push(entry.item);
-      continue;
-    }
-    if (exact.length > 0) continue;
     const tier = tierOf(entry, q, tokens, deepest);
-    if (tier < 0) continue;
+    if (tier < 0 || tiers[tier].length >= limit) continue;
     tiers[tier].push(entry.item);
-    filled++;
-    while (deepest > 0 && filled - tiers[deepest].length >= limit) filled -= tiers[deepest--].length;
+    while (deepest > 0 && countAbove(tiers, deepest) >= limit) deepest--;
+    if (tiers[0].length >= limit) break;
   }
-  if (exact.length > 0) return exact;
   const result: T[] = [];
   for (const tier of tiers) {
     for (const item of tier) {
@@ -110,13 +145,10 @@ export function searchProducts<T>(
   return result;
 }
 
-function firstItems<T>(index: readonly ProductIndexEntry<T>[], limit: number): T[] {
-  const result: T[] = [];
-  for (const entry of index) {
-    if (result.length >= limit) break;
-    result.push(entry.item);
-  }
-  return result;
+function countAbove(tiers: readonly unknown[][], tier: number): number {
+  let count = 0;
+  for (let t = 0; t < tier; t++) count += tiers[t].length;
+  return count;
 }
 
 /** The tier (0-3) an entry belongs to, or -1 when it meets none of those up to `deepest`. */
@@ -124,7 +156,9 @@ function tierOf(entry: ProductIndexEntry<unknown>, q: string, tokens: readonly s
   const name = entry.normalizedName;
   if (name.startsWith(q) || entry.normalizedCode.startsWith(q)) return 0;
   if (deepest < 1) return -1;
-  if (tokens.every((t) => name.includes(t))) return 1;
+  let everyToken = true;
+  for (let t = 0; t < tokens.length && everyToken; t++) everyToken = name.includes(tokens[t]);
+  if (everyToken) return 1;
   if (deepest < 2) return -1;
   if (entry.initials !== '' && entry.initials.includes(q)) return 2;
   if (deepest < 3) return -1;

@@ -89,6 +89,23 @@ describe('searchProducts', () => {
     expect(names(searchProducts(index, query))).toEqual(expected);
   });
 
+  it('gives every item with the exact code or barcode, in list order, also from a filtered index', () => {
+    const list = [kala('7', 'الف'), kala('8', 'ب', ['7']), kala('9', 'پ'), kala('7', 'ت', ['7'])];
+    const all = buildProductIndex(list, KALA_ACCESSORS);
+    expect(names(searchProducts(all, '7'))).toEqual(['الف', 'ب', 'ت']);
+    expect(names(searchProducts(all, '7', 2))).toEqual(['الف', 'ب']);
+    const some = all.filter((e) => e.item.name !== 'الف');
+    expect(names(searchProducts(some, '7'))).toEqual(['ب', 'ت']);
+    expect(names(searchProducts(some, 'پ'))).toEqual(['پ']);
+  });
+
+  it('matches a character outside the basic plane only as a whole in a subsequence', () => {
+    // U+1F600 begins with the first code unit of U+1F640, U+1E640 ends with its second.
+    const index = buildProductIndex([kala('1', 'a\u{1F600}\u{1E640}'), kala('2', 'a\u{1F600}x\u{1F640}')], KALA_ACCESSORS);
+    expect(names(searchProducts(index, 'ax\u{1F640}'))).toEqual(['a\u{1F600}x\u{1F640}']);
+    expect(names(searchProducts(index, 'a\u{1F640}'))).toEqual(['a\u{1F600}x\u{1F640}']);
+  });
+
   it('uses barcodes only for exact hits and codes only for exact hits and prefixes', () => {
     expect(searchProducts(index, '626030')).toEqual([]);
     // "01" is inside code 101 and 1010 but begins neither, and no name holds it.
