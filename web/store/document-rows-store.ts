@@ -2,6 +2,7 @@
 import type { Table } from 'dexie';
 
 import type {
+  AuditEvent,
   Ghabz,
   Hazine,
   JabejaeiVajh,
@@ -13,6 +14,7 @@ import type {
   Shift,
 } from './document-records';
 import { DocumentStore } from './document-store';
+import type { Customer } from './reference-records';
 import { ghabzUsedScaled, scaledDecimal } from './ghabz-used-qty';
 import { forAdd, patchFields, type Patch, type WriteGuard } from './store-base';
 import { nowIso } from './values';
@@ -156,6 +158,23 @@ export class DocumentRowsStore extends DocumentStore {
 
   saveHazineWithOutbox(record: Hazine, row: OutboxRow): Promise<number> {
     return this.addWithRow(this.db.hazine, record, row);
+  }
+
+  saveAuditWithOutbox(event: AuditEvent, row: OutboxRow): Promise<number> {
+    return this.addWithRow(this.db.auditEvent, event, row);
+  }
+
+  /** Stores a party made on the device (by `clientUuid`) together with its "customer" row. */
+  async saveLocalCustomerWithOutbox(customer: Customer, row: OutboxRow): Promise<number> {
+    return this.db.transaction('rw', [this.db.customer, this.db.outbox], async () => {
+      await this.saveLocalCustomer(customer);
+      return this.db.outbox.add(forAdd(row));
+    });
+  }
+
+  /** Queues a shift's latest state as `saveShiftWithOutbox` does, in one transaction of its own. */
+  queueShiftOutbox(row: OutboxRow): Promise<void> {
+    return this.db.transaction('rw', this.db.outbox, () => this.queueShiftRow(row));
   }
 
   saveJabejaeiWithOutbox(record: JabejaeiVajh, row: OutboxRow): Promise<number> {

@@ -106,6 +106,10 @@ export class DocumentStore extends OutboxStore {
   saveJabejaei(record: JabejaeiVajh): Promise<number> {
     return this.db.jabejaeiVajh.add(forAdd(record));
   }
+  /** Lowest id first. */
+  allAuditEvents(): Promise<AuditEvent[]> {
+    return this.db.auditEvent.toArray();
+  }
   saveAudit(record: AuditEvent): Promise<number> {
     return this.db.auditEvent.add(forAdd(record));
   }

@@ -38,8 +38,7 @@ export class AuditService {
       syncStatus: 'pending',
       createdAt: now,
     };
-    event.id = await this.store.saveAudit(event);
-    await this.store.enqueueOutbox(newOutboxRow('audit', event.clientUuid, toAuditPayload(event)));
+    event.id = await this.store.saveAuditWithOutbox(event, newOutboxRow('audit', event.clientUuid, toAuditPayload(event)));
     await this.lock.queued();
     return event;
   }

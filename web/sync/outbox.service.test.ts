@@ -2,6 +2,7 @@
 import { TestBed } from '@angular/core/testing';
 
 import { POS_STORE, PosStore, type OutboxRow } from '../store';
+import type { PosDb } from '../store/pos-db';
 import { makeOutboxRow, makeSale, makeTestStore } from '../store/testing/fixtures';
 import { AuditService } from './audit.service';
 import { DeviceApiService, type PushAnswer, type PushBody } from './device-api.service';
@@ -114,6 +115,30 @@ describe('OutboxService', () => {
     ]);
     const blank = await outbox.createLocalCustomer({ name: 'بی‌شماره', mobile: '' });
     expect(blank.clientUuid).not.toBe(made.clientUuid);
+  });
+
+  it.each([
+    ['a shift queued twice at once', () => Promise.all([outbox.enqueueShift('sh9', { n: 1 }), outbox.enqueueShift('sh9', { n: 2 })])],
+    [
+      'a party made twice at once with one mobile',
+      () => Promise.all([outbox.createLocalCustomer({ name: 'الف', mobile: '09351112222' }), outbox.createLocalCustomer({ name: 'الف', mobile: '۰۹۳۵۱۱۱۲۲۲۲' })]),
+    ],
+  ])('%s makes one row', async (_name, twice) => {
+    answer = () => new Promise(() => undefined);
+    await twice();
+    expect((await rows()).length).toBe(1);
+    expect((await store.allCustomer()).filter((c) => c.isLocalOnly).length).toBeLessThanOrEqual(1);
+  });
+
+  it.each([
+    ['an audit event', () => TestBed.inject(AuditService).log('login', 'karbar'), () => store.allAuditEvents()],
+    ['a local party', () => outbox.createLocalCustomer({ name: 'ب', mobile: '09120001111' }), () => store.allCustomer()],
+  ])('%s whose row cannot be written is not stored either', async (_name, write, stored) => {
+    (store as unknown as { db: PosDb }).db.outbox.hook('creating', () => {
+      throw new Error('disk full');
+    });
+    await expect(write()).rejects.toThrow();
+    expect(await stored()).toEqual([]);
   });
 
   describe('removing a rejected row', () => {

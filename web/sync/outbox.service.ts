@@ -176,12 +176,7 @@ export class OutboxService {
    * and goes back to pending (its attempts stay); otherwise a new row is added.
    */
   async enqueueShift(shiftClientUuid: string, payload: Payload): Promise<void> {
-    const unsent = await this.store.findUnsentOutboxByClientUuid(shiftClientUuid, 'shift');
-    if (unsent?.id !== undefined) {
-      await this.store.updateOutbox(unsent.id, { payload, status: 'pending', message: null, updatedAt: new Date().toISOString() });
-    } else {
-      await this.store.enqueueOutbox(newOutboxRow('shift', shiftClientUuid, payload));
-    }
+    await this.store.queueShiftOutbox(newOutboxRow('shift', shiftClientUuid, payload));
     await this.queued();
   }
 
@@ -215,14 +210,23 @@ export class OutboxService {
 
   readonly normalizeMobile = normalizeMobile;
 
+  private partyTurn: Promise<unknown> = Promise.resolve();
+
   /**
    * The party for a name and mobile typed on the device: a known party with the same mobile
-   * when there is one, else a new local party queued for the server.
+   * when there is one, else a new local party queued for the server. One call at a time, so
+   * two quick calls with one mobile make one party.
    */
-  async createLocalCustomer({ name, mobile }: { name: string; mobile?: string | null }): Promise<Customer> {
+  createLocalCustomer(typed: { name: string; mobile?: string | null }): Promise<Customer> {
+    const turn = this.partyTurn.then(() => this.findOrMakeParty(typed));
+    this.partyTurn = turn.catch(() => undefined);
+    return turn;
+  }
+
+  private async findOrMakeParty({ name, mobile }: { name: string; mobile?: string | null }): Promise<Customer> {
     const m = normalizeMobile(mobile);
     if (m !== '') {
-      const [parties, rows] = await Promise.all([this.store.allCustomer(), this.store.listOutbox()]);
+      const [parties, rows] = await Promise.all([this.store.allCustomer(), this.store.unsentOutbox()]);
       const waiting = rows.filter((row) => row.kind === 'customer' && row.status === 'pending');
       const queued = new Set(waiting.map((row) => row.clientUuid));
       const known = parties.find(
@@ -260,8 +264,8 @@ export class OutboxService {
       updatedAt: new Date().toISOString(),
       isLocalOnly: true,
     };
-    await this.store.saveLocalCustomer(party);
-    await this.enqueueCustomer(party);
+    await this.store.saveLocalCustomerWithOutbox(party, newOutboxRow('customer', party.clientUuid, toCustomerPayload(party)));
+    await this.queued();
     return party;
   }
 

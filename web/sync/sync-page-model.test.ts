@@ -1,10 +1,11 @@
 import type { OutboxRow } from '../store';
 import { makeOutboxRow } from '../store/testing/fixtures';
 import { SyncPageModel, kindLabel, lastSyncText, pullLabel } from './sync-page-model';
+import type { RemovalAnswer } from './outbox.service';
 import type { PullProgress } from './reference-pull';
 
 describe('SyncPageModel', () => {
-  function make(rows: OutboxRow[], removal = { ok: false, message: 'این فاکتور برگشت یا ابطال ارسالنشده دارد' }) {
+  function make(rows: OutboxRow[], removal: () => Promise<RemovalAnswer> = async () => ({ ok: false, message: 'این فاکتور برگشت یا ابطال ارسالنشده دارد' })) {
     const calls: string[] = [];
     let pull: (onProgress?: (p: PullProgress) => void) => Promise<void> = async () => {};
     const model = new SyncPageModel({
@@ -13,7 +14,7 @@ describe('SyncPageModel', () => {
       pullAll: (onProgress) => (calls.push('pull'), pull(onProgress)),
       retryAllErrors: async () => void calls.push('retry all'),
       retryItem: async (id) => void calls.push(`retry ${id}`),
-      deleteOutboxItem: async (id) => (calls.push(`delete ${id}`), removal),
+      deleteOutboxItem: (id) => (calls.push(`delete ${id}`), removal()),
     });
     return { model, calls, setPull: (p: typeof pull) => (pull = p) };
   }
@@ -41,6 +42,14 @@ describe('SyncPageModel', () => {
     await model.retryAll();
     expect(calls).toEqual(['retry 4', 'list', 'delete 4', 'list', 'retry all', 'list']);
     expect([model.notice(), model.outbox()]).toEqual(['این فاکتور برگشت یا ابطال ارسالنشده دارد', [row]]);
+  });
+
+  it('a removal that fails says so and reads the list again', async () => {
+    const row = makeOutboxRow('faktor', 'u1', { id: 4, status: 'error' });
+    const { model, calls } = make([row], () => Promise.reject(new Error('disk full')));
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    await model.deleteOne(row);
+    expect([model.notice(), calls]).toEqual(['حذف رکورد از صف انجام نشد؛ دوباره تلاش کنید.', ['delete 4', 'list']]);
   });
 
   it('labels entities, kinds and the last sync', () => {

@@ -38,6 +38,8 @@ export const STATUS_LABELS: Readonly<Record<OutboxStatus, string>> = {
   error: 'خطا',
 };
 
+export const REMOVAL_FAILED = 'حذف رکورد از صف انجام نشد؛ دوباره تلاش کنید.';
+
 export function pullLabel(entity: string): string {
   return PULL_LABELS[entity] ?? 'اطلاعات دستگاه';
 }
@@ -107,8 +109,12 @@ export class SyncPageModel {
 
   async deleteOne(row: OutboxRow): Promise<void> {
     if (row.id === undefined) return;
-    const answer = await this.deps.deleteOutboxItem(row.id);
-    this.notice.set(answer.message);
+    try {
+      this.notice.set((await this.deps.deleteOutboxItem(row.id)).message);
+    } catch (error) {
+      console.error('[sync] removing an outbox row failed', error);
+      this.notice.set(REMOVAL_FAILED);
+    }
     await this.refresh();
   }
 }
