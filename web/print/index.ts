@@ -33,3 +33,4 @@ export {
 } from './document-templates';
 export { calibrationSheetHtml } from './calibration-sheet';
 export { documentHtml } from './document-page';
+export { htmlToEscPos, PRINTED_WIDTH_TOO_SMALL, type EscPosOptions } from './html-to-escpos';

@@ -1,0 +1,1 @@
+export const PRINTED_WIDTH_TOO_SMALL = 'printed width too small';

@@ -1,0 +1,204 @@
+// Small pages that each show one thing the conversion must get right, with the check of the
+// decoded result. Shared by the runs in every engine, so the checks are plain functions that
+// throw; they allow for the few dots by which engines round a layout differently.
+import { dotWidth } from '../raster-image';
+import { inkOf, readEscPos, type DecodedStream } from './escpos-reader';
+
+/** Addresses a page may point its images at: one that cannot be fetched, one black square. */
+export interface FixtureUrls {
+  readonly missingImage: string;
+  readonly blackImage: string;
+}
+
+export interface RasterOutcome {
+  /** The stream, or null when the conversion failed. */
+  readonly bytes: Uint8Array | null;
+  readonly error: string | null;
+  /** Frames left in the page afterwards. */
+  readonly frames: number;
+}
+
+export interface RasterFixture {
+  readonly name: string;
+  readonly widthMm: number;
+  readonly dpi: number;
+  readonly cut: boolean;
+  html(urls: FixtureUrls): string;
+  check(outcome: RasterOutcome): void;
+}
+
+/** A black square as an SVG file, for the image that must be fetched and drawn. */
+export const BLACK_SQUARE_SVG =
+  '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#000"/></svg>';
+
+const page = (style: string, body: string, bodyClass = '') =>
+  `<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8"><style>${style}</style></head>` +
+  `<body${bodyClass ? ` class="${bodyClass}"` : ''}>${body}</body></html>`;
+
+function must(condition: boolean, message: string): void {
+  if (!condition) throw new Error(message);
+}
+
+function near(actual: number, expected: number, slack: number, what: string): void {
+  must(Math.abs(actual - expected) <= slack, `${what}: ${actual}, expected ${expected} ± ${slack}`);
+}
+
+function decoded(outcome: RasterOutcome): DecodedStream {
+  must(outcome.frames === 0, `${outcome.frames} frame(s) left in the page`);
+  must(outcome.bytes !== null, `conversion failed: ${outcome.error}`);
+  return readEscPos(outcome.bytes as Uint8Array);
+}
+
+/**
+ * Rows that hold black, as runs from top to bottom: one per line of text or block. Runs closer
+ * than `gap` white rows are one line (the dots above Persian letters stand apart).
+ */
+export function inkBands(picture: DecodedStream, gap = 6): { top: number; bottom: number }[] {
+  const rowBytes = picture.width / 8;
+  const bands: { top: number; bottom: number }[] = [];
+  for (let y = 0; y < picture.height; y++) {
+    if (!picture.bits.subarray(y * rowBytes, (y + 1) * rowBytes).some((b) => b !== 0)) continue;
+    const open = bands.at(-1);
+    if (open && y - open.bottom <= gap) open.bottom = y;
+    else bands.push({ top: y, bottom: y });
+  }
+  return bands;
+}
+
+/** Dots for a length in millimetres: the page's width is drawn across the whole head. */
+type ToDots = (length: number) => number;
+
+function fixture(spec: Omit<RasterFixture, 'check'> & { check(outcome: RasterOutcome, mm: ToDots): void }): RasterFixture {
+  const perMm = dotWidth(spec.widthMm, spec.dpi) / spec.widthMm;
+  return { ...spec, check: (outcome) => spec.check(outcome, (length) => length * perMm) };
+}
+
+export const RASTER_FIXTURES: readonly RasterFixture[] = [
+  fixture({
+    name: 'a page without black is one band of 17 white rows',
+    widthMm: 48,
+    dpi: 203,
+    cut: false,
+    html: () => page('html, body { margin: 0; } .space { height: 30mm; }', '<div class="space"></div>'),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      must(picture.width === 376, `width ${picture.width}`);
+      must(picture.bands.join() === '17', `bands ${picture.bands.join()}`);
+      must(inkOf(picture).black === 0, 'black dots on a white page');
+      must(!picture.cut, 'cut without asking');
+    },
+  }),
+  fixture({
+    name: 'a block at the right edge of a right-to-left page prints in the rightmost dots',
+    widthMm: 48,
+    dpi: 203,
+    cut: true,
+    html: () =>
+      page(
+        'html, body { margin: 0; } .block { width: 10mm; height: 10mm; background: #000; }',
+        '<div class="block"></div><div style="height: 10mm"></div>',
+      ),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      const { box, black } = inkOf(picture);
+      must(box !== null, 'no black');
+      near(box!.left, 376 - mm(10), 2, 'left edge of the block');
+      near(box!.right, 375, 1, 'right edge of the block');
+      near(box!.top, 0, 1, 'top of the block');
+      near(box!.bottom + 1, mm(10), 2, 'bottom of the block');
+      near(black, mm(10) * mm(10), mm(10) * 4, 'black dots');
+      must(picture.height === box!.bottom + 1 + 16, `height ${picture.height}: not 16 white rows below the block`);
+      must(picture.cut, 'no cut');
+    },
+  }),
+  fixture({
+    name: 'rules written for the body and its class apply to the picture',
+    widthMm: 72,
+    dpi: 203,
+    cut: false,
+    html: () =>
+      page(
+        '@page { size: 80mm auto; margin: 0; }\nhtml ,\n body { margin: 0; }\n' +
+          'body { padding-top: 5mm; }\n.mark { height: 4mm; background: #fff; }\n' +
+          'body.tpl-bozorg .mark { background: #000; }',
+        '<div class="mark"></div>',
+        'tpl-bozorg',
+      ),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      const { box } = inkOf(picture);
+      must(box !== null, 'the rule for body.tpl-bozorg did not apply');
+      must(picture.width === 568, `width ${picture.width}`);
+      near(box!.top, mm(5), 2, 'top of the mark below the body padding');
+      near(box!.bottom + 1 - box!.top, mm(4), 2, 'height of the mark');
+      near(box!.right - box!.left + 1, 568, 2, 'width of the mark');
+    },
+  }),
+  fixture({
+    name: 'an image that cannot be fetched is left out and one that can is drawn',
+    widthMm: 48,
+    dpi: 203,
+    cut: false,
+    html: (urls) =>
+      page(
+        'html, body { margin: 0; } img { display: block; width: 10mm; height: 10mm; }',
+        `<img src="${urls.missingImage}" alt="لوگو"><img src="${urls.blackImage}" alt="">`,
+      ),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      const { box } = inkOf(picture);
+      must(box !== null, 'the fetched image is missing');
+      near(box!.top, 0, 1, 'top of the drawn image (the missing one must take no room)');
+      near(box!.bottom + 1, mm(10), 2, 'bottom of the drawn image');
+      near(box!.right - box!.left + 1, mm(10), 2, 'width of the drawn image');
+    },
+  }),
+  fixture({
+    name: 'Persian text and a white-on-black head print as separate lines of ink',
+    widthMm: 72,
+    dpi: 203,
+    cut: true,
+    html: () =>
+      page(
+        'html, body { margin: 0; } body { font-family: Tahoma, Vazirmatn, sans-serif; width: 72mm; ' +
+          'padding: 3mm 1.5mm; font-size: 11px; color: #000; box-sizing: border-box; } ' +
+          '.head { background: #000; color: #fff; font-weight: bold; padding: 1mm; } p { margin: 2mm 0; }',
+        '<div class="head">کالا · تعداد · جمع</div><p>نان سنگک ۲ × ۱۵٬۰۰۰</p><p>شیر کم‌چرب ۱ × ۴۸٬۰۰۰</p>' +
+          '<p>قابل پرداخت: ۷۸٬۰۰۰ ریال</p>',
+      ),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      const bands = inkBands(picture);
+      must(bands.length === 4, `ink in ${bands.length} bands, expected the head and three lines`);
+      const head = bands[0];
+      must(head.bottom - head.top > mm(4), `head band only ${head.bottom - head.top + 1} rows`);
+      const { box } = inkOf(picture);
+      must(box!.left <= mm(1.5) + 2 && box!.right >= 568 - mm(1.5) - 3, 'the black head does not span the line');
+      // Right to left: every line of text starts at the right, so short lines leave the left white.
+      const last = bands[3];
+      const rowBytes = 568 / 8;
+      const leftQuarterInk = picture.bits
+        .subarray(last.top * rowBytes, (last.bottom + 1) * rowBytes)
+        .some((b, i) => i % rowBytes < rowBytes / 4 && b !== 0);
+      must(!leftQuarterInk, 'a short line reaches the left quarter: not laid out right to left');
+    },
+  }),
+  fixture({
+    // Taller than some engines will keep a canvas: it must fail or print, never print blank.
+    name: 'a page too tall for the canvas fails or prints its ink, and leaves no frame',
+    widthMm: 16.1,
+    dpi: 203,
+    cut: false,
+    html: () =>
+      page(
+        'html, body { margin: 0; } .tall { height: 9000mm; } .foot { height: 2mm; background: #000; }',
+        '<div class="tall"></div><div class="foot"></div>',
+      ),
+    check(outcome, mm) {
+      must(outcome.frames === 0, `${outcome.frames} frame(s) left in the page`);
+      if (outcome.bytes === null) return;
+      const { box } = inkOf(readEscPos(outcome.bytes));
+      must(box !== null && box.bottom > mm(8900), 'a blank picture counted as a success');
+    },
+  }),
+];
