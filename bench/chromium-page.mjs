@@ -11,24 +11,30 @@ import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../tools/test/chromium.mjs';
 /**
  * `tsconfigRaw` is handed to esbuild for pages whose imports need particular compiler options;
  * `extraArgs` are further Chromium flags and `contextOptions` further browser-context options.
+ * With `splitting`, dynamic imports become chunks of their own that the page fetches when it
+ * reaches them, as the app's build does.
  */
-export async function runInChromium({ entry, name, fn, args, tsconfigRaw, extraArgs = [], contextOptions = {} }) {
+export async function runInChromium({ entry, name, fn, args, tsconfigRaw, extraArgs = [], contextOptions = {}, splitting = false }) {
   const bundle = await build({
-    entryPoints: [entry],
+    entryPoints: { bench: entry },
     bundle: true,
     format: 'esm',
     target: 'es2022',
     minify: true,
     write: false,
+    splitting,
+    outdir: '/',
+    chunkNames: 'chunk-[hash]',
     tsconfigRaw,
     define: { ngDevMode: 'false' },
     logLevel: 'error',
   });
-  const script = bundle.outputFiles[0].text;
+  const scripts = new Map(bundle.outputFiles.map((file) => [file.path, file.text]));
   const html = '<!doctype html><meta charset="utf-8"><script type="module" src="/bench.js"></script>';
 
   const server = createServer((req, res) => {
-    if (req.url === '/bench.js') res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
+    const script = scripts.get(req.url);
+    if (script !== undefined) res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
     else res.writeHead(200, { 'content-type': 'text/html' }).end(html);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
