@@ -4,7 +4,7 @@
 // few dots apart by each engine, so pixel counts never match exactly.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
@@ -72,6 +72,7 @@ describe('page conversion in Chromium and WebKitGTK', () => {
   const engines: Engine[] = [];
 
   before(async () => {
+    rmSync(OUT_DIR, { recursive: true, force: true });
     mkdirSync(OUT_DIR, { recursive: true });
     server = await servePage();
     const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
@@ -115,14 +116,13 @@ describe('page conversion in Chromium and WebKitGTK', () => {
         const wire = await engine.run(index);
         const bytes = wire.bytes === null ? null : Uint8Array.from(Buffer.from(wire.bytes, 'base64'));
         try {
+          // Kept first, so a failing picture is there to look at.
+          if (bytes) keepPicture(engine.name, index, bytes);
           fixture.check({ ...wire, bytes });
         } catch (e) {
           throw new Error(`${engine.name}: ${(e as Error).message}`);
         }
-        if (bytes) {
-          keepPicture(engine.name, index, bytes);
-          pictures.set(engine.name, readEscPos(bytes));
-        }
+        if (bytes) pictures.set(engine.name, readEscPos(bytes));
       }
       const [a, b] = [pictures.get('Chromium'), pictures.get('WebKitGTK')];
       if (!a || !b) return;

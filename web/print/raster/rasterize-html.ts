@@ -125,10 +125,19 @@ function imagesSettled(root: Element): Promise<unknown> {
   );
 }
 
+/**
+ * The laid-out root as an SVG picture `dots` wide. The scale to the head's dots is a CSS
+ * transform inside the picture, not the SVG's own viewBox: WebKitGTK paints positioned boxes
+ * (the receipt's top block is one) in layers that ignore the viewBox scale, so they came out at
+ * half size beside the rest of the page.
+ */
 function svgOf(xhtml: string, dots: number, h: number, w: number, f: number): string {
+  const scale = dots / w;
   return (
-    `<svg xmlns="${SVG}" width="${dots}" height="${h}" viewBox="0 0 ${w} ${f}">` +
-    `<foreignObject x="0" y="0" width="${w}" height="${f}">${xhtml}</foreignObject></svg>`
+    `<svg xmlns="${SVG}" width="${dots}" height="${h}" viewBox="0 0 ${dots} ${h}">` +
+    `<foreignObject x="0" y="0" width="${dots}" height="${h}">` +
+    `<div xmlns="${XHTML}" style="width: ${w}px; height: ${f}px; transform: scale(${scale}); transform-origin: 0 0;">` +
+    `${xhtml}</div></foreignObject></svg>`
   );
 }
 

@@ -1,6 +1,9 @@
 // Small pages that each show one thing the conversion must get right, with the check of the
 // decoded result. Shared by the runs in every engine, so the checks are plain functions that
 // throw; they allow for the few dots by which engines round a layout differently.
+import { documentHtml } from '../../document-page';
+import { receiptBodyClass, renderReceiptHtml } from '../../receipt-template';
+import { makeReceiptView } from '../../testing/print-fixtures';
 import { dotWidth } from '../raster-image';
 import { inkOf, readEscPos, type DecodedStream } from './escpos-reader';
 
@@ -181,6 +184,49 @@ export const RASTER_FIXTURES: readonly RasterFixture[] = [
         .subarray(last.top * rowBytes, (last.bottom + 1) * rowBytes)
         .some((b, i) => i % rowBytes < rowBytes / 4 && b !== 0);
       must(!leftQuarterInk, 'a short line reaches the left quarter: not laid out right to left');
+    },
+  }),
+  fixture({
+    // Positioned boxes are painted in layers of their own, which one engine once drew unscaled.
+    name: 'a positioned block is drawn at the same scale as the flow around it',
+    widthMm: 48,
+    dpi: 203,
+    cut: false,
+    html: () =>
+      page(
+        'html, body { margin: 0; } div { height: 10mm; } .lifted { position: relative; background: #000; }',
+        '<div></div><div class="lifted"></div>',
+      ),
+    check(outcome, mm) {
+      const { box } = inkOf(decoded(outcome));
+      must(box !== null, 'no black');
+      near(box!.top, mm(10), 2, 'top of the positioned block');
+      near(box!.bottom + 1 - box!.top, mm(10), 2, 'height of the positioned block');
+      near(box!.right - box!.left + 1, 376, 2, 'width of the positioned block');
+    },
+  }),
+  fixture({
+    name: 'a "bozorg" receipt from the templates fills the head between its side paddings',
+    widthMm: 72,
+    dpi: 203,
+    cut: true,
+    html: () =>
+      documentHtml(
+        renderReceiptHtml(makeReceiptView(), { template: 'bozorg', header: '', footer: '', companyLogo: null }),
+        receiptBodyClass('bozorg'),
+        false,
+        { widthMm: 80, contentMm: 72 },
+      ),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      const { box } = inkOf(picture);
+      must(box !== null, 'no black');
+      // The grid's black head and total row run from padding to padding: the body's C mm are
+      // what is drawn across the head, padding included.
+      near(box!.left, mm(1.5), 3, 'left edge of the ink');
+      near(box!.right, 567 - mm(1.5), 3, 'right edge of the ink');
+      near(box!.top, mm(3), 3, 'top of the ink below the body padding');
+      must(inkBands(picture).length >= 6, `only ${inkBands(picture).length} lines of ink`);
     },
   }),
   fixture({
