@@ -1,2 +1,3 @@
 export * from './denominations';
 export * from './shift.service';
+export * from './shift-report';

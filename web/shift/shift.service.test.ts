@@ -5,7 +5,7 @@ import { TestBed } from '@angular/core/testing';
 
 import { POS_STORE, type ServerId } from '../store';
 import { makeShift, useTestStore } from '../store/testing/fixtures';
-import { OutboxService } from '../sync';
+import { DeviceApiService, OutboxService, SyncService } from '../sync';
 import { AMOUNT_REQUIRED, INVALID_SHIFT, REASON_REQUIRED, SHIFT_ALREADY_CLOSED, SHIFT_OPERATOR_ID, ShiftService } from './shift.service';
 
 describe('ShiftService', () => {
@@ -22,6 +22,8 @@ describe('ShiftService', () => {
         { provide: POS_STORE, useValue: store() },
         { provide: SHIFT_OPERATOR_ID, useValue: operator },
         { provide: OutboxService, useValue: { refreshCounts: async () => undefined, pushNow: async () => void pushes++ } },
+        { provide: SyncService, useValue: { online: signal(false) } },
+        { provide: DeviceApiService, useValue: {} },
       ],
     });
     service = TestBed.inject(ShiftService);

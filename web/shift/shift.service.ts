@@ -1,7 +1,16 @@
 import { Injectable, InjectionToken, type Signal, computed, effect, inject, signal, untracked } from '@angular/core';
 
 import { POS_STORE, uuid7, type JabejaeiVajh, type Money, type ServerId, type Shift } from '../store';
-import { OutboxService, SYNC_ACCESS, newOutboxRow, toJabejaeiPayload, toShiftPayload } from '../sync';
+import {
+  DeviceApiService,
+  OutboxService,
+  SYNC_ACCESS,
+  SyncService,
+  newOutboxRow,
+  toJabejaeiPayload,
+  toShiftPayload,
+} from '../sync';
+import { localShiftReport, type ShiftReport } from './shift-report';
 
 export const INVALID_SHIFT = 'شیفت نامعتبر است.';
 export const SHIFT_ALREADY_CLOSED = 'این شیفت قبلاً بسته شده است.';
@@ -34,6 +43,8 @@ export class ShiftService {
   private readonly store = inject(POS_STORE);
   private readonly outbox = inject(OutboxService);
   private readonly operatorId = inject(SHIFT_OPERATOR_ID);
+  private readonly sync = inject(SyncService);
+  private readonly api = inject(DeviceApiService);
 
   private readonly current = signal<Shift | null>(null);
   private readonly running = signal(0);
@@ -75,6 +86,31 @@ export class ShiftService {
 
   cashMovement(noe: JabejaeiVajh['noe'], amount: Money, reason: string): Promise<JabejaeiVajh> {
     return (this.moving ??= this.run(() => this.doMove(noe, amount, reason)).finally(() => (this.moving = null)));
+  }
+
+  /** The shift's figures from its own records on the device, read through the shift indexes. */
+  async computeLocalReport(shift: Shift): Promise<ShiftReport> {
+    const [sales, hazine, movements] = await Promise.all([
+      this.store.salesOfShift(shift.clientUuid),
+      this.store.hazineOfShift(shift.clientUuid),
+      this.store.jabejaeiOfShift(shift.clientUuid),
+    ]);
+    return localShiftReport(shift, { sales, hazine, movements });
+  }
+
+  /**
+   * The server's figures of the shift, or null: offline without asking, and on any failure (a
+   * shift the server has not received yet answers 404).
+   */
+  async fetchServerReport(shift: Shift): Promise<ShiftReport | null> {
+    if (!this.sync.online()) return null;
+    try {
+      const body: unknown = await this.api.getShiftReport(shift.clientUuid);
+      return typeof body === 'object' && body !== null && !Array.isArray(body) ? (body as ShiftReport) : null;
+    } catch (failure) {
+      console.warn('[shift] server report unavailable', (failure as { status?: unknown })?.status ?? failure);
+      return null;
+    }
   }
 
   private async doOpen(float: Money): Promise<Shift> {

@@ -50,6 +50,16 @@ export class DocumentStore extends OutboxStore {
   salesBetween(from: IsoTime, to: IsoTime): Promise<Sale[]> {
     return this.db.sale.where('tarikh').between(from, to, true, false).toArray();
   }
+  /** The sales, money documents and cash movements stamped with one shift, through their indexes. */
+  salesOfShift(shiftClientUuid: string): Promise<Sale[]> {
+    return this.db.sale.where('shiftClientUuid').equals(shiftClientUuid).toArray();
+  }
+  hazineOfShift(shiftClientUuid: string): Promise<Hazine[]> {
+    return this.db.hazine.where('shiftClientUuid').equals(shiftClientUuid).toArray();
+  }
+  jabejaeiOfShift(shiftClientUuid: string): Promise<JabejaeiVajh[]> {
+    return this.db.jabejaeiVajh.where('shiftClientUuid').equals(shiftClientUuid).toArray();
+  }
   allHazine(): Promise<Hazine[]> {
     return this.db.hazine.orderBy('tarikh').reverse().toArray();
   }

@@ -1,6 +1,8 @@
+import Dexie from 'dexie';
+
 import { DEVICE_META_KEY } from './device-meta';
 import { POS_DB_VERSIONS, PosDb } from './pos-db';
-import { makeKala, makeOutboxRow, makeSale, makeShift, makeTestStore } from './testing/fixtures';
+import { makeHazine, makeKala, makeOutboxRow, makeSale, makeShift, makeTestStore } from './testing/fixtures';
 
 describe('database schema versions', () => {
   it('declares 24 stores with their keys and indexes', async () => {
@@ -15,7 +17,8 @@ describe('database schema versions', () => {
     expect(schema).toMatchObject({
       kala: 'id code groupId',
       customer: 'clientUuid code id mobile',
-      sale: '++id clientUuid customerClientUuid noe syncStatus tarikh',
+      sale: '++id clientUuid customerClientUuid noe shiftClientUuid syncStatus tarikh',
+      hazine: '++id clientUuid customerClientUuid shiftClientUuid syncStatus tarikh',
       outbox: '++id [status+createdAt] clientUuid createdAt kind status',
       shift: '++id clientUuid closedAt karbarId',
       cardTxn: '++id clientUuid orderRef status',
@@ -31,7 +34,9 @@ describe('database schema versions', () => {
     const { store, name, dispose } = makeTestStore();
     const old = new PosDb(name, from);
     await old.kala.put(makeKala('1', { code: 'A' }));
-    await old.sale.add(makeSale({ clientUuid: 's1' }));
+    await old.sale.add(makeSale({ clientUuid: 's1', shiftClientUuid: 'sh1' }));
+    await old.sale.add(makeSale({ clientUuid: 's2', shiftClientUuid: 'sh2' }));
+    await old.hazine.add(makeHazine({ clientUuid: 'h1', shiftClientUuid: 'sh1' }));
     await old.outbox.add(makeOutboxRow('faktor', 's1', { createdAt: '2026-01-02T00:00:00.000Z' }));
     await old.outbox.add(makeOutboxRow('faktor', 's0', { createdAt: '2026-01-01T00:00:00.000Z' }));
     await old.counters.put({ name: 'faktor', value: 41 });
@@ -48,6 +53,29 @@ describe('database schema versions', () => {
     expect(!!(await store.getOpenShiftForKarbar('k7'))).toBe(from >= 3);
     expect(await store.allGhabz()).toEqual([]);
     expect(await store.allBank()).toEqual([]);
+    // Records stored before the shift index existed are found through it.
+    expect((await store.salesOfShift('sh1')).map((s) => s.clientUuid)).toEqual(['s1']);
+    expect((await store.hazineOfShift('sh1')).map((h) => h.clientUuid)).toEqual(['h1']);
+    await dispose();
+  });
+
+  it('a database made at the latest version before the shift indexes were declared gains them on open', async () => {
+    const { store, name, dispose } = makeTestStore();
+    const latest = POS_DB_VERSIONS.at(-1)!;
+    const earlier = [
+      ...POS_DB_VERSIONS.slice(0, -1),
+      { ...latest, sale: latest['sale'].replace(', shiftClientUuid', ''), hazine: latest['hazine'].replace(', shiftClientUuid', '') },
+    ];
+    const old = new Dexie(name);
+    earlier.forEach((stores, i) => old.version(i + 1).stores(stores));
+    await old.table('sale').add(makeSale({ clientUuid: 's1', shiftClientUuid: 'sh1' }));
+    old.close();
+
+    // Dexie reports the patch it makes on the console.
+    const quiet = [vi.spyOn(console, 'warn'), vi.spyOn(console, 'debug')].map((spy) => spy.mockImplementation(() => {}));
+    await store.init();
+    expect((await store.salesOfShift('sh1')).map((s) => s.clientUuid)).toEqual(['s1']);
+    quiet.forEach((spy) => spy.mockRestore());
     await dispose();
   });
 

@@ -74,8 +74,8 @@ export const POS_DB_VERSIONS: readonly Record<string, string>[] = [
     bank: 'id',
   },
   {
-    sale: '++id, clientUuid, syncStatus, tarikh, noe, customerClientUuid',
-    hazine: '++id, clientUuid, syncStatus, tarikh, customerClientUuid',
+    sale: '++id, clientUuid, syncStatus, tarikh, noe, customerClientUuid, shiftClientUuid',
+    hazine: '++id, clientUuid, syncStatus, tarikh, customerClientUuid, shiftClientUuid',
     pishFaktor: '++id, clientUuid, syncStatus, tarikh, customerClientUuid',
     outbox: '++id, kind, status, clientUuid, createdAt, [status+createdAt]',
   },
