@@ -21,6 +21,10 @@ export interface FaultRule {
   method?: string;
   /** For "pull": the entity asked for; absent: any. */
   entity?: string;
+  /** For "pull": the cursor asked with; absent: any (a first page has none). */
+  cursor?: string;
+  /** Let this many matching requests through untouched first (a pull failing at page N: skip N-1). */
+  skip?: number;
   /** How many matching requests the rule still applies to; absent: all of them. */
   times?: number;
   /** Wait this long before answering (a slow server). Combined with the other fields or alone. */
@@ -29,6 +33,14 @@ export interface FaultRule {
   hang?: boolean;
   /** Close the connection without an answer. */
   drop?: boolean;
+  /** Handle the request in full (a push is applied), then close the connection without the answer. */
+  dropAfter?: boolean;
+  /**
+   * For "pull": answer with a `nextCursor` that leads back to the same page, so a client that
+   * follows it blindly asks for ever: the first page gets the cursor REPEAT_CURSOR, and a request
+   * with that cursor is answered as the first page again, with the same cursor.
+   */
+  repeatCursor?: boolean;
   /** Answer with this status instead of the real answer (200 when only `text` is given). */
   status?: number;
   /** JSON body of that answer; absent: an empty object. */
@@ -38,6 +50,9 @@ export interface FaultRule {
   /** For "push": reject these rows; the rest of the batch is handled normally. */
   rejectRows?: RowRejection[];
 }
+
+/** The cursor a `repeatCursor` rule hands out. */
+export const REPEAT_CURSOR = 'again';
 
 export interface ActiveFault extends FaultRule {
   id: number;
@@ -79,14 +94,21 @@ export class Faults {
     return this.rules.map((r) => ({ ...r }));
   }
 
-  /** The first rule that matches the request, counted as used once. */
+  /** The first rule that matches the request and skips no more, counted as used once. */
   take(req: FaultRequest): ActiveFault | undefined {
-    const rule = this.rules.find(
-      (r) =>
+    const rule = this.rules.find((r) => {
+      const matches =
         (r.path === undefined || pathMatches(r.path, req.path)) &&
         (r.method === undefined || r.method.toUpperCase() === req.method) &&
-        (r.entity === undefined || r.entity === req.query['entity']),
-    );
+        (r.entity === undefined || r.entity === req.query['entity']) &&
+        (r.cursor === undefined || r.cursor === req.query['cursor']);
+      if (!matches) return false;
+      if (r.skip !== undefined && r.skip > 0) {
+        r.skip--;
+        return false;
+      }
+      return true;
+    });
     if (!rule) return undefined;
     if (rule.times !== undefined) {
       rule.times--;

@@ -10,7 +10,7 @@ import { extname, join, resolve, sep } from 'node:path';
 import { handleAdmin } from './admin-api';
 import { buildDemoShop } from './demo-shop';
 import { Answer, DeviceApi } from './device-api';
-import { Faults } from './faults';
+import { Faults, REPEAT_CURSOR } from './faults';
 import { LoggedRequest, RequestLog } from './request-log';
 import { ShopState } from './shop-state';
 import { TlsMaterial, makeSelfSignedCert } from './tls';
@@ -203,7 +203,14 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       entry.status = fault.status;
       return send(res, { status: fault.status, json: fault.body ?? {} });
     }
-    const answer = api.handle({ method, segments, query, token, body, rejections: fault?.rejectRows ?? [] });
+    const repeat = fault?.repeatCursor === true;
+    const asked = repeat && query['cursor'] === REPEAT_CURSOR ? { ...query, cursor: '' } : query;
+    let answer = api.handle({ method, segments, query: asked, token, body, rejections: fault?.rejectRows ?? [] });
+    if (repeat && 'json' in answer && answer.status === 200) answer = { ...answer, json: { ...(answer.json as object), nextCursor: REPEAT_CURSOR } };
+    if (fault?.dropAfter) {
+      req.socket.destroy();
+      return;
+    }
     entry.status = answer.status;
     if (options.logRequests) process.stderr.write(`[stand-in] ${method} ${req.url} -> ${answer.status}\n`);
     send(res, answer);

@@ -132,11 +132,7 @@ describe('outbox push against the stand-in server', () => {
     expect((await rows()).map((r) => [r.status, r.attempts])).toEqual(Array(4).fill(['pending', 0]));
 
     // The server applies the next batch but its answer never arrives.
-    const push = api.push.bind(api);
-    vi.spyOn(api, 'push').mockImplementationOnce(async (body) => {
-      await push(body);
-      throw new HttpErrorResponse({ status: 0, statusText: 'Unknown Error' });
-    });
+    srv.faults.add({ path: 'push', dropAfter: true, times: 1 });
     await sync.pushNow();
     expect((await rows()).map((r) => r.status)).toEqual(Array(4).fill('pending'));
     expect(serverDocs('faktor').length).toBe(1);

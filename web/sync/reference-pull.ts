@@ -11,7 +11,7 @@ import { uuid7 } from '../store';
 import type { DeviceApiService, MeAnswer, PullAnswer, PullEntity } from './device-api.service';
 import { PULL_ENTITIES } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';
-import { ActivationChanged, PULL_LABEL, WRONG_DEVICE_MESSAGE } from './sync-failure';
+import { ActivationChanged, PULL_LABEL, WRONG_DEVICE_MESSAGE, pullStoppedMessage } from './sync-failure';
 import type { SyncState } from './sync-state';
 import type { SyncPlatform } from './sync-platform';
 
@@ -21,6 +21,12 @@ export interface PullProgress {
   index: number;
   total: number;
 }
+
+/**
+ * A pull of one entity stops with an error after this many pages (500 items each): far beyond any
+ * shop, so only a server that keeps handing out new cursors reaches it.
+ */
+export const PULL_PAGE_CAP = 2_000;
 
 /** Party balances are pulled in full, and pruned, at the latest this long after the last full pull. */
 export const CUSTOMER_MANDE_FULL_PULL_MS = 21_600_000;
@@ -97,17 +103,66 @@ export interface ReferencePullDeps {
  * a run leaves nothing of the old enrolment behind.
  */
 export class ReferencePull {
+  private running: Promise<void> | null = null;
+  private next: { run: Promise<void>; listeners: ((progress: PullProgress) => void)[] } | null = null;
+  /** Raised by every full re-pull: marks of entities pulled before it must not be stored after it. */
+  private marksEpoch = 0;
+
   constructor(private readonly deps: ReferencePullDeps) {}
 
-  /** One pull run. Never fails: the outcome is in `online`, `lastError` and `lastSyncAt`. */
-  async pullAll(onProgress?: (progress: PullProgress) => void): Promise<void> {
+  /** Whether a run is under way. */
+  get busy(): boolean {
+    return this.running !== null;
+  }
+
+  /**
+   * One pull run. Never fails: the outcome is in `online`, `lastError` and `lastSyncAt`. Asked
+   * while a run is under way, it answers one more run after that one, shared by every caller
+   * that asks meanwhile, so each caller gets data at least as fresh as its call.
+   */
+  pullAll(onProgress?: (progress: PullProgress) => void): Promise<void> {
+    if (!this.running) return this.begin(onProgress ? [onProgress] : []);
+    if (!this.next) {
+      const listeners: ((progress: PullProgress) => void)[] = [];
+      const run = this.running.then(() => {
+        this.next = null;
+        return this.begin(listeners);
+      });
+      this.next = { run, listeners };
+    }
+    if (onProgress) this.next.listeners.push(onProgress);
+    return this.next.run;
+  }
+
+  /**
+   * Forgets every pull mark and pulls every entity from the beginning. A run under way stores no
+   * mark of the entity it is in and stops before the next, so it cannot undo the reset.
+   */
+  async forceFullPull(onProgress?: (progress: PullProgress) => void): Promise<void> {
+    this.marksEpoch++;
+    await this.deps.store.setMeta({ lastPull: {} });
+    await this.pullAll(onProgress);
+  }
+
+  private begin(listeners: readonly ((progress: PullProgress) => void)[]): Promise<void> {
+    const run = this.run((progress) => listeners.forEach((listener) => listener(progress)));
+    this.running = run.finally(() => {
+      if (this.running === tracked) this.running = null;
+    });
+    const tracked = this.running;
+    return tracked;
+  }
+
+  private async run(onProgress: (progress: PullProgress) => void): Promise<void> {
     const { session, state } = this.deps;
     if (!session.isActivated()) return;
     const token = session.deviceToken()!;
+    const epoch = this.marksEpoch;
     try {
       await this.refreshDevice(token);
       for (const [index, entity] of PULL_ENTITIES.entries()) {
-        onProgress?.({ entity, index, total: PULL_ENTITIES.length });
+        if (this.marksEpoch !== epoch) return;
+        onProgress({ entity, index, total: PULL_ENTITIES.length });
         await this.pullEntity(entity, token);
       }
       this.ensureToken(token);
@@ -141,12 +196,17 @@ export class ReferencePull {
     const keys: string[] | null = full && rule.prune ? [] : null;
 
     let lastServerTime: string | undefined;
+    const epoch = this.marksEpoch;
+    const seen = new Set<string>();
     let answer: Promise<PullAnswer> = api.pull(entity, since, null);
-    for (;;) {
+    for (let pages = 1; ; pages++) {
       const page = await answer;
       this.ensureToken(token);
       const cursor = page.nextCursor || null;
+      // A cursor handed out twice leads round a circle; pages past the cap never end either.
+      if (cursor !== null && (seen.has(cursor) || pages >= PULL_PAGE_CAP)) throw new Error(pullStoppedMessage(entity));
       if (cursor) {
+        seen.add(cursor);
         // The next page travels while this one is written.
         answer = api.pull(entity, since, cursor);
         answer.catch(() => undefined);
@@ -160,6 +220,8 @@ export class ReferencePull {
       if (!cursor) break;
     }
 
+    // A full re-pull asked meanwhile has forgotten the marks: this entity's must stay forgotten.
+    if (this.marksEpoch !== epoch) return;
     this.ensureToken(token);
     if (keys && rule.prune && !(await store.pruneReference(rule.prune.store, keys, guard))) {
       throw new ActivationChanged();

@@ -1,10 +1,16 @@
 import { toFa } from '../sale-core/text';
 import { serverMessageOf } from './device-api-failure';
+import { pullLabel } from './pull-labels';
 
 /** The label of a failed pull run in `lastError`. */
 export const PULL_LABEL = 'دریافت اطلاعات';
 /** The label of a failed push in `lastError`. */
 export const PUSH_LABEL = 'ارسال اسناد';
+
+/** A pull that the server would keep going for ever (a cursor handed out twice, or no end in sight). */
+export function pullStoppedMessage(entity: string): string {
+  return `سرور صفحههای «${pullLabel(entity)}» را بیپایان میفرستد؛ دریافت متوقف شد.`;
+}
 
 export const WRONG_DEVICE_MESSAGE = 'پاسخ سرور متعلق به دستگاه دیگری است؛ دستگاه را دوباره فعال کنید.';
 

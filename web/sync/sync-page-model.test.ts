@@ -10,8 +10,7 @@ describe('SyncPageModel', () => {
     let pull: (onProgress?: (p: PullProgress) => void) => Promise<void> = async () => {};
     const model = new SyncPageModel({
       listOutbox: async () => (calls.push('list'), rows),
-      clearPullMarks: async () => calls.push('clear marks'),
-      pullAll: (onProgress) => (calls.push('pull'), pull(onProgress)),
+      forceFullPull: (onProgress) => (calls.push('full pull'), pull(onProgress)),
       retryAllErrors: async () => void calls.push('retry all'),
       retryItem: async (id) => void calls.push(`retry ${id}`),
       deleteOutboxItem: (id) => (calls.push(`delete ${id}`), removal()),
@@ -19,7 +18,7 @@ describe('SyncPageModel', () => {
     return { model, calls, setPull: (p: typeof pull) => (pull = p) };
   }
 
-  it('forgets the marks before a full pull, shows progress, and clears it even when the pull fails', async () => {
+  it('shows the progress of a full pull, and clears it even when the pull fails', async () => {
     const { model, calls, setPull } = make([]);
     const seen: string[] = [];
     setPull(async (onProgress) => {
@@ -28,7 +27,7 @@ describe('SyncPageModel', () => {
       throw new Error('offline');
     });
     await expect(model.forceFullPull()).rejects.toThrow('offline');
-    expect(calls).toEqual(['clear marks', 'pull']);
+    expect(calls).toEqual(['full pull']);
     expect(seen).toEqual(['true روشهای پرداخت (۷/۱۲)']);
     expect([model.pulling(), model.progress()]).toEqual([false, null]);
   });

@@ -3,22 +3,8 @@ import { computed, signal } from '@angular/core';
 import { toFa } from '../sale-core/text';
 import type { OutboxRow, OutboxStatus } from '../store';
 import type { RemovalAnswer } from './outbox.service';
+import { pullLabel } from './pull-labels';
 import type { PullProgress } from './reference-pull';
-
-const PULL_LABELS: Readonly<Record<string, string>> = {
-  kala: 'کالاها',
-  kalaGroup: 'گروه کالاها',
-  customer: 'مشتریان',
-  karbar: 'اپراتورها',
-  miz: 'میزها',
-  istgah: 'ایستگاهها',
-  raveshPardakht: 'روشهای پرداخت',
-  hesabBanki: 'حسابهای بانکی',
-  bank: 'بانکها',
-  pishFaktor: 'وضعیت پیشفاکتورها',
-  havaleBaz: 'حوالههای باز انبار',
-  customerMande: 'ماندهٔ طرفحسابها',
-};
 
 const KIND_LABELS: Readonly<Record<string, string>> = {
   customer: 'طرفحساب',
@@ -38,11 +24,10 @@ export const STATUS_LABELS: Readonly<Record<OutboxStatus, string>> = {
   error: 'خطا',
 };
 
+export { pullLabel };
+
 export const REMOVAL_FAILED = 'حذف رکورد از صف انجام نشد؛ دوباره تلاش کنید.';
 
-export function pullLabel(entity: string): string {
-  return PULL_LABELS[entity] ?? 'اطلاعات دستگاه';
-}
 
 export function kindLabel(kind: string): string {
   return KIND_LABELS[kind] ?? kind;
@@ -58,9 +43,8 @@ export function lastSyncText(at: string | null | undefined): string {
 
 export interface SyncPageDeps {
   listOutbox(): Promise<OutboxRow[]>;
-  /** Forgets every pull mark, so the next pull starts each entity from the beginning. */
-  clearPullMarks(): Promise<unknown>;
-  pullAll(onProgress?: (progress: PullProgress) => void): Promise<void>;
+  /** Forgets every pull mark and pulls every entity from the beginning. */
+  forceFullPull(onProgress?: (progress: PullProgress) => void): Promise<void>;
   retryAllErrors(): Promise<void>;
   retryItem(id: number): Promise<void>;
   deleteOutboxItem(id: number): Promise<RemovalAnswer>;
@@ -88,8 +72,7 @@ export class SyncPageModel {
     if (this.pulling()) return;
     this.pulling.set(true);
     try {
-      await this.deps.clearPullMarks();
-      await this.deps.pullAll((progress) => this.progress.set(progress));
+      await this.deps.forceFullPull((progress) => this.progress.set(progress));
     } finally {
       this.pulling.set(false);
       this.progress.set(null);

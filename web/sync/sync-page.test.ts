@@ -28,11 +28,15 @@ describe('SyncPage', () => {
   });
   afterEach(() => TestBed.resetTestingModule());
 
-  async function render(): Promise<HTMLElement> {
+  /** The page once it shows that many outbox rows. */
+  async function render(rows = 0): Promise<HTMLElement> {
     const fixture = TestBed.createComponent(SyncPage);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-    await fixture.whenStable();
-    return fixture.nativeElement as HTMLElement;
+    const root = fixture.nativeElement as HTMLElement;
+    await vi.waitFor(async () => {
+      await fixture.whenStable();
+      expect(root.querySelectorAll('.row').length).toBe(rows);
+    });
+    return root;
   }
 
   it('with no rows shows the empty queue, zero counts in Persian digits and a disabled retry-all', async () => {
@@ -47,7 +51,7 @@ describe('SyncPage', () => {
   it('a sent row has its badge and no buttons; an error row its message as text and both buttons', async () => {
     await testStore().enqueueOutbox(makeOutboxRow('faktor', 'a', { status: 'sent' }));
     await testStore().enqueueOutbox(makeOutboxRow('hazine', 'b', { status: 'error', message: '<b>مبلغ نامعتبر</b>' }));
-    const root = await render();
+    const root = await render(2);
     const [sent, error] = [...root.querySelectorAll('.row')];
     expect([sent.querySelector('.badge')?.textContent?.trim(), sent.querySelectorAll('button').length]).toEqual(['ارسالشده', 0]);
     expect(error.querySelector('.kind')?.textContent?.trim()).toBe('دریافت/پرداخت');

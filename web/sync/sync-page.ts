@@ -98,8 +98,7 @@ export class SyncPage {
 
   protected readonly model = new SyncPageModel({
     listOutbox: () => this.store.listOutbox(),
-    clearPullMarks: () => this.store.setMeta({ lastPull: {} }),
-    pullAll: (onProgress) => this.sync.pullAll(onProgress),
+    forceFullPull: (onProgress) => this.sync.forceFullPull(onProgress),
     retryAllErrors: () => this.sync.retryAllErrors(),
     retryItem: (id) => this.sync.retryItem(id),
     deleteOutboxItem: (id) => this.sync.deleteOutboxItem(id),

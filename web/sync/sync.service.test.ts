@@ -272,6 +272,68 @@ describe('SyncService pull against the stand-in server', () => {
     expect(sync.lastError()).toBeNull();
   });
 
+  describe('a pull that would not end', () => {
+    it.each([
+      ['a cursor handed out twice', () => void srv.faults.add({ path: 'pull', entity: 'kala', repeatCursor: true })],
+      [
+        'a fresh cursor on every page',
+        () => {
+          const pull = api.pull.bind(api);
+          let n = 0;
+          vi.spyOn(api, 'pull').mockImplementation(async (entity, ...rest) =>
+            entity === 'kala' ? { items: [], nextCursor: `c${n++}`, serverTime: 'x' } : pull(entity, ...rest),
+          );
+        },
+      ],
+    ])('%s stops the run with a failure, storing no mark', async (_name, serve) => {
+      await enrol();
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      serve();
+      await sync.pullAll();
+      expect(sync.lastError()).toBe('دریافت اطلاعات: سرور صفحههای «کالاها» را بیپایان میفرستد؛ دریافت متوقف شد.');
+      const meta = await store.getMeta();
+      expect([meta.lastPull['kala'], meta.lastPull['kalaGroup'], meta.lastSyncAt]).toEqual([undefined, undefined, null]);
+      expect(pulls('kalaGroup')).toEqual([]);
+    });
+
+    it('a timer round skips the pull while the last run is still going', async () => {
+      await enrol();
+      vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+      try {
+        srv.faults.add({ path: 'pull', entity: 'bank', delayMs: 1_000, times: 1 });
+        sync.start();
+        await vi.waitFor(() => expect(pulls('bank').length).toBe(1), { timeout: 5_000 });
+        vi.advanceTimersByTime(SYNC_INTERVAL_MS * 3);
+        await vi.waitFor(async () => expect((await store.getMeta()).lastSyncAt).not.toBeNull(), { timeout: 5_000 });
+        expect(srv.requests.list('me').length).toBe(1);
+        const first = sync.lastSyncAt();
+        platform.clock += SYNC_INTERVAL_MS * 4;
+        vi.advanceTimersByTime(SYNC_INTERVAL_MS);
+        await vi.waitFor(() => expect(sync.lastSyncAt()).not.toBe(first), { timeout: 5_000 });
+        expect(srv.requests.list('me').length).toBe(2);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+
+    it('a full re-pull asked during a run pulls every entity from the beginning once that run has stopped', async () => {
+      await enrol();
+      await sync.pullAll();
+      srv.faults.add({ path: 'pull', entity: 'bank', delayMs: 500, times: 1 });
+      const running = sync.pullAll();
+      await vi.waitFor(() => expect(pulls('bank').length).toBe(2), { timeout: 5_000 });
+      const before = srv.requests.list().length;
+      const progress: string[] = [];
+      await sync.forceFullPull((p) => progress.push(p.entity));
+      await running;
+      const forced = srv.requests.list().slice(before);
+      expect(forced.map((r) => r.query['entity'] ?? r.path)).toEqual(['me', ...PULL_ENTITIES]);
+      expect(forced.every((r) => r.query['since'] === undefined)).toBe(true);
+      expect(progress).toEqual([...PULL_ENTITIES]);
+      expect(Object.keys((await store.getMeta()).lastPull)).toEqual([...PULL_ENTITIES]);
+    });
+  });
+
   describe('a token change during a run', () => {
     /** Runs a pull whose second bank page arrives only after `change` has run. */
     async function pullChangingTokenBeforeSecondPage(change: () => Promise<void>): Promise<void> {

@@ -93,9 +93,10 @@ export class SyncService {
       offline: () => this.state.online.set(false),
       visible: () => void this.pushNow(),
     });
-    // Each round starts without waiting for the previous one.
+    // A round skips the pull while the last one is still running (the push skips itself under
+    // the lock), so a slow server never gathers runs.
     const timer = setInterval(() => {
-      void this.pullAll();
+      if (!this.reference.busy) void this.pullAll();
       void this.pushOutbox();
     }, SYNC_INTERVAL_MS);
     this.stopTriggers = () => {
@@ -111,6 +112,11 @@ export class SyncService {
   /** One pull run; the progress callback hears of each entity before it is pulled. Never fails. */
   pullAll(onProgress?: (progress: PullProgress) => void): Promise<void> {
     return this.reference.pullAll(onProgress);
+  }
+
+  /** Forgets every pull mark and pulls everything again; a run under way cannot undo it. Never fails. */
+  forceFullPull(onProgress?: (progress: PullProgress) => void): Promise<void> {
+    return this.reference.forceFullPull(onProgress);
   }
 
   /** The paged pull of one entity under the token; fails with `ActivationChanged` or the HTTP failure. */
