@@ -23,7 +23,7 @@ export const routes: Routes = [
       { path: 'sales', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalesListPage
       { path: 'sales/:id', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SaleDetailPage
       { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
-      { path: 'settings', loadComponent: placeholder }, // SettingsPage
+      { path: 'settings', loadComponent: () => import('./stand-ins/settings/settings-page').then((m) => m.SettingsPage) }, // SettingsPage
       { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage
       { path: 'hazine', canActivate: [sectionGuard('daryaftPardakht')], loadComponent: placeholder }, // HazinePage
       { path: 'shift', canActivate: [sectionGuard('forosh', 'daryaftPardakht')], loadComponent: placeholder }, // ShiftPage

@@ -92,6 +92,17 @@ export class DocumentStore extends OutboxStore {
     const found = await this.db.cardTxn.where('status').anyOf([...statuses]).toArray();
     return found.sort((a, b) => (b.id ?? 0) - (a.id ?? 0));
   }
+  /**
+   * The sales with a payment row charged under one of the attempts. No index holds the rows'
+   * attempts, so every sale is read; callers ask only when a paid attempt lacks its sale.
+   */
+  salesPaidWithCardTxn(clientUuids: readonly string[]): Promise<Sale[]> {
+    const wanted = new Set(clientUuids);
+    if (wanted.size === 0) return Promise.resolve([]);
+    return this.db.sale
+      .filter((sale) => (sale.pardakhtList ?? []).some((p) => !!p.cardTxnClientUuid && wanted.has(p.cardTxnClientUuid)))
+      .toArray();
+  }
   getCardTxnByClientUuid(uuid: string): Promise<CardTxn | undefined> {
     return this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
   }

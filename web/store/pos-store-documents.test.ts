@@ -100,4 +100,13 @@ describe('PosStore document reads and writes', () => {
     expect(await store.cardTxnByStatus([])).toEqual([]);
     expect((await store.getCardTxnByClientUuid('c1'))?.id).toBe(ids[1]);
   });
+
+  it('salesPaidWithCardTxn finds the sales whose payment rows name one of the attempts', async () => {
+    const card = (uuid?: string) => ({ noe: 'pos' as const, mablagh: '1', posDeviceId: 'p1', codeRahgiri: 'r', raveshPardakhtId: null, cardTxnClientUuid: uuid });
+    await store.saveSaleWithOutbox(makeSale({ clientUuid: 's1', pardakhtList: [card(), card('c1')] }), makeOutboxRow('faktor', 's1'));
+    await store.saveSaleWithOutbox(makeSale({ clientUuid: 's2', pardakhtList: [card('c2')] }), makeOutboxRow('faktor', 's2'));
+    await store.saveSaleWithOutbox(makeSale({ clientUuid: 's3', pardakhtList: undefined as never }), makeOutboxRow('faktor', 's3'));
+    expect((await store.salesPaidWithCardTxn(['c1', 'c9'])).map((s) => s.clientUuid)).toEqual(['s1']);
+    expect(await store.salesPaidWithCardTxn([])).toEqual([]);
+  });
 });

@@ -1,14 +1,14 @@
 import type { CardChargeLoop, CardDecision } from './card-charge-loop';
 import { CONFIRMED_NOT_PAID, LEFT_FOR_LATER, NO_FIRM_ANSWER, PAID_ELSEWHERE } from './card-charge-loop';
 import { CLOSED_DURING_CHARGE } from './card-reader.service';
-import { cardRow, useCardBed } from './testing/card-bed';
+import { cardRow, useCardBed, until } from './testing/card-bed';
 
 describe('CardChargeLoop', () => {
   const bed = useCardBed();
 
   /** Waits for the uncertain phase, types the reference and decides. */
   async function decideWhenAsked(loop: CardChargeLoop, decision: CardDecision, reference?: string) {
-    await vi.waitFor(() => expect(loop.cardState()?.phase).toBe('uncertain'));
+    await until(() => expect(loop.cardState()?.phase).toBe('uncertain'));
     if (reference !== undefined) loop.cardRefInput.set(reference);
     loop.decideCard(decision);
   }
@@ -46,7 +46,7 @@ describe('CardChargeLoop', () => {
     const { loop, host, page, cards } = bed();
     host.answers.push({ outcome: 'uncertain' });
     const first = loop.chargeCardReaders([cardRow('5000')]);
-    await vi.waitFor(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000', deviceName: 'ملت', message: NO_FIRM_ANSWER }));
+    await until(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000', deviceName: 'ملت', message: NO_FIRM_ANSWER }));
     loop.decideCard('later');
     expect(await first).toBeNull();
     expect(page.errors).toEqual([LEFT_FOR_LATER]);
@@ -109,7 +109,7 @@ describe('CardChargeLoop', () => {
     await first;
 
     const second = loop.chargeCardReaders([cardRow('6000')]);
-    await vi.waitFor(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000' }));
+    await until(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000' }));
     loop.decideCard('paid');
     expect(await second).toBeNull();
     expect(page.errors.at(-1)).toBe(PAID_ELSEWHERE);
@@ -120,12 +120,12 @@ describe('CardChargeLoop', () => {
     const { loop, host, restart } = bed();
     host.answers.push(new Promise(() => {}));
     void loop.chargeCardReaders([cardRow('5000')]);
-    await vi.waitFor(() => expect(host.requests).toHaveLength(1));
+    await until(() => expect(host.requests).toHaveLength(1));
 
     await restart();
     const again = bed().loop;
     const run = again.chargeCardReaders([cardRow('5000')]);
-    await vi.waitFor(() => expect(again.cardState()).toMatchObject({ phase: 'uncertain', message: CLOSED_DURING_CHARGE }));
+    await until(() => expect(again.cardState()).toMatchObject({ phase: 'uncertain', message: CLOSED_DURING_CHARGE }));
     again.decideCard('later');
     expect(await run).toBeNull();
     expect(host.requests).toHaveLength(1);
@@ -170,7 +170,7 @@ describe('CardChargeLoop', () => {
     let answer!: (reply: { outcome: string; message?: string }) => void;
     host.answers.push(new Promise((resolve) => (answer = resolve)));
     const run = loop.chargeCardReaders([cardRow('5000', 'p2')]);
-    await vi.waitFor(() => expect(loop.cardState()).toEqual({ phase: 'waiting', amount: '5000', deviceName: 'شبیهساز', message: null }));
+    await until(() => expect(loop.cardState()).toEqual({ phase: 'waiting', amount: '5000', deviceName: 'شبیهساز', message: null }));
     loop.closeCardState();
     expect(loop.cardState()?.phase).toBe('waiting');
     answer({ outcome: 'declined', message: 'کارت نامعتبر' });

@@ -4,6 +4,7 @@ import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../sto
 import { DeviceSessionService } from '../../sync';
 import { CardOrderRefs } from './card-order-refs.service';
 import { CardReaderService } from './card-reader.service';
+import { errorText } from './card-reply';
 
 export type CardDecision = 'paid' | 'notPaid' | 'later';
 
@@ -39,10 +40,6 @@ export const PAID_ELSEWHERE =
   'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
 const UNKNOWN_DEVICE = 'کارتخوان';
 const SAVED_LOCALLY = 'فروش ابتدا روی دستگاه ذخیره و سپس همگام میشود.';
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /**
  * Charges a sale's card rows before the sale is saved, one row after another, with the card

@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 
 import { CardChargeLoop, type CardOverlayState } from './card-charge-loop';
 import { CardOverlayComponent } from './card-overlay';
-import { FakePage } from './testing/card-bed';
+import { FakePage, until } from './testing/card-bed';
 
 const page = new FakePage();
 
@@ -107,7 +107,7 @@ describe('CardOverlayComponent', () => {
     const decisions: string[] = [];
     vi.spyOn(loop, 'decideCard').mockImplementation((d) => void decisions.push(d));
     const field = dialog()!.querySelector('input')!;
-    await vi.waitFor(() => expect(document.activeElement).toBe(field));
+    await until(() => expect(document.activeElement).toBe(field));
     expect([field.dir, field.inputMode]).toEqual(['ltr', 'numeric']);
     field.value = '12345';
     field.dispatchEvent(new Event('input'));
@@ -117,6 +117,6 @@ describe('CardOverlayComponent', () => {
 
     loop.cardState.set({ phase: 'failed', amount: '5000', deviceName: 'ملت', message: 'x' });
     await fixture.whenStable();
-    await vi.waitFor(() => expect(document.activeElement?.textContent?.trim()).toBe('بستن (Esc)'));
+    await until(() => expect(document.activeElement?.textContent?.trim()).toBe('بستن (Esc)'));
   });
 });

@@ -7,7 +7,7 @@ import {
   type ChargeResult,
 } from './card-reader.service';
 import { CONNECTION_LOST, NO_REFERENCE, REFERENCE_REUSED } from './card-reply';
-import { LAN_CONFIG, useCardBed } from './testing/card-bed';
+import { LAN_CONFIG, useCardBed, until } from './testing/card-bed';
 
 describe('CardReaderService', () => {
   const bed = useCardBed();
@@ -111,7 +111,7 @@ describe('CardReaderService', () => {
     const { store, host, cards, restart } = bed();
     host.answers.push(new Promise(() => {}));
     void cards.charge('p1', '5000', 'cart-1');
-    await vi.waitFor(() => expect(host.requests).toHaveLength(1));
+    await until(() => expect(host.requests).toHaveLength(1));
     await store.saveCardTxn(makeCardTxn({ status: 'approved', orderRef: 'done' }));
 
     await restart();

@@ -11,7 +11,7 @@ import {
   type ServerId,
 } from '../../store';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
-import { isOpen, isPaidUnused, OPEN_STATUSES } from './card-providers';
+import { isOpen, isPaidUnused, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import { CARD_READER_HOST } from './card-reader-host';
 import { approvalProblem, isChargeableAmount, lostConnectionReply, outcomeStatus, replyFields, salePayload } from './card-reply';
 
@@ -56,7 +56,11 @@ export class CardReaderService {
   readonly ready: Promise<void> = this.load();
 
   constructor() {
-    this.ready.catch((e) => console.error('[card] loading the card log failed', e));
+    this.ready.then(
+      // Reads every sale when a paid charge lacks its sale, so it does not hold up the first charge.
+      () => this.settleUsedBySales().catch((e) => console.error('[card] matching charges to sales failed', e)),
+      (e) => console.error('[card] loading the card log failed', e),
+    );
   }
 
   /** Runs once; a load that failed is tried again by the next caller. */
@@ -200,6 +204,30 @@ export class CardReaderService {
       updatedAt: nowIso(),
     });
     await this.refreshOpen();
+  }
+
+  /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */
+  async unusedPaid(): Promise<CardTxn[]> {
+    return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);
+  }
+
+  /**
+   * A sale saved with a charge whose marking as used then failed still names the charge in its
+   * payment rows; without this the charge would be offered for a refund though a sale took it.
+   */
+  async settleUsedBySales(): Promise<void> {
+    const unused = await this.unusedPaid();
+    if (unused.length === 0) return;
+    const wanted = new Set(unused.map((t) => t.clientUuid));
+    const now = nowIso();
+    for (const sale of await this.store.salesPaidWithCardTxn([...wanted])) {
+      for (const row of sale.pardakhtList ?? []) {
+        const uuid = row.cardTxnClientUuid;
+        if (!uuid || !wanted.delete(uuid)) continue;
+        const txn = unused.find((t) => t.clientUuid === uuid)!;
+        await this.store.updateCardTxn(txn.id!, { status: 'used', saleClientUuid: sale.clientUuid, updatedAt: now });
+      }
+    }
   }
 
   /** The newest attempts, highest id first. */

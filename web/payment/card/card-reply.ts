@@ -106,8 +106,11 @@ export function salePayload(config: CardReaderConfig, amount: Money, clientUuid:
   };
 }
 
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
 /** What a failed call of the host command itself stands for: the terminal may have been reached. */
 export function lostConnectionReply(error: unknown): { outcome: 'uncertain'; message: string } {
-  const text = error instanceof Error ? error.message : String(error);
-  return { outcome: 'uncertain', message: CONNECTION_LOST + text };
+  return { outcome: 'uncertain', message: CONNECTION_LOST + errorText(error) };
 }

@@ -3,8 +3,9 @@
  * bridge that records each sale request and answers from a script, and restarts as a new
  * injector on the same database.
  */
+import type { EnvironmentProviders, Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, beforeEach } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 
 import type { CardReaderOutcome } from '../../../host-bridge/host-bridge';
 import { POS_STORE, PosStore, type CardReaderConfig, type SalePayment } from '../../../store';
@@ -13,6 +14,11 @@ import { DeviceSessionService, SYNC_ACCESS } from '../../../sync';
 import { CardChargeLoop, type CardChargePage, injectCardChargeLoop } from '../card-charge-loop';
 import { CARD_READER_HOST, type CardReaderHost } from '../card-reader-host';
 import { CardReaderService } from '../card-reader.service';
+
+/** Waits for what the check expects; generous, since a machine busy with other suites is slow. */
+export function until<T>(check: () => T): Promise<T> {
+  return vi.waitFor(check, { timeout: 15_000, interval: 20 });
+}
 
 /** One scripted answer: a reply, an error the call rejects with, or a reply still to come. */
 export type FakeAnswer = Record<string, unknown> | Error | Promise<CardReaderOutcome>;
@@ -85,9 +91,10 @@ export function cardRow(mablagh: string, posDeviceId = 'p1', fields: Partial<Sal
 
 /**
  * Gives each test of the calling suite a fresh bed: terminals p1 (connected, `LAN_CONFIG`) and p2
- * (connected to the simulator) and p3 (not connected), the device "صندوق ۱", operator k1.
+ * (connected to the simulator) and p3 (not connected), the device "صندوق ۱", operator k1; the
+ * providers are added to the injector's.
  */
-export function useCardBed(): () => CardBed {
+export function useCardBed(providers: (Provider | EnvironmentProviders)[] = []): () => CardBed {
   let bed: CardBed | null = null;
   let cleanup: (() => Promise<void>) | null = null;
 
@@ -113,6 +120,7 @@ export function useCardBed(): () => CardBed {
           { provide: POS_STORE, useValue: store },
           { provide: CARD_READER_HOST, useValue: host },
           { provide: SYNC_ACCESS, useValue: { currentKarbarId: () => 'k1', requireApproval: async () => null } },
+          ...providers,
         ],
       });
       await TestBed.inject(DeviceSessionService).load();

@@ -1,0 +1,165 @@
+// The card-reader section's form rules, its notes and the texts of a transaction line, as plain
+// functions under the component.
+import { formatRial, normalizeDigits, toFa } from '../../sale-core/text';
+import type { CardReaderConfig, CardTxn, Money, ServerId } from '../../store';
+import { isPaidUnused, providerKinds } from './card-providers';
+import type { ChargeResult } from './card-reader.service';
+import { SIMULATOR_PROVIDER } from './card-reply';
+
+const PAX_PROVIDER = 3;
+/** Paid charges younger than this may still be on their way into a sale. */
+export const UNUSED_PAID_AFTER_MS = 60_000;
+
+/** What the fields of one terminal hold while they are edited; numbers as typed. */
+export interface CardReaderDraft {
+  provider: number;
+  kind: CardReaderConfig['kind'];
+  ip: string;
+  port: string;
+  serialPort: string;
+  comNumber: string;
+  timeoutSec: string;
+}
+
+export interface CardReaderForm {
+  id: ServerId;
+  name: string;
+  config: CardReaderDraft;
+  /** Nothing changed since the last save (or the opening). */
+  saved: boolean;
+  note: string | null;
+  testing: boolean;
+}
+
+export const COM_NUMBER_RANGE = 'شمارهٔ پورت COM باید بین ۱ تا ۱۰ باشد.';
+export const SERIAL_PORT_FORM = 'پورت سریال را مثل COM3 بنویسید.';
+export const BAD_IP = 'IP کارتخوان را درست وارد کنید (مثل 192.168.1.50).';
+export const BAD_PORT = 'پورت را از منوی شبکهٔ خود کارتخوان وارد کنید.';
+export const SAVED_NOTE = 'ذخیره شد. با «پرداخت آزمایشی» اتصال را امتحان کنید.';
+export const REMOVED_NOTE = 'اتصال برداشته شد؛ پرداخت این کارتخوان دستی ثبت میشود.';
+export const TEST_AMOUNT_NEEDED = 'مبلغ آزمایشی را به ریال وارد کنید.';
+export const TEST_SENT = 'مبلغ به کارتخوان فرستاده شد؛ کارت را بکشید…';
+const REVIEW_HINT = ' — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.';
+
+function numberText(value: number | null | undefined): string {
+  return value === null || value === undefined ? '' : String(value);
+}
+
+/** The defaults overlaid by the stored settings of the terminal. */
+export function draftOf(stored: CardReaderConfig | undefined): CardReaderDraft {
+  return {
+    provider: stored?.provider ?? 0,
+    kind: stored?.kind ?? 'lan',
+    ip: stored?.ip ?? '',
+    port: numberText(stored?.port),
+    serialPort: stored?.serialPort ?? '',
+    comNumber: numberText(stored?.comNumber),
+    timeoutSec: numberText(stored?.timeoutSec ?? 120),
+  };
+}
+
+/** A new provider keeps the kind only when the provider offers it; the simulator has its address. */
+export function withProvider(draft: CardReaderDraft, provider: number): CardReaderDraft {
+  const kinds = providerKinds(provider);
+  const next = { ...draft, provider, kind: kinds.includes(draft.kind) ? draft.kind : kinds[0] };
+  if (provider === SIMULATOR_PROVIDER && !draft.ip.trim()) Object.assign(next, { ip: '127.0.0.1', port: '18500' });
+  return next;
+}
+
+/** A whole number typed in any digits, or null. */
+function typedInteger(text: string): number | null {
+  const normal = normalizeDigits(text).trim();
+  return /^[0-9]+$/.test(normal) ? Number(normal) : null;
+}
+
+function inRange(value: number | null, low: number, high: number): value is number {
+  return value !== null && value >= low && value <= high;
+}
+
+/** The wait in whole seconds, 30 to 300; 120 when empty, 0 or not a number. */
+export function savedTimeoutSec(text: string): number {
+  const value = Number(normalizeDigits(text).trim() || 'x');
+  const seconds = Number.isFinite(value) && value !== 0 ? value : 120;
+  return Math.round(Math.min(300, Math.max(30, seconds)));
+}
+
+/**
+ * The settings to store, checked in order; the note of the first failed check otherwise. No
+ * provider means the terminal is entered by hand and its entry is removed (`config` null).
+ */
+export function checkDraft(draft: CardReaderDraft): { config: CardReaderConfig | null } | { note: string } {
+  if (!draft.provider) return { config: null };
+  const comNumber = typedInteger(draft.comNumber);
+  const port = typedInteger(draft.port);
+  const ip = normalizeDigits(draft.ip).trim();
+  const serialPort = draft.serialPort.trim();
+  if (draft.provider === PAX_PROVIDER) {
+    if (!inRange(comNumber, 1, 10)) return { note: COM_NUMBER_RANGE };
+  } else if (draft.kind === 'serial') {
+    if (!/^COM[0-9]+$/i.test(serialPort)) return { note: SERIAL_PORT_FORM };
+  } else {
+    if (!/^[0-9]{1,3}(\.[0-9]{1,3}){3}$/.test(ip)) return { note: BAD_IP };
+    if (!inRange(port, 1, 65535)) return { note: BAD_PORT };
+  }
+  return {
+    config: {
+      provider: draft.provider,
+      kind: draft.kind,
+      ip: draft.kind === 'lan' && draft.provider !== PAX_PROVIDER ? ip : draft.ip,
+      port,
+      serialPort,
+      comNumber,
+      timeoutSec: savedTimeoutSec(draft.timeoutSec),
+    },
+  };
+}
+
+/** The test amount in rials, or null when none was typed. */
+export function testAmountOf(text: string): Money | null {
+  const digits = normalizeDigits(text).replace(/[^0-9]/g, '').replace(/^0+/, '');
+  return digits === '' ? null : digits;
+}
+
+export function realTestQuestion(amount: Money): string {
+  return `این یک پرداخت واقعی است و ${formatRial(amount)} ریال از کارت کسر میشود. ادامه میدهید؟`;
+}
+
+const orDash = (value: string | null | undefined) => value || '—';
+
+export function testNote(result: ChargeResult): string {
+  if (result.kind === 'paid') {
+    const { terminalId, referenceNumber, traceNumber } = result.txn;
+    return `موفق ✓ ترمینال ${orDash(terminalId)} · مرجع ${orDash(referenceNumber)} · پیگیری ${orDash(traceNumber)} — با رسید کارتخوان مقایسه کنید.`;
+  }
+  if (result.kind === 'failed') return `ناموفق: ${result.message}`;
+  return uncertainTestNote(result.txn.message ?? '');
+}
+
+/** Also for a test that ended in an error: its attempt may still be open and is then reviewed. */
+export function uncertainTestNote(message: string): string {
+  return `نتیجه نامشخص: ${message}${REVIEW_HINT}`;
+}
+
+/** A test charge that did its job; the history leaves it out. */
+export function isUsedTest(txn: CardTxn): boolean {
+  return txn.orderRef.startsWith('test:') && txn.status === 'used';
+}
+
+/** Paid, unused and old enough that no sale is still on its way to take it. */
+export function isReviewablePaid(txn: CardTxn, nowMs: number): boolean {
+  return isPaidUnused(txn) && nowMs - Date.parse(txn.updatedAt) > UNUSED_PAID_AFTER_MS;
+}
+
+const CARD_TIME = new Intl.DateTimeFormat('fa-IR-u-nu-latn', {
+  month: '2-digit',
+  day: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+  hourCycle: 'h23',
+});
+
+/** Month and day of the Solar Hijri calendar with the hour and minute, in Persian digits. */
+export function cardTime(time: string): string {
+  const date = new Date(time);
+  return Number.isNaN(date.getTime()) ? '' : toFa(CARD_TIME.format(date));
+}

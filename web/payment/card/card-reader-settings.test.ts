@@ -1,0 +1,228 @@
+import { provideRouter } from '@angular/router';
+import { TestBed, type ComponentFixture } from '@angular/core/testing';
+
+import { makeCardTxn, makeOutboxRow, makeSale } from '../../store/testing/fixtures';
+import { CardReaderSettingsComponent } from './card-reader-settings';
+import {
+  BAD_IP,
+  BAD_PORT,
+  COM_NUMBER_RANGE,
+  REMOVED_NOTE,
+  SAVED_NOTE,
+  SERIAL_PORT_FORM,
+  TEST_AMOUNT_NEEDED,
+  cardTime,
+} from './card-reader-settings-model';
+import { LAN_CONFIG, useCardBed, until } from './testing/card-bed';
+
+const REVIEW_HINT = ' — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.';
+
+describe('CardReaderSettingsComponent', () => {
+  const bed = useCardBed([provideRouter([])]);
+  let fixture: ComponentFixture<CardReaderSettingsComponent>;
+  let el: HTMLElement;
+
+  afterEach(() => vi.useRealTimers());
+
+  async function open() {
+    fixture = TestBed.createComponent(CardReaderSettingsComponent);
+    el = fixture.nativeElement as HTMLElement;
+    await until(() => expect(el.querySelectorAll('.terminal')).toHaveLength(3));
+    await settle();
+  }
+
+  /** Waits until the section's reads and writes have run and the view shows them. */
+  async function settle() {
+    for (let i = 0; i < 5; i++) {
+      await new Promise((r) => setTimeout(r, 0));
+      await fixture.whenStable();
+    }
+  }
+
+  const terminal = (id: string) => el.querySelector<HTMLElement>(`.terminal[data-terminal="${id}"]`)!;
+  const note = (id: string) => terminal(id).querySelector('.note')?.textContent?.trim() ?? null;
+  /** A test charge runs through several reads and writes: wait for the note it ends with. */
+  const noteShows = (id: string, text: string) => until(() => expect(note(id)).toBe(text));
+
+  async function setField(id: string, selector: string, value: string) {
+    const field = terminal(id).querySelector<HTMLInputElement | HTMLSelectElement>(selector);
+    if (!field) throw new Error(`no ${selector} on ${id}`);
+    field.value = value;
+    field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? 'change' : 'input'));
+    await fixture.whenStable();
+  }
+
+  async function click(root: Element, selector: string) {
+    const button = root.querySelector<HTMLButtonElement>(selector);
+    if (!button) throw new Error(`no ${selector}`);
+    button.click();
+    await settle();
+  }
+
+  type Step = [selector: string, value: string];
+  const provider = (id: number): Step => ['select.provider', String(id)];
+  const lan = (ip: string, port: string): Step[] => [['.ip', ip], ['.port', port]];
+  const stored = (fields: Partial<typeof LAN_CONFIG>) => ({
+    provider: 7, kind: 'lan', ip: '', port: null, serialPort: '', comNumber: null, timeoutSec: 120, ...fields,
+  });
+
+  it.each<[string, Step[], string, object | undefined]>([
+    ['the simulator fills its address on an empty form', [provider(6)], SAVED_NOTE,
+      stored({ provider: 6, ip: '127.0.0.1', port: 18500 })],
+    ['Asan Pardakht on serial, then Sadad, is lan', [provider(1), ['select.kind', 'serial'], ['.serial-port', 'COM2'], provider(7), ...lan('10.0.0.9', '2000')],
+      SAVED_NOTE, stored({ ip: '10.0.0.9', port: 2000, serialPort: 'COM2' })],
+    ['PAX with COM 0', [provider(3), ['.com-number', '0']], COM_NUMBER_RANGE, undefined],
+    ['PAX with COM 11', [provider(3), ['.com-number', '11']], COM_NUMBER_RANGE, undefined],
+    ['PAX with COM ۴', [provider(3), ['.com-number', '۴']], SAVED_NOTE, stored({ provider: 3, kind: 'serial', comNumber: 4 })],
+    ['a serial port in small letters', [provider(1), ['select.kind', 'serial'], ['.serial-port', ' com3 ']], SAVED_NOTE,
+      stored({ provider: 1, kind: 'serial', serialPort: 'com3' })],
+    ['a serial port without its number', [provider(1), ['select.kind', 'serial'], ['.serial-port', 'COM']], SERIAL_PORT_FORM, undefined],
+    ['an IP in Persian digits is stored in ASCII', [provider(7), ...lan(' ۱۹۲.۱۶۸.۱.۵۰ ', '۱۰۲۴')], SAVED_NOTE,
+      stored({ ip: '192.168.1.50', port: 1024 })],
+    ['an IP of three groups', [provider(7), ...lan('192.168.1', '1024')], BAD_IP, undefined],
+    ['port 0', [provider(7), ...lan('192.168.1.50', '0')], BAD_PORT, undefined],
+    ['port 65536', [provider(7), ...lan('192.168.1.50', '65536')], BAD_PORT, undefined],
+    ['a wait of 10 seconds', [provider(6), ['.timeout', '10']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 30 })],
+    ['a wait of 900 seconds', [provider(6), ['.timeout', '900']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 300 })],
+    ['an empty wait', [provider(6), ['.timeout', '']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
+    ['a wait with a fraction', [provider(6), ['.timeout', '32.2']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 32 })],
+  ])('save: %s', async (_name, steps, expectedNote, expectedConfig) => {
+    await open();
+    for (const [selector, value] of steps) await setField('p3', selector, value);
+    await click(terminal('p3'), '.save');
+    await noteShows('p3', expectedNote);
+    expect((await bed().store.getMeta()).cardReaders?.['p3']).toEqual(expectedConfig);
+    expect(terminal('p3').querySelector<HTMLButtonElement>('.save')!.disabled).toBe(expectedConfig !== undefined);
+  });
+
+  it('opens with the stored settings, marks changes unsaved, and removes a terminal set to none', async () => {
+    bed().host.probeAnswer = false;
+    await open();
+    await until(() => expect(el.querySelector('.helper-missing')?.textContent?.trim()).toBe(
+      'برنامهٔ اتصال کارتخوان کنار برنامه پیدا نشد؛ نسخهٔ تازهٔ برنامه را نصب کنید.',
+    ));
+    expect(terminal('p1').querySelector<HTMLInputElement>('.ip')!.value).toBe(' 192.168.1.50 ');
+    expect(terminal('p1').querySelector<HTMLSelectElement>('select.provider')!.value).toBe('7');
+    expect(terminal('p1').querySelector<HTMLSelectElement>('select.provider')!.getAttribute('aria-label')).toBe('نوع کارتخوان ملت');
+    expect(terminal('p3').querySelector('.ip')).toBeNull();
+    expect(terminal('p1').querySelector('.test')).not.toBeNull();
+
+    await setField('p1', '.port', '1025');
+    expect([terminal('p1').querySelector<HTMLButtonElement>('.save')!.disabled, terminal('p1').querySelector('.test')]).toEqual([false, null]);
+    await setField('p1', 'select.provider', '0');
+    await click(terminal('p1'), '.save');
+    await noteShows('p1', REMOVED_NOTE);
+    expect(Object.keys((await bed().store.getMeta()).cardReaders!)).toEqual(['p2']);
+  });
+
+  it('a simulator test: no question, its own reference, the note with "—" for missing values, left out of the history', async () => {
+    const { host, store } = bed();
+    host.answers.push({ outcome: 'approved', referenceNumber: 'R9', terminalId: 'T1' });
+    await store.saveCardTxn(makeCardTxn({ status: 'declined' }));
+    await open();
+    await setField('p2', '.test-amount input', '۲۰٬۰۰۰');
+    await click(terminal('p2'), '.test');
+    expect(el.querySelector('app-confirm-dialog')).toBeNull();
+    await noteShows('p2', 'موفق ✓ ترمینال T1 · مرجع R9 · پیگیری — — با رسید کارتخوان مقایسه کنید.');
+    expect(host.requests[0].request.amount).toBe(20000);
+    await settle();
+    const [txn] = await store.allCardTxn();
+    expect([txn.orderRef.startsWith('test:'), txn.status, txn.saleClientUuid]).toEqual([true, 'used', 'test']);
+    await fixture.componentInstance.reload();
+    await settle();
+    expect([...el.querySelectorAll('.recent-line')].map((l) => l.textContent)).toEqual([expect.stringContaining('رد شده')]);
+    expect(terminal('p2').querySelector<HTMLButtonElement>('.test')!.disabled).toBe(false);
+  });
+
+  it('a real terminal asks first; declining sends nothing, and an empty amount is refused', async () => {
+    const { host } = bed();
+    host.answers.push({ outcome: 'declined', message: 'کارت مسدود' });
+    await open();
+    await click(terminal('p1'), '.test');
+    expect(el.querySelector('app-confirm-dialog .message')?.textContent).toBe(
+      'این یک پرداخت واقعی است و ۱۰,۰۰۰ ریال از کارت کسر میشود. ادامه میدهید؟',
+    );
+    await click(el, 'app-confirm-dialog .pos-btn--ghost');
+    expect([host.requests.length, el.querySelector('app-confirm-dialog')]).toEqual([0, null]);
+
+    await click(terminal('p1'), '.test');
+    await click(el, 'app-confirm-dialog .pos-btn--primary');
+    await noteShows('p1', 'ناموفق: کارت مسدود');
+
+    await setField('p1', '.test-amount input', '00');
+    await click(terminal('p1'), '.test');
+    expect([note('p1'), host.requests.length]).toEqual([TEST_AMOUNT_NEEDED, 1]);
+  });
+
+  it('an uncertain test is reviewed: paid with a typed reference, listed as paid and unused a minute later, then dismissed', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
+    const { host, store } = bed();
+    host.answers.push({ outcome: 'uncertain', message: 'پاسخ کارتخوان دریافت نشد' });
+    await open();
+    await click(terminal('p2'), '.test');
+    await noteShows('p2', `نتیجه نامشخص: پاسخ کارتخوان دریافت نشد${REVIEW_HINT}`);
+    await until(() => expect(el.querySelector('.review .open-txn')).not.toBeNull());
+    const line = el.querySelector('.review .open-txn')!;
+    expect(line.querySelector('p')!.textContent).toBe(
+      `۱۰,۰۰۰ ریال · شبیهساز · ${cardTime('2026-03-01T10:00:00.000Z')} — نامشخص: پاسخ کارتخوان دریافت نشد`,
+    );
+    const ref = line.querySelector<HTMLInputElement>('input')!;
+    ref.value = '4455';
+    ref.dispatchEvent(new Event('input'));
+    await click(line, '.paid');
+    await until(() => expect(el.querySelector('.review')).toBeNull());
+    const [txn] = await store.allCardTxn();
+    expect([txn.status, txn.referenceNumber]).toEqual(['resolvedPaid', '4455']);
+
+    vi.setSystemTime(new Date('2026-03-01T10:01:00.500Z'));
+    await fixture.componentInstance.reload();
+    await settle();
+    const unused = el.querySelector('.review .unused-paid')!;
+    expect(unused.querySelector('p')!.textContent).toContain('— از کارت کسر شده ولی فاکتوری با آن ثبت نشده (مرجع 4455).');
+    await click(unused, '.dismiss');
+    expect(el.querySelector('app-confirm-dialog .message')?.textContent).toContain('این مبلغ را به مشتری برگردانده');
+    await click(el, 'app-confirm-dialog .pos-btn--primary');
+    await until(() => expect(el.querySelector('.review')).toBeNull());
+    expect((await store.allCardTxn())[0].saleClientUuid).toBe('dismissed');
+  });
+
+  it('reviews paid charges of the whole log, except those a stored sale names', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
+    const { store } = bed();
+    const old = '2026-03-01T09:00:00.000Z';
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'lost', referenceNumber: 'L1', updatedAt: old }));
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'sold', referenceNumber: 'S1', updatedAt: old }));
+    for (let i = 0; i < 31; i++) await store.saveCardTxn(makeCardTxn({ status: 'declined', updatedAt: old }));
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'fresh', updatedAt: '2026-03-01T09:59:30.000Z' }));
+    const pardakhtList = [{ noe: 'pos' as const, mablagh: '10000', posDeviceId: 'p1', codeRahgiri: 'S1', raveshPardakhtId: null, cardTxnClientUuid: 'sold' }];
+    await store.saveSaleWithOutbox(makeSale({ clientUuid: 'sale-1', pardakhtList }), makeOutboxRow('faktor', 'sale-1'));
+
+    await open();
+    await until(() => expect(el.querySelectorAll('.recent-line')).toHaveLength(30));
+    const lines = [...el.querySelectorAll('.review .unused-paid p:first-child')].map((p) => p.textContent);
+    expect(lines).toEqual([expect.stringContaining('(مرجع L1)')]);
+    expect((await store.getCardTxnByClientUuid('sold'))).toMatchObject({ status: 'used', saleClientUuid: 'sale-1' });
+  });
+
+  it('a test that throws leaves the form usable with a note', async () => {
+    const { store } = bed();
+    await open();
+    vi.spyOn(store, 'saveCardTxn').mockRejectedValueOnce(new Error('QuotaExceededError'));
+    await click(terminal('p2'), '.test');
+    await noteShows('p2', `نتیجه نامشخص: QuotaExceededError${REVIEW_HINT}`);
+    expect(terminal('p2').querySelector<HTMLButtonElement>('.test')!.disabled).toBe(false);
+  });
+
+  it('without terminals it says so; times are Solar Hijri month and day with the time in Persian digits', async () => {
+    await bed().store.setMeta({ posDevices: [] });
+    await bed().restart();
+    fixture = TestBed.createComponent(CardReaderSettingsComponent);
+    el = fixture.nativeElement as HTMLElement;
+    await until(() => expect(el.querySelector('.no-terminals')?.textContent).toBe('برای این صندوق در پنل کارتخوانی تعریف نشده است.'));
+    // Midday in every time zone the register is used in: the fifth day of the new year.
+    expect(cardTime('2026-03-25T08:30:00.000Z')).toMatch(/^۰۱\/۰۵\D+[۰-۹]{2}:[۰-۹]{2}$/u);
+    expect(cardTime('x')).toBe('');
+  });
+});

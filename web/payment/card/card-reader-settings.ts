@@ -1,0 +1,212 @@
+import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { RouterLink } from '@angular/router';
+
+import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
+import { formatRial } from '../../sale-core/text';
+import { uuid7, type CardTxn, type Money, type ServerId } from '../../store';
+import { DeviceSessionService } from '../../sync';
+import { cardProviders, cardStatusLabel, providerKinds, type CardConnectionKind } from './card-providers';
+import { CARD_READER_HOST } from './card-reader-host';
+import {
+  REMOVED_NOTE,
+  SAVED_NOTE,
+  TEST_AMOUNT_NEEDED,
+  TEST_SENT,
+  cardTime,
+  checkDraft,
+  draftOf,
+  isReviewablePaid,
+  isUsedTest,
+  realTestQuestion,
+  testAmountOf,
+  testNote,
+  uncertainTestNote,
+  withProvider,
+  type CardReaderDraft,
+  type CardReaderForm,
+} from './card-reader-settings-model';
+import { CardReaderService } from './card-reader.service';
+import { SIMULATOR_PROVIDER, errorText } from './card-reply';
+
+const DISMISS_QUESTION =
+  'این مبلغ را به مشتری برگردانده یا دستی تسویه کردهاید؟ پس از بستن، دیگر برای فاکتور استفاده نمیشود.';
+
+interface Confirmation {
+  message: string;
+  answer: (yes: boolean) => void;
+}
+
+/**
+ * The device settings' section that connects card terminals, tries them with a test charge and
+ * settles doubtful and unused card charges.
+ */
+@Component({
+  selector: 'app-card-reader-settings',
+  imports: [RouterLink, ConfirmDialogComponent],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  templateUrl: './card-reader-settings.html',
+  styleUrl: './card-reader-settings.css',
+})
+export class CardReaderSettingsComponent {
+  protected readonly cards = inject(CardReaderService);
+  private readonly host = inject(CARD_READER_HOST);
+  private readonly session = inject(DeviceSessionService);
+
+  protected readonly providers = cardProviders;
+  protected readonly forms = signal<CardReaderForm[]>([]);
+  protected readonly testAmounts = signal<Partial<Record<ServerId, string>>>({});
+  protected readonly refInputs = signal<Partial<Record<string, string>>>({});
+  protected readonly recent = signal<CardTxn[]>([]);
+  protected readonly unusedPaid = signal<CardTxn[]>([]);
+  protected readonly helperMissing = signal(false);
+  protected readonly opened = signal(false);
+  protected readonly confirmation = signal<Confirmation | null>(null);
+
+  protected readonly fmt = formatRial;
+  protected readonly when = cardTime;
+  protected readonly statusLabel = cardStatusLabel;
+
+  constructor() {
+    void this.open().catch((e) => console.error('[card] opening the card-reader settings failed', e));
+  }
+
+  private async open(): Promise<void> {
+    void this.host.probe().then(
+      (answered) => this.helperMissing.set(!answered),
+      () => this.helperMissing.set(true),
+    );
+    await this.cards.load();
+    const configs = this.cards.configs();
+    const devices = this.session.posDevices();
+    this.forms.set(
+      devices.map((d) => ({ id: d.id, name: d.name, config: draftOf(configs[d.id]), saved: true, note: null, testing: false })),
+    );
+    this.testAmounts.set(Object.fromEntries(devices.map((d) => [d.id, '10000'])));
+    this.opened.set(true);
+    await this.reload();
+  }
+
+  async reload(): Promise<void> {
+    await this.cards.settleUsedBySales();
+    const [recent, paid] = await Promise.all([this.cards.recent(30), this.cards.unusedPaid(), this.cards.refreshOpen()]);
+    this.recent.set(recent.filter((t) => !isUsedTest(t)));
+    const now = Date.now();
+    this.unusedPaid.set(paid.filter((t) => isReviewablePaid(t, now)));
+  }
+
+  kinds(form: CardReaderForm): readonly CardConnectionKind[] {
+    return providerKinds(form.config.provider);
+  }
+
+  deviceName(posDeviceId: ServerId): string {
+    return this.session.posDevices().find((d) => d.id === posDeviceId)?.name ?? 'کارتخوان';
+  }
+
+  private patchForm(id: ServerId, patch: Partial<CardReaderForm>): CardReaderForm {
+    let next!: CardReaderForm;
+    this.forms.update((forms) => forms.map((f) => (f.id === id ? (next = { ...f, ...patch }) : f)));
+    return next;
+  }
+
+  private current(id: ServerId): CardReaderForm {
+    return this.forms().find((f) => f.id === id)!;
+  }
+
+  protected edit(form: CardReaderForm, field: keyof CardReaderDraft, event: Event): void {
+    const value = (event.target as HTMLInputElement | HTMLSelectElement).value;
+    const config = { ...this.current(form.id).config, [field]: value };
+    this.patchForm(form.id, { config, saved: false });
+  }
+
+  protected chooseProvider(form: CardReaderForm, event: Event): void {
+    const provider = Number((event.target as HTMLSelectElement).value);
+    this.patchForm(form.id, { config: { ...this.current(form.id).config, provider } });
+    this.onProvider(this.current(form.id));
+  }
+
+  onProvider(form: CardReaderForm): void {
+    this.patchForm(form.id, { config: withProvider(form.config, form.config.provider), saved: false, note: null });
+  }
+
+  async save(form: CardReaderForm): Promise<void> {
+    const checked = checkDraft(this.current(form.id).config);
+    if ('note' in checked) {
+      this.patchForm(form.id, { note: checked.note });
+      return;
+    }
+    await this.cards.saveConfig(form.id, checked.config);
+    this.patchForm(form.id, { saved: true, note: checked.config ? SAVED_NOTE : REMOVED_NOTE });
+  }
+
+  protected typeTestAmount(form: CardReaderForm, event: Event): void {
+    const value = (event.target as HTMLInputElement).value;
+    this.testAmounts.update((amounts) => ({ ...amounts, [form.id]: value }));
+  }
+
+  async test(form: CardReaderForm): Promise<void> {
+    const current = this.current(form.id);
+    if (current.testing) return;
+    const amount = testAmountOf(this.testAmounts()[form.id] ?? '');
+    if (!amount) {
+      this.patchForm(form.id, { note: TEST_AMOUNT_NEEDED });
+      return;
+    }
+    if (current.config.provider !== SIMULATOR_PROVIDER && !(await this.ask(realTestQuestion(amount)))) return;
+    this.patchForm(form.id, { testing: true, note: TEST_SENT });
+    try {
+      const result = await this.cards.charge(form.id, amount, `test:${uuid7()}`);
+      if (result.kind === 'paid') await this.cards.markUsed([result.txn.clientUuid], 'test');
+      this.patchForm(form.id, { note: testNote(result) });
+    } catch (e) {
+      this.patchForm(form.id, { note: uncertainTestNote(errorText(e)) });
+    } finally {
+      this.patchForm(form.id, { testing: false });
+      await this.reload();
+    }
+  }
+
+  protected typeRef(txn: CardTxn, event: Event): void {
+    const value = (event.target as HTMLInputElement).value;
+    this.refInputs.update((refs) => ({ ...refs, [txn.clientUuid]: value }));
+  }
+
+  async resolve(txn: CardTxn, paid: boolean): Promise<void> {
+    await this.cards.resolve(txn, paid, this.refInputs()[txn.clientUuid]);
+    await this.reload();
+  }
+
+  async dismiss(txn: CardTxn): Promise<void> {
+    if (!(await this.ask(DISMISS_QUESTION))) return;
+    await this.cards.markUsed([txn.clientUuid], 'dismissed');
+    await this.reload();
+  }
+
+  private ask(message: string): Promise<boolean> {
+    return new Promise((resolve) =>
+      this.confirmation.set({
+        message,
+        answer: (yes) => {
+          this.confirmation.set(null);
+          resolve(yes);
+        },
+      }),
+    );
+  }
+
+  protected hasProvider(form: CardReaderForm): boolean {
+    return form.config.provider !== 0;
+  }
+
+  protected txnLine(txn: CardTxn): string {
+    return `${this.fmt(txn.amount)} ریال · ${this.deviceName(txn.posDeviceId)} · ${this.when(txn.createdAt)}`;
+  }
+
+  protected openLine(txn: CardTxn): string {
+    const line = `${this.txnLine(txn)} — ${this.statusLabel(txn.status)}`;
+    return txn.message ? `${line}: ${txn.message}` : line;
+  }
+
+  protected money(amount: Money): string {
+    return `${this.fmt(amount)} ریال`;
+  }
+}
