@@ -6,10 +6,12 @@
 //   await host.type('input[name=code]', 'SORM2025DEV1'); await host.click('button[type=submit]');
 //   await host.restart();                      // same profile, new host process
 //   await host.stop();                         // ends everything it started, removes the profile
+//   await startHost({ hostCopy: { bridge: { sale: 'declined' } } });  // a copy of the host in the
+//                                              // profile, the fake card bridge beside it
 //
 // Every desktop test reuses this file; it starts no network beyond loopback.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -29,6 +31,19 @@ export interface StartOptions {
   screen?: string;
   /** How long to wait for the start page (ms). */
   startTimeoutMs?: number;
+  /**
+   * Runs a copy of the host from the profile folder instead of the build's, so that a bridge
+   * program can lie beside it without touching build/. `bridge` puts the fake card bridge there
+   * with that scenario; without it the copy has no pos-bridge folder.
+   */
+  hostCopy?: { bridge?: BridgeScenario };
+}
+
+/** What the fake card bridge (fake-bridge.cjs) answers; see that file. */
+export interface BridgeScenario {
+  sale?: 'approved' | 'declined' | 'notSent' | 'bannerThenExit' | 'sleepThenApproved';
+  sleepMs?: number;
+  probe?: 'approved' | 'notSent';
 }
 
 export interface Profile {
@@ -55,6 +70,45 @@ export interface XWindow {
   title: string;
   width: number;
   height: number;
+}
+
+/** The folder of the host copy inside a profile. */
+export function hostCopyDir(profile: Profile): string {
+  return join(profile.root, 'app');
+}
+
+/** The fake bridge's folder beside the host copy: its scenario, request log and process id. */
+export function bridgeDir(profile: Profile): string {
+  return join(hostCopyDir(profile), 'pos-bridge');
+}
+
+/** Copies the host into the profile, with the fake bridge beside it when a scenario is given. */
+function copyHost(profile: Profile, bridge: BridgeScenario | undefined): string {
+  const dir = hostCopyDir(profile);
+  mkdirSync(dir, { recursive: true });
+  const binary = join(dir, 'sormelin-register');
+  copyFileSync(hostBinary, binary);
+  chmodSync(binary, 0o755);
+  if (bridge) {
+    mkdirSync(bridgeDir(profile), { recursive: true });
+    const program = join(bridgeDir(profile), 'SormelinPosBridge');
+    writeFileSync(program, `#!${process.execPath}\n${readFileSync(join(__dirname, 'fake-bridge.cjs'), 'utf8')}`);
+    chmodSync(program, 0o755);
+    writeFileSync(join(bridgeDir(profile), 'requests.log'), '');
+    setBridgeScenario(profile, bridge);
+  }
+  return binary;
+}
+
+/** Changes what the fake bridge answers from its next request on. */
+export function setBridgeScenario(profile: Profile, scenario: BridgeScenario): void {
+  writeFileSync(join(bridgeDir(profile), 'scenario.json'), JSON.stringify(scenario));
+}
+
+/** The requests the fake bridge received, each as the exact text it read. */
+export function bridgeRequests(profile: Profile): string[] {
+  const log = join(bridgeDir(profile), 'requests.log');
+  return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
 }
 
 export function makeProfile(): Profile {
@@ -129,6 +183,8 @@ export class DesktopHost {
     private readonly driver: ChildProcess,
     private readonly driverPid: number,
     private readonly ownsProfile: boolean,
+    /** The executable the driver starts: the build's, or its copy in the profile. */
+    readonly binary: string,
   ) {
     driver.stdout?.on('data', (d) => (this.output += d));
     driver.stderr?.on('data', (d) => (this.output += d));
@@ -138,6 +194,7 @@ export class DesktopHost {
     if (!existsSync(hostBinary)) throw new Error(`${hostBinary} is missing: run make host`);
     const ownsProfile = !options.profile;
     const profile = options.profile ?? makeProfile();
+    const binary = options.hostCopy ? copyHost(profile, options.hostCopy.bridge) : hostBinary;
     const envFile = join(profile.root, `session-${Date.now()}-${Math.random().toString(36).slice(2)}.env`);
     const port = await freePort();
     const env: NodeJS.ProcessEnv = {
@@ -175,7 +232,7 @@ export class DesktopHost {
     if (xauthority) env['XAUTHORITY'] = xauthority;
     if (bus) env['DBUS_SESSION_BUS_ADDRESS'] = bus;
     else env['DBUS_SESSION_BUS_ADDRESS'] = 'unix:path=/nonexistent/bus';
-    const host = new DesktopHost(profile, env, port, driver, Number(pid), ownsProfile);
+    const host = new DesktopHost(profile, env, port, driver, Number(pid), ownsProfile, binary);
     try {
       await until('WebKitWebDriver', 20_000, async () => ((await host.http('GET', '/status')).value ? true : undefined));
       await host.openSession(options.startTimeoutMs ?? 30_000);
@@ -209,7 +266,7 @@ export class DesktopHost {
   private async openSession(startTimeoutMs: number): Promise<void> {
     const created = await this.http('POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: hostBinary, args: [] } },
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: this.binary, args: [] } },
       },
     });
     this.session = created.value.sessionId;
@@ -361,7 +418,7 @@ export class DesktopHost {
   async launchAgain(args: string[] = [], extraEnv: Record<string, string> = {}): Promise<LaunchResult> {
     const env = { ...this.env, ...extraEnv };
     delete env['SORMELIN_TEST_AUTOMATION'];
-    return run(hostBinary, args, env);
+    return run(this.binary, args, env);
   }
 
   /** Ends the host, the driver, the bus and the X server; removes the profile it made. */
