@@ -1,3 +1,4 @@
+import * as zxing from '@zxing/library';
 import { describe, expect, it, vi } from 'vitest';
 
 import { chooseFrameDecoder, decodeBand, type BarcodeDetectorClass, type DecoderPlatform } from './frame-decoder';
@@ -19,7 +20,8 @@ function fakeDetector(supported: () => Promise<string[]>, found: string[] = []) 
 function platform(barcodeDetector: BarcodeDetectorClass | null): DecoderPlatform & { loadLibrary: ReturnType<typeof vi.fn> } {
   return {
     barcodeDetector,
-    loadLibrary: vi.fn(() => import('@zxing/library')),
+    // Loaded with this file rather than on demand, so the tests never wait on a chunk.
+    loadLibrary: vi.fn(async () => zxing),
     createCanvas: () => document.createElement('canvas'),
   };
 }
