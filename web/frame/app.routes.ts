@@ -26,7 +26,11 @@ export const routes: Routes = [
       { path: 'settings', loadComponent: () => import('./stand-ins/settings/settings-page').then((m) => m.SettingsPage) }, // SettingsPage
       { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage
       { path: 'hazine', canActivate: [sectionGuard('daryaftPardakht')], loadComponent: placeholder }, // HazinePage
-      { path: 'shift', canActivate: [sectionGuard('forosh', 'daryaftPardakht')], loadComponent: placeholder }, // ShiftPage
+      {
+        path: 'shift',
+        canActivate: [sectionGuard('forosh', 'daryaftPardakht')],
+        loadComponent: () => import('../shift/shift-page').then((m) => m.ShiftPage),
+      },
       { path: 'sefaresh', canActivate: [sectionGuard('sefaresh')], loadComponent: placeholder }, // SefareshPage
       { path: 'ghabz', canActivate: [sectionGuard('ghabz')], loadComponent: placeholder }, // GhabzPage
       { path: 'kala', loadComponent: placeholder }, // KalaPage

@@ -36,22 +36,28 @@ describe('RuzPage', () => {
       await fixture.whenStable();
     };
     await settle();
+    /** Waits for what the page shows once its reads have ended, however busy the machine is. */
+    const until = (check: () => void) =>
+      vi.waitFor(async () => {
+        await fixture.whenStable();
+        check();
+      });
     const tiles = (section: string) =>
       [...root.querySelectorAll(`section.${section} .grid > div`)].map((tile) => [
         tile.querySelector('span')?.textContent,
         tile.querySelector('strong')?.textContent,
       ]);
     const button = (name: string) => [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === name)!;
-    return { root, settle, tiles, button };
+    return { root, settle, until, tiles, button };
   }
 
   it('offline: the server card asks to go online, refresh and close are disabled with the reason', async () => {
     online.set(false);
     const sale = makeSale({ tarikh: new Date().toISOString(), mablaghKol: '120000' });
     await testStore().saveSaleWithOutbox(sale, makeOutboxRow('faktor', sale.clientUuid));
-    const { root, tiles, button } = await render();
+    const { root, until, tiles, button } = await render();
     expect(api.getRuz).not.toHaveBeenCalled();
-    expect(root.querySelector('.heading-metric')?.textContent).toBe('۱فاکتور محلی ارسالنشده');
+    await until(() => expect(root.querySelector('.heading-metric')?.textContent).toBe('۱فاکتور محلی ارسالنشده'));
     expect(root.querySelector('.server-message')?.textContent).toBe('برای دیدن وضعیت روز سرور، باید آنلاین باشید.');
     expect(tiles('local-day').slice(0, 2)).toEqual([['تعداد فروش', '۱'], ['جمع فروش', '۱۲۰,۰۰۰']]);
     expect([button('بهروزرسانی').disabled, button('بستن روز').disabled]).toEqual([true, true]);

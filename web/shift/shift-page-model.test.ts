@@ -1,0 +1,277 @@
+// The shift page's operations over a fake shift service, audit log and printer: what each button
+// stores, audits and prints, its messages, a second press, and the live expected cash.
+import { signal } from '@angular/core';
+
+import type { ShiftReportView } from '../print';
+import type { JabejaeiVajh, Shift } from '../store';
+import { makeJabejaei, makeShift } from '../store/testing/fixtures';
+import {
+  AMOUNT_NEEDED,
+  CLOSE_FAILED,
+  LIVE_REFRESH_MS,
+  MOVEMENT_FAILED,
+  OPEN_FAILED,
+  REASON_NEEDED,
+  ShiftPageModel,
+  X_PRINT_FAILED,
+  countOfField,
+  moneyOfField,
+  type ShiftPageDeps,
+} from './shift-page-model';
+import type { ShiftReport } from './shift-report';
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((res) => (resolve = res));
+  return { promise, resolve };
+}
+
+const report = (mablaghSystem: string, fields: Partial<ShiftReport> = {}) => ({ mablaghSystem, hazineNoe: [], ...fields }) as unknown as ShiftReport;
+
+function setUp() {
+  const current = signal<Shift | null>(makeShift({ id: 1, clientUuid: 'sh1', mojodiAvalie: '1000000' }));
+  const audits: [string, string, string, Record<string, unknown> | null][] = [];
+  const printed: ShiftReportView[] = [];
+  const deps = {
+    currentShift: current,
+    openShift: vi.fn(async (float: string) => {
+      const shift = makeShift({ id: 2, clientUuid: 'sh2', mojodiAvalie: float });
+      current.set(shift);
+      return shift;
+    }),
+    closeShift: vi.fn(async (shift: Shift, counts: Record<string, number>, counted: string, blind: boolean) => {
+      current.set(null);
+      return { ...shift, closedAt: '2026-01-01T16:00:00.000Z', shomaresh: counts, mablaghShomaresh: counted, shomareshKor: blind };
+    }),
+    cashMovement: vi.fn(async (noe: JabejaeiVajh['noe'], mablagh: string, elat: string) =>
+      makeJabejaei({ clientUuid: 'j1', noe, mablagh, elat, shiftClientUuid: 'sh1' }),
+    ),
+    computeLocalReport: vi.fn(async (_shift: Shift) => report('1300000')),
+    fetchServerReport: vi.fn(async (_shift: Shift): Promise<ShiftReport | null> => null),
+    audit: vi.fn(async (action: string, entity: string, uuid: string, after: Record<string, unknown> | null) => {
+      audits.push([action, entity, uuid, after]);
+    }),
+    toReportView: vi.fn(
+      (shift: Shift, local: ShiftReport, server: ShiftReport | null, noe: 'x' | 'z') =>
+        ({ noe, source: server ? 'server' : 'local', closedAt: shift.closedAt, mablaghSystem: (server ?? local).mablaghSystem }) as ShiftReportView,
+    ),
+    printShiftReport: vi.fn(async (view: ShiftReportView) => void printed.push(view)),
+  } satisfies ShiftPageDeps;
+  return { deps, current, audits, printed, model: new ShiftPageModel(deps) };
+}
+
+describe('shift page fields', () => {
+  it.each([
+    ['۵۰۰٬۰۰۰', '500000'],
+    ['', '0'],
+    ['٠٠٧', '7'],
+    ['12a3', '123'],
+  ])('money %j commits as %s', (typed, stored) => expect(moneyOfField(typed)).toBe(stored));
+
+  it.each([
+    ['2.7', 27],
+    ['-3', 3],
+    ['', 0],
+    ['۱۲', 12],
+  ])('count %j reads as %i', (typed, count) => expect(countOfField(typed)).toBe(count));
+});
+
+describe('ShiftPageModel', () => {
+  beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => {}));
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  describe('opening', () => {
+    it('opens with the typed float, audits it and resets the field; an empty field opens with 0', async () => {
+      const { deps, current, model, audits } = setUp();
+      current.set(null);
+      model.onMojodiChange('۵۰۰٬۰۰۰');
+      await model.openShift();
+      expect(deps.openShift).toHaveBeenLastCalledWith('500000');
+      expect(audits).toEqual([['shift_open', 'shift', 'sh2', { mojodiAvalie: '500000' }]]);
+      expect(model.mojodiAvalie()).toBe('0');
+
+      current.set(null);
+      model.onMojodiChange('');
+      await model.openShift();
+      expect(deps.openShift).toHaveBeenLastCalledWith('0');
+    });
+
+    it('a failed opening says so; a failed audit after the opening does not', async () => {
+      const { deps, current, model } = setUp();
+      current.set(null);
+      deps.openShift.mockRejectedValueOnce(new Error('QuotaExceededError'));
+      model.onMojodiChange('1000');
+      await model.openShift();
+      expect([model.openError(), model.mojodiAvalie()]).toEqual([OPEN_FAILED, '1000']);
+
+      deps.audit.mockRejectedValueOnce(new Error('audit store full'));
+      await model.openShift();
+      expect([model.openError(), model.mojodiAvalie()]).toEqual([null, '0']);
+      expect(console.error).toHaveBeenCalledWith(expect.stringMatching(/^\[shift\]/), expect.anything());
+    });
+
+    it('a second press while the opening runs writes one audit event', async () => {
+      const { deps, model, audits } = setUp();
+      const slow = deferred<Shift>();
+      deps.openShift.mockReturnValueOnce(slow.promise);
+      const first = model.openShift();
+      await model.openShift();
+      slow.resolve(makeShift({ clientUuid: 'sh3' }));
+      await first;
+      expect([deps.openShift.mock.calls.length, audits.length]).toEqual([1, 1]);
+    });
+  });
+
+  describe('cash in and out', () => {
+    it.each([
+      ['0', 'تنخواه', AMOUNT_NEEDED],
+      ['', 'تنخواه', AMOUNT_NEEDED],
+      ['50000', '   ', REASON_NEEDED],
+    ])('amount %j with reason %j is refused', async (amount, reason, message) => {
+      const { deps, model, audits } = setUp();
+      model.onJabejaeiAmountChange(amount);
+      model.jabejaeiElat.set(reason);
+      await model.submitJabejaei();
+      expect(model.jabejaeiError()).toBe(message);
+      expect([deps.cashMovement.mock.calls.length, audits.length]).toEqual([0, 0]);
+    });
+
+    it('records the movement, audits it and resets the amount and reason, keeping the direction', async () => {
+      const { deps, model, audits } = setUp();
+      model.jabejaeiNoe.set('khorooj');
+      model.onJabejaeiAmountChange('۰۲۵۰,۰۰۰');
+      model.jabejaeiElat.set('  خرید لوازم ');
+      await model.submitJabejaei();
+      expect(deps.cashMovement).toHaveBeenCalledWith('khorooj', '250000', 'خرید لوازم');
+      expect(audits).toEqual([['cash_out', 'jabejaeiVajh', 'j1', { mablagh: '250000', elat: 'خرید لوازم' }]]);
+      expect([model.jabejaeiAmount(), model.jabejaeiElat(), model.jabejaeiNoe(), model.jabejaeiError()]).toEqual(['0', '', 'khorooj', null]);
+    });
+
+    it('a failed save keeps the form; a failed audit after the save still resets it, so a retry cannot record it twice', async () => {
+      const { deps, model } = setUp();
+      model.onJabejaeiAmountChange('1000');
+      model.jabejaeiElat.set('x');
+      deps.cashMovement.mockRejectedValueOnce(new Error('store'));
+      await model.submitJabejaei();
+      expect([model.jabejaeiError(), model.jabejaeiAmount(), model.jabejaeiElat()]).toEqual([MOVEMENT_FAILED, '1000', 'x']);
+
+      deps.audit.mockRejectedValueOnce(new Error('audit'));
+      await model.submitJabejaei();
+      expect([model.jabejaeiError(), model.jabejaeiAmount(), model.jabejaeiElat()]).toEqual([null, '0', '']);
+      expect(deps.cashMovement).toHaveBeenCalledTimes(2);
+    });
+
+    it('a double click records one movement and one audit event', async () => {
+      const { deps, model, audits } = setUp();
+      model.onJabejaeiAmountChange('1000');
+      model.jabejaeiElat.set('x');
+      await Promise.all([model.submitJabejaei(), model.submitJabejaei()]);
+      expect([deps.cashMovement.mock.calls.length, audits.length]).toEqual([1, 1]);
+    });
+  });
+
+  describe('X report', () => {
+    it('keeps both figures, takes the methods from the server, prints an X view and audits the print once', async () => {
+      const { deps, model, audits, printed } = setUp();
+      const serverMethods = [{ noe: 'pos', tedadDaryaft: 1, daryaft: '5', tedadPardakht: 0, pardakht: '0' }];
+      deps.fetchServerReport.mockResolvedValueOnce(report('1310000', { hazineNoe: serverMethods }));
+      await model.loadXReport();
+      expect([model.localReport()?.mablaghSystem, model.serverReport()?.mablaghSystem]).toEqual(['1300000', '1310000']);
+      expect(model.xMethods()).toEqual(serverMethods);
+
+      await Promise.all([model.printXReport(), model.printXReport()]);
+      expect(printed).toEqual([{ noe: 'x', source: 'server', closedAt: null, mablaghSystem: '1310000' }]);
+      expect(audits).toEqual([['x_report_printed', 'shift', 'sh1', null]]);
+    });
+
+    it('a failed print is shown and not audited', async () => {
+      const { deps, model, audits } = setUp();
+      await model.loadXReport();
+      expect(model.xMethods()).toEqual([]);
+      deps.printShiftReport.mockRejectedValueOnce(new Error('no printer'));
+      await model.printXReport();
+      expect([model.reportError(), audits.length]).toEqual([X_PRINT_FAILED, 0]);
+    });
+  });
+
+  describe('count and close', () => {
+    function count(model: ShiftPageModel) {
+      model.startClose();
+      model.onDenomChange(500_000, '۲');
+      model.onDenomChange(100_000, '3');
+      model.onDenomChange(50_000, '0');
+      model.onSayerChange('25,000');
+    }
+
+    it('closes with the count, audits it and prints the Z report of the closed shift at once', async () => {
+      const { deps, model, audits, printed } = setUp();
+      count(model);
+      model.shomareshKor.set(true);
+      expect(model.countedTotal()).toBe('1325000');
+      model.requestClose();
+      expect(model.confirmClose()).toBe(true);
+      deps.fetchServerReport.mockResolvedValueOnce(report('1320000'));
+      await model.doClose();
+
+      expect(deps.closeShift).toHaveBeenCalledWith(expect.objectContaining({ id: 1 }), { '500000': 2, '100000': 3 }, '1325000', true);
+      expect(audits).toEqual([['shift_close', 'shift', 'sh1', { mablaghShomaresh: '1325000', shomareshKor: true, sayer: 25000 }]]);
+      expect([model.closing(), model.confirmClose(), model.closeError()]).toEqual([false, false, null]);
+      expect(deps.computeLocalReport).toHaveBeenLastCalledWith(expect.objectContaining({ closedAt: '2026-01-01T16:00:00.000Z' }));
+      expect(printed).toEqual([{ noe: 'z', source: 'server', closedAt: '2026-01-01T16:00:00.000Z', mablaghSystem: '1320000' }]);
+    });
+
+    it('a failed close keeps the panel and its count; a failed audit after the close still prints the Z report', async () => {
+      const { deps, model, audits, printed } = setUp();
+      count(model);
+      deps.closeShift.mockRejectedValueOnce(new Error('store'));
+      await model.doClose();
+      expect([model.closeError(), model.closing(), model.countedTotal()]).toEqual([CLOSE_FAILED, true, '1325000']);
+      expect([audits.length, printed.length]).toEqual([0, 0]);
+
+      deps.audit.mockRejectedValueOnce(new Error('audit'));
+      await model.doClose();
+      expect([model.closeError(), model.closing(), printed.map((v) => v.noe)]).toEqual([null, false, ['z']]);
+    });
+
+    it('a second confirm while the close runs closes, audits and prints once', async () => {
+      const { deps, model, audits, printed } = setUp();
+      count(model);
+      await Promise.all([model.doClose(), model.doClose()]);
+      expect([deps.closeShift.mock.calls.length, audits.length, printed.length]).toEqual([1, 1, 1]);
+    });
+
+    it('the expected cash is computed at once, then every 4 s while counting, and stops on cancel and on leaving', async () => {
+      vi.useFakeTimers();
+      const { deps, model } = setUp();
+      model.startClose();
+      await vi.advanceTimersByTimeAsync(0);
+      expect([deps.computeLocalReport.mock.calls.length, model.liveSystemAmount()]).toEqual([1, '1300000']);
+
+      deps.computeLocalReport.mockResolvedValue(report('1350000'));
+      await vi.advanceTimersByTimeAsync(LIVE_REFRESH_MS - 1);
+      expect(model.liveSystemAmount()).toBe('1300000');
+      await vi.advanceTimersByTimeAsync(1);
+      expect([deps.computeLocalReport.mock.calls.length, model.liveSystemAmount()]).toEqual([2, '1350000']);
+      model.onSayerChange('1400000');
+      expect(model.liveKasriEzafe()).toBe('50000');
+      model.onSayerChange('1000000');
+      expect(model.liveKasriEzafe()).toBe('-350000');
+
+      model.cancelClose();
+      await vi.advanceTimersByTimeAsync(3 * LIVE_REFRESH_MS);
+      expect(deps.computeLocalReport).toHaveBeenCalledTimes(2);
+
+      // Reopened twice in a row: still one chain of refreshes.
+      model.startClose();
+      model.startClose();
+      await vi.advanceTimersByTimeAsync(LIVE_REFRESH_MS);
+      expect(deps.computeLocalReport).toHaveBeenCalledTimes(5);
+      model.dispose();
+      await vi.advanceTimersByTimeAsync(3 * LIVE_REFRESH_MS);
+      expect(deps.computeLocalReport).toHaveBeenCalledTimes(5);
+    });
+  });
+});

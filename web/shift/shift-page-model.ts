@@ -1,0 +1,346 @@
+import { computed, signal, type Signal } from '@angular/core';
+
+import type { ShiftReportView } from '../print';
+import { normalizeDigits } from '../sale-core/text';
+import type { JabejaeiVajh, Money, Shift } from '../store';
+import { denominations } from './denominations';
+import type { ShiftReport } from './shift-report';
+
+export const OPEN_FAILED = 'باز کردن شیفت ناموفق بود.';
+export const AMOUNT_NEEDED = 'مبلغ را وارد کنید.';
+export const REASON_NEEDED = 'علت را وارد کنید.';
+export const MOVEMENT_FAILED = 'ثبت ورود/خروج وجه ناموفق بود.';
+export const X_REPORT_FAILED = 'محاسبهٔ گزارش X ناموفق بود.';
+export const X_PRINT_FAILED = 'چاپ گزارش X ناموفق بود.';
+export const CLOSE_FAILED = 'بستن شیفت ناموفق بود.';
+
+/** How long the expected cash stays as computed while the cashier counts. */
+export const LIVE_REFRESH_MS = 4_000;
+
+export interface ShiftPageDeps {
+  readonly currentShift: Signal<Shift | null>;
+  openShift(float: Money): Promise<Shift>;
+  closeShift(shift: Shift, counts: Record<string, number>, counted: Money, blind: boolean): Promise<Shift>;
+  cashMovement(noe: JabejaeiVajh['noe'], amount: Money, reason: string): Promise<JabejaeiVajh>;
+  computeLocalReport(shift: Shift): Promise<ShiftReport>;
+  fetchServerReport(shift: Shift): Promise<ShiftReport | null>;
+  audit(action: string, entity: string, entityClientUuid: string, after: Record<string, unknown> | null): Promise<unknown>;
+  toReportView(shift: Shift, local: ShiftReport, server: ShiftReport | null, noe: 'x' | 'z'): ShiftReportView;
+  printShiftReport(view: ShiftReportView): Promise<void>;
+}
+
+/** A committed money field: digits of any script kept, everything else dropped, empty as "0". */
+export function moneyOfField(text: string): Money {
+  const digits = normalizeDigits(text).replace(/[^0-9]/g, '');
+  return digits === '' ? '0' : BigInt(digits).toString();
+}
+
+/** A committed count field: every character but a digit dropped, so "2.7" is 27 and "-3" is 3. */
+export function countOfField(text: string): number {
+  const digits = normalizeDigits(text).replace(/[^0-9]/g, '');
+  return digits === '' ? 0 : Number(digits);
+}
+
+/**
+ * The shift page's state and operations. Each button that records something ignores a press
+ * while its own operation runs, so a double click writes one audit event and prints one Z
+ * report. Once the shift service has stored a document, a failed audit write is logged and the
+ * page goes on as after a success: the form is reset and the Z report printed, and a retry
+ * cannot record the cash movement twice.
+ */
+export class ShiftPageModel {
+  readonly shift: Signal<Shift | null>;
+
+  readonly mojodiAvalie = signal<Money>('0');
+  readonly openError = signal<string | null>(null);
+  readonly opening = signal(false);
+
+  readonly jabejaeiNoe = signal<JabejaeiVajh['noe']>('vorood');
+  readonly jabejaeiAmount = signal<Money>('0');
+  readonly jabejaeiElat = signal('');
+  readonly jabejaeiError = signal<string | null>(null);
+  readonly moving = signal(false);
+
+  readonly reportLoading = signal(false);
+  readonly localReport = signal<ShiftReport | null>(null);
+  readonly serverReport = signal<ShiftReport | null>(null);
+  readonly reportError = signal<string | null>(null);
+  readonly printingX = signal(false);
+
+  readonly closing = signal(false);
+  readonly confirmClose = signal(false);
+  readonly closeError = signal<string | null>(null);
+  readonly closeBusy = signal(false);
+  readonly shomareshKor = signal(false);
+  /** Notes counted per denomination (decimal text of rials). */
+  readonly denomCounts = signal<Readonly<Record<string, number>>>({});
+  readonly sayerAmount = signal<Money>('0');
+  readonly liveSystemAmount = signal<Money>('0');
+
+  readonly countedTotal = computed<Money>(() => {
+    let total = BigInt(this.sayerAmount());
+    for (const d of denominations) total += BigInt(d) * BigInt(this.countOf(d));
+    return total.toString();
+  });
+  readonly liveKasriEzafe = computed<Money>(() => (BigInt(this.countedTotal()) - BigInt(this.liveSystemAmount())).toString());
+
+  /** The methods' rows of the X card: the server's when it sent any, else the local ones. */
+  readonly xMethods = computed(() => {
+    const server = this.serverReport()?.hazineNoe;
+    return Array.isArray(server) && server.length > 0 ? server : (this.localReport()?.hazineNoe ?? []);
+  });
+
+  /** Raised by every start and stop of the counting panel, so a refresh of an earlier one ends. */
+  private liveRun = 0;
+  private liveTimer: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(private readonly deps: ShiftPageDeps) {
+    this.shift = deps.currentShift;
+  }
+
+  // Opening
+
+  onMojodiChange(text: string): Money {
+    const amount = moneyOfField(text);
+    this.mojodiAvalie.set(amount);
+    return amount;
+  }
+
+  async openShift(): Promise<void> {
+    if (this.opening()) return;
+    this.opening.set(true);
+    this.openError.set(null);
+    try {
+      let shift: Shift;
+      try {
+        shift = await this.deps.openShift(this.mojodiAvalie());
+      } catch (failure) {
+        console.error('[shift] opening failed', failure);
+        this.openError.set(OPEN_FAILED);
+        return;
+      }
+      this.forgetXReport();
+      await this.audit('shift_open', 'shift', shift.clientUuid, { mojodiAvalie: shift.mojodiAvalie });
+      this.mojodiAvalie.set('0');
+    } finally {
+      this.opening.set(false);
+    }
+  }
+
+  // Cash in and out
+
+  onJabejaeiAmountChange(text: string): Money {
+    const amount = moneyOfField(text);
+    this.jabejaeiAmount.set(amount);
+    return amount;
+  }
+
+  async submitJabejaei(): Promise<void> {
+    if (this.moving()) return;
+    this.jabejaeiError.set(null);
+    const amount = BigInt(this.jabejaeiAmount());
+    if (amount <= 0n) return this.jabejaeiError.set(AMOUNT_NEEDED);
+    const reason = this.jabejaeiElat().trim();
+    if (reason === '') return this.jabejaeiError.set(REASON_NEEDED);
+    this.moving.set(true);
+    try {
+      let movement: JabejaeiVajh;
+      try {
+        movement = await this.deps.cashMovement(this.jabejaeiNoe(), amount.toString(), reason);
+      } catch (failure) {
+        console.error('[shift] cash movement failed', failure);
+        this.jabejaeiError.set(MOVEMENT_FAILED);
+        return;
+      }
+      const action = movement.noe === 'vorood' ? 'cash_in' : 'cash_out';
+      await this.audit(action, 'jabejaeiVajh', movement.clientUuid, { mablagh: movement.mablagh, elat: movement.elat });
+      this.jabejaeiAmount.set('0');
+      this.jabejaeiElat.set('');
+    } finally {
+      this.moving.set(false);
+    }
+  }
+
+  // X report
+
+  async loadXReport(): Promise<void> {
+    const shift = this.shift();
+    if (!shift || this.reportLoading()) return;
+    this.reportLoading.set(true);
+    this.reportError.set(null);
+    try {
+      const [local, server] = await Promise.all([this.deps.computeLocalReport(shift), this.deps.fetchServerReport(shift)]);
+      this.localReport.set(local);
+      this.serverReport.set(server);
+    } catch (failure) {
+      console.error('[shift] X figures failed', failure);
+      this.reportError.set(X_REPORT_FAILED);
+    } finally {
+      this.reportLoading.set(false);
+    }
+  }
+
+  async printXReport(): Promise<void> {
+    const shift = this.shift();
+    const local = this.localReport();
+    if (!shift || !local || this.printingX()) return;
+    this.printingX.set(true);
+    this.reportError.set(null);
+    try {
+      try {
+        await this.deps.printShiftReport(this.deps.toReportView(shift, local, this.serverReport(), 'x'));
+      } catch (failure) {
+        console.error('[shift] X report print failed', failure);
+        this.reportError.set(X_PRINT_FAILED);
+        return;
+      }
+      await this.audit('x_report_printed', 'shift', shift.clientUuid, null);
+    } finally {
+      this.printingX.set(false);
+    }
+  }
+
+  // Counting and closing
+
+  startClose(): void {
+    this.closeError.set(null);
+    this.shomareshKor.set(false);
+    this.denomCounts.set({});
+    this.sayerAmount.set('0');
+    this.liveSystemAmount.set('0');
+    this.confirmClose.set(false);
+    this.closing.set(true);
+    void this.refreshLiveSystemAmount();
+  }
+
+  countOf(denomination: number): number {
+    return this.denomCounts()[String(denomination)] ?? 0;
+  }
+
+  onDenomChange(denomination: number, text: string): number {
+    const count = countOfField(text);
+    this.denomCounts.update((counts) => ({ ...counts, [String(denomination)]: count }));
+    return count;
+  }
+
+  onSayerChange(text: string): Money {
+    const amount = moneyOfField(text);
+    this.sayerAmount.set(amount);
+    return amount;
+  }
+
+  /**
+   * The expected cash, computed now and then again 4 s after each computation ends, for as long
+   * as this opening of the panel lasts. One chain of one-shot timers: a new start ends the old one.
+   */
+  refreshLiveSystemAmount(): Promise<void> {
+    this.stopLiveRefresh();
+    return this.liveStep(this.liveRun);
+  }
+
+  private async liveStep(run: number): Promise<void> {
+    this.liveTimer = null;
+    if (!this.closing() || run !== this.liveRun) return;
+    const shift = this.shift();
+    if (shift) {
+      try {
+        const report = await this.deps.computeLocalReport(shift);
+        if (run === this.liveRun) this.liveSystemAmount.set(report.mablaghSystem);
+      } catch (failure) {
+        console.error('[shift] expected cash failed', failure);
+      }
+    }
+    if (this.closing() && run === this.liveRun) {
+      this.liveTimer = setTimeout(() => void this.liveStep(run), LIVE_REFRESH_MS);
+    }
+  }
+
+  cancelClose(): void {
+    this.closing.set(false);
+    this.confirmClose.set(false);
+    this.stopLiveRefresh();
+  }
+
+  requestClose(): void {
+    if (this.closing() && !this.closeBusy()) this.confirmClose.set(true);
+  }
+
+  dismissConfirm(): void {
+    this.confirmClose.set(false);
+  }
+
+  async doClose(): Promise<void> {
+    this.confirmClose.set(false);
+    const shift = this.shift();
+    if (!shift || this.closeBusy()) return;
+    this.closeBusy.set(true);
+    this.closeError.set(null);
+    let closed: Shift;
+    const counted = this.countedTotal();
+    const sayer = Number(this.sayerAmount());
+    const blind = this.shomareshKor();
+    try {
+      closed = await this.deps.closeShift(shift, this.countsToStore(), counted, blind);
+    } catch (failure) {
+      console.error('[shift] close failed', failure);
+      this.closeError.set(CLOSE_FAILED);
+      this.closeBusy.set(false);
+      return;
+    }
+    try {
+      await this.audit('shift_close', 'shift', closed.clientUuid, { mablaghShomaresh: counted, shomareshKor: blind, sayer });
+      this.cancelClose();
+      this.forgetXReport();
+    } finally {
+      this.closeBusy.set(false);
+    }
+    await this.printZReport(closed);
+  }
+
+  /** Stops the live refresh; the page calls it when it is left. */
+  dispose(): void {
+    this.cancelClose();
+  }
+
+  /** The count as stored: denominations largest first, only those counted. */
+  private countsToStore(): Record<string, number> {
+    const stored: Record<string, number> = {};
+    for (const d of denominations) {
+      const count = this.countOf(d);
+      if (count > 0) stored[String(d)] = count;
+    }
+    return stored;
+  }
+
+  /** The closed shift's Z report, printed at once; a failure leaves the close as it is. */
+  private async printZReport(closed: Shift): Promise<void> {
+    try {
+      const local = await this.deps.computeLocalReport(closed);
+      const server = await this.deps.fetchServerReport(closed);
+      await this.deps.printShiftReport(this.deps.toReportView(closed, local, server, 'z'));
+    } catch (failure) {
+      console.error('[shift] Z report failed', failure);
+    }
+  }
+
+  private stopLiveRefresh(): void {
+    this.liveRun++;
+    if (this.liveTimer !== null) clearTimeout(this.liveTimer);
+    this.liveTimer = null;
+  }
+
+  /** Figures of a shift that is no longer the current one are not shown. */
+  private forgetXReport(): void {
+    this.localReport.set(null);
+    this.serverReport.set(null);
+    this.reportError.set(null);
+  }
+
+  private async audit(action: string, entity: string, uuid: string, after: Record<string, unknown> | null): Promise<void> {
+    try {
+      await this.deps.audit(action, entity, uuid, after);
+    } catch (failure) {
+      console.error(`[shift] audit event ${action} not written`, failure);
+    }
+  }
+}

@@ -1,0 +1,253 @@
+import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
+
+import { OperatorSessionService } from '../access';
+import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
+import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { formatPrintDateTime, hazineNoeLabel } from '../print';
+import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../sale-core/text';
+import type { Shift } from '../store';
+import { AuditService, DeviceSessionService } from '../sync';
+import { denominations } from './denominations';
+import { ShiftPageModel } from './shift-page-model';
+import { SHIFT_REPORT_PRINTER } from './shift-report-printer';
+import { shiftReportView, type ShiftReport } from './shift-report';
+import { ShiftService } from './shift.service';
+
+const valueOf = (event: Event): string => (event.target as HTMLInputElement).value;
+
+/** The operator's shift at the drawer: opening, cash in and out, the X report and the close with the Z report. */
+@Component({
+  selector: 'app-shift-page',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [PageHeaderComponent, ConfirmDialogComponent, MoneyInputDirective],
+  template: `
+    <div class="page workspace-page" data-page="shift">
+      <app-page-header title="شیفت" section="مدیریت صندوق" icon="wallet"
+        description="باز کردن/بستن شیفت، ورود و خروج وجه و گزارش X/Z — مستقل از «صندوق روزانه»."
+        help="هیچ فروش، دریافت/پرداخت یا ورود/خروج وجهی بدون شیفت باز ثبت نمیشود. گزارش X هر زمان قابل گرفتن است؛ بستن شیفت با شمارش اسکناس برگشتناپذیر است." />
+
+      @if (model.shift(); as shift) {
+        <section class="pos-card shift-open">
+          <h2>شیفت باز</h2>
+          <div class="grid">
+            <div><span>اپراتور</span><strong>{{ operatorName() }}</strong></div>
+            <div><span>شروع</span><strong>{{ date(shift.openedAt) }}</strong></div>
+            <div><span>موجودی اولیه</span><strong>{{ rial(shift.mojodiAvalie) }}</strong></div>
+          </div>
+        </section>
+
+        <section class="pos-card cash-movement">
+          <h2>ورود/خروج وجه</h2>
+          <div class="segmented" role="group">
+            <button type="button" class="pos-btn" [class.is-active]="model.jabejaeiNoe() === 'vorood'"
+                    [attr.aria-pressed]="model.jabejaeiNoe() === 'vorood'" (click)="model.jabejaeiNoe.set('vorood')"> ورود وجه </button>
+            <button type="button" class="pos-btn" [class.is-active]="model.jabejaeiNoe() === 'khorooj'"
+                    [attr.aria-pressed]="model.jabejaeiNoe() === 'khorooj'" (click)="model.jabejaeiNoe.set('khorooj')"> خروج وجه </button>
+          </div>
+          <label class="field">
+            <span>مبلغ (ریال)</span>
+            <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
+                   [value]="money(model.jabejaeiAmount())" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))" />
+          </label>
+          <label class="field">
+            <span>علت (الزامی)</span>
+            <input class="pos-input" name="jabejaeiElat" autocomplete="off"
+                   [value]="model.jabejaeiElat()" (input)="model.jabejaeiElat.set(value($event))" />
+          </label>
+          @if (model.jabejaeiError(); as error) {
+            <div class="alert" role="alert">{{ error }}</div>
+          }
+          <button type="button" class="pos-btn pos-btn--primary submit" [disabled]="model.moving()" (click)="model.submitJabejaei()">ثبت</button>
+        </section>
+
+        <section class="pos-card x-report">
+          <h2>گزارش X (میانی)</h2>
+          <button type="button" class="pos-btn load" [disabled]="model.reportLoading()" (click)="model.loadXReport()">
+            {{ model.reportLoading() ? 'در حال محاسبه…' : 'نمایش گزارش X' }}
+          </button>
+          @if (model.localReport(); as local) {
+            <div class="grid">
+              <div><span>تعداد فروش</span><strong>{{ fa(local.tedadForosh) }}</strong></div>
+              <div><span>جمع فروش</span><strong>{{ rial(local.jameForosh) }}</strong></div>
+              <div><span>تعداد برگشت</span><strong>{{ fa(local.tedadBargasht) }}</strong></div>
+              <div><span>جمع برگشت</span><strong>{{ rial(local.jameBargasht) }}</strong></div>
+              <div><span>باطلشده</span><strong>{{ fa(local.tedadBatel) }}</strong></div>
+              <div><span>موقت تسویهنشده</span><strong>{{ fa(local.tedadMovaghat) }}</strong></div>
+              <div><span>نقد فروش</span><strong>{{ rial(local.naghdForosh) }}</strong></div>
+              <div><span>مبلغ سیستمی (محلی)</span><strong>{{ rial(local.mablaghSystem) }}</strong></div>
+            </div>
+            <ul class="methods">
+              @for (method of model.xMethods(); track $index) {
+                <li><span>دریافت/پرداخت {{ noeLabel(method.noe) }}</span><strong>{{ rial(method.daryaft) }} / {{ rial(method.pardakht) }}</strong></li>
+              }
+            </ul>
+            <p class="muted">فقط «نقد» روی مبلغ سیستمی (موجودی مورد انتظار صندوق) اثر دارد.</p>
+            @if (model.serverReport(); as server) {
+              <p class="server-line">
+                سرور: مبلغ سیستمی {{ rial(server.mablaghSystem) }}
+                @if (differs(server, local)) {
+                  <span class="danger">— با محاسبهٔ محلی تفاوت دارد</span>
+                }
+              </p>
+            } @else {
+              <p class="server-line">گزارش سرور در دسترس نیست (آفلاین) — فقط محاسبهٔ محلی نشان داده شده.</p>
+            }
+            <button type="button" class="pos-btn print" [disabled]="model.printingX()" (click)="model.printXReport()">چاپ گزارش X</button>
+          }
+          @if (model.reportError(); as error) {
+            <div class="alert" role="alert">{{ error }}</div>
+          }
+        </section>
+
+        <section class="pos-card shift-close">
+          <h2>بستن شیفت</h2>
+          @if (!model.closing()) {
+            <button type="button" class="pos-btn pos-btn--danger start" (click)="model.startClose()">شروع شمارش و بستن شیفت</button>
+          } @else {
+            <label class="blind">
+              <input type="checkbox" [checked]="model.shomareshKor()" (change)="model.shomareshKor.set(checked($event))" />
+              شمارش کور (مبلغ سیستمی تا تأیید نهایی پنهان است)
+            </label>
+            <div class="count">
+              @for (d of denominations; track d) {
+                <label class="count-line">
+                  <span>{{ rial(d) }}</span>
+                  <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d"
+                         [value]="fa(model.countOf(d))" (change)="onDenomChange(d, $event)" />
+                </label>
+              }
+              <label class="count-line">
+                <span>سکه/سایر (ریال)</span>
+                <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
+                       [value]="money(model.sayerAmount())" (change)="showMoney($event, model.onSayerChange(value($event)))" />
+              </label>
+            </div>
+            <div class="grid totals">
+              <div><span>مبلغ شمارششده</span><strong>{{ rial(model.countedTotal()) }}</strong></div>
+              @if (!model.shomareshKor()) {
+                <div><span>مبلغ سیستمی</span><strong>{{ rial(model.liveSystemAmount()) }}</strong></div>
+                <div><span>کسری/اضافه</span><strong>{{ rial(model.liveKasriEzafe()) }}</strong></div>
+              }
+            </div>
+            @if (model.closeError(); as error) {
+              <div class="alert" role="alert">{{ error }}</div>
+            }
+            <div class="actions">
+              <button type="button" class="pos-btn cancel" (click)="model.cancelClose()">انصراف</button>
+              <button type="button" class="pos-btn pos-btn--danger confirm" [disabled]="model.closeBusy()" (click)="model.requestClose()">
+                تأیید و بستن شیفت (برگشتناپذیر)
+              </button>
+            </div>
+          }
+        </section>
+      } @else {
+        <section class="pos-card shift-opening">
+          <h2>باز کردن شیفت</h2>
+          <label class="field">
+            <span>موجودی اولیهٔ نقد (ریال)</span>
+            <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
+                   [value]="money(model.mojodiAvalie())" (change)="showMoney($event, model.onMojodiChange(value($event)))" />
+          </label>
+          @if (model.openError(); as error) {
+            <div class="alert" role="alert">{{ error }}</div>
+          }
+          <button type="button" class="pos-btn pos-btn--primary open" [disabled]="model.opening()" (click)="model.openShift()"> باز کردن شیفت </button>
+        </section>
+      }
+
+      @if (model.confirmClose()) {
+        <app-confirm-dialog title="بستن شیفت" danger
+          message="پس از بستن، شیفت قفل میشود و شمارش قابل تغییر نیست. ادامه میدهید؟"
+          confirmLabel="بله، شیفت را ببند"
+          (confirm)="model.doClose()" (cancel)="model.dismissConfirm()" />
+      }
+    </div>
+  `,
+  styles: `
+    .page { display: grid; gap: 12px; max-width: 560px; margin: 0 auto; }
+    .pos-card { display: grid; gap: 10px; }
+    h2 { margin: 0; }
+    .grid span, .methods span, .field > span { font-size: .8rem; color: var(--muted); }
+    .grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(150px, 1fr)); gap: 8px; }
+    .grid > div { display: grid; gap: 2px; }
+    .field, .count-line { display: grid; gap: 4px; }
+    .count { display: grid; grid-template-columns: repeat(2, 1fr); gap: 8px; }
+    .count-line { grid-template-columns: 1fr 1fr; align-items: center; }
+    .amount, .count input { direction: ltr; text-align: left; }
+    .segmented { display: flex; gap: 6px; }
+    .segmented .is-active { background: var(--accent, #2563eb); color: #fff; }
+    .methods { list-style: none; margin: 0; padding: 0; display: grid; gap: 4px; }
+    .methods li { display: flex; justify-content: space-between; gap: 8px; }
+    .server-line { margin: 0; }
+    .danger { color: var(--danger); }
+    .alert { color: var(--danger); }
+    .actions { display: flex; gap: 8px; justify-content: flex-end; }
+    button.load, button.print, button.start, button.open, button.submit { justify-self: start; }
+  `,
+})
+export class ShiftPage {
+  private readonly shifts = inject(ShiftService);
+  private readonly auditLog = inject(AuditService);
+  private readonly printer = inject(SHIFT_REPORT_PRINTER);
+  private readonly device = inject(DeviceSessionService);
+  private readonly operators = inject(OperatorSessionService);
+
+  protected readonly denominations = denominations;
+  protected readonly fa = toFa;
+  protected readonly rial = formatRial;
+  protected readonly money = formatMoneyInput;
+  protected readonly date = formatPrintDateTime;
+  protected readonly value = valueOf;
+
+  protected readonly model = new ShiftPageModel({
+    currentShift: this.shifts.currentShift,
+    openShift: (float) => this.shifts.openShift(float),
+    closeShift: (shift, counts, counted, blind) => this.shifts.closeShift(shift, counts, counted, blind),
+    cashMovement: (noe, amount, reason) => this.shifts.cashMovement(noe, amount, reason),
+    computeLocalReport: (shift) => this.shifts.computeLocalReport(shift),
+    fetchServerReport: (shift) => this.shifts.fetchServerReport(shift),
+    audit: (action, entity, uuid, after) => this.auditLog.log(action, entity, uuid, null, after),
+    toReportView: (shift, local, server, noe) => this.toReportView(shift, local, server, noe),
+    printShiftReport: (view) => this.printer.printShiftReport(view),
+  });
+
+  constructor() {
+    inject(DestroyRef).onDestroy(() => this.model.dispose());
+  }
+
+  protected operatorName(): string {
+    return this.operators.operator()?.name ?? '';
+  }
+
+  toReportView(shift: Shift, local: ShiftReport, server: ShiftReport | null, noe: 'x' | 'z') {
+    return shiftReportView(shift, local, server, noe, {
+      companyName: this.device.company()?.name ?? '',
+      dastgahName: this.device.dastgah()?.name ?? '',
+      karbarName: this.operatorName(),
+    });
+  }
+
+  protected noeLabel(noe: string): string {
+    return hazineNoeLabel(noe);
+  }
+
+  /** The server's expected cash as text against the local one. */
+  protected differs(server: ShiftReport, local: ShiftReport): boolean {
+    return String(server.mablaghSystem) !== local.mablaghSystem;
+  }
+
+  protected checked(event: Event): boolean {
+    return (event.target as HTMLInputElement).checked;
+  }
+
+  /** A committed field shows the amount as read, even when it equals the one before ("007" shows ۷). */
+  protected showMoney(event: Event, amount: string): void {
+    (event.target as HTMLInputElement).value = formatMoneyInput(amount);
+  }
+
+  /** The field shows the count as read, even when that equals what it showed before ("2.7" → ۲۷). */
+  protected onDenomChange(denomination: number, event: Event): void {
+    const count = this.model.onDenomChange(denomination, valueOf(event));
+    (event.target as HTMLInputElement).value = toFa(count);
+  }
+}
