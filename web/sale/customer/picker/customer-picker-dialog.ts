@@ -1,0 +1,124 @@
+import { CdkTrapFocus } from '@angular/cdk/a11y';
+import {
+  afterNextRender,
+  ChangeDetectionStrategy,
+  Component,
+  computed,
+  ElementRef,
+  inject,
+  input,
+  output,
+  signal,
+  viewChild,
+} from '@angular/core';
+
+import { PosIconComponent } from '../../../frame/widgets/pos-icon';
+import { toFa } from '../../../sale-core/text';
+import type { Customer, ServerId } from '../../../store';
+import {
+  checkNewCustomer,
+  filterCustomers,
+  GENERIC_PARTY_LABEL,
+  isCurrentCustomer,
+  pickOf,
+  shownPartyLabel,
+  type CustomerPick,
+  type NewCustomerRequest,
+} from './customer-choice';
+
+/**
+ * The party picker: search the device's parties, take the guest, or type a new party. It keeps no
+ * state between openings; the page passes the list and the current party in.
+ */
+@Component({
+  selector: 'app-customer-picker-dialog',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [CdkTrapFocus, PosIconComponent],
+  host: { '(document:keydown.escape)': 'onEscape($event)' },
+  templateUrl: './customer-picker-dialog.html',
+  styleUrl: './customer-picker-dialog.css',
+})
+export class CustomerPickerDialogComponent {
+  readonly customers = input<readonly Customer[]>([]);
+  readonly defaultLabel = input(GENERIC_PARTY_LABEL);
+  readonly defaultCustomerId = input<ServerId | null>(null);
+  readonly selectedCustomerId = input<ServerId | null>(null);
+  readonly selectedClientUuid = input<string | null>(null);
+  /** The page's word on a failed creation; the typed name and mobile stay for another try. */
+  readonly createError = input<string | null>(null);
+
+  readonly picked = output<CustomerPick>();
+  readonly createLocalCustomer = output<NewCustomerRequest>();
+  readonly close = output<void>();
+
+  protected readonly query = signal('');
+  protected readonly formOpen = signal(false);
+  protected readonly newName = signal('');
+  protected readonly newMobile = signal('');
+  private readonly formError = signal<string | null>(null);
+
+  protected readonly listed = computed(() => filterCustomers(this.customers(), this.query()));
+  protected readonly countText = computed(() => `${toFa(this.listed().length)} نتیجه`);
+  protected readonly guestLabel = computed(() => shownPartyLabel(this.defaultLabel()));
+  protected readonly canSubmit = computed(() => this.newName().trim() !== '' && this.newMobile().trim() !== '');
+  protected readonly errorText = computed(() => this.formError() ?? this.createError());
+  protected readonly toFa = toFa;
+
+  private readonly search = viewChild.required<ElementRef<HTMLInputElement>>('search');
+
+  constructor() {
+    afterNextRender(() => this.search().nativeElement.focus());
+  }
+
+  protected isCurrent(customer: Customer): boolean {
+    return isCurrentCustomer(customer, this.selectedCustomerId(), this.selectedClientUuid());
+  }
+
+  protected initialOf(customer: Customer): string {
+    return [...(customer.name ?? '').trim()][0] ?? '';
+  }
+
+  protected pickGuest(): void {
+    this.picked.emit({ id: this.defaultCustomerId(), clientUuid: null, label: this.defaultLabel() });
+  }
+
+  protected pick(customer: Customer): void {
+    this.picked.emit(pickOf(customer));
+  }
+
+  protected onQuery(event: Event): void {
+    this.query.set((event.target as HTMLInputElement).value);
+  }
+
+  protected onName(event: Event): void {
+    this.newName.set((event.target as HTMLInputElement).value);
+  }
+
+  protected onMobile(event: Event): void {
+    this.newMobile.set((event.target as HTMLInputElement).value);
+  }
+
+  protected toggleForm(): void {
+    this.formOpen.update((open) => !open);
+  }
+
+  protected submit(event: Event): void {
+    event.preventDefault();
+    this.formError.set(null);
+    const verdict = checkNewCustomer(this.newName(), this.newMobile());
+    if (verdict === null) return;
+    if ('error' in verdict) {
+      this.formError.set(verdict.error);
+      return;
+    }
+    // The fields keep what was typed: the page closes the picker when the party is made, and
+    // when making it fails the operator can try again without typing everything anew.
+    this.createLocalCustomer.emit(verdict);
+  }
+
+  protected onEscape(event: Event): void {
+    event.preventDefault();
+    event.stopPropagation();
+    this.close.emit();
+  }
+}
