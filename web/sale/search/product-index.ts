@@ -43,29 +43,51 @@ function initialsOf(name: string): string {
   return initials;
 }
 
-// Where each code and barcode sits in an index, so an exact hit needs no pass over the list. Kept
-// beside the index it was made from; an index is never changed once built.
-const exactTables = new WeakMap<readonly ProductIndexEntry<unknown>[], Map<string, number | number[]>>();
+/**
+ * What a search keeps beside an index it has seen: where each code and barcode sits, so an exact
+ * hit needs no pass over the list, and for each name a mask of the characters in it, so a name
+ * that lacks a character of the query is passed over without string searches. An index is never
+ * changed once built.
+ */
+interface IndexTables {
+  readonly exact: Map<string, number | number[]>;
+  readonly nameMasks: Int32Array;
+}
 
-function exactTable(index: readonly ProductIndexEntry<unknown>[]): Map<string, number | number[]> {
-  let table = exactTables.get(index);
-  if (table) return table;
-  table = new Map();
+const indexTables = new WeakMap<readonly ProductIndexEntry<unknown>[], IndexTables>();
+
+/** One bit per character class (the low five bits of its code unit); spaces left out. */
+function charMask(text: string): number {
+  let mask = 0;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit !== 0x20) mask |= 1 << (unit & 31);
+  }
+  return mask;
+}
+
+function tablesOf(index: readonly ProductIndexEntry<unknown>[]): IndexTables {
+  const known = indexTables.get(index);
+  if (known) return known;
+  const exact = new Map<string, number | number[]>();
   const add = (key: string, at: number) => {
     if (key === '') return;
-    const known = table!.get(key);
-    if (known === undefined) table!.set(key, at);
-    else if (typeof known === 'number') {
-      if (known !== at) table!.set(key, [known, at]);
-    } else if (known[known.length - 1] !== at) known.push(at);
+    const seen = exact.get(key);
+    if (seen === undefined) exact.set(key, at);
+    else if (typeof seen === 'number') {
+      if (seen !== at) exact.set(key, [seen, at]);
+    } else if (seen[seen.length - 1] !== at) seen.push(at);
   };
+  const nameMasks = new Int32Array(index.length);
   for (let i = 0; i < index.length; i++) {
     const entry = index[i];
     add(entry.normalizedCode, i);
     for (const barcode of entry.normalizedBarcodes) add(barcode, i);
+    nameMasks[i] = charMask(entry.normalizedName);
   }
-  exactTables.set(index, table);
-  return table;
+  const tables = { exact, nameMasks };
+  indexTables.set(index, tables);
+  return tables;
 }
 
 /** The search index of a list, in the list's order (the tie-break of every search). */
@@ -80,7 +102,7 @@ export function buildProductIndex<T>(items: readonly T[], accessors: ProductAcce
       initials: initialsOf(normalizedName),
     };
   });
-  exactTable(index);
+  tablesOf(index);
   return index;
 }
 
@@ -117,7 +139,7 @@ export function searchProducts<T>(
   if (!(limit > 0)) return [];
   const q = normalizeSearchText(query);
   if (q === '') return index.slice(0, Math.min(limit, index.length)).map((entry) => entry.item);
-  const exact = exactTable(index).get(q);
+  const exact = tablesOf(index).exact.get(q);
   if (typeof exact === 'number') return [index[exact].item];
   if (exact) return exact.slice(0, Math.min(limit, exact.length)).map((i) => index[i].item);
   return rankedMatches(index, q, limit);
@@ -125,11 +147,16 @@ export function searchProducts<T>(
 
 function rankedMatches<T>(index: readonly ProductIndexEntry<T>[], q: string, limit: number): T[] {
   const tokens = q.split(' ').filter((t) => t !== '');
+  const masks = tablesOf(index).nameMasks;
+  const qMask = charMask(q);
   const tiers: T[][] = [[], [], [], []];
   // Tiers past `deepest` cannot reach the result any more: the ones above already fill it.
   let deepest = 3;
-  for (const entry of index) {
-    const tier = tierOf(entry, q, tokens, deepest);
+  for (let i = 0; i < index.length; i++) {
+    const entry = index[i];
+    // Every name tier needs each character of the query somewhere in the name; the code prefix does not.
+    const tier =
+      (masks[i] & qMask) === qMask ? tierOf(entry, q, tokens, deepest) : entry.normalizedCode.startsWith(q) ? 0 : -1;
     if (tier < 0 || tiers[tier].length >= limit) continue;
     tiers[tier].push(entry.item);
     while (deepest > 0 && countAbove(tiers, deepest) >= limit) deepest--;

@@ -106,6 +106,11 @@ describe('searchProducts', () => {
     expect(names(searchProducts(index, 'a\u{1F640}'))).toEqual(['a\u{1F600}x\u{1F640}']);
   });
 
+  it('finds the words of a query in a name of one word', () => {
+    const index = buildProductIndex([kala('1', 'ShirPak'), kala('2', 'Pak')], KALA_ACCESSORS);
+    expect(names(searchProducts(index, 'pak shir'))).toEqual(['ShirPak']);
+  });
+
   it('uses barcodes only for exact hits and codes only for exact hits and prefixes', () => {
     expect(searchProducts(index, '626030')).toEqual([]);
     // "01" is inside code 101 and 1010 but begins neither, and no name holds it.
