@@ -19,7 +19,7 @@ function setup() {
         { path: 'broken', loadComponent: () => Promise.reject(new Error('chunk missing')) },
       ]),
       { provide: POS_STORE, useValue: { getMeta: async () => ({ fontScale: 100 }), setMeta: async () => {} } },
-      { provide: POS_PRINTER, useValue: new ReceiptPrinter() },
+      { provide: POS_PRINTER, useClass: ReceiptPrinter },
     ],
   });
   const fixture = TestBed.createComponent(AppComponent);

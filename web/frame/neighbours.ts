@@ -10,7 +10,7 @@ export {
   allowedSections,
   type Bakhsh,
 } from '../access';
-export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from './stand-ins/print';
+export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from '../print';
 export { ShiftService } from '../shift';
 // The access shell (in sync) takes the banner from this same file; keep the update area free of
 // sync and access imports so it can stay below them.

@@ -63,23 +63,18 @@ describe('documentHtml', () => {
   });
 
   it.each([
-    [false, 'margin: 0;', 'width: 72.5mm; padding', null],
-    [
-      true,
-      'size: 80mm auto; margin: 0;',
-      'width: 72.5mm; margin: 0 auto; padding',
-      'window.focus(); window.print();',
-    ],
+    [false, 'margin: 0;', 'width: 72.5mm; padding'],
+    [true, 'size: 80mm auto; margin: 0;', 'width: 72.5mm; margin: 0 auto; padding'],
   ])(
-    'sizes the paper, centres the column and opens the dialog only for the dialog (dialog %s)',
-    (forDialog, page, body, onload) => {
+    'sizes the paper and centres the column only for the dialog, and never carries an inline handler (dialog %s)',
+    (forDialog, page, body) => {
       const { doc } = parsePage(forDialog);
       const sheet = new Map(rules(doc));
       expect(sheet.get('@page')).toBe(page);
       expect(sheet.get('body')).toBe(
         `font-family: Tahoma, Vazirmatn, sans-serif; ${body}: 3mm 1.5mm; font-size: 11px; color: #000;`,
       );
-      expect(doc.body.getAttribute('onload')).toBe(onload);
+      expect(doc.body.getAttribute('onload')).toBeNull();
     },
   );
 

@@ -53,7 +53,8 @@ function styleSheet(forDialog: boolean, { widthMm, contentMm }: PrintWidths): st
 
 /**
  * A complete printed page around a template's body. Only the print dialog's page sets the paper
- * size, centres the column and opens the dialog itself once loaded.
+ * size and centres the column. It carries no handler that opens the dialog: the host's content
+ * policy refuses inline handlers, so the dialog path opens it from script.
  */
 export function documentHtml(
   body: string,
@@ -61,10 +62,9 @@ export function documentHtml(
   forDialog: boolean,
   widths: PrintWidths,
 ): string {
-  const onload = forDialog ? ' onload="window.focus(); window.print();"' : '';
   return (
     '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">' +
     `<style>\n${styleSheet(forDialog, widths)}\n</style></head>` +
-    `<body class="${bodyClass}"${onload}>${body}</body></html>`
+    `<body class="${bodyClass}">${body}</body></html>`
   );
 }

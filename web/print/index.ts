@@ -34,3 +34,25 @@ export {
 export { calibrationSheetHtml } from './calibration-sheet';
 export { documentHtml } from './document-page';
 export { htmlToEscPos, PRINTED_WIDTH_TOO_SMALL, type EscPosOptions } from './html-to-escpos';
+export { POS_PRINTER, type PosPrinter } from './pos-printer';
+export { ReceiptPrinter, type DeviceRecord } from './receipt-printer';
+export {
+  DesktopReceiptPrinter,
+  RASTER_FAILED_WARNING,
+  SILENT_PRINT_FAILED_WARNING,
+} from './desktop-receipt-printer';
+export { hostPrintCommands, type PrintHost, type PrinterDeps } from './print-platform';
+export {
+  baseContentWidthMm,
+  defaultContentWidthMm,
+  isThermalDriver,
+  rasterDpi,
+  virtualPrinterPattern,
+} from './print-widths';
+export {
+  RECEIPT_PRINT_FAILED,
+  ReceiptPromptService,
+  SLIP_PRINT_FAILED,
+  type ReceiptPromptOptions,
+} from './receipt-prompt.service';
+export { ReceiptPromptComponent } from './receipt-prompt';

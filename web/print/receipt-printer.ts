@@ -1,0 +1,129 @@
+import type { DeviceMeta } from '../store';
+import { calibrationSheetHtml } from './calibration-sheet';
+import { documentHtml } from './document-page';
+import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from './document-templates';
+import { renderKitchenTicketHtml } from './kitchen-ticket-template';
+import type {
+  ExitSlipView,
+  HazineReceiptView,
+  KitchenTicketView,
+  PishFaktorView,
+  ReceiptOptions,
+  ReceiptView,
+  ShiftReportView,
+} from './print-views';
+import { receiptBodyClass, renderReceiptHtml } from './receipt-template';
+import { renderShiftReportHtml } from './shift-report-template';
+import type { PosPrinter } from './pos-printer';
+import { injectPrinterDeps, type PrinterDeps } from './print-platform';
+import { printThroughDialog } from './print-dialog';
+import { baseContentWidthMm, defaultContentWidthMm } from './print-widths';
+
+export type DeviceRecord = Partial<DeviceMeta>;
+
+/**
+ * The printer of a plain browser: every document goes through the print dialog. Creating one does
+ * no work; each print reads the device record afresh, so a settings change applies to the next print.
+ */
+export class ReceiptPrinter implements PosPrinter {
+  widthMm = 80;
+  contentMm = 72;
+
+  constructor(protected readonly deps: PrinterDeps = injectPrinterDeps()) {}
+
+  setWidthMm(mm: number): void {
+    this.widthMm = mm;
+  }
+
+  defaultContentWidthMm(paperMm: number): number {
+    return defaultContentWidthMm(paperMm);
+  }
+
+  /** Reads the device record and fixes W and C for the print that follows. */
+  async prepareJob(): Promise<DeviceRecord> {
+    const record = await this.deps.store.getMeta();
+    const paper = record.printerWidthMm;
+    if (typeof paper === 'number' && paper > 0) this.widthMm = paper;
+    this.contentMm = await this.resolveContentWidthMm(record);
+    return record;
+  }
+
+  async resolveContentWidthMm(record: DeviceRecord): Promise<number> {
+    return baseContentWidthMm(record, this.widthMm);
+  }
+
+  /** Sends one page body down the print paths; here only the print dialog. */
+  printHtml(body: string, bodyClass: string): Promise<void> {
+    return printThroughDialog(this.deps.document, this.documentHtml(body, bodyClass, true));
+  }
+
+  documentHtml(body: string, bodyClass: string, forDialog: boolean): string {
+    return documentHtml(body, bodyClass, forDialog, { widthMm: this.widthMm, contentMm: this.contentMm });
+  }
+
+  async printReceipt(view: ReceiptView): Promise<void> {
+    const record = await this.prepareJob();
+    const options: ReceiptOptions = {
+      template: record.receiptTemplate || 'jadvali',
+      header: record.receiptHeader ?? '',
+      footer: record.receiptFooter ?? '',
+      companyLogo: record.companyLogo?.dataUrl ?? null,
+    };
+    await this.printHtml(this.renderReceiptHtml(view, options), receiptBodyClass(options.template));
+  }
+
+  printKitchenTicket(view: KitchenTicketView): Promise<void> {
+    return this.printDocument(() => this.renderKitchenTicketHtml(view));
+  }
+
+  printShiftReport(view: ShiftReportView): Promise<void> {
+    return this.printDocument(() => this.renderShiftReportHtml(view));
+  }
+
+  printExitSlip(view: ExitSlipView): Promise<void> {
+    return this.printDocument(() => this.renderExitSlipHtml(view));
+  }
+
+  printHazineReceipt(view: HazineReceiptView): Promise<void> {
+    return this.printDocument(() => this.renderHazineReceiptHtml(view));
+  }
+
+  printPishFaktor(view: PishFaktorView): Promise<void> {
+    return this.printDocument(() => this.renderPishFaktorHtml(view));
+  }
+
+  /** The sheet is made after the job is prepared, so it shows the width this very print uses. */
+  async printCalibration(): Promise<void> {
+    await this.prepareJob();
+    await this.printHtml(calibrationSheetHtml(this.contentMm), 'calib');
+  }
+
+  renderReceiptHtml(view: ReceiptView, options: ReceiptOptions): string {
+    return renderReceiptHtml(view, options);
+  }
+
+  renderKitchenTicketHtml(view: KitchenTicketView): string {
+    return renderKitchenTicketHtml(view);
+  }
+
+  renderShiftReportHtml(view: ShiftReportView): string {
+    return renderShiftReportHtml(view);
+  }
+
+  renderExitSlipHtml(view: ExitSlipView): string {
+    return renderExitSlipHtml(view);
+  }
+
+  renderHazineReceiptHtml(view: HazineReceiptView): string {
+    return renderHazineReceiptHtml(view);
+  }
+
+  renderPishFaktorHtml(view: PishFaktorView): string {
+    return renderPishFaktorHtml(view);
+  }
+
+  private async printDocument(render: () => string): Promise<void> {
+    await this.prepareJob();
+    await this.printHtml(render(), '');
+  }
+}
