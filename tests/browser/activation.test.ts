@@ -35,6 +35,20 @@ describe('activation page', () => {
     await page.context().close();
   });
 
+  it('an address without http:// gets the Persian error alone, which goes once the address is edited', async () => {
+    const page = await fillIn('SORM-2025-DEV1');
+    const url = page.locator('input[name=serverUrl]');
+    await url.fill('127.0.0.1:9');
+    await page.locator('button[type=submit]').click();
+    const alert = page.locator('[role=alert]');
+    await alert.waitFor();
+    assert.match((await alert.textContent())?.trim() ?? '', /^آدرس سرور نامعتبر است/);
+    assert.equal(await url.evaluate((field: HTMLInputElement) => field.validationMessage), '', 'no bubble of the engine');
+    await url.pressSequentially('0');
+    await alert.waitFor({ state: 'detached' });
+    await page.context().close();
+  });
+
   it('enrols with the demo code, pulls everything and lands on the operator sign-in', async () => {
     const page = await fillIn('sorm2025dev1');
     await page.locator('button[type=submit]').click();

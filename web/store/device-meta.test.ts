@@ -5,7 +5,6 @@ import {
   readCardOrderRefs,
   readCardReaders,
   readCartTabs,
-  readCompanyLogo,
   readCustomerMandeFullPullAt,
   readFontScale,
   readHavaleMode,
@@ -37,7 +36,6 @@ describe('DeviceMeta', () => {
       'cardReaders',
       'cardOrderRefs',
       'customerMandeFullPullAt',
-      'companyLogo',
     ]) {
       expect(key in meta).toBe(false);
     }
@@ -68,8 +66,7 @@ describe('DeviceMeta', () => {
       readCardReaders(empty),
       readCardOrderRefs(empty),
       readCustomerMandeFullPullAt(empty),
-      readCompanyLogo(undefined),
-    ]).toEqual(['', [], 80, '', null, 'auto', true, true, 'jadvali', '', '', 5, 'table', [], [], 100, {}, {}, {}, null, null]);
+    ]).toEqual(['', [], 80, '', null, 'auto', true, true, 'jadvali', '', '', 5, 'table', [], [], 100, {}, {}, {}, null]);
   });
 
   it.each([

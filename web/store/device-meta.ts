@@ -107,8 +107,20 @@ export interface DeviceMeta {
    */
   cardOrderRefs?: Record<string, string>;
   customerMandeFullPullAt?: IsoTime;
-  companyLogo?: { id: ServerId; dataUrl: string } | null;
 }
+
+/**
+ * The company's logo. It lives in a row of its own beside the device record (`getCompanyLogo`), so
+ * the image never travels with the reads and writes of the record itself.
+ */
+export interface CompanyLogo {
+  id: ServerId;
+  /** A PNG or JPEG image as a data URL. */
+  dataUrl: string;
+}
+
+/** The key of the logo's row in the store `meta`. */
+export const COMPANY_LOGO_KEY = 'company-logo';
 
 /** The row of the store `meta` that holds the device record. */
 export interface MetaRow {
@@ -277,11 +289,6 @@ export function readCardOrderRefs(meta: MetaLike): Record<string, string> {
 /** Null means the balances were never pulled in full. */
 export function readCustomerMandeFullPullAt(meta: MetaLike): IsoTime | null {
   return meta?.customerMandeFullPullAt ?? null;
-}
-
-/** Null means no logo. */
-export function readCompanyLogo(meta: MetaLike): { id: ServerId; dataUrl: string } | null {
-  return meta?.companyLogo ?? null;
 }
 
 /** The exit-slip mode in force: today's mode, else the device's, else "ruzane". */

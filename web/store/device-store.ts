@@ -1,7 +1,11 @@
 // The device record (activation, settings, pull marks) and the counters that number documents.
+import type { Table } from 'dexie';
+
 import {
+  COMPANY_LOGO_KEY,
   DEVICE_META_KEY,
   defaultDeviceMeta,
+  type CompanyLogo,
   type DeviceMeta,
   type PullMark,
 } from './device-meta';
@@ -9,14 +13,43 @@ import type { CounterName, PorkarbordGroup } from './reference-records';
 import { StoreBase, type WriteGuard } from './store-base';
 
 export class DeviceStore extends StoreBase {
-  /** Opens (creating or upgrading) the database and writes the default device record once. */
+  /**
+   * Opens (creating or upgrading) the database and writes the default device record once. A logo
+   * that an earlier release kept inside the device record moves to its own row.
+   */
   async init(): Promise<void> {
     await this.db.open();
     await this.db.transaction('rw', this.db.meta, async () => {
-      if (!(await this.db.meta.get(DEVICE_META_KEY))) {
+      const row = await this.db.meta.get(DEVICE_META_KEY);
+      if (!row) {
         await this.db.meta.put({ key: DEVICE_META_KEY, value: defaultDeviceMeta() });
+        return;
       }
+      const { companyLogo, ...rest } = row.value as DeviceMeta & { companyLogo?: CompanyLogo | null };
+      if (companyLogo === undefined) return;
+      await this.db.meta.put({ key: DEVICE_META_KEY, value: rest });
+      if (companyLogo) await this.logoRows.put({ key: COMPANY_LOGO_KEY, value: companyLogo });
     });
+  }
+
+  /** The company's logo, or null. */
+  async getCompanyLogo(): Promise<CompanyLogo | null> {
+    return (await this.logoRows.get(COMPANY_LOGO_KEY))?.value ?? null;
+  }
+
+  /** Stores or (with null) removes the logo; under a guard, only while the token is the guard's. */
+  async setCompanyLogo(logo: CompanyLogo | null, guard?: WriteGuard): Promise<boolean> {
+    return this.db.transaction('rw', this.db.meta, async () => {
+      if (guard && !this.tokenMatches(await this.readMetaRow(), guard)) return false;
+      if (logo) await this.logoRows.put({ key: COMPANY_LOGO_KEY, value: logo });
+      else await this.logoRows.delete(COMPANY_LOGO_KEY);
+      return true;
+    });
+  }
+
+  /** The store `meta` seen as holding the logo's row. */
+  private get logoRows(): Table<{ key: string; value: CompanyLogo }, string> {
+    return this.db.meta as unknown as Table<{ key: string; value: CompanyLogo }, string>;
   }
 
   /** The stored device record as it was stored (not completed), or the defaults when missing. */

@@ -33,6 +33,20 @@ describe('PosStore device record and counters', () => {
     expect('fontScale' in meta).toBe(false);
   });
 
+  it('keeps the logo apart from the device record, moving one an earlier release kept inside it', async () => {
+    const logo = { id: 'l1', dataUrl: 'data:image/png;base64,AAAA' };
+    store.close();
+    const db = new PosDb(name);
+    await db.meta.put({ key: DEVICE_META_KEY, value: { serverUrl: 'x', companyLogo: logo } as never });
+    db.close();
+    await store.init();
+    expect([await store.getMeta(), await store.getCompanyLogo()]).toEqual([{ serverUrl: 'x' }, logo]);
+    await store.setMeta({ deviceToken: 't' });
+    expect(await store.setCompanyLogo(null, { deviceToken: 'other' })).toBe(false);
+    expect(await store.setCompanyLogo(null, { deviceToken: 't' })).toBe(true);
+    expect(await store.getCompanyLogo()).toBeNull();
+  });
+
   it('setMeta replaces each patched key whole and keeps the others', async () => {
     await store.setMeta({ lastPull: { kala: { since: 'a', cursor: null }, bank: { since: 'b', cursor: null } } });
     await store.setMeta({ lastPull: { kala: { since: 'c', cursor: null } }, fontScale: 115 });

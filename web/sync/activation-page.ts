@@ -26,9 +26,10 @@ import { SyncService } from './sync.service';
 
         <label class="field">
           <span class="label"><app-pos-icon name="globe" /> آدرس سرور</span>
-          <input name="serverUrl" type="url" dir="ltr" required placeholder="https://pos.example.com"
+          <input name="serverUrl" type="text" inputmode="url" dir="ltr" required placeholder="https://pos.example.com"
+                 autocomplete="off" autocapitalize="off" spellcheck="false"
                  [value]="flow.serverUrl()" [disabled]="flow.busy()"
-                 (input)="flow.serverUrl.set($any($event.target).value)" />
+                 (input)="flow.typeServerUrl($any($event.target).value)" />
         </label>
 
         <label class="field">

@@ -7,8 +7,10 @@ import {
   ACTIVATION_FAILED,
   ActivationFlow,
   FIRST_PULL_LABEL,
+  SERVER_URL_INVALID,
   WIPING_LABEL,
   formatCode,
+  parseServerUrl,
 } from './activation';
 import type { ActivateAnswer } from './device-api.service';
 import { DeviceSessionService } from './device-session.service';
@@ -25,6 +27,25 @@ describe('formatCode', () => {
     ['', ''],
   ])('%j becomes %j', (raw, shown) => {
     expect(formatCode(raw)).toBe(shown);
+  });
+});
+
+describe('parseServerUrl', () => {
+  it.each([
+    ['  https://shop.example:8443/// ', 'https://shop.example:8443'],
+    ['http://192.168.1.5/pos/', 'http://192.168.1.5/pos'],
+    ['shop.example', null],
+    ['ftp://shop.example', null],
+    ['https://user:pw@shop.example', null],
+    ['https://user@shop.example', null],
+    ['https://shop.example/?a=1', null],
+    ['https://shop.example/#top', null],
+    ['https://shop.example\\@evil.example', null],
+    ['http:shop.example', null],
+    ['https://', null],
+    ['https://shop example', null],
+  ])('%j gives %j', (text, stored) => {
+    expect(parseServerUrl(text)).toBe(stored);
   });
 });
 
@@ -157,6 +178,43 @@ describe('ActivationFlow', () => {
     expect(await store.countUnsentOutbox()).toBe(2);
   });
 
+  it('an address that is no plain http(s) address is refused in Persian, asking nothing; typing clears it', async () => {
+    const flow = makeFlow();
+    fill(flow, 'pos.example.com');
+    await flow.activate();
+    expect([flow.error(), flow.busy(), requests]).toEqual([SERVER_URL_INVALID, false, []]);
+    flow.typeServerUrl('https://pos.example.com');
+    expect(flow.error()).toBeNull();
+  });
+
+  it.each([
+    ['the same device at a new address', oldDevice, oldCompany],
+    ['another shop at a new address', newDevice, newCompany],
+  ])('re-activating %s never pairs the old token with the new address', async (_name, dastgah, company) => {
+    await enrolOld();
+    answer = { token: 'new-token', dastgah, company };
+    const seen = new Set<string>();
+    const look = async () => {
+      const meta = await store.getMeta();
+      seen.add(`${meta.serverUrl} ${meta.deviceToken}`);
+      seen.add(`${session.serverUrl()} ${session.deviceToken()}`);
+    };
+    for (const write of ['setMeta', 'clearAll'] as const) {
+      const original = store[write].bind(store) as (...args: unknown[]) => Promise<unknown>;
+      vi.spyOn(store, write).mockImplementation(async (...args: unknown[]) => {
+        await look();
+        const result = await original(...args);
+        await look();
+        return result as never;
+      });
+    }
+    const flow = makeFlow();
+    fill(flow, 'https://moved.example');
+    await flow.activate();
+    expect(seen.has('https://moved.example old-token')).toBe(false);
+    expect(seen.has('https://moved.example new-token')).toBe(true);
+  });
+
   it('a refused code shows the server message and stores nothing, the typed address included', async () => {
     await enrolOld();
     answer = { status: 404, error: { message: 'کد فعالسازی نامعتبر است.' } };
@@ -229,7 +287,7 @@ describe('ActivationFlow', () => {
       const flow = makeFlow();
       fill(flow, 'https://new.example');
       await flow.activate();
-      session.wipeTenantData = async () => {
+      session.switchTenant = async () => {
         throw new Error('disk');
       };
       await flow.confirmSwitch();

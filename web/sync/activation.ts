@@ -30,9 +30,24 @@ export function formatCode(raw: string): string {
   return chars.replace(/(.{4})(?=.)/g, '$1-');
 }
 
-/** The address as it is stored: no blanks around it and no trailing "/". */
-export function normalizeServerUrl(url: string): string {
-  return url.trim().replace(/\/+$/, '');
+export const SERVER_URL_INVALID = 'آدرس سرور نامعتبر است؛ آن را کامل، مانند https://pos.example.com، بدون نام کاربری، «?» و «#» وارد کنید.';
+
+/**
+ * The address as it is stored (no blanks around it, no trailing "/"), or null unless it is a
+ * plain http or https address: no user part, query or fragment, and no backslash, which browsers
+ * and the desktop host would read as different hosts.
+ */
+export function parseServerUrl(text: string): string | null {
+  const trimmed = text.trim().replace(/\/+$/, '');
+  if (!/^https?:\/\/[^/]/i.test(trimmed) || /[\\?#\s]/.test(trimmed)) return null;
+  let url: URL;
+  try {
+    url = new URL(trimmed);
+  } catch {
+    return null;
+  }
+  if (url.username !== '' || url.password !== '' || url.hostname === '') return null;
+  return trimmed;
 }
 
 /**
@@ -60,7 +75,7 @@ export interface PendingSwitch {
 export interface ActivationDeps {
   session: Pick<
     DeviceSessionService,
-    'serverUrl' | 'company' | 'dastgah' | 'setServerUrl' | 'isTenantChange' | 'wipeTenantData' | 'activate'
+    'serverUrl' | 'company' | 'dastgah' | 'isTenantChange' | 'enrol' | 'switchTenant'
   >;
   api: { activate(code: string, appVersion: string, serverUrl?: string): Promise<ActivateAnswer> };
   sync: {
@@ -121,6 +136,12 @@ export class ActivationFlow {
     this.serverUrl.set(deps.session.serverUrl() || deps.fallbackServerUrl);
   }
 
+  /** The address as typed; an error shown for the previous text no longer applies. */
+  typeServerUrl(text: string): void {
+    this.serverUrl.set(text);
+    this.error.set(null);
+  }
+
   typeCode(raw: string): string {
     const code = formatCode(raw);
     this.code.set(code);
@@ -130,16 +151,19 @@ export class ActivationFlow {
   async activate(): Promise<void> {
     if (this.busy() || !this.canSubmit()) return;
     const { session, api } = this.deps;
+    const serverUrl = parseServerUrl(this.serverUrl());
+    if (serverUrl === null) {
+      this.error.set(SERVER_URL_INVALID);
+      return;
+    }
     this.error.set(null);
     this.progress.set(null);
     this.busy.set(true);
     const previousServerUrl = session.serverUrl();
-    const serverUrl = normalizeServerUrl(this.serverUrl());
     try {
       const res = await api.activate(this.code(), APP_VERSION, serverUrl);
       if (!session.isTenantChange(res.dastgah, res.company)) {
-        await session.setServerUrl(serverUrl);
-        await session.activate({ token: res.token, dastgah: res.dastgah, company: res.company });
+        await session.enrol(serverUrl, { token: res.token, dastgah: res.dastgah, company: res.company });
         await this.deps.sync.pullAll(this.onProgress);
         await this.deps.navigate('/login');
         this.busy.set(false);
@@ -186,11 +210,7 @@ export class ActivationFlow {
     const { session, sync } = this.deps;
     this.wiping.set(true);
     try {
-      await sync.exclusive(async () => {
-        await session.wipeTenantData();
-        await session.setServerUrl(serverUrl);
-        await session.activate({ token: res.token, dastgah: res.dastgah, company: res.company });
-      });
+      await sync.exclusive(() => session.switchTenant(serverUrl, { token: res.token, dastgah: res.dastgah, company: res.company }));
     } finally {
       this.wiping.set(false);
     }

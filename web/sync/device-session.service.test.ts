@@ -79,8 +79,8 @@ describe('DeviceSessionService', () => {
       receiptFooter: 'پاصفحه',
       lastPull: { kala: { since: '2026-01-01T00:00:00.000Z', cursor: null } },
       cartTabs: [],
-      companyLogo: { id: 'l', dataUrl: 'data:' },
     });
+    await store.setCompanyLogo({ id: 'l', dataUrl: 'data:' });
     const sale = makeSale();
     await store.saveSaleWithOutbox(sale, makeOutboxRow('faktor', sale.clientUuid));
     await store.nextCounter('faktor');
@@ -97,7 +97,7 @@ describe('DeviceSessionService', () => {
       receiptTemplate: 'sade',
       shortcutBindings: { pay: 'F9' },
     });
-    expect(await store.allSales()).toEqual([]);
+    expect([await store.allSales(), await store.getCompanyLogo()]).toEqual([[], null]);
     expect(await store.nextCounter('faktor')).toBe(1);
     expect([session.deviceToken(), session.dastgah(), session.serverUrl(), session.loaded()]).toEqual([null, null, 'https://s', true]);
   });

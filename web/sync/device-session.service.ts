@@ -94,6 +94,31 @@ export class DeviceSessionService {
     await this.load();
   }
 
+  /**
+   * Takes a new activation at an address, both in one write: a push between the two can never
+   * carry the old token to the new address.
+   */
+  async enrol(url: string, { token, dastgah, company }: Activation): Promise<void> {
+    const serverUrl = url.replace(/\/+$/, '');
+    await this.store.setMeta({ serverUrl, deviceToken: token, dastgah, company, deactivated: false });
+    this.serverUrlState.set(serverUrl);
+    this.deviceTokenState.set(token);
+    this.dastgahState.set(dastgah);
+    this.companyState.set(company);
+    this.deactivatedState.set(false);
+  }
+
+  /**
+   * Empties the local database for another shop, keeping the settings of this machine, and takes
+   * the new address and activation in the same transaction; then reloads the session.
+   */
+  async switchTenant(url: string, { token, dastgah, company }: Activation): Promise<void> {
+    const meta = await this.store.getMeta();
+    const serverUrl = url.replace(/\/+$/, '');
+    await this.store.clearAll({ ...keptMeta(meta), serverUrl, deviceToken: token, dastgah, company, deactivated: false });
+    await this.load();
+  }
+
   async activate({ token, dastgah, company }: Activation): Promise<void> {
     this.deviceTokenState.set(token);
     this.dastgahState.set(dastgah);

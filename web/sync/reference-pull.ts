@@ -48,7 +48,7 @@ export function customerFromPull(item: Item): Customer {
   const id = text(item['id']);
   const party: Customer = {
     id,
-    clientUuid: id ?? String(item['clientUuid']),
+    clientUuid: id ?? String(text(item['clientUuid'])),
     code: text(item['code']),
     name: item['name'] as string,
     mobile: (item['mobile'] as string | null | undefined) ?? '',
@@ -60,12 +60,17 @@ export function customerFromPull(item: Item): Customer {
   return party;
 }
 
+function hasPartyKey(item: Item): boolean {
+  return text(item['id']) !== null || text(item['clientUuid']) !== null;
+}
+
 const as = <T>(items: Item[]) => items as unknown as T[];
 
 const ENTITY_RULES: Record<PullEntity, EntityRule> = {
   kala: { write: (s, items, g) => s.putKala(as(items), g) },
   kalaGroup: { write: (s, items, g) => s.putKalaGroup(as(items), g) },
-  customer: { write: (s, items, g) => s.putCustomer(items.map(customerFromPull), g) },
+  // A party the server names by neither id nor clientUuid cannot be stored under any key.
+  customer: { write: (s, items, g) => s.putCustomer(items.filter(hasPartyKey).map(customerFromPull), g) },
   karbar: { write: (s, items, g) => s.putKarbar(as(items), g) },
   miz: { write: (s, items, g) => s.putMiz(as(items), g) },
   istgah: { write: (s, items, g) => s.putIstgah(as(items), g) },
@@ -80,11 +85,26 @@ const ENTITY_RULES: Record<PullEntity, EntityRule> = {
   },
 };
 
-async function dataUrlOf(blob: Blob): Promise<string> {
+/** A logo larger than this is refused: the receipts and the frame show it a few centimetres wide. */
+export const LOGO_MAX_BYTES = 256 * 1024;
+
+/** The image type of the bytes, read from their signature, or null for anything but PNG and JPEG. */
+function imageTypeOf(bytes: Uint8Array): 'image/png' | 'image/jpeg' | null {
+  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (png.every((b, i) => bytes[i] === b)) return 'image/png';
+  if (bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) return 'image/jpeg';
+  return null;
+}
+
+/** The logo as a data URL of its own detected type; fails for other types and oversized images. */
+async function logoDataUrl(blob: Blob): Promise<string> {
+  if (blob.size > LOGO_MAX_BYTES) throw new Error(`the company logo has ${blob.size} bytes, more than ${LOGO_MAX_BYTES}`);
   const bytes = new Uint8Array(await blob.arrayBuffer());
+  const type = imageTypeOf(bytes);
+  if (!type) throw new Error('the company logo is neither a PNG nor a JPEG image');
   let binary = '';
   for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return `data:${blob.type || 'application/octet-stream'};base64,${btoa(binary)}`;
+  return `data:${type};base64,${btoa(binary)}`;
 }
 
 export interface ReferencePullDeps {
@@ -248,7 +268,7 @@ export class ReferencePull {
     }
     const meta = await store.getMeta();
     await this.refreshFavourites(me, meta, token).catch((e) => console.error('[sync] porkarbord refresh failed', e));
-    await this.refreshLogo(me, meta, token).catch((e) => console.error('[sync] company logo refresh failed', e));
+    await this.refreshLogo(me, token).catch((e) => console.error('[sync] company logo refresh failed', e));
   }
 
   private async refreshFavourites(me: MeAnswer, meta: DeviceMeta, token: string): Promise<void> {
@@ -259,18 +279,19 @@ export class ReferencePull {
     await this.deps.store.setPorkarbordGroups(answer.groups ?? [], answer.updatedAt ?? null, { deviceToken: token });
   }
 
-  private async refreshLogo(me: MeAnswer, meta: DeviceMeta, token: string): Promise<void> {
+  private async refreshLogo(me: MeAnswer, token: string): Promise<void> {
     const { api, store, session } = this.deps;
+    const guard: WriteGuard = { deviceToken: token };
     const logoId = text(me.company?.logoId);
-    const stored = meta.companyLogo ?? null;
+    const stored = await store.getCompanyLogo();
     if (logoId === null) {
-      if (stored) await store.setMeta({ companyLogo: null }, { deviceToken: token });
+      if (stored) await store.setCompanyLogo(null, guard);
       return;
     }
     if (stored && String(stored.id) === logoId) return;
-    const dataUrl = await dataUrlOf(await api.getCompanyLogo());
+    const dataUrl = await logoDataUrl(await api.getCompanyLogo());
     if (session.deviceToken() !== token) return;
-    await store.setMeta({ companyLogo: { id: logoId, dataUrl } }, { deviceToken: token });
+    await store.setCompanyLogo({ id: logoId, dataUrl }, guard);
   }
 
   private ensureToken(token: string): void {

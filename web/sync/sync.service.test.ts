@@ -10,7 +10,7 @@ import { makeTestStore } from '../store/testing/fixtures';
 import { DEVICE_API_TIME_LIMITS, deviceApiInterceptor } from './device-api.interceptor';
 import { DeviceApiService, PULL_ENTITIES } from './device-api.service';
 import { DeviceSessionService } from './device-session.service';
-import { CUSTOMER_MANDE_FULL_PULL_MS, PullProgress } from './reference-pull';
+import { CUSTOMER_MANDE_FULL_PULL_MS, LOGO_MAX_BYTES, PullProgress } from './reference-pull';
 import { NetworkWatchers, SYNC_PLATFORM, SyncPlatform } from './sync-platform';
 import { SYNC_INTERVAL_MS, SyncService } from './sync.service';
 
@@ -96,7 +96,8 @@ describe('SyncService pull against the stand-in server', () => {
     expect(meta.customerMandeFullPullAt).toBe(new Date(platform.clock).toISOString());
     expect(session.dastgah()?.id).toBe(DEMO_DEVICES.shop1.dastgahId);
     expect(meta.porkarbordGroups.length).toBe(2);
-    expect(meta.companyLogo).toEqual({ id: 'logo-1', dataUrl: expect.stringMatching(/^data:image\/png;base64,iVBOR/) });
+    expect(await store.getCompanyLogo()).toEqual({ id: 'logo-1', dataUrl: expect.stringMatching(/^data:image\/png;base64,iVBOR/) });
+    expect('companyLogo' in meta).toBe(false);
     expect((await store.allKala()).length).toBe(company().tables.kala.list().length);
     expect((await store.allBank()).map((b) => b.id).sort()).toEqual(['1', '2', '3']);
 
@@ -218,7 +219,7 @@ describe('SyncService pull against the stand-in server', () => {
   it('the logo: the same id fetches nothing, a missing id clears it; a failed fetch does not fail the run', async () => {
     await enrol();
     await sync.pullAll();
-    const logo = (await store.getMeta()).companyLogo;
+    const logo = await store.getCompanyLogo();
     expect(logo?.id).toBe('logo-1');
 
     srv.requests.clear();
@@ -230,11 +231,39 @@ describe('SyncService pull against the stand-in server', () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     await sync.pullAll();
     expect(errors).toHaveBeenCalledWith('[sync] company logo refresh failed', expect.anything());
-    expect([(await store.getMeta()).companyLogo, sync.lastError()]).toEqual([logo, null]);
+    expect([await store.getCompanyLogo(), sync.lastError()]).toEqual([logo, null]);
 
     company().company.logoId = null;
     await sync.pullAll();
-    expect((await store.getMeta()).companyLogo).toBeNull();
+    expect(await store.getCompanyLogo()).toBeNull();
+  });
+
+  it.each([
+    ['a JPEG', new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2]), 'text/plain', /^data:image\/jpeg;base64,/],
+    ['a web page', new TextEncoder().encode('<html>logo</html>'), 'image/png', null],
+    ['a PNG over the size cap', new Uint8Array(LOGO_MAX_BYTES + 1).fill(0x89, 0, 1).fill(0x50, 1, 2), 'image/png', null],
+  ])('a logo answered as %s is stored by its own signature, or refused', async (_name, bytes, type, stored) => {
+    await enrol();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(api, 'getCompanyLogo').mockResolvedValue(new Blob([bytes], { type }));
+    await sync.pullAll();
+    const logo = await store.getCompanyLogo();
+    if (stored) expect(logo?.dataUrl).toMatch(stored);
+    else expect([logo, errors.mock.calls[0]?.[0]]).toEqual([null, '[sync] company logo refresh failed']);
+    expect(sync.lastError()).toBeNull();
+  });
+
+  it('a party the server names by neither id nor clientUuid is skipped', async () => {
+    await enrol();
+    const pull = api.pull.bind(api);
+    vi.spyOn(api, 'pull').mockImplementation(async (entity, ...rest) =>
+      entity === 'customer'
+        ? { items: [{ name: 'بی‌نشان', deleted: false }, { id: 7, name: 'هفت', deleted: false }], nextCursor: null, serverTime: 'x' }
+        : pull(entity, ...rest),
+    );
+    await sync.pullAll();
+    expect((await store.allCustomer()).map((p) => p.clientUuid).filter((k) => !/^\d+$/.test(k))).toEqual([]);
+    expect(await store.getCustomerByClientUuid('7')).toMatchObject({ name: 'هفت' });
   });
 
   it('offline keeps lastError and turns online off; a server error sets lastError with its message', async () => {
@@ -366,7 +395,7 @@ describe('SyncService pull against the stand-in server', () => {
       await pullChangingTokenBeforeSecondPage(() => session.wipeTenantData());
       const meta = await store.getMeta();
       expect(meta).toMatchObject({ deviceToken: null, dastgah: null, lastPull: {}, lastSyncAt: null, porkarbordGroups: [] });
-      expect(meta.companyLogo ?? null).toBeNull();
+      expect(await store.getCompanyLogo()).toBeNull();
       expect([await store.allBank(), await store.allKala(), await store.allCustomer()]).toEqual([[], [], []]);
     });
 
