@@ -46,7 +46,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           </div>
           <label class="field">
             <span>مبلغ (ریال)</span>
-            <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
+            <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
                    [value]="money(model.jabejaeiAmount())" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))" />
           </label>
           <label class="field">
@@ -112,13 +112,13 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
               @for (d of denominations; track d) {
                 <label class="count-line">
                   <span>{{ rial(d) }}</span>
-                  <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d"
+                  <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d" (focus)="selectAll($event)"
                          [value]="fa(model.countOf(d))" (change)="onDenomChange(d, $event)" />
                 </label>
               }
               <label class="count-line">
                 <span>سکه/سایر (ریال)</span>
-                <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
+                <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
                        [value]="money(model.sayerAmount())" (change)="showMoney($event, model.onSayerChange(value($event)))" />
               </label>
             </div>
@@ -145,7 +145,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <h2>باز کردن شیفت</h2>
           <label class="field">
             <span>موجودی اولیهٔ نقد (ریال)</span>
-            <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
+            <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
                    [value]="money(model.mojodiAvalie())" (change)="showMoney($event, model.onMojodiChange(value($event)))" />
           </label>
           @if (model.openError(); as error) {
@@ -234,6 +234,11 @@ export class ShiftPage {
   /** The server's expected cash as text against the local one. */
   protected differs(server: ShiftReport, local: ShiftReport): boolean {
     return String(server.mablaghSystem) !== local.mablaghSystem;
+  }
+
+  /** A figure field's text is selected when it takes the focus, so typing replaces the ۰ it shows. */
+  protected selectAll(event: FocusEvent): void {
+    (event.target as HTMLInputElement).select();
   }
 
   protected checked(event: Event): boolean {

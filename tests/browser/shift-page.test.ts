@@ -1,0 +1,167 @@
+// The shift page against the stand-in server: opening with a typed float, cash in and out with its
+// checks and a double click, the X figures online and with a failing report, and the count that
+// follows the drawer's records while it is open and closes the shift.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, it } from 'node:test';
+
+import type { Page } from 'playwright-core';
+
+import { putAll, readAll } from './device-db';
+import { startHarness, type Harness } from './harness';
+import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
+
+let harness: Harness;
+before(async () => {
+  harness = await startHarness({ standIn: true });
+});
+after(() => harness?.close());
+beforeEach(() => harness.standIn!.reset());
+
+const CASHIER_PIN = '1111';
+
+interface StoredShift {
+  clientUuid: string;
+  mojodiAvalie: string;
+  closedAt: string | null;
+  mablaghShomaresh: string | null;
+  shomaresh: Record<string, number> | null;
+}
+interface StoredAudit {
+  action: string;
+  entityClientUuid: string | null;
+  after: Record<string, unknown> | null;
+}
+interface StoredRow {
+  kind: string;
+  clientUuid: string;
+  status: string;
+}
+
+const audits = async (page: Page, action: string) =>
+  (await readAll<StoredAudit>(page, 'auditEvent')).filter((a) => a.action === action);
+
+function shiftPage(page: Page) {
+  const root = page.locator('app-shift-page');
+  const exactly = (text: string) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  const card = (name: string) => root.locator('section.pos-card').filter({ has: page.locator('h2', { hasText: exactly(name) }) });
+  const tile = (section: string, caption: string) =>
+    root.locator(`section.${section} .grid > div`).filter({ has: page.locator('span', { hasText: exactly(caption) }) }).locator('strong');
+  return { root, card, tile };
+}
+
+/** Opens the page and a shift with the float typed key by key into the field the cashier clicked. */
+async function openWithShift(page: Page, typedFloat: string) {
+  await navigateInApp(page, '/shift');
+  const shift = shiftPage(page);
+  const opening = shift.card('باز کردن شیفت');
+  const float = opening.locator('input[name=mojodiAvalie]');
+  await float.click();
+  await float.pressSequentially(typedFloat);
+  await opening.getByRole('button', { name: 'باز کردن شیفت' }).click();
+  await shift.card('شیفت باز').waitFor();
+  const [stored] = await readAll<StoredShift>(page, 'shift');
+  return { shift, stored };
+}
+
+describe('shift page', () => {
+  it('a float typed in Persian digits and separators opens the shift with one audit event and one queued row', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    const { shift, stored } = await openWithShift(page, '۵۰۰٬۰۰۰');
+
+    assert.equal(stored.mojodiAvalie, '500000');
+    assert.equal(await shift.tile('shift-open', 'موجودی اولیه').textContent(), '۵۰۰,۰۰۰');
+    assert.equal(await shift.tile('shift-open', 'اپراتور').textContent(), 'سارا صندوقدار');
+    const opened = await audits(page, 'shift_open');
+    assert.deepEqual(opened.map((a) => [a.entityClientUuid, a.after]), [[stored.clientUuid, { mojodiAvalie: '500000' }]]);
+    const rows = (await readAll<StoredRow>(page, 'outbox')).filter((r) => r.kind === 'shift');
+    assert.deepEqual(rows.map((r) => r.clientUuid), [stored.clientUuid]);
+    await page.context().close();
+  });
+
+  it('a cash movement of 0 or with a blank reason is refused; a double click records one movement and one audit event', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    const { shift, stored } = await openWithShift(page, '0');
+    const form = shift.card('ورود/خروج وجه');
+    const amount = form.locator('input[name=jabejaeiAmount]');
+    const reason = form.locator('input[name=jabejaeiElat]');
+    const submit = form.getByRole('button', { name: 'ثبت' });
+
+    await reason.fill('تنخواه');
+    await amount.fill('0');
+    await submit.click();
+    await waitForText(form.locator('.alert'), 'مبلغ را وارد کنید.');
+    await amount.fill('۱۲۰٬۰۰۰');
+    await reason.fill('   ');
+    await submit.click();
+    await waitForText(form.locator('.alert'), 'علت را وارد کنید.');
+    assert.deepEqual(await readAll(page, 'jabejaeiVajh'), []);
+
+    await form.getByRole('button', { name: 'خروج وجه' }).click();
+    await reason.fill(' خرید لوازم ');
+    await submit.dblclick();
+    await waitForValue(() => reason.inputValue(), '');
+    assert.equal(await amount.inputValue(), '۰');
+    assert.equal(await form.locator('.alert').count(), 0);
+    const moves = await readAll<{ clientUuid: string; shiftClientUuid: string; noe: string; mablagh: string; elat: string }>(page, 'jabejaeiVajh');
+    assert.deepEqual(moves.map((m) => [m.shiftClientUuid, m.noe, m.mablagh, m.elat]), [[stored.clientUuid, 'khorooj', '120000', 'خرید لوازم']]);
+    const events = await audits(page, 'cash_out');
+    assert.deepEqual(events.map((a) => [a.entityClientUuid, a.after]), [[moves[0].clientUuid, { mablagh: '120000', elat: 'خرید لوازم' }]]);
+    await page.context().close();
+  });
+
+  it("the X report shows the server's line once the shift is on the server, and the offline line when its report fails", async () => {
+    const standIn = harness.standIn!;
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    const { shift, stored } = await openWithShift(page, '۱۰۰۰۰۰۰');
+    const shiftRow = async () => (await readAll<StoredRow>(page, 'outbox')).find((r) => r.clientUuid === stored.clientUuid)?.status;
+    await waitForValue(shiftRow, 'sent');
+
+    const x = shift.card('گزارش X (میانی)');
+    const show = x.getByRole('button', { name: 'نمایش گزارش X' });
+    await show.click();
+    await waitForText(x.locator('.server-line'), 'سرور: مبلغ سیستمی ۱,۰۰۰,۰۰۰');
+    assert.equal(await shift.tile('x-report', 'مبلغ سیستمی (محلی)').textContent(), '۱,۰۰۰,۰۰۰');
+    assert.equal(await x.locator('.methods li').count(), 4);
+
+    standIn.faults.add({ path: 'shift/*/report', status: 500 });
+    await show.click();
+    await waitForText(x.locator('.server-line'), 'گزارش سرور در دسترس نیست (آفلاین) — فقط محاسبهٔ محلی نشان داده شده.');
+    await page.context().close();
+  });
+
+  it('while counting, a movement stored meanwhile reaches the expected cash; the close stores the count and audits it', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    const { shift, stored } = await openWithShift(page, '1000000');
+    const close = shift.card('بستن شیفت');
+    await close.getByRole('button', { name: 'شروع شمارش و بستن شیفت' }).click();
+    await waitForText(shift.tile('shift-close', 'مبلغ سیستمی'), '۱,۰۰۰,۰۰۰');
+
+    const now = new Date().toISOString();
+    await putAll(page, 'jabejaeiVajh', [{
+      clientUuid: '01900000-0000-7000-8000-0000000bb001', shiftClientUuid: stored.clientUuid, karbarId: '1', noe: 'vorood',
+      mablagh: '200000', elat: 'از صندوق دیگر', tarikh: now, syncStatus: 'pending', serverMessage: null, createdAt: now,
+    }]);
+    await waitForText(shift.tile('shift-close', 'مبلغ سیستمی'), '۱,۲۰۰,۰۰۰', 4_500);
+
+    await close.locator('input[data-denomination="500000"]').fill('2');
+    await close.locator('input[data-denomination="100000"]').fill('۳');
+    await close.locator('input[name=sayer]').fill('25000');
+    await close.locator('input[data-denomination="10000"]').focus();
+    await waitForText(shift.tile('shift-close', 'مبلغ شمارششده'), '۱,۳۲۵,۰۰۰');
+    assert.equal(await shift.tile('shift-close', 'کسری/اضافه').textContent(), '۱۲۵,۰۰۰');
+
+    await close.getByRole('button', { name: 'تأیید و بستن شیفت (برگشتناپذیر)' }).click();
+    const dialog = page.locator('app-confirm-dialog [role=dialog]');
+    await dialog.getByRole('button', { name: 'بله، شیفت را ببند' }).click();
+    await shift.card('باز کردن شیفت').waitFor();
+
+    const [closed] = await readAll<StoredShift>(page, 'shift');
+    assert.ok(closed.closedAt);
+    assert.deepEqual([closed.mablaghShomaresh, closed.shomaresh], ['1325000', { '500000': 2, '100000': 3 }]);
+    const events = await audits(page, 'shift_close');
+    assert.deepEqual(events.map((a) => [a.entityClientUuid, a.after]), [
+      [stored.clientUuid, { mablaghShomaresh: '1325000', shomareshKor: false, sayer: 25000 }],
+    ]);
+    await page.context().close();
+  });
+});
