@@ -19,11 +19,20 @@ node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
 	@touch $@
 
-web: deps
+# The web UI is built again only when one of its inputs changed (a rebuild writes every file
+# anew, and the host then packs and links them all again).
+WEB_INPUTS := $(shell find web -type f) angular.json ngsw-config.json package.json package-lock.json \
+  tsconfig.json tsconfig.app.json
+WEB_BUILT := dist/.web-built
+
+web: $(WEB_BUILT)
+
+$(WEB_BUILT): $(WEB_INPUTS) | deps
 	npx ng build
+	@touch $@
 
 host: web
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: host

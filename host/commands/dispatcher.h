@@ -46,6 +46,9 @@ class Dispatcher final : public InvokeTarget {
   bool handle(const Caller& caller, const std::string& name, const nlohmann::json& args,
               Respond& respond);
 
+  // Whether no task command is queued or running.
+  bool idle() const { return workers_.idle(); }
+
  private:
   DispatcherServices services_;
   WorkerPool workers_;  // last: joined before the members above go away

@@ -37,6 +37,9 @@ class InvokeTarget {
   virtual ~InvokeTarget() = default;
   virtual void invoke(const Caller& caller, const std::string& name, const nlohmann::json& args,
                       Respond respond) = 0;
+  // The document of the window with this label has gone (a reload, a new page, the window
+  // itself): work it started and that only it could take the result of may be dropped.
+  virtual void document_gone(const std::string& window_label) { (void)window_label; }
 };
 
 }  // namespace host::commands

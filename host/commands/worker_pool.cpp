@@ -23,6 +23,11 @@ void WorkerPool::post(std::function<void()> task) {
   wake_.notify_one();
 }
 
+bool WorkerPool::idle() const {
+  std::lock_guard lock(mutex_);
+  return running_ == 0 && tasks_.empty();
+}
+
 void WorkerPool::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -32,9 +37,12 @@ void WorkerPool::run() {
     if (tasks_.empty()) return;  // stopping, nothing left to run
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
+    ++running_;
     lock.unlock();
     task();
+    task = nullptr;  // what the task holds goes before it counts as done
     lock.lock();
+    --running_;
   }
 }
 

@@ -23,15 +23,19 @@ class WorkerPool {
 
   void post(std::function<void()> task);
 
+  // Whether no task is queued or running.
+  bool idle() const;
+
  private:
   void run();
 
   const std::size_t max_threads_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
+  std::size_t running_ = 0;
   bool stopping_ = false;
 };
 

@@ -194,9 +194,9 @@ bool CommandScopes::admits(std::string_view address) const {
                        [&](const ScopeEntry& e) { return address_matches(e.url, address); });
   };
   bool allowed = false;
-  for (const Scope* scope : scopes) {
-    if (matches_any(scope->deny)) return false;
-    allowed = allowed || matches_any(scope->allow);
+  for (const Scope& scope : scopes) {
+    if (matches_any(scope.deny)) return false;
+    allowed = allowed || matches_any(scope.allow);
   }
   return allowed;
 }
@@ -219,7 +219,7 @@ Admission check_command(const PermissionSet& set, std::string_view name, const C
   for (const Grant* g : grants) {
     if (g->scope) {
       if (auto it = set.scopes.find(*g->scope); it != set.scopes.end()) {
-        admission.scopes.scopes.push_back(&it->second);
+        admission.scopes.scopes.push_back(it->second);
       }
     }
   }
@@ -227,7 +227,7 @@ Admission check_command(const PermissionSet& set, std::string_view name, const C
   auto bar = full.find('|');
   if (full.rfind("plugin:", 0) == 0 && bar != std::string::npos) {
     if (auto it = set.plugin_scopes.find(full.substr(7, bar - 7)); it != set.plugin_scopes.end()) {
-      admission.scopes.scopes.push_back(&it->second);
+      admission.scopes.scopes.push_back(it->second);
     }
   }
   return admission;

@@ -58,9 +58,10 @@ struct CallSite {
   bool local_page = false;
 };
 
-// What a permitted call may reach: the scopes of its matched grants and of its plugin.
+// What a permitted call may reach: copies of the scopes of its matched grants and of its plugin,
+// so that a check kept for later (the HTTP facility's redirect check) owns what it reads.
 struct CommandScopes {
-  std::vector<const Scope*> scopes;
+  std::vector<Scope> scopes;
   // An address is admitted when it matches an allow entry of some scope and no deny entry of any.
   bool admits(std::string_view address) const;
 };

@@ -4,19 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "host/commands/bridge_card_reader.h"
-#include "host/commands/dispatcher.h"
-#include "host/commands/plugins/command_router.h"
-#include "host/commands/printing_html_printer.h"
+#include "host/main/host_commands.h"
 #include "host/main/startup.h"
-#include "host/platform/glib_main_thread.h"
-#include "host/platform/origin.h"
 #include "host/platform/plugins/process_restart.h"
-#include "host/platform/print_windows.h"
+#include "host/platform/session_bus.h"
 #include "host/platform/shell.h"
-#include "host/printing/cups_spooler.h"
-#include "host/printing/html_print.h"
-#include "host/printing/print_jobs.h"
 
 namespace host::main {
 
@@ -31,51 +23,40 @@ bool automation_requested() {
 }
 
 int run(const std::function<config::AppContext()>& build_context) {
+  platform::use_session_bus_only_if_running();
   // A process started by a restart lets its predecessor end first, so that the single-instance
   // guard below never hands this launch over to the process that is going away.
   platform::wait_for_predecessor();
 
-  // The one piece of shared state, handed to the command dispatcher. Everything the dispatcher
-  // uses is declared before it, so it outlives the dispatcher and its worker threads.
-  printing::PrintJobs print_jobs;
-  platform::GlibMainThread main_thread;
-  auto spooler = printing::make_cups_spooler();
-  commands::BridgeCardReader card_reader;
-  auto print_windows = platform::make_print_windows();
-  printing::HtmlPrinting html_printing(main_thread, *print_windows, *spooler, print_jobs);
-  commands::PrintingHtmlPrinter html_printer(html_printing);
-  commands::Dispatcher dispatcher(commands::DispatcherServices{
-      main_thread, *spooler, print_jobs, &html_printer, &card_reader, std::string(platform::kAppOrigin)});
-
   config::AppContext context = build_context_on_thread(build_context);
 
-  // The shell's own commands, checked against the permission set; every other name goes on to
-  // the host's commands.
-  platform::HttpClient http;
-  platform::SystemUrlOpener opener;
-  const config::PermissionSet permissions = context.permissions;
-  commands::PlatformCommands platform_commands(commands::PlatformServices{
-      main_thread, http, opener, platform::query_window,
-      {context.config.product_name, context.config.version, context.config.identifier},
-      platform::restart_application});
-
   platform::ShellOptions options;
-  options.target = std::make_shared<commands::CommandRouter>(
-      permissions, std::string(platform::kAppOrigin), platform_commands, dispatcher);
   options.on_second_instance = on_second_instance;
   options.automation_allowed = automation_requested();
   options.mark_first_load = std::getenv("SORMELIN_BENCH_FIRST_LOAD") != nullptr;
+  // The shell outlives everything made below: it owns the commands and holds the single
+  // instance until their last work has ended.
   platform::Shell shell(std::move(context), std::move(options));
   try {
-    if (shell.build() == platform::Shell::Start::HandedOver) return 0;
+    switch (shell.build()) {
+      case platform::Shell::Start::Primary: break;
+      case platform::Shell::Start::HandedOver: return 0;
+      case platform::Shell::Start::Busy: finishing_elsewhere(shell.busy_reason());
+    }
   } catch (const platform::Shell::BuildError& e) {
     fatal(std::string("error while running application: ") + e.what());
   }
+  auto commands = std::make_unique<HostCommands>(shell, shell.context());
+  HostCommands& work = *commands;
+  shell.set_target(std::move(commands));
+  int status = 0;
   try {
-    return shell.run();
+    status = shell.run();
   } catch (const platform::Shell::SetupError& e) {
     fatal(std::string("Failed to setup app: ") + e.what());
   }
+  shell.finish([&work] { return work.busy(); });
+  return status;
 }
 
 }  // namespace host::main

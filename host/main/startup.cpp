@@ -10,15 +10,23 @@
 
 namespace host::main {
 
-void fatal(std::string_view message) {
+namespace {
+
+[[noreturn]] void exit_with_line(std::string_view message, int code) {
   // One line, whatever the message carries.
   std::string line(message);
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   line += '\n';
   (void)!write(STDERR_FILENO, line.data(), line.size());
-  std::_Exit(kFatalExitCode);
+  std::_Exit(code);
 }
+
+}  // namespace
+
+void fatal(std::string_view message) { exit_with_line(message, kFatalExitCode); }
+
+void finishing_elsewhere(std::string_view reason) { exit_with_line(reason, kBusyExitCode); }
 
 namespace {
 

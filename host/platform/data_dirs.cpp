@@ -17,7 +17,8 @@ std::string make_dir(const char* base, const std::string& slug) {
 }  // namespace
 
 DataDirs data_dirs(const std::string& slug) {
-  return DataDirs{make_dir(g_get_user_data_dir(), slug), make_dir(g_get_user_cache_dir(), slug),
+  g_autofree gchar* app_data = g_build_filename(g_get_user_data_dir(), slug.c_str(), nullptr);
+  return DataDirs{app_data, make_dir(g_get_user_data_dir(), slug), make_dir(g_get_user_cache_dir(), slug),
                   g_get_user_runtime_dir()};
 }
 

@@ -7,6 +7,7 @@
 namespace host::platform {
 
 struct DataDirs {
+  std::string app_data;   // $XDG_DATA_HOME/<slug>
   std::string web_data;   // $XDG_DATA_HOME/<slug>/webview
   std::string web_cache;  // $XDG_CACHE_HOME/<slug>/webview
   std::string runtime;    // $XDG_RUNTIME_DIR (the cache folder when unset)

@@ -4,7 +4,6 @@
 // on the main (event-loop) thread; the GTK backend implements it, tests use a fake.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,8 +60,5 @@ class PrintWindows {
   // Whether a print window with this label exists.
   virtual bool exists(const std::string& label) const = 0;
 };
-
-// The GTK backend's print windows; the shell's web context must be set up first.
-std::unique_ptr<PrintWindows> make_print_windows();
 
 }  // namespace host::platform

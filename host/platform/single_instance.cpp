@@ -1,6 +1,7 @@
 #include "host/platform/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <glib-unix.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace host::platform {
@@ -25,24 +27,41 @@ bool socket_address(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-// Tells the running instance about this launch. The lock proves it runs, so a knock that cannot be
-// delivered (the first instance is still between taking the lock and listening) is retried briefly
-// and then given up: this launch ends either way.
-void knock(const std::string& path) {
-  sockaddr_un addr;
-  if (!socket_address(path, addr)) return;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      static const char message[] = "activate\n";
-      (void)!write(fd, message, sizeof message - 1);
-      close(fd);
-      return;
-    }
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+constexpr std::string_view kActivate = "activate ";
+constexpr std::string_view kBusy = "busy ";
+
+// One line from a connected socket, waiting at most timeout_ms for all of it.
+std::string read_line(int fd, int timeout_ms) {
+  std::string line;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char c;
+  while (line.size() < 4096) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    line += c;
   }
+  return line;
+}
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// One line of the exchange: no line break may hide inside a value.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
 }
 
 int listen_on(const std::string& path) {
@@ -71,9 +90,8 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const std::strin
     throw std::runtime_error("cannot open " + lock_path + ": " + std::strerror(errno));
   if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     close(lock_fd);
-    knock(socket_path);
     return std::unique_ptr<SingleInstanceLock>(
-        new SingleInstanceLock(Role::HandedOver, -1, -1, socket_path));
+        new SingleInstanceLock(Role::Secondary, -1, -1, socket_path));
   }
   const int socket_fd = listen_on(socket_path);
   return std::unique_ptr<SingleInstanceLock>(
@@ -92,7 +110,26 @@ SingleInstanceLock::~SingleInstanceLock() {
   if (lock_fd_ >= 0) close(lock_fd_);
 }
 
-void SingleInstanceLock::listen(std::function<void()> on_knock) {
+std::string SingleInstanceLock::hand_over(const std::string& activation) {
+  sockaddr_un addr;
+  if (role_ != Role::Secondary || !socket_address(socket_path_, addr)) return {};
+  // The first instance may still be between taking the lock and listening: retry briefly.
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      write_all(fd, std::string(kActivate) + one_line(activation) + "\n");
+      const std::string answer = read_line(fd, 3000);
+      close(fd);
+      return answer.rfind(kBusy, 0) == 0 ? answer.substr(kBusy.size()) : std::string{};
+    }
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+void SingleInstanceLock::listen(KnockHandler on_knock) {
   if (role_ != Role::Primary || socket_fd_ < 0 || watch_) return;
   on_knock_ = std::move(on_knock);
   watch_ = g_unix_fd_add(
@@ -102,8 +139,13 @@ void SingleInstanceLock::listen(std::function<void()> on_knock) {
         for (;;) {
           const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
           if (client < 0) break;
+          // A launch writes its line as soon as it has connected; one that does not is let go.
+          std::string request = read_line(client, 500);
+          std::string activation =
+              request.rfind(kActivate, 0) == 0 ? request.substr(kActivate.size()) : std::string{};
+          const std::string busy = self->on_knock_ ? self->on_knock_(activation) : std::string{};
+          write_all(client, busy.empty() ? std::string("ok\n") : std::string(kBusy) + one_line(busy) + "\n");
           close(client);
-          if (self->on_knock_) self->on_knock_();
         }
         return G_SOURCE_CONTINUE;
       },

@@ -1,8 +1,10 @@
 #pragma once
-// One instance per profile without a session bus: an exclusive lock file and a local socket in the
-// user's runtime folder. The first launch holds the lock for its whole life and listens on the
-// socket; a later launch finds the lock held, knocks on the socket so the first brings its window
-// forward, and ends.
+// One instance per profile, with or without a session bus: an exclusive lock file and a local
+// socket in the user's runtime folder. The first launch holds the lock until its process has
+// nothing left to finish and listens on the socket; a later launch finds the lock held and knocks
+// on the socket with its activation (so that the first brings its window forward with the
+// launch's timestamp), then ends. While the first is finishing its last work with no window, it
+// answers a knock with what it is finishing, and the later launch says so.
 
 #include <functional>
 #include <memory>
@@ -12,10 +14,10 @@ namespace host::platform {
 
 class SingleInstanceLock {
  public:
-  enum class Role { Primary, HandedOver };
+  enum class Role { Primary, Secondary };
 
-  // Takes the lock "<dir>/<id>.lock" or, when another process holds it, hands over through
-  // "<dir>/<id>.sock". Throws std::runtime_error when the lock file cannot be opened.
+  // Takes the lock "<dir>/<id>.lock"; Secondary when another process holds it. Throws
+  // std::runtime_error when the lock file cannot be opened.
   static std::unique_ptr<SingleInstanceLock> acquire(const std::string& dir, const std::string& id);
 
   ~SingleInstanceLock();
@@ -24,8 +26,16 @@ class SingleInstanceLock {
 
   Role role() const { return role_; }
 
-  // Primary only: calls on_knock on the GLib main loop for every later launch.
-  void listen(std::function<void()> on_knock);
+  // Secondary only: knocks on "<dir>/<id>.sock" with this launch's activation token and gives
+  // the running instance's answer: what it is finishing, or empty when it took the launch over
+  // (also when it could not be reached: the lock proves it runs).
+  std::string hand_over(const std::string& activation);
+
+  // Primary only: calls on_knock on the GLib main loop for every later launch, with its
+  // activation token. on_knock answers what this process is finishing, or empty when it took
+  // the launch over.
+  using KnockHandler = std::function<std::string(const std::string& activation)>;
+  void listen(KnockHandler on_knock);
 
  private:
   SingleInstanceLock(Role role, int lock_fd, int socket_fd, std::string socket_path);
@@ -35,7 +45,7 @@ class SingleInstanceLock {
   int socket_fd_;
   std::string socket_path_;
   unsigned watch_ = 0;
-  std::function<void()> on_knock_;
+  KnockHandler on_knock_;
 };
 
 }  // namespace host::platform

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
 set -euo pipefail
-pkgs=(g++ cmake make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libcups2-dev libzstd-dev zstd
+pkgs=(g++ cmake make ninja-build pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libcups2-dev libzstd-dev zstd
   libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev minisign libgtest-dev libgmock-dev
   cups cups-client cups-ipp-utils cups-filters cups-daemon poppler-utils
   xvfb xauth dbus-daemon dbus-x11 x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji

@@ -19,4 +19,9 @@ void CommandRouter::invoke(const Caller& caller, const std::string& name,
   platform_.run(caller, name, args, admission.scopes, std::move(respond));
 }
 
+void CommandRouter::document_gone(const std::string& window_label) {
+  platform_.document_gone(window_label);
+  host_commands_.document_gone(window_label);
+}
+
 }  // namespace host::commands

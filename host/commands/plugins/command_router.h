@@ -13,17 +13,18 @@ namespace host::commands {
 
 class CommandRouter final : public InvokeTarget {
  public:
-  // Everything passed in must outlive the router.
-  CommandRouter(const config::PermissionSet& permissions, std::string app_origin,
-                PlatformCommands& platform, InvokeTarget& host_commands)
-      : permissions_(permissions), app_origin_(std::move(app_origin)), platform_(platform),
+  // The two command sets must outlive the router.
+  CommandRouter(config::PermissionSet permissions, std::string app_origin, PlatformCommands& platform,
+                InvokeTarget& host_commands)
+      : permissions_(std::move(permissions)), app_origin_(std::move(app_origin)), platform_(platform),
         host_commands_(host_commands) {}
 
   void invoke(const Caller& caller, const std::string& name, const nlohmann::json& args,
               Respond respond) override;
+  void document_gone(const std::string& window_label) override;
 
  private:
-  const config::PermissionSet& permissions_;
+  const config::PermissionSet permissions_;
   std::string app_origin_;
   PlatformCommands& platform_;
   InvokeTarget& host_commands_;

@@ -100,7 +100,7 @@ void PlatformCommands::run(const Caller& caller, const std::string& name, const 
   const std::string plugin = name.substr(7, bar == std::string::npos ? 0 : bar - 7);
   const std::string command = bar == std::string::npos ? "" : name.substr(bar + 1);
   try {
-    if (plugin == "http") return http(command, name, args, scopes, respond);
+    if (plugin == "http") return http(caller, command, name, args, scopes, respond);
     if (plugin == "window") return respond(window(caller, command, name, args));
     if (plugin == "opener" && command == "open_url") return respond(open_url(name, args, scopes));
     if (plugin == "app") {
@@ -124,8 +124,8 @@ void PlatformCommands::run(const Caller& caller, const std::string& name, const 
 }
 
 // Bad arguments throw before respond is used; the caller answers them.
-void PlatformCommands::http(const std::string& command, const std::string& name, const json& args,
-                            const config::CommandScopes& scopes, const Respond& respond) {
+void PlatformCommands::http(const Caller& caller, const std::string& command, const std::string& name,
+                            const json& args, const config::CommandScopes& scopes, const Respond& respond) {
   platform::HttpClient& client = services_.http;
   platform::MainThread& main = services_.main_thread;
   if (command == "fetch") {
@@ -135,7 +135,8 @@ void PlatformCommands::http(const std::string& command, const std::string& name,
       return respond(Outcome::failure("url not allowed on the configured scope: " + url));
     }
     auto rid = client.fetch(std::move(request),
-                            [scopes](const std::string& address) { return scopes.admits(address); });
+                            [scopes](const std::string& address) { return scopes.admits(address); },
+                            caller.window_label);
     return respond(rid.value ? Outcome::success(*rid.value) : Outcome::failure(rid.error));
   }
   if (command == "fetch_send") {

@@ -44,9 +44,12 @@ class PlatformCommands {
   void run(const Caller& caller, const std::string& name, const nlohmann::json& args,
            const config::CommandScopes& scopes, Respond respond);
 
+  // The requests a window's document made go with it.
+  void document_gone(const std::string& window_label) { services_.http.cancel_owner(window_label); }
+
  private:
-  void http(const std::string& command, const std::string& name, const nlohmann::json& args,
-            const config::CommandScopes& scopes, const Respond& respond);
+  void http(const Caller& caller, const std::string& command, const std::string& name,
+            const nlohmann::json& args, const config::CommandScopes& scopes, const Respond& respond);
   Outcome window(const Caller& caller, const std::string& command, const std::string& name,
                  const nlohmann::json& args);
   Outcome open_url(const std::string& name, const nlohmann::json& args,

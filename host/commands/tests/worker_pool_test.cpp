@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <optional>
 
 #include "host/commands/worker_pool.h"
@@ -33,6 +35,19 @@ TEST(WorkerPool, QueuesPastItsLimitAndRunsEverythingBeforeItEnds) {
     for (int i = 0; i < 50; ++i) pool.post([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 50);
+}
+
+TEST(WorkerPool, IsIdleOnlyWhenNothingIsQueuedOrRunning) {
+  WorkerPool pool(1);
+  EXPECT_TRUE(pool.idle());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  pool.post([released] { released.wait(); });
+  pool.post([] {});  // queued behind the blocked one
+  EXPECT_FALSE(pool.idle());
+  release.set_value();
+  for (int i = 0; i < 500 && !pool.idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(pool.idle());
 }
 
 }  // namespace

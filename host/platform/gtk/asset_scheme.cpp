@@ -15,20 +15,25 @@ void fail(WebKitURISchemeRequest* request, const char* why) {
   g_error_free(error);
 }
 
-}  // namespace
+// What the scheme serves, owned by the web context's registration and freed with it.
+struct AppAssets {
+  config::WebAssetTable assets;
+  std::string content_security_policy;
+};
 
-void handle_app_request(WebKitURISchemeRequest* request, gpointer) {
+void handle_app_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& app = *static_cast<const AppAssets*>(data);
   if (origin_of(webkit_uri_scheme_request_get_uri(request)) != kAppOrigin)
     return fail(request, "unknown host");
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   gchar* path = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
-  const auto served = backend_settings().assets.resolve(path ? path : "");
+  const auto served = app.assets.resolve(path ? path : "");
   g_free(path);
   if (!served) return fail(request, "not found");
 
-  GBytes* bytes = g_bytes_new(served->body.data(), served->body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GBytes) bytes = g_bytes_new(served->body.data(), served->body.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(served->body.size()));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, served->mime.c_str());
@@ -36,12 +41,18 @@ void handle_app_request(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Content-Type", served->mime.c_str());
   if (served->is_html())
     soup_message_headers_append(headers, "Content-Security-Policy",
-                                backend_settings().content_security_policy.c_str());
+                                app.content_security_policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, const config::WebAssetTable& assets,
+                         const std::string& content_security_policy) {
+  webkit_web_context_register_uri_scheme(context, "app", handle_app_request,
+                                         new AppAssets{assets, content_security_policy},
+                                         [](gpointer data) { delete static_cast<AppAssets*>(data); });
 }
 
 }  // namespace host::platform::gtk

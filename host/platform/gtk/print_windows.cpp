@@ -2,32 +2,28 @@
 // and rendered at the window's size like in a shown window, yet it never reaches the screen, the
 // taskbar or the keyboard focus. Printing goes through WebKit's print operation with a page setup
 // of our own and no dialog.
-#include <map>
-#include <memory>
+#include "host/platform/gtk/print_windows.h"
 
-#include "host/platform/gtk/backend.h"
+#include <vector>
+
 #include "host/platform/origin.h"
-#include "host/platform/print_windows.h"
 
-namespace host::platform {
+namespace host::platform::gtk {
 namespace {
 
-struct PrintWindow {
-  GtkWidget* top = nullptr;
-  WebKitWebView* view = nullptr;
-  std::function<void(PageLoad)> on_load;
-};
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* window = static_cast<PrintWindow*>(data);
-  if (event == WEBKIT_LOAD_STARTED) window->on_load(PageLoad::Started);
-  if (event == WEBKIT_LOAD_FINISHED) window->on_load(PageLoad::Finished);
-}
-
 // One print in flight: hears the operation's signals until "finished", which always comes last.
+// Owned by its window; a window destroyed before "finished" disconnects it first.
 struct PrintRun {
   WebKitPrintOperation* operation = nullptr;
   std::function<void(PrintCompletion)> completed;
+
+  PrintRun() = default;
+  PrintRun(const PrintRun&) = delete;
+  PrintRun& operator=(const PrintRun&) = delete;
+  ~PrintRun() {
+    g_signal_handlers_disconnect_by_data(operation, this);
+    g_object_unref(operation);
+  }
 };
 
 std::string print_error_code(const GError* error) {
@@ -51,116 +47,120 @@ void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
 void on_print_finished(WebKitPrintOperation*, gpointer data) {
   auto* run = static_cast<PrintRun*>(data);
   run->completed({PrintCompletion::Status::Succeeded, "", ""});
-  // The operation is let go once its signal emission is over.
-  g_idle_add_once(
-      [](gpointer p) {
-        auto* done = static_cast<PrintRun*>(p);
-        g_signal_handlers_disconnect_by_data(done->operation, done);
-        g_object_unref(done->operation);
-        delete done;
-      },
-      run);
+  run->completed = nullptr;  // "finished" is the last word; the run itself goes with its window
 }
-
-class GtkPrintWindows final : public PrintWindows {
- public:
-  std::optional<std::string> build(const PrintWindowOptions& options,
-                                   std::function<void(PageLoad)> on_load) override {
-    if (!gtk::web_context()) return "the web view is not set up yet";
-    if (windows_.count(options.label) || gtk::find_web_view(options.label))
-      return "a window labelled " + options.label + " already exists";
-    auto window = std::make_unique<PrintWindow>();
-    window->on_load = std::move(on_load);
-    window->top = gtk_offscreen_window_new();
-    window->view = gtk::create_app_web_view(options.label);
-    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(window->view), TRUE);
-    gtk_widget_set_size_request(GTK_WIDGET(window->view), options.width, options.height);
-    gtk_container_add(GTK_CONTAINER(window->top), GTK_WIDGET(window->view));
-    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
-    gtk_widget_show_all(window->top);
-    WebKitWebView* view = window->view;
-    windows_[options.label] = std::move(window);
-    webkit_web_view_load_uri(view, (std::string(kAppOriginUri) + kPrintHostPage).c_str());
-    return std::nullopt;
-  }
-
-  bool evaluate(const std::string& label, const std::string& script) override {
-    PrintWindow* window = find(label);
-    if (!window) return false;
-    webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
-    return true;
-  }
-
-  std::optional<std::string> print(const std::string& label, const PrintPage& page,
-                                   std::function<void(PrintCompletion)> completed) override {
-    PrintWindow* window = find(label);
-    if (!window) return "print window " + label + " is gone";
-
-    GtkPaperSize* paper = gtk_paper_size_new_custom("sormelin-print", "print", page.width_inches,
-                                                    page.height_inches, GTK_UNIT_INCH);
-    GtkPageSetup* setup = gtk_page_setup_new();
-    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_page_setup_set_paper_size(setup, paper);  // resets the margins: set them after
-    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_INCH);
-    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_INCH);
-    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_INCH);
-    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_INCH);
-
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_print_settings_set_paper_size(settings, paper);
-    gtk_print_settings_set_scale(settings, 100);
-    if (page.printer_name) gtk_print_settings_set_printer(settings, page.printer_name->c_str());
-
-    // WebKitGTK lays a page out for print at least 1.25 times as wide in CSS pixels as the paper is
-    // in points, then scales it onto the paper: a page without a fixed width would print 6.7 %
-    // too large, wrapped at another width than the one it was measured at. At least the paper's
-    // own width in CSS pixels keeps the print at true size.
-    char css_width[G_ASCII_DTOSTR_BUF_SIZE];
-    g_ascii_formatd(css_width, sizeof css_width, "%.3f", page.width_inches * 96);  // any locale
-    WebKitUserStyleSheet* print_width = webkit_user_style_sheet_new(
-        ("@media print { html { min-width: " + std::string(css_width) + "px; } }").c_str(),
-        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(window->view),
-                                                print_width);
-    webkit_user_style_sheet_unref(print_width);
-
-    auto* run = new PrintRun{webkit_print_operation_new(window->view), std::move(completed)};
-    webkit_print_operation_set_page_setup(run->operation, setup);
-    webkit_print_operation_set_print_settings(run->operation, settings);
-    g_object_unref(settings);
-    g_object_unref(setup);
-    gtk_paper_size_free(paper);
-    g_signal_connect(run->operation, "failed", G_CALLBACK(on_print_failed), run);
-    g_signal_connect(run->operation, "finished", G_CALLBACK(on_print_finished), run);
-    webkit_print_operation_print(run->operation);
-    return std::nullopt;
-  }
-
-  void destroy(const std::string& label) override {
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return;
-    PrintWindow* window = it->second.get();
-    g_signal_handlers_disconnect_by_data(window->view, window);
-    gtk_widget_destroy(window->top);
-    windows_.erase(it);
-  }
-
-  bool exists(const std::string& label) const override { return windows_.count(label) > 0; }
-
- private:
-  PrintWindow* find(const std::string& label) {
-    auto it = windows_.find(label);
-    return it == windows_.end() ? nullptr : it->second.get();
-  }
-
-  // Windows still open at exit go with the process.
-  std::map<std::string, std::unique_ptr<PrintWindow>> windows_;
-};
 
 }  // namespace
 
-std::unique_ptr<PrintWindows> make_print_windows() { return std::make_unique<GtkPrintWindows>(); }
+struct GtkPrintWindows::Window {
+  GtkWidget* top = nullptr;
+  WebKitWebView* view = nullptr;
+  std::function<void(PageLoad)> on_load;
+  std::vector<std::unique_ptr<PrintRun>> runs;
 
-}  // namespace host::platform
+  ~Window() {
+    runs.clear();
+    g_signal_handlers_disconnect_by_data(view, this);
+    gtk_widget_destroy(top);
+  }
+};
+
+namespace {
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<GtkPrintWindows::Window*>(data);
+  if (event == WEBKIT_LOAD_STARTED) window->on_load(PageLoad::Started);
+  if (event == WEBKIT_LOAD_FINISHED) window->on_load(PageLoad::Finished);
+}
+
+}  // namespace
+
+std::optional<std::string> GtkPrintWindows::build(const PrintWindowOptions& options,
+                                                  std::function<void(PageLoad)> on_load) {
+  if (windows_.count(options.label) || backend_.find_web_view(options.label))
+    return "a window labelled " + options.label + " already exists";
+  auto window = std::make_unique<Window>();
+  window->on_load = std::move(on_load);
+  window->top = gtk_offscreen_window_new();
+  window->view = backend_.create_web_view(options.label);
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(window->view), TRUE);
+  gtk_widget_set_size_request(GTK_WIDGET(window->view), options.width, options.height);
+  gtk_container_add(GTK_CONTAINER(window->top), GTK_WIDGET(window->view));
+  g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+  gtk_widget_show_all(window->top);
+  WebKitWebView* view = window->view;
+  windows_[options.label] = std::move(window);
+  webkit_web_view_load_uri(view, (std::string(kAppOriginUri) + kPrintHostPage).c_str());
+  return std::nullopt;
+}
+
+bool GtkPrintWindows::evaluate(const std::string& label, const std::string& script) {
+  Window* window = find(label);
+  if (!window) return false;
+  webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
+std::optional<std::string> GtkPrintWindows::print(const std::string& label, const PrintPage& page,
+                                                  std::function<void(PrintCompletion)> completed) {
+  Window* window = find(label);
+  if (!window) return "print window " + label + " is gone";
+
+  GtkPaperSize* paper = gtk_paper_size_new_custom("sormelin-print", "print", page.width_inches,
+                                                  page.height_inches, GTK_UNIT_INCH);
+  g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_paper_size(setup, paper);  // resets the margins: set them after
+  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_INCH);
+  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_INCH);
+  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_INCH);
+  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_INCH);
+
+  g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+  gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_print_settings_set_paper_size(settings, paper);
+  gtk_print_settings_set_scale(settings, 100);
+  if (page.printer_name) gtk_print_settings_set_printer(settings, page.printer_name->c_str());
+  gtk_paper_size_free(paper);
+
+  // WebKitGTK lays a page out for print at least 1.25 times as wide in CSS pixels as the paper is
+  // in points, then scales it onto the paper: a page without a fixed width would print 6.7 %
+  // too large, wrapped at another width than the one it was measured at. At least the paper's
+  // own width in CSS pixels keeps the print at true size.
+  char css_width[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(css_width, sizeof css_width, "%.3f", page.width_inches * 96);  // any locale
+  WebKitUserStyleSheet* print_width = webkit_user_style_sheet_new(
+      ("@media print { html { min-width: " + std::string(css_width) + "px; } }").c_str(),
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(window->view),
+                                              print_width);
+  webkit_user_style_sheet_unref(print_width);
+
+  auto run = std::make_unique<PrintRun>();
+  run->operation = webkit_print_operation_new(window->view);
+  run->completed = std::move(completed);
+  webkit_print_operation_set_page_setup(run->operation, setup);
+  webkit_print_operation_set_print_settings(run->operation, settings);
+  g_signal_connect(run->operation, "failed", G_CALLBACK(on_print_failed), run.get());
+  g_signal_connect(run->operation, "finished", G_CALLBACK(on_print_finished), run.get());
+  WebKitPrintOperation* operation = run->operation;
+  window->runs.push_back(std::move(run));
+  webkit_print_operation_print(operation);
+  return std::nullopt;
+}
+
+GtkPrintWindows::GtkPrintWindows(Backend& backend) : backend_(backend) {}
+
+GtkPrintWindows::~GtkPrintWindows() { destroy_all(); }
+
+void GtkPrintWindows::destroy(const std::string& label) { windows_.erase(label); }
+
+void GtkPrintWindows::destroy_all() { windows_.clear(); }
+
+GtkPrintWindows::Window* GtkPrintWindows::find(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace host::platform::gtk

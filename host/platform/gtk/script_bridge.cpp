@@ -40,6 +40,7 @@ constexpr const char* kBridgeScript = R"js((() => {
 })();)js";
 
 struct BridgeData {
+  Backend* backend = nullptr;  // outlives the connection: it disconnects what is left
   std::string label;
   WebKitWebView* view = nullptr;  // weak: cleared when the view goes
 };
@@ -129,7 +130,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const char* uri = data->view ? webkit_web_view_get_uri(data->view) : nullptr;
   const commands::Caller caller{data->label, origin_of(uri ? uri : "")};
 
-  const auto& target = backend_settings().target;
+  commands::InvokeTarget* target = data->backend->target();
   if (!target) {
     pending->finish(commands::Outcome::failure("Command " + parsed["cmd"].get<std::string>() +
                                                " not found"));
@@ -142,9 +143,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-void attach_script_bridge(WebKitUserContentManager* manager, WebKitWebView* view,
+void attach_script_bridge(Backend& backend, WebKitUserContentManager* manager, WebKitWebView* view,
                           const std::string& label) {
-  auto* data = new BridgeData{label, view};
+  auto* data = new BridgeData{&backend, label, view};
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&data->view));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandler, nullptr);
   g_signal_connect_data(manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_message),
@@ -162,6 +163,11 @@ void attach_script_bridge(WebKitUserContentManager* manager, WebKitWebView* view
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+void detach_script_bridge(WebKitUserContentManager* manager) {
+  g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(on_message), nullptr);
 }
 
 }  // namespace host::platform::gtk

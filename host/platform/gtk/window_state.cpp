@@ -1,12 +1,9 @@
 // Window queries for the shell's window commands: the GTK window that holds a labelled web view.
 #include "host/platform/gtk/backend.h"
-#include "host/platform/plugins/window_state.h"
 
-namespace host::platform {
+namespace host::platform::gtk {
 
-std::optional<WindowState> query_window(const std::string& label) {
-  WebKitWebView* view = gtk::find_web_view(label);
-  if (!view) return std::nullopt;
+std::optional<WindowState> query_window(WebKitWebView* view) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (!GTK_IS_WINDOW(top)) return std::nullopt;
   GtkWindow* window = GTK_WINDOW(top);
@@ -44,4 +41,4 @@ std::optional<WindowState> query_window(const std::string& label) {
   return s;
 }
 
-}  // namespace host::platform
+}  // namespace host::platform::gtk

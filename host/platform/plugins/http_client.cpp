@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -14,48 +13,12 @@
 namespace host::platform {
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-bool is_token(const std::string& text) {
-  static const std::string extra = "!#$%&'*+-.^_`|~";
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-    return std::isalnum(c) || extra.find(static_cast<char>(c)) != std::string::npos;
-  });
-}
-
-bool is_header_value(const std::string& text) {
-  return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
-
-std::string request_origin(const std::string& address) {
-  CURLU* url = curl_url();
-  if (!url) return {};
-  std::string origin;
-  if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
-    char *scheme = nullptr, *host = nullptr, *port = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = lower(scheme) + "://" + lower(host) + ":" + port;
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(url);
-  return origin;
-}
 
 namespace {
 
@@ -72,8 +35,11 @@ void run_all(Deliveries& deliveries) {
 // error buffer, which only the worker thread touches.
 struct HttpClient::Impl {
   struct Transfer : std::enable_shared_from_this<Transfer> {
-    Impl* owner = nullptr;
+    Impl* impl = nullptr;
     std::uint64_t rid = 0;
+    std::string owner;
+    // When the page last sent or read, or its waiting read was answered.
+    std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
     HttpRequest request;
     AddressCheck check;
     std::string first_origin;
@@ -158,8 +124,44 @@ struct HttpClient::Impl {
       while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg == CURLMSG_DONE) hop_done(msg->easy_handle, msg->data.result);
       }
+      drop_unread();
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+  }
+
+  // Drops the requests whose page has stopped sending and reading. Worker thread.
+  void drop_unread() {
+    const auto before = std::chrono::steady_clock::now() - options.unread_limit;
+    std::vector<std::uint64_t> stale;
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& [rid, t] : transfers) {
+        if (!t->on_head && !t->on_piece && t->touched < before) stale.push_back(rid);
+      }
+    }
+    for (auto rid : stale) cancel(rid);
+  }
+
+  void cancel(std::uint64_t rid) {
+    Deliveries out;
+    {
+      std::lock_guard lock(mutex);
+      auto it = transfers.find(rid);
+      if (it == transfers.end()) return;
+      TransferPtr t = it->second;
+      transfers.erase(it);
+      t->cancelled = true;
+      if (t->on_head) {
+        out.push_back([cb = std::move(t->on_head)] { cb(Result<HttpHead>::fail(kRequestCancelled)); });
+        t->on_head = nullptr;
+      }
+      if (t->on_piece) {
+        out.push_back([cb = std::move(t->on_piece)] { cb(Result<BodyPiece>::fail(kRequestCancelled)); });
+        t->on_piece = nullptr;
+      }
+      if (t->sent) queue(Action::remove, t);
+    }
+    run_all(out);
   }
 
   void release(Transfer& t) {
@@ -240,8 +242,8 @@ struct HttpClient::Impl {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     Deliveries out;
     {
-      std::lock_guard lock(t->owner->mutex);
-      t->owner->header_line(*t, line, out);
+      std::lock_guard lock(t->impl->mutex);
+      t->impl->header_line(*t, line, out);
     }
     run_all(out);
     return size * count;
@@ -272,8 +274,7 @@ struct HttpClient::Impl {
     // The blank line that ends a header block.
     const long status = t.head.status;
     if (status >= 100 && status < 200) return;
-    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 ||
-                          status == 308;
+    const bool redirect = is_redirect_status(status);
     const bool has_location =
         std::any_of(t.head.headers.begin(), t.head.headers.end(),
                     [](const auto& h) { return lower(h.first) == "location"; });
@@ -293,6 +294,7 @@ struct HttpClient::Impl {
   void give_head(Transfer& t, Deliveries& out) {
     if (t.head_given || !t.on_head) return;
     t.head_given = true;
+    t.touched = std::chrono::steady_clock::now();
     out.push_back([cb = std::move(t.on_head), head = t.head] { cb(Result<HttpHead>::ok(head)); });
     t.on_head = nullptr;
   }
@@ -302,15 +304,15 @@ struct HttpClient::Impl {
     const size_t length = size * count;
     Deliveries out;
     {
-      std::lock_guard lock(t->owner->mutex);
+      std::lock_guard lock(t->impl->mutex);
       if (t->cancelled) return 0;  // ends the transfer
       if (!t->redirecting) {
-        if (t->buffer.size() >= t->owner->options.buffer_limit) {
+        if (t->buffer.size() >= t->impl->options.buffer_limit) {
           t->paused = true;
           return CURL_WRITEFUNC_PAUSE;  // handed over again once the page has read
         }
         t->buffer.append(data, length);
-        t->owner->give_piece(*t, out);
+        t->impl->give_piece(*t, out);
       }
     }
     run_all(out);
@@ -323,6 +325,7 @@ struct HttpClient::Impl {
     if (t.buffer.empty() && !t.ended && !t.failure) return;
     auto cb = std::move(t.on_piece);
     t.on_piece = nullptr;
+    t.touched = std::chrono::steady_clock::now();
     if (!t.buffer.empty()) {
       const size_t n = std::min(t.buffer.size(), options.piece_limit);
       BodyPiece piece{t.buffer.substr(0, n), false};
@@ -404,29 +407,8 @@ struct HttpClient::Impl {
       fail_locked(t, "url not allowed on the configured scope: " + next, out);
       return false;
     }
-    const long status = t.head.status;
-    HttpRequest& r = t.request;
-    const bool to_get = (status == 303 && r.method != "HEAD") ||
-                        ((status == 301 || status == 302) && r.method == "POST");
-    if (to_get) {
-      r.method = "GET";
-      r.body.reset();
-      std::erase_if(r.headers, [](const auto& h) {
-        const std::string name = lower(h.first);
-        return name == "content-type" || name == "content-length" ||
-               name == "content-encoding" || name == "content-language" ||
-               name == "content-location";
-      });
-    }
     if (request_origin(next) != t.first_origin) t.left_first_origin = true;
-    if (t.left_first_origin) {
-      std::erase_if(r.headers, [](const auto& h) {
-        const std::string name = lower(h.first);
-        return std::any_of(std::begin(kOriginBoundHeaders), std::end(kOriginBoundHeaders),
-                           [&](const char* bound) { return name == bound; });
-      });
-    }
-    r.url = next;
+    redirect_request(t.request, t.head.status, next, t.left_first_origin);
     return true;
   }
 };
@@ -435,18 +417,15 @@ HttpClient::HttpClient() : HttpClient(Options{}) {}
 HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 HttpClient::~HttpClient() = default;
 
-Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check) {
-  if (!is_token(request.method)) return Result<std::uint64_t>::fail("invalid method");
-  for (const auto& [name, value] : request.headers) {
-    if (!is_token(name) || !is_header_value(value)) {
-      return Result<std::uint64_t>::fail("invalid header " + name);
-    }
-  }
+Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check, std::string owner) {
+  if (std::string problem = request_problem(request); !problem.empty())
+    return Result<std::uint64_t>::fail(problem);
   if (!check || !check(request.url)) {
     return Result<std::uint64_t>::fail("url not allowed on the configured scope: " + request.url);
   }
   auto t = std::make_shared<Impl::Transfer>();
-  t->owner = impl_.get();
+  t->impl = impl_.get();
+  t->owner = std::move(owner);
   t->first_origin = request_origin(request.url);
   t->request = std::move(request);
   t->check = std::move(check);
@@ -486,35 +465,17 @@ void HttpClient::read_body(std::uint64_t rid, OnPiece on_piece) {
   run_all(out);
 }
 
-void HttpClient::cancel(std::uint64_t rid) {
-  Deliveries out;
-  {
-    std::lock_guard lock(impl_->mutex);
-    auto it = impl_->transfers.find(rid);
-    if (it == impl_->transfers.end()) return;
-    Impl::TransferPtr t = it->second;
-    impl_->transfers.erase(it);
-    t->cancelled = true;
-    if (t->on_head) {
-      out.push_back([cb = std::move(t->on_head)] { cb(Result<HttpHead>::fail(kRequestCancelled)); });
-      t->on_head = nullptr;
-    }
-    if (t->on_piece) {
-      out.push_back([cb = std::move(t->on_piece)] { cb(Result<BodyPiece>::fail(kRequestCancelled)); });
-      t->on_piece = nullptr;
-    }
-    if (t->sent) impl_->queue(Impl::Action::remove, t);
-  }
-  run_all(out);
-}
+void HttpClient::cancel(std::uint64_t rid) { impl_->cancel(rid); }
 
-void HttpClient::cancel_all() {
+void HttpClient::cancel_owner(const std::string& owner) {
   std::vector<std::uint64_t> rids;
   {
     std::lock_guard lock(impl_->mutex);
-    for (const auto& [rid, t] : impl_->transfers) rids.push_back(rid);
+    for (const auto& [rid, t] : impl_->transfers) {
+      if (t->owner == owner) rids.push_back(rid);
+    }
   }
-  for (auto rid : rids) cancel(rid);
+  for (auto rid : rids) impl_->cancel(rid);
 }
 
 std::size_t HttpClient::held() const {

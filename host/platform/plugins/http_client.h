@@ -2,7 +2,8 @@
 // The HTTP facility the page's requests to other origins go through: one request at a time per
 // id, sent with libcurl on a worker thread, TLS verified against the system's CA store, the body
 // handed out in pieces as the page reads it. Redirects are followed here, each hop checked
-// against the caller's address check.
+// against the caller's address check. Each request belongs to the document that made it and goes
+// with it; one whose page stops sending or reading for a while is dropped.
 
 #include <chrono>
 #include <cstdint>
@@ -13,16 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/platform/plugins/http_request.h"
+
 namespace host::platform {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-struct HttpRequest {
-  std::string method = "GET";
-  std::string url;
-  HeaderList headers;
-  std::optional<std::string> body;
-};
 
 struct HttpHead {
   long status = 0;
@@ -46,9 +40,6 @@ struct [[nodiscard]] Result {
   static Result fail(std::string text) { return {std::nullopt, std::move(text)}; }
 };
 
-// Dropped from a request once a redirect leaves the origin of its first address.
-inline constexpr const char* kOriginBoundHeaders[] = {"x-device-token", "authorization"};
-
 inline const std::string kRequestCancelled = "Request cancelled";
 
 class HttpClient {
@@ -59,6 +50,9 @@ class HttpClient {
     std::size_t buffer_limit = 1 << 20;   // body bytes held before the transfer waits for reads
     std::size_t piece_limit = 256 << 10;  // at most this much per piece
     int max_redirects = 20;
+    // A request whose page neither sends it nor reads its body for this long is dropped, so a
+    // body nobody reads is not held (paused) for the life of the process.
+    std::chrono::milliseconds unread_limit{60000};
   };
   // Whether an address may be reached; asked for the first address and every redirect.
   using AddressCheck = std::function<bool(const std::string& address)>;
@@ -71,8 +65,9 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Checks the request and keeps it under a new id; nothing is sent yet.
-  Result<std::uint64_t> fetch(HttpRequest request, AddressCheck check);
+  // Checks the request and keeps it under a new id for its owner (the window whose document made
+  // it); nothing is sent yet.
+  Result<std::uint64_t> fetch(HttpRequest request, AddressCheck check, std::string owner = {});
   // Sends the request; on_head gets the final answer's head or the failure. Callbacks run on the
   // worker thread or, when the answer is known at once, on the calling thread.
   void send(std::uint64_t rid, OnHead on_head);
@@ -81,9 +76,8 @@ class HttpClient {
   void read_body(std::uint64_t rid, OnPiece on_piece);
   // Drops the request at whatever stage; a waiting send or read is answered "Request cancelled".
   void cancel(std::uint64_t rid);
-  void cancel_body(std::uint64_t rid) { cancel(rid); }
-  // Drops every request (the page that made them has gone).
-  void cancel_all();
+  // Drops every request of an owner (its document has gone), as cancel does.
+  void cancel_owner(const std::string& owner);
 
   // Requests currently held, for tests.
   std::size_t held() const;
@@ -92,8 +86,5 @@ class HttpClient {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// "scheme://host:port" with the default port filled in; empty when the address does not parse.
-std::string request_origin(const std::string& address);
 
 }  // namespace host::platform

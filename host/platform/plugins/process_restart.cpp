@@ -4,7 +4,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <gio/gio.h>
+#include <glib.h>
 
 #include "host/platform/executable_path.h"
 
@@ -82,13 +82,17 @@ std::string spawn_successor() {
   return rc == 0 ? std::string{} : std::string("cannot start the program again: ") + std::strerror(rc);
 }
 
-std::string restart_application() {
+std::string restart_application(std::function<void()> quit) {
   std::string reason = spawn_successor();
   if (!reason.empty()) return reason;
-  g_timeout_add(100, [](gpointer) -> gboolean {
-    if (GApplication* app = g_application_get_default()) g_application_quit(app);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 100,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(quit)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   return {};
 }
 

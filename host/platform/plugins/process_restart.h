@@ -4,6 +4,7 @@
 // it never hands itself over to the process that is ending.
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace host::platform {
@@ -17,13 +18,17 @@ inline constexpr const char* kRestartAfterVariable = "SORMELIN_RESTART_AFTER";
 // Empty on success, else the reason the successor could not be started. The caller quits next.
 std::string spawn_successor();
 
-// Starts the successor, then asks the running application to quit once the current event has
-// been handled (so the caller's answer still reaches the page). Main thread.
-std::string restart_application();
+// Starts the successor, then calls quit a moment later, once the caller's answer has reached the
+// page. Main thread.
+std::string restart_application(std::function<void()> quit);
+
+// How long a successor waits at most: its predecessor may first have to finish a card payment,
+// whose bridge run is bounded by its deadline of at most 630 seconds.
+inline constexpr std::chrono::milliseconds kPredecessorLimit = std::chrono::minutes(11);
 
 // In a process started by spawn_successor: waits until the predecessor has ended (at most
 // `limit`) and removes the variable from the environment. Elsewhere returns at once. Call before
 // the single-instance guard.
-void wait_for_predecessor(std::chrono::milliseconds limit = std::chrono::seconds(15));
+void wait_for_predecessor(std::chrono::milliseconds limit = kPredecessorLimit);
 
 }  // namespace host::platform

@@ -2,13 +2,17 @@
 
 #include <gio/gio.h>
 
+#include "host/platform/session_bus.h"
+
 namespace host::platform {
 
 std::string SystemUrlOpener::open(const std::string& url) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+  g_autoptr(GAppLaunchContext) launch = g_app_launch_context_new();
+  // The program opened finds the session bus (or starts one) as it would from the desktop.
+  if (session_bus_turned_off()) g_app_launch_context_unsetenv(launch, "DBUS_SESSION_BUS_ADDRESS");
+  g_autoptr(GError) error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), launch, &error)) return {};
   std::string reason = error ? error->message : "no handler";
-  g_clear_error(&error);
   return reason.empty() ? "no handler" : reason;
 }
 

@@ -16,7 +16,4 @@ struct WindowState {
   double scale_factor = 1.0;
 };
 
-// The window with this label, or none. Main thread only; the GTK backend provides it.
-std::optional<WindowState> query_window(const std::string& label);
-
 }  // namespace host::platform

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
@@ -24,42 +28,72 @@ class SingleInstance : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Runs the default main loop until pred holds or a second has passed.
+  // Runs the default main loop until pred holds or five seconds have passed.
   static bool spin_until(const std::function<bool()>& pred) {
-    const gint64 deadline = g_get_monotonic_time() + G_USEC_PER_SEC;
+    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     while (!pred() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
     return pred();
+  }
+
+  // Hands over from another thread while this one runs the main loop that answers.
+  static std::string hand_over_while_spinning(SingleInstanceLock& lock, const std::string& activation) {
+    std::atomic<bool> done{false};
+    std::string answer;
+    std::thread knock([&] {
+      answer = lock.hand_over(activation);
+      done = true;
+    });
+    spin_until([&] { return done.load(); });
+    knock.join();
+    return answer;
   }
 
   std::string dir_;
 };
 
-TEST_F(SingleInstance, SecondLaunchKnocksOnTheFirst) {
+TEST_F(SingleInstance, LaterLaunchesKnockWithTheirActivationAndHearTheAnswer) {
   auto first = SingleInstanceLock::acquire(dir_, "example.test.App");
   ASSERT_EQ(first->role(), SingleInstanceLock::Role::Primary);
-  int knocks = 0;
-  first->listen([&] { ++knocks; });
+  std::vector<std::string> heard;
+  std::string finishing;
+  first->listen([&](const std::string& activation) {
+    heard.push_back(activation);
+    return finishing;
+  });
 
-  auto second = SingleInstanceLock::acquire(dir_, "example.test.App");
-  EXPECT_EQ(second->role(), SingleInstanceLock::Role::HandedOver);
-  EXPECT_TRUE(spin_until([&] { return knocks == 1; }));
-
-  auto third = SingleInstanceLock::acquire(dir_, "example.test.App");
-  EXPECT_EQ(third->role(), SingleInstanceLock::Role::HandedOver);
-  EXPECT_TRUE(spin_until([&] { return knocks == 2; }));
+  struct Case {
+    const char* activation;
+    const char* finishing;
+  };
+  const Case cases[] = {
+      {"launcher-7_TIME123456", ""},
+      {"", ""},
+      {"_TIME99\nbusy forged", "the register is finishing a card payment"},
+  };
+  for (const auto& c : cases) {
+    finishing = c.finishing;
+    auto later = SingleInstanceLock::acquire(dir_, "example.test.App");
+    ASSERT_EQ(later->role(), SingleInstanceLock::Role::Secondary);
+    auto answer = hand_over_while_spinning(*later, c.activation);
+    EXPECT_EQ(answer, c.finishing) << c.activation;
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"launcher-7_TIME123456", "", "_TIME99 busy forged"}));
 }
 
-TEST_F(SingleInstance, AnotherProcessHoldingTheLockGetsTheLaunch) {
-  // The lock belongs to a child process; this process must hand over even with no one listening.
+TEST_F(SingleInstance, ALaunchDoesNotHangOnAnInstanceThatDoesNotAnswer) {
+  // The lock belongs to a child process that never runs a main loop to answer.
   const pid_t child = fork();
   if (child == 0) {
     auto held = SingleInstanceLock::acquire(dir_, "example.test.App");
-    sleep(3);
+    sleep(10);
     _exit(held->role() == SingleInstanceLock::Role::Primary ? 0 : 1);
   }
   usleep(300 * 1000);
   auto launch = SingleInstanceLock::acquire(dir_, "example.test.App");
-  EXPECT_EQ(launch->role(), SingleInstanceLock::Role::HandedOver);
+  ASSERT_EQ(launch->role(), SingleInstanceLock::Role::Secondary);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(launch->hand_over("_TIME1"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
 }
@@ -67,7 +101,7 @@ TEST_F(SingleInstance, AnotherProcessHoldingTheLockGetsTheLaunch) {
 TEST_F(SingleInstance, LockIsFreeAgainOnceTheFirstEnds) {
   {
     auto first = SingleInstanceLock::acquire(dir_, "example.test.App");
-    first->listen([] {});
+    first->listen([](const std::string&) { return std::string{}; });
     ASSERT_EQ(first->role(), SingleInstanceLock::Role::Primary);
   }
   // A socket file left behind by a crash must not stop the next instance from listening.
@@ -76,9 +110,13 @@ TEST_F(SingleInstance, LockIsFreeAgainOnceTheFirstEnds) {
   auto next = SingleInstanceLock::acquire(dir_, "example.test.App");
   EXPECT_EQ(next->role(), SingleInstanceLock::Role::Primary);
   int knocks = 0;
-  next->listen([&] { ++knocks; });
+  next->listen([&](const std::string&) {
+    ++knocks;
+    return std::string{};
+  });
   auto later = SingleInstanceLock::acquire(dir_, "example.test.App");
-  EXPECT_TRUE(spin_until([&] { return knocks == 1; }));
+  hand_over_while_spinning(*later, "");
+  EXPECT_EQ(knocks, 1);
 }
 
 TEST_F(SingleInstance, UnusableFolderIsAnError) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -177,9 +178,61 @@ TEST_F(HttpClientTest, CancelWhileTheBodyArrivesFailsTheWaitingRead) {
   EXPECT_EQ(read(client, rid).value->data, "part");
   std::promise<Result<BodyPiece>> next;
   client.read_body(rid, [&](Result<BodyPiece> r) { next.set_value(std::move(r)); });
-  client.cancel_body(rid);
+  client.cancel(rid);
   EXPECT_EQ(next.get_future().get().error, kRequestCancelled);
   release.set_value();
+}
+
+TEST_F(HttpClientTest, TheRequestsOfADocumentThatWentAreDroppedWithTheirConnections) {
+  std::atomic<int> closed{0};
+  TestHttpServer server(TestHttpServer::Mode::https, [&](const ReceivedRequest&, Connection& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nfirst");
+    c.wait_closed();
+    ++closed;
+  }, ca_);
+  HttpClient client(options());
+  auto mine = client.fetch({"GET", server.origin() + "/a", {}, {}}, kAnyWeb, "main");
+  auto reading = client.fetch({"GET", server.origin() + "/b", {}, {}}, kAnyWeb, "main");
+  auto unsent = client.fetch({"GET", server.origin() + "/c", {}, {}}, kAnyWeb, "main");
+  auto other = client.fetch({"GET", server.origin() + "/d", {}, {}}, kAnyWeb, "print-0");
+  for (auto* rid : {&mine, &reading, &other}) ASSERT_TRUE(send(client, *rid->value).value);
+  EXPECT_EQ(read(client, *reading.value).value->data, "first");
+  std::promise<Result<BodyPiece>> waiting;
+  client.read_body(*reading.value, [&](Result<BodyPiece> r) { waiting.set_value(std::move(r)); });
+
+  client.cancel_owner("main");
+  EXPECT_EQ(waiting.get_future().get().error, kRequestCancelled);
+  EXPECT_FALSE(send(client, *unsent.value).value);
+  EXPECT_EQ(client.held(), 1u) << "the other window's request stays";
+  for (int i = 0; i < 200 && closed < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(closed.load(), 2);
+  EXPECT_TRUE(read(client, *other.value).value);
+}
+
+TEST_F(HttpClientTest, ARequestNobodyReadsIsDroppedAfterTheUnreadLimit) {
+  std::atomic<int> closed{0};
+  TestHttpServer server(TestHttpServer::Mode::https, [&](const ReceivedRequest& r, Connection& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+    if (r.target == "/slow") {
+      std::this_thread::sleep_for(1500ms);  // a read waits all this time
+      c.write("late");
+    }
+    c.wait_closed();
+    ++closed;
+  }, ca_);
+  auto o = options();
+  o.unread_limit = 300ms;
+  HttpClient client(o);
+  auto unread = fetch(client, {"GET", server.origin() + "/unread", {}, {}});
+  auto slow = fetch(client, {"GET", server.origin() + "/slow", {}, {}});
+  auto never_sent = fetch(client, {"GET", server.origin() + "/never", {}, {}});
+  ASSERT_TRUE(send(client, unread).value);
+  ASSERT_TRUE(send(client, slow).value);
+  EXPECT_EQ(read(client, slow).value->data, "late") << "a waiting read is never dropped";
+  EXPECT_FALSE(read(client, unread).value);
+  EXPECT_FALSE(send(client, never_sent).value);
+  for (int i = 0; i < 200 && closed < 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GE(closed.load(), 1) << "the unread request's connection was closed";
 }
 
 TEST_F(HttpClientTest, RedirectToAnotherOriginDropsTheDeviceToken) {
