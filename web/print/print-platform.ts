@@ -9,7 +9,7 @@ import {
   type PrinterInfo,
 } from '../host-bridge/host-bridge';
 import { POS_STORE } from '../store';
-import type { DeviceMeta } from '../store';
+import type { CompanyLogo, DeviceMeta } from '../store';
 import { htmlToEscPos, type EscPosOptions } from './html-to-escpos';
 
 /** The host's print commands and the raster conversion, as the printer uses them. */
@@ -24,7 +24,7 @@ export interface PrintHost {
 
 /** Everything the printer reaches outside itself; tests and the desktop harness pass their own. */
 export interface PrinterDeps {
-  store: { getMeta(): Promise<Partial<DeviceMeta>> };
+  store: { getMeta(): Promise<Partial<DeviceMeta>>; getCompanyLogo(): Promise<CompanyLogo | null> };
   host: PrintHost;
   /** The page the dialog frame is added to; its base address locates the product logo. */
   document: Document;

@@ -67,7 +67,7 @@ export class ReceiptPrinter implements PosPrinter {
       template: record.receiptTemplate || 'jadvali',
       header: record.receiptHeader ?? '',
       footer: record.receiptFooter ?? '',
-      companyLogo: record.companyLogo?.dataUrl ?? null,
+      companyLogo: (await this.deps.store.getCompanyLogo())?.dataUrl ?? null,
     };
     await this.printHtml(this.renderReceiptHtml(view, options), receiptBodyClass(options.template));
   }
