@@ -4,12 +4,12 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { OperatorSessionService } from '../access';
+import { POS_PRINTER } from '../print';
 import type { Shift } from '../store';
 import { makeShift } from '../store/testing/fixtures';
 import { AuditService, DeviceSessionService } from '../sync';
 import { ShiftPage } from './shift-page';
 import type { ShiftReport } from './shift-report';
-import { SHIFT_REPORT_PRINTER } from './shift-report-printer';
 import { ShiftService } from './shift.service';
 
 describe('ShiftPage', () => {
@@ -33,7 +33,7 @@ describe('ShiftPage', () => {
       providers: [
         { provide: ShiftService, useValue: shifts },
         { provide: AuditService, useValue: audit },
-        { provide: SHIFT_REPORT_PRINTER, useValue: { printShiftReport: vi.fn(async () => undefined) } },
+        { provide: POS_PRINTER, useValue: { printShiftReport: vi.fn(async () => undefined) } },
         { provide: DeviceSessionService, useValue: { company: signal({ name: 'فروشگاه' }), dastgah: signal({ name: 'صندوق ۱' }) } },
         { provide: OperatorSessionService, useValue: { operator: signal({ id: 'k1', name: 'سارا صندوقدار' }) } },
       ],

@@ -3,13 +3,12 @@ import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular
 import { OperatorSessionService } from '../access';
 import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
 import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { formatPrintDateTime, hazineNoeLabel } from '../print';
+import { POS_PRINTER, formatPrintDateTime, hazineNoeLabel } from '../print';
 import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../sale-core/text';
 import type { Shift } from '../store';
 import { AuditService, DeviceSessionService } from '../sync';
 import { denominations } from './denominations';
 import { ShiftPageModel } from './shift-page-model';
-import { SHIFT_REPORT_PRINTER } from './shift-report-printer';
 import { shiftReportView, type ShiftReport } from './shift-report';
 import { ShiftService } from './shift.service';
 
@@ -188,7 +187,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
 export class ShiftPage {
   private readonly shifts = inject(ShiftService);
   private readonly auditLog = inject(AuditService);
-  private readonly printer = inject(SHIFT_REPORT_PRINTER);
+  private readonly printer = inject(POS_PRINTER);
   private readonly device = inject(DeviceSessionService);
   private readonly operators = inject(OperatorSessionService);
 

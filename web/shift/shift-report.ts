@@ -149,6 +149,23 @@ export function localShiftReport(shift: Shift, documents: ShiftDocuments): Shift
   };
 }
 
+/** The store's reads of one shift's documents, through their shift indexes. */
+export interface ShiftDocumentReads {
+  salesOfShift(shiftClientUuid: string): Promise<Sale[]>;
+  hazineOfShift(shiftClientUuid: string): Promise<Hazine[]>;
+  jabejaeiOfShift(shiftClientUuid: string): Promise<JabejaeiVajh[]>;
+}
+
+/** The shift's figures from its own records in the store. */
+export async function readShiftReport(store: ShiftDocumentReads, shift: Shift): Promise<ShiftReport> {
+  const [sales, hazine, movements] = await Promise.all([
+    store.salesOfShift(shift.clientUuid),
+    store.hazineOfShift(shift.clientUuid),
+    store.jabejaeiOfShift(shift.clientUuid),
+  ]);
+  return localShiftReport(shift, { sales, hazine, movements });
+}
+
 /** The names printed at the head of a shift report; the empty text for any that is missing. */
 export interface ReportNames {
   companyName: string;

@@ -10,7 +10,7 @@ import {
   toJabejaeiPayload,
   toShiftPayload,
 } from '../sync';
-import { localShiftReport, type ShiftReport } from './shift-report';
+import { readShiftReport, type ShiftReport } from './shift-report';
 
 export const INVALID_SHIFT = 'شیفت نامعتبر است.';
 export const SHIFT_ALREADY_CLOSED = 'این شیفت قبلاً بسته شده است.';
@@ -89,13 +89,8 @@ export class ShiftService {
   }
 
   /** The shift's figures from its own records on the device, read through the shift indexes. */
-  async computeLocalReport(shift: Shift): Promise<ShiftReport> {
-    const [sales, hazine, movements] = await Promise.all([
-      this.store.salesOfShift(shift.clientUuid),
-      this.store.hazineOfShift(shift.clientUuid),
-      this.store.jabejaeiOfShift(shift.clientUuid),
-    ]);
-    return localShiftReport(shift, { sales, hazine, movements });
+  computeLocalReport(shift: Shift): Promise<ShiftReport> {
+    return readShiftReport(this.store, shift);
   }
 
   /**
