@@ -68,6 +68,9 @@ describe('SaleBuilderService', () => {
       ['tax percent not a number', [cartOf([line('1', '1000', { darsadeMaliat: 'x' })]), [], 'movaghat'], 'INVALID_CART'],
       ['header above the lines', [cartOf(one, { takhfif: '1001' }), [], 'movaghat'], 'INVALID_CART'],
       ['header not a number', [cartOf(one, { takhfif: '1,0' }), [], 'movaghat'], 'INVALID_CART'],
+      ['negative header', [cartOf(one, { takhfif: '-500' }), [], 'movaghat'], 'INVALID_CART'],
+      ['fractional header', [cartOf(one, { takhfif: '10.7' }), [], 'movaghat'], 'INVALID_CART'],
+      ['header in Persian digits with blanks', [cartOf(one, { takhfif: ' ۳۰۰ ' }), [cash('700')], 'ghatei'], null],
       ['three decimals', [cartOf([line('0.001', '1000000')]), [cash('1000')], 'ghatei'], null],
       ['provisional with a payment', [cartOf(one), [cash('1000')], 'movaghat'], 'INVALID_PAYMENT'],
       ['provisional without', [cartOf(one), [], 'movaghat'], null],
@@ -88,6 +91,15 @@ describe('SaleBuilderService', () => {
     }
     const { lines } = bed.builder.validateCart(cartOf([line('2', '500', { tozihat: 'note' })]), [cash('1000')], 'ghatei');
     expect(Object.keys(lines[0])).toEqual(['clientUuid', 'kalaId', 'teadad', 'mablaghVahed', 'takhfif', 'darsadeMaliat', 'aslClientUuid']);
+  });
+
+  it.each([
+    ['without rounding', '0', '300', '1700'],
+    ['with rounding to 1000', '1000', '1000', '1000'],
+  ])('a header discount typed " ۳۰۰ " is stored as the digits the amounts were computed with (%s)', async (_name, unit, takhfif, mablaghKol) => {
+    await start({ ...D1, gerdKardan: unit });
+    const sale = await bed.builder.finalizeSale(cartOf([line('1', '2000')], { takhfif: ' ۳۰۰ ' }), [cash(mablaghKol)]);
+    expect([sale.takhfif, sale.mablaghKolBedoneTakhfif, sale.mablaghKol]).toEqual([takhfif, '2000', mablaghKol]);
   });
 
   it('validates with the device tax flag and rounding unit', async () => {

@@ -1,4 +1,5 @@
 import type { CartSnapshot, Dastgah, SaleLine, SalePayment, SaleVaziat } from '../store';
+import { normalizeDigits } from './text/amount-text';
 import { Totals, computeTotalsWithRounding, toTotalsLines } from './totals';
 
 export const INVALID_CART = 'INVALID_CART';
@@ -59,14 +60,18 @@ export function validateSaleCart(
   device: Pick<Dastgah, 'baMaliat' | 'gerdKardan'> | null | undefined,
 ): ValidatedCart {
   if (!linesValid(cart)) throw new Error(INVALID_CART);
+  // The header discount as typed may carry Persian digits and blanks; anything but whole digits
+  // (a sign, a fraction) would be read differently by the totals and the stored sale.
+  const takhfifKol = normalizeDigits(cart.takhfif ?? '').trim() || '0';
+  if (!isDigits(takhfifKol)) throw new Error(INVALID_CART);
   let totals: Totals;
   try {
     totals = computeTotalsWithRounding(
-      { lines: toTotalsLines(cart.lines), takhfifKol: cart.takhfif || '0', baMaliat: device?.baMaliat === true },
+      { lines: toTotalsLines(cart.lines), takhfifKol, baMaliat: device?.baMaliat === true },
       device?.gerdKardan || '0',
     );
   } catch {
-    // A tax percent or header discount that is not a number.
+    // A tax percent that is not a number.
     throw new Error(INVALID_CART);
   }
   if (!totals.headerTakhfifValid) throw new Error(INVALID_CART);
