@@ -11,7 +11,8 @@ export function svgDataUrl(svg: string): string {
 /**
  * Puts the product logo into the page as a data URL. The Android print bridge renders the page
  * outside this origin, where the asset's address means nothing. One fetch per address for the
- * life of the cache; a failed fetch is not kept, so the next print tries again.
+ * life of the cache. A failed fetch costs the logo, never the print, and is not kept, so the next
+ * print tries again.
  */
 export async function inlineProductLogo(
   html: string,
@@ -30,5 +31,10 @@ export async function inlineProductLogo(
     cache.set(url, dataUrl);
     dataUrl.catch(() => cache.delete(url));
   }
-  return html.split(url).join(await dataUrl);
+  try {
+    return html.split(url).join(await dataUrl);
+  } catch (error) {
+    console.warn('[print] the product logo could not be inlined', error);
+    return html;
+  }
 }

@@ -1,0 +1,141 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import type { DeviceMeta } from '../store';
+import { calibrationSheetHtml } from './calibration-sheet';
+import { toFa } from './print-text';
+import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from './document-templates';
+import { renderKitchenTicketHtml } from './kitchen-ticket-template';
+import type { PrinterDeps } from './print-platform';
+import { DIALOG_WAIT_MS, FRAME_LINGER_MS } from './print-dialog';
+import { ReceiptPrinter } from './receipt-printer';
+import { renderReceiptHtml } from './receipt-template';
+import { renderShiftReportHtml } from './shift-report-template';
+import {
+  makeExitSlipView,
+  makeHazineReceiptView,
+  makeKitchenTicketView,
+  makePishFaktorView,
+  makeReceiptView,
+  makeShiftReportView,
+} from './testing/print-fixtures';
+import { catchDialogFrames } from './testing/printer-bed';
+
+function browserPrinter(record: Partial<DeviceMeta> = {}) {
+  const getMeta = vi.fn(async () => record);
+  const deps = { store: { getMeta }, document } as unknown as PrinterDeps;
+  return { printer: new ReceiptPrinter(deps), getMeta };
+}
+
+const framesInPage = () => document.querySelectorAll('iframe').length;
+
+describe('ReceiptPrinter', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    document.body.replaceChildren();
+  });
+
+  it('does no work when created', () => {
+    const { printer, getMeta } = browserPrinter();
+    expect([printer.widthMm, printer.contentMm]).toEqual([80, 72]);
+    expect(getMeta).not.toHaveBeenCalled();
+    expect(framesInPage()).toBe(0);
+  });
+
+  describe('each document', () => {
+    const receipt = makeReceiptView();
+    it.each<[string, (p: ReceiptPrinter) => Promise<void>, string]>([
+      ['printReceipt', (p) => p.printReceipt(receipt), renderReceiptHtml(receipt, { template: 'jadvali', header: '', footer: '', companyLogo: null })],
+      ['printKitchenTicket', (p) => p.printKitchenTicket(makeKitchenTicketView()), renderKitchenTicketHtml(makeKitchenTicketView())],
+      ['printShiftReport', (p) => p.printShiftReport(makeShiftReportView()), renderShiftReportHtml(makeShiftReportView())],
+      ['printExitSlip', (p) => p.printExitSlip(makeExitSlipView()), renderExitSlipHtml(makeExitSlipView())],
+      ['printHazineReceipt', (p) => p.printHazineReceipt(makeHazineReceiptView()), renderHazineReceiptHtml(makeHazineReceiptView())],
+      ['printPishFaktor', (p) => p.printPishFaktor(makePishFaktorView()), renderPishFaktorHtml(makePishFaktorView())],
+    ])('%s prints its template as a dialog page of the paper width', async (_name, print, body) => {
+      const { printer } = browserPrinter({ printerWidthMm: 58 });
+      const dialog = catchDialogFrames({ afterprint: true });
+      await print(printer);
+      const page = dialog.frames[0]!.frame.contentDocument!;
+      expect(page.body.innerHTML).toBe(new DOMParser().parseFromString(body, 'text/html').body.innerHTML);
+      expect(page.body.className).toBe('');
+      expect(page.querySelector('style')!.textContent).toContain('@page { size: 58mm auto; margin: 0; }');
+      expect(page.querySelector('style')!.textContent).toContain('width: 48mm; margin: 0 auto;');
+      expect(dialog.frames.map((f) => f.print.mock.calls.length)).toEqual([1]);
+    });
+  });
+
+  // The last column is the first head cell of the item table; a plain layout has no such table.
+  it.each<[string, Partial<DeviceMeta>, string, string | null]>([
+    ['no template stored', {}, '', '#'],
+    ['the large layout', { receiptTemplate: 'bozorg' }, 'tpl-bozorg', 'کالا'],
+    ['an unknown layout prints plain', { receiptTemplate: 'odd' as DeviceMeta['receiptTemplate'] }, '', null],
+  ])('a receipt takes its options from the device record: %s', async (_case, record, bodyClass, firstHead) => {
+    const { printer } = browserPrinter({
+      receiptHeader: 'شعبهٔ مرکزی',
+      receiptFooter: 'به امید دیدار',
+      companyLogo: { id: '7', dataUrl: 'data:image/png;base64,AAAA' },
+      ...record,
+    });
+    const dialog = catchDialogFrames({ afterprint: true });
+    await printer.printReceipt(makeReceiptView());
+    const page = dialog.frames[0]!.frame.contentDocument!;
+    expect(page.body.className).toBe(bodyClass);
+    expect(page.querySelector('.header-text')?.textContent).toBe('شعبهٔ مرکزی');
+    expect(page.querySelector('.footer-text')?.textContent).toBe('به امید دیدار');
+    expect(page.querySelector('img.company-logo')?.getAttribute('src')).toBe('data:image/png;base64,AAAA');
+    const grid = page.querySelector('table.grid:not(.sum)');
+    expect(grid ? grid.querySelector('th')!.textContent : null).toBe(firstHead);
+  });
+
+  it('prints the calibration sheet for the width this very print works out', async () => {
+    const { printer } = browserPrinter({ printerWidthMm: 80, printContentWidthMm: 64.5 });
+    const dialog = catchDialogFrames({ afterprint: true });
+    await printer.printCalibration();
+    const page = dialog.frames[0]!.frame.contentDocument!;
+    expect(page.body.className).toBe('calib');
+    expect(page.body.innerHTML).toBe(calibrationSheetHtml(64.5));
+    expect(page.querySelector('.fill')!.textContent).toBe(`عرض چاپ: ${toFa('64.5')} میلیمتر`);
+  });
+
+  describe('print dialog', () => {
+    it('completes on the first "afterprint", once, and removes the frame 300 ms later', async () => {
+      vi.useFakeTimers();
+      const { printer } = browserPrinter();
+      const dialog = catchDialogFrames();
+      let completed = 0;
+      void printer.printHtml('<p>x</p>', '').then(() => completed++);
+      await vi.advanceTimersByTimeAsync(0);
+      const { frame, print } = dialog.frames[0]!;
+      expect(frame.style.cssText).toBe('position: fixed; right: 0px; bottom: 0px; width: 0px; height: 0px; border: 0px;');
+      expect(print).toHaveBeenCalledTimes(1);
+      expect(completed).toBe(0);
+
+      frame.contentWindow!.dispatchEvent(new Event('afterprint'));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(completed).toBe(1);
+      await vi.advanceTimersByTimeAsync(FRAME_LINGER_MS - 1);
+      expect(framesInPage()).toBe(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(framesInPage()).toBe(0);
+
+      frame.contentWindow?.dispatchEvent(new Event('afterprint'));
+      await vi.advanceTimersByTimeAsync(DIALOG_WAIT_MS);
+      expect([completed, print.mock.calls.length]).toEqual([1, 1]);
+    });
+
+    it('completes 4 s after writing when "afterprint" never comes, and removes the frame 300 ms after that', async () => {
+      vi.useFakeTimers();
+      const { printer } = browserPrinter();
+      const dialog = catchDialogFrames();
+      let completed = false;
+      void printer.printHtml('<p>x</p>', '').then(() => (completed = true));
+      await vi.advanceTimersByTimeAsync(DIALOG_WAIT_MS - 1);
+      expect(completed).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect([completed, framesInPage()]).toEqual([true, 1]);
+      await vi.advanceTimersByTimeAsync(FRAME_LINGER_MS);
+      expect(framesInPage()).toBe(0);
+      expect(dialog.frames[0]!.print).toHaveBeenCalledTimes(1);
+    });
+  });
+});

@@ -1,0 +1,156 @@
+import { TestBed } from '@angular/core/testing';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { deferred } from '../host-bridge/fake-shell';
+import { POS_PRINTER } from './pos-printer';
+import { toFa } from './print-text';
+import { ReceiptPromptComponent } from './receipt-prompt';
+import { RECEIPT_PRINT_FAILED, ReceiptPromptService } from './receipt-prompt.service';
+import { FakePosPrinter } from './testing/fake-printer';
+import { makeExitSlipView, makeReceiptView } from './testing/print-fixtures';
+
+const receipt = makeReceiptView({ shomareDastgah: '1204', mablaghKol: '1250000' });
+const slip = makeExitSlipView();
+
+function setup() {
+  const printer = new FakePosPrinter();
+  TestBed.configureTestingModule({ providers: [{ provide: POS_PRINTER, useValue: printer }] });
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  const fixture = TestBed.createComponent(ReceiptPromptComponent);
+  document.body.appendChild(fixture.nativeElement);
+  const prompt = TestBed.inject(ReceiptPromptService);
+  const root = fixture.nativeElement as HTMLElement;
+  const settle = async () => {
+    await fixture.whenStable();
+    fixture.detectChanges();
+  };
+  const buttons = () => [...root.querySelectorAll('button')];
+  const labels = () => buttons().map((b) => b.textContent!.replace(/\s+/g, ' ').trim());
+  const press = (key: string, repeat = false) => {
+    const event = new KeyboardEvent('keydown', { key, repeat, bubbles: true, cancelable: true });
+    (document.activeElement ?? document.body).dispatchEvent(event);
+    return event;
+  };
+  return { printer, prompt, root, settle, buttons, labels, press };
+}
+
+describe('ReceiptPromptComponent', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    document.body.replaceChildren();
+  });
+
+  it('shows nothing while no receipt is asked about', async () => {
+    const { root, settle } = setup();
+    await settle();
+    expect(root.innerHTML.replace(/<!--.*?-->/g, '')).toBe('');
+  });
+
+  it.each<{ case: string; slip: boolean; receiptDone?: boolean; labels: string[]; primary: string[] }>([
+    { case: 'a receipt alone', slip: false, labels: ['بدون چاپ Esc', 'چاپ رسید Enter'], primary: ['چاپ رسید Enter'] },
+    {
+      case: 'a receipt with its exit slip',
+      slip: true,
+      labels: ['بدون چاپ Esc', 'چاپ رسید Enter', 'چاپ قبض خروج'],
+      primary: ['چاپ رسید Enter'],
+    },
+    {
+      case: 'the receipt printed, the slip not',
+      slip: true,
+      receiptDone: true,
+      labels: ['بدون چاپ Esc', 'چاپ قبض خروج'],
+      primary: ['چاپ قبض خروج'],
+    },
+  ])('$case: its buttons, main style and first focus', async (c) => {
+    const { prompt, root, settle, buttons, labels } = setup();
+    prompt.ask(receipt, c.slip ? slip : null, { receiptDone: c.receiptDone });
+    await settle();
+    const dialog = root.querySelector('[role="dialog"]')!;
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    expect(root.querySelector(`#${dialog.getAttribute('aria-labelledby')}`)!.textContent).toBe('رسید چاپ شود؟');
+    expect(root.querySelector('.summary')!.textContent).toBe(` فاکتور ${toFa('1204')} · ${toFa('1,250,000')} ریال `);
+    expect(labels()).toEqual(c.labels);
+    expect(buttons().filter((b) => b.classList.contains('pos-btn--primary')).map((b) => labels()[buttons().indexOf(b)])).toEqual(c.primary);
+    expect(root.querySelector('[data-testid="print-exit-slip"]') !== null).toBe(c.slip);
+    expect(labels()[buttons().indexOf(document.activeElement as HTMLButtonElement)]).toBe(c.primary[0]);
+  });
+
+  it('while printing: every button disabled, the main one saying so, focus in the dialog; after a failure the message and the main button again', async () => {
+    const { printer, prompt, root, settle, buttons, labels } = setup();
+    const pending = deferred<void>();
+    vi.spyOn(printer, 'printReceipt').mockReturnValue(pending.promise);
+    prompt.ask(receipt);
+    await settle();
+    buttons()[1]!.click();
+    await settle();
+    expect(labels()).toEqual(['بدون چاپ Esc', 'در حال آمادهسازی… Enter']);
+    expect(buttons().every((b) => b.disabled)).toBe(true);
+    expect(root.querySelector('[role="dialog"]')!.contains(document.activeElement)).toBe(true);
+
+    pending.reject(new Error('paper out'));
+    await settle();
+    await settle();
+    expect(root.querySelector('[role="alert"]')!.textContent).toBe(RECEIPT_PRINT_FAILED);
+    expect(buttons().some((b) => b.disabled)).toBe(false);
+    expect(document.activeElement).toBe(buttons()[1]);
+  });
+
+  describe('keys', () => {
+    it('a held Enter prints once, and every press of it is kept from the page', async () => {
+      const { printer, prompt, settle, press } = setup();
+      const pending = deferred<void>();
+      const print = vi.spyOn(printer, 'printReceipt').mockReturnValue(pending.promise);
+      prompt.ask(receipt, slip);
+      await settle();
+      const events = [press('Enter'), press('Enter', true), press('Enter', true)];
+      pending.resolve();
+      await settle();
+      events.push(press('Enter', true), press('Enter', true));
+      await settle();
+      expect(print).toHaveBeenCalledTimes(1);
+      expect(events.every((e) => e.defaultPrevented)).toBe(true);
+      expect(prompt.receiptDone()).toBe(true);
+    });
+
+    it('Escape does nothing while a print runs, and closes once it is done', async () => {
+      const { printer, prompt, settle, press } = setup();
+      const pending = deferred<void>();
+      vi.spyOn(printer, 'printExitSlip').mockReturnValue(pending.promise);
+      prompt.ask(receipt, slip, { receiptDone: true });
+      await settle();
+      press('Enter');
+      press('Escape');
+      expect(prompt.receipt()).toBe(receipt);
+      pending.reject(new Error('paper out'));
+      await settle();
+      press('Escape');
+      expect(prompt.receipt()).toBeNull();
+    });
+
+    it('keeps Enter, Escape, F12 and F9 from earlier document listeners while open, and lets other keys through', async () => {
+      const { prompt, settle, press } = setup();
+      const heard: string[] = [];
+      const listener = (e: KeyboardEvent) => heard.push(e.key);
+      document.addEventListener('keydown', listener, true);
+      window.addEventListener('keydown', listener);
+      try {
+        prompt.ask(receipt, slip, { receiptDone: true });
+        await settle();
+        const f12 = press('F12');
+        press('F9');
+        press('Escape', true);
+        press('a');
+        expect(f12.defaultPrevented).toBe(true);
+        expect(heard).toEqual(['a', 'a']);
+
+        prompt.close();
+        await settle();
+        press('F12');
+        expect(heard).toEqual(['a', 'a', 'F12', 'F12']);
+      } finally {
+        document.removeEventListener('keydown', listener, true);
+        window.removeEventListener('keydown', listener);
+      }
+    });
+  });
+});
