@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import type { DeviceMeta } from '../store';
+import type { CompanyLogo, DeviceMeta } from '../store';
 import { calibrationSheetHtml } from './calibration-sheet';
 import { toFa } from './print-text';
 import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from './document-templates';
@@ -20,9 +20,9 @@ import {
 } from './testing/print-fixtures';
 import { catchDialogFrames } from './testing/printer-bed';
 
-function browserPrinter(record: Partial<DeviceMeta> = {}) {
+function browserPrinter(record: Partial<DeviceMeta> = {}, logo: CompanyLogo | null = null) {
   const getMeta = vi.fn(async () => record);
-  const deps = { store: { getMeta }, document } as unknown as PrinterDeps;
+  const deps = { store: { getMeta, getCompanyLogo: async () => logo }, document } as unknown as PrinterDeps;
   return { printer: new ReceiptPrinter(deps), getMeta };
 }
 
@@ -70,12 +70,10 @@ describe('ReceiptPrinter', () => {
     ['the large layout', { receiptTemplate: 'bozorg' }, 'tpl-bozorg', 'کالا'],
     ['an unknown layout prints plain', { receiptTemplate: 'odd' as DeviceMeta['receiptTemplate'] }, '', null],
   ])('a receipt takes its options from the device record: %s', async (_case, record, bodyClass, firstHead) => {
-    const { printer } = browserPrinter({
-      receiptHeader: 'شعبهٔ مرکزی',
-      receiptFooter: 'به امید دیدار',
-      companyLogo: { id: '7', dataUrl: 'data:image/png;base64,AAAA' },
-      ...record,
-    });
+    const { printer } = browserPrinter(
+      { receiptHeader: 'شعبهٔ مرکزی', receiptFooter: 'به امید دیدار', ...record },
+      { id: '7', dataUrl: 'data:image/png;base64,AAAA' },
+    );
     const dialog = catchDialogFrames({ afterprint: true });
     await printer.printReceipt(makeReceiptView());
     const page = dialog.frames[0]!.frame.contentDocument!;

@@ -18,7 +18,7 @@ export class FakePosPrinter extends ReceiptPrinter {
 
   constructor() {
     super({
-      store: { getMeta: async () => ({}) },
+      store: { getMeta: async () => ({}), getCompanyLogo: async () => null },
       host: {
         isAndroidShell: false,
         printerInfo: () => Promise.reject('no host'),
