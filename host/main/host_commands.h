@@ -17,18 +17,21 @@
 #include "host/config/app_context.h"
 #include "host/platform/glib_main_thread.h"
 #include "host/platform/plugins/http_client.h"
+#include "host/platform/plugins/resource_ids.h"
 #include "host/platform/plugins/url_opener.h"
 #include "host/platform/shell.h"
 #include "host/printing/html_print.h"
 #include "host/printing/print_jobs.h"
 #include "host/printing/spooler.h"
+#include "host/updater/updater.h"
 
 namespace host::main {
 
 class HostCommands final : public commands::InvokeTarget {
  public:
-  // shell must outlive this object (it owns it).
-  HostCommands(platform::Shell& shell, const config::AppContext& context);
+  // shell must outlive this object (it owns it). update_ca_file: the CA certificates the updater
+  // trusts in place of the system's (a test build's only).
+  HostCommands(platform::Shell& shell, const config::AppContext& context, const std::string& update_ca_file = {});
 
   void invoke(const commands::Caller& caller, const std::string& name, const nlohmann::json& args,
               commands::Respond respond) override {
@@ -46,7 +49,10 @@ class HostCommands final : public commands::InvokeTarget {
   commands::BridgeCardReader card_reader_;
   printing::HtmlPrinting html_printing_;
   commands::PrintingHtmlPrinter html_printer_;
+  // Requests and pending updates are held by the page under one numbering.
+  platform::ResourceIds resource_ids_;
   platform::HttpClient http_;
+  updater::Updater updater_;
   platform::SystemUrlOpener opener_;
   commands::PlatformCommands platform_commands_;
   commands::Dispatcher dispatcher_;

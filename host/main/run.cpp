@@ -22,7 +22,7 @@ bool automation_requested() {
   return flag && std::strcmp(flag, "1") == 0;
 }
 
-int run(const std::function<config::AppContext()>& build_context) {
+int run(const std::function<config::AppContext()>& build_context, const std::string& update_ca_file) {
   platform::use_session_bus_only_if_running();
   // A process started by a restart lets its predecessor end first, so that the single-instance
   // guard below never hands this launch over to the process that is going away.
@@ -46,7 +46,7 @@ int run(const std::function<config::AppContext()>& build_context) {
   } catch (const platform::Shell::BuildError& e) {
     fatal(std::string("error while running application: ") + e.what());
   }
-  auto commands = std::make_unique<HostCommands>(shell, shell.context());
+  auto commands = std::make_unique<HostCommands>(shell, shell.context(), update_ca_file);
   HostCommands& work = *commands;
   shell.set_target(std::move(commands));
   int status = 0;

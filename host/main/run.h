@@ -23,7 +23,8 @@ void on_second_instance(platform::Shell& shell, const std::vector<std::string>& 
 bool automation_requested();
 
 // Runs the host and returns the process exit status. build_context is the context build (a seam
-// for tests); fatal start-up failures end the process with exit code 101.
-int run(const std::function<config::AppContext()>& build_context);
+// for tests); fatal start-up failures end the process with exit code 101. update_ca_file names
+// the CA certificates the updater trusts in place of the system's: only a test build passes one.
+int run(const std::function<config::AppContext()>& build_context, const std::string& update_ca_file = {});
 
 }  // namespace host::main

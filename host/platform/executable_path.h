@@ -11,4 +11,9 @@ namespace host::platform {
 // the system could not tell). Later calls give the same path whatever happened to the file since.
 [[nodiscard]] const std::filesystem::path& executable_path();
 
+// The file that is this program as installed, also resolved at load: the AppImage it runs from
+// ($APPIMAGE, whose executable lies in a mount of that file), else the executable. An update
+// replaces this file and a restart runs it.
+[[nodiscard]] const std::filesystem::path& program_file();
+
 }  // namespace host::platform

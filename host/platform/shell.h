@@ -89,6 +89,9 @@ class Shell {
   bool present_window(const std::string& label);
   // The state of the window with this label, or none. Main thread.
   std::optional<WindowState> window_state(const std::string& label) const;
+  // Runs a script in the page of the window with this label, outside the page's content security
+  // policy (how channel messages reach the page); false when there is no such window. Main thread.
+  bool run_in_page(const std::string& label, const std::string& script);
 
   const config::AppContext& context() const;
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/commands/plugins/base64.h"
+#include "host/commands/plugins/channel.h"
 
 namespace host::commands {
 namespace {
@@ -102,6 +103,7 @@ void PlatformCommands::run(const Caller& caller, const std::string& name, const 
   try {
     if (plugin == "http") return http(caller, command, name, args, scopes, respond);
     if (plugin == "window") return respond(window(caller, command, name, args));
+    if (plugin == "updater" && services_.updater) return update(caller, command, name, args, respond);
     if (plugin == "opener" && command == "open_url") return respond(open_url(name, args, scopes));
     if (plugin == "app") {
       const AppIdentity& id = services_.identity;
@@ -114,7 +116,9 @@ void PlatformCommands::run(const Caller& caller, const std::string& name, const 
       return respond(reason.empty() ? Outcome::success(nullptr) : Outcome::failure(reason));
     }
     if (plugin == "resources" && command == "close") {
-      services_.http.cancel(rid_arg(args, name));
+      // One numbering covers pending updates and requests, so the id names at most one of them.
+      const std::uint64_t rid = rid_arg(args, name);
+      if (!services_.updater || !services_.updater->close(rid)) services_.http.cancel(rid);
       return respond(Outcome::success(nullptr));
     }
   } catch (const BadArgs& e) {
@@ -158,6 +162,39 @@ void PlatformCommands::http(const Caller& caller, const std::string& command, co
   if (command == "fetch_cancel" || command == "fetch_cancel_body") {
     client.cancel(rid_arg(args, name));
     return respond(Outcome::success(nullptr));
+  }
+  respond(Outcome::failure("Command " + name + " not found"));
+}
+
+// Bad arguments throw before respond is used; the caller answers them.
+void PlatformCommands::update(const Caller& caller, const std::string& command, const std::string& name,
+                              const json& args, const Respond& respond) {
+  platform::MainThread& main = services_.main_thread;
+  if (command == "check") {
+    return services_.updater->check([&main, respond](platform::Result<std::optional<updater::Offer>> result) {
+      main.post([respond, result = std::move(result)] {
+        if (!result.value) return respond(Outcome::failure(result.error));
+        if (!*result.value) return respond(Outcome::success(nullptr));
+        const updater::Offer& offer = **result.value;
+        respond(Outcome::success(
+            nlohmann::ordered_json{{"rid", offer.rid}, {"version", offer.version}, {"notes", offer.notes}}));
+      });
+    });
+  }
+  if (command == "download_and_install") {
+    const auto channel = channel_id(required(args, "onEvent", name));
+    if (!channel) throw BadArgs("onEvent", name, "expected a channel");
+    const std::uint64_t rid = rid_arg(args, name);
+    auto progress = [&main, to_page = services_.to_page, window = caller.window_label,
+                     channel = *channel](const updater::Progress& p) {
+      const json message{{"downloaded", p.downloaded}, {"total", p.total ? json(*p.total) : json(nullptr)}};
+      main.post([to_page, window, script = channel_message_script(channel, message)] {
+        if (to_page) to_page(window, script);
+      });
+    };
+    return services_.updater->download_and_install(rid, std::move(progress), [&main, respond](const std::string& error) {
+      main.post([respond, error] { respond(error.empty() ? Outcome::success(nullptr) : Outcome::failure(error)); });
+    });
   }
   respond(Outcome::failure("Command " + name + " not found"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's own commands ("plugin:" + plugin + "|" + command) that the web UI uses: the app's
-// identity, window queries, the HTTP facility, the URL opener, process restart and releasing a
-// resource. Every call reaching run() has passed the permission check; the address-taking
+// identity, window queries, the HTTP facility, the URL opener, the updater, process restart and
+// releasing a resource. Every call reaching run() has passed the permission check; the address-taking
 // commands check their address against the scopes the check found.
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "host/platform/plugins/http_client.h"
 #include "host/platform/plugins/url_opener.h"
 #include "host/platform/plugins/window_state.h"
+#include "host/updater/updater.h"
 
 namespace host::commands {
 
@@ -34,6 +35,10 @@ struct PlatformServices {
   AppIdentity identity;
   // Starts the program again and lets this process end; empty on success, else the reason.
   std::function<std::string()> restart;
+  // The updater; without one its commands are not found.
+  updater::Updater* updater = nullptr;
+  // Runs a script in the page of the window with this label (how channel messages reach it).
+  std::function<void(const std::string& window_label, const std::string& script)> to_page = nullptr;
 };
 
 class PlatformCommands {
@@ -50,6 +55,8 @@ class PlatformCommands {
  private:
   void http(const Caller& caller, const std::string& command, const std::string& name,
             const nlohmann::json& args, const config::CommandScopes& scopes, const Respond& respond);
+  void update(const Caller& caller, const std::string& command, const std::string& name,
+              const nlohmann::json& args, const Respond& respond);
   Outcome window(const Caller& caller, const std::string& command, const std::string& name,
                  const nlohmann::json& args);
   Outcome open_url(const std::string& name, const nlohmann::json& args,

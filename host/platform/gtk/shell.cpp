@@ -280,4 +280,12 @@ std::optional<WindowState> Shell::window_state(const std::string& label) const {
   return impl_->backend ? impl_->backend->window_state(label) : std::nullopt;
 }
 
+bool Shell::run_in_page(const std::string& label, const std::string& script) {
+  WebKitWebView* view = impl_->backend ? impl_->backend->find_web_view(label) : nullptr;
+  if (!view) return false;
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return true;
+}
+
 }  // namespace host::platform

@@ -72,7 +72,8 @@ struct HttpClient::Impl {
   Options options;
   mutable std::mutex mutex;
   std::map<std::uint64_t, TransferPtr> transfers;
-  std::uint64_t next_rid = 1;
+  ResourceIds own_ids;
+  ResourceIds& ids() { return options.ids ? *options.ids : own_ids; }
 
   // Work for the worker thread, queued under the mutex.
   enum class Action { start, resume, remove };
@@ -430,7 +431,7 @@ Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check,
   t->request = std::move(request);
   t->check = std::move(check);
   std::lock_guard lock(impl_->mutex);
-  t->rid = impl_->next_rid++;
+  t->rid = impl_->ids().next();
   impl_->transfers[t->rid] = t;
   return Result<std::uint64_t>::ok(t->rid);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/platform/plugins/http_request.h"
+#include "host/platform/plugins/resource_ids.h"
 
 namespace host::platform {
 
@@ -53,6 +54,8 @@ class HttpClient {
     // A request whose page neither sends it nor reads its body for this long is dropped, so a
     // body nobody reads is not held (paused) for the life of the process.
     std::chrono::milliseconds unread_limit{60000};
+    // The numbering shared with the page's other host-side objects; null: one of its own.
+    ResourceIds* ids = nullptr;
   };
   // Whether an address may be reached; asked for the first address and every redirect.
   using AddressCheck = std::function<bool(const std::string& address)>;

@@ -71,8 +71,9 @@ std::string spawn_successor() {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   // The file resolved at start-up, not the kernel's link for this process: after an update has
-  // renamed a new file over the old one, that link still names the old, deleted file.
-  const std::string program = executable_path().string();
+  // renamed a new file over the old one, that link still names the old, deleted file (in an
+  // AppImage, a file of the old image's mount).
+  const std::string program = program_file().string();
   pid_t child = 0;
   const int rc = program.empty()
                      ? ENOENT

@@ -12,7 +12,7 @@ namespace host::platform {
 // Environment variable that names the predecessor's process id to the successor.
 inline constexpr const char* kRestartAfterVariable = "SORMELIN_RESTART_AFTER";
 
-// Starts the executable again from the path resolved at start-up (platform::executable_path:
+// Starts the program again from the file resolved at start-up (platform::program_file:
 // after an update replaced the file, the new one), with the same arguments and environment plus
 // the predecessor's id.
 // Empty on success, else the reason the successor could not be started. The caller quits next.

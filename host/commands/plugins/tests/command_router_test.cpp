@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "host/commands/plugins/base64.h"
+#include "host/commands/plugins/channel.h"
 #include "host/platform/plugins/tests/test_http_server.h"
+#include "host/updater/tests/signing.h"
 
 namespace host::commands {
 namespace {
@@ -199,6 +201,89 @@ TEST_F(CommandRouterTest, RefusesFetchesOutsideTheScopeAndBadArguments) {
             "invalid args `clientConfig` for command `plugin:http|fetch`: command plugin:http|fetch "
             "missing required key clientConfig");
   EXPECT_FALSE(call(main_window, "plugin:http|fetch_send", {{"rid", 999}}).ok);
+  EXPECT_EQ(http.held(), 0u);
+}
+
+// The update commands on a real updater: its handles and the HTTP requests share one numbering,
+// so closing an id releases exactly the object it names, and progress reaches the calling
+// window's channel.
+TEST(UpdaterCommands, CheckInstallProgressAndCloseReachTheRightObjects) {
+  using updater::testing::SigningKey;
+  using updater::testing::TempDir;
+  const SigningKey key;
+  const TempDir dir;
+  const auto target = dir.path() / "sormelin-register";
+  updater::testing::write_file(target, "old");
+  const std::string payload(700000, 'p');
+  const std::string signature = key.sign(payload);
+  testing::TestCa ca;
+  std::string manifest;
+  testing::TestHttpServer server(
+      testing::TestHttpServer::Mode::https,
+      [&](const testing::ReceivedRequest& r, testing::Connection& c) {
+        c.write(testing::TestHttpServer::answer(200, "OK", r.target == "/latest.json" ? manifest : payload));
+      },
+      &ca);
+  manifest = json{{"version", "1.1.7"},
+                  {"notes", "تازه"},
+                  {"platforms", {{"linux-x86_64", {{"url", server.origin() + "/payload"}, {"signature", signature}}}}}}
+                 .dump();
+
+  const config::PermissionSet permissions = config::permission_set_for("zimbrel.example");
+  QueuedMainThread main_thread;
+  platform::ResourceIds ids;
+  platform::HttpClient::Options http_options;
+  http_options.ids = &ids;
+  platform::HttpClient http(http_options);
+  updater::Updater::Options options;
+  options.endpoint = server.origin() + "/latest.json";
+  options.pubkey = key.pubkey();
+  options.current_version = "1.1.6";
+  options.target = target;
+  options.ca_file = ca.ca_file();
+  updater::Updater updater(options, ids);
+  RecordingOpener opener;
+  HostCommands host_commands;
+  std::vector<std::pair<std::string, std::string>> scripts;
+  PlatformServices services{main_thread, http, opener, OneWindow{}, {"Sormelin POS", "1.1.6", "example.zimbrel.sormelin"},
+                            nullptr, &updater,
+                            [&](const std::string& window, const std::string& script) { scripts.emplace_back(window, script); }};
+  PlatformCommands platform(services);
+  CommandRouter router{permissions, "app://localhost", platform, host_commands};
+  const Caller main_window{"main", "app://localhost"};
+  auto call = [&](const std::string& name, const json& args) {
+    std::optional<Outcome> answer;
+    router.invoke(main_window, name, args, [&](Outcome o) { answer = std::move(o); });
+    EXPECT_TRUE(main_thread.run_until([&] { return answer.has_value(); })) << name;
+    return answer.value_or(Outcome::failure("no answer"));
+  };
+
+  const Outcome request = call("plugin:http|fetch", {{"clientConfig", {{"url", server.origin() + "/x"}}}});
+  const Outcome first = call("plugin:updater|check", json::object());
+  const Outcome second = call("plugin:updater|check", json::object());
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(json(first.value), (json{{"rid", first.value["rid"]}, {"version", "1.1.7"}, {"notes", "تازه"}}));
+  EXPECT_NE(first.value["rid"], request.value);
+  EXPECT_NE(first.value["rid"], second.value["rid"]);
+
+  // Closing the first handle leaves the request and the other handle alone.
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", first.value["rid"]}}).ok);
+  EXPECT_EQ(http.held(), 1u);
+  EXPECT_EQ(call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", first.value["rid"]}}).error,
+            "unknown update " + first.value["rid"].dump());
+  EXPECT_EQ(call("plugin:updater|download_and_install", {{"rid", second.value["rid"]}}).error,
+            "invalid args `onEvent` for command `plugin:updater|download_and_install`: command "
+            "plugin:updater|download_and_install missing required key onEvent");
+
+  const Outcome installed =
+      call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", second.value["rid"]}});
+  EXPECT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(updater::testing::read_file(target), payload);
+  ASSERT_FALSE(scripts.empty());
+  EXPECT_EQ(scripts.back().first, "main");
+  EXPECT_EQ(scripts.back().second, channel_message_script(9, json{{"downloaded", 700000}, {"total", 700000}}));
+
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", request.value}}).ok);
   EXPECT_EQ(http.held(), 0u);
 }
 

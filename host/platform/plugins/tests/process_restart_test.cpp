@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -83,6 +84,46 @@ TEST(ProcessRestart, WaitingWithoutAPredecessorReturnsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   wait_for_predecessor(std::chrono::seconds(5));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+// An AppImage's executable lies in a mount of the image; the image is what an update replaces,
+// so the image is what starts again.
+TEST(ProcessRestart, TheSuccessorOfAnAppImageIsTheImage) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("sormelin-appimage-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir / "mount");
+  const auto program = dir / "mount" / "program";
+  std::filesystem::copy_file(SORMELIN_RESTART_HELPER, program);
+  const auto image = dir / "Sormelin-POS.AppImage";
+  std::ofstream(image) << "#!/bin/sh\necho image > \"$1.second\"\n";
+  std::filesystem::permissions(image, std::filesystem::perms::owner_all);
+
+  std::vector<std::string> env_text{"APPIMAGE=" + image.string()};
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = program.string();
+  std::string out = (dir / "out").string();
+  std::string mode = "--after-replace";
+  char* argv[] = {exe.data(), out.data(), mode.data(), nullptr};
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  ASSERT_TRUE(appears(out + ".ready"));
+  std::ofstream(out + ".go") << "go\n";
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(appears(out + ".second"));
+  std::string text;
+  for (int i = 0; i < 250 && text != "image\n"; ++i) {
+    std::stringstream read;
+    read << std::ifstream(out + ".second").rdbuf();
+    text = read.str();
+    if (text != "image\n") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(text, "image\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
