@@ -1,0 +1,123 @@
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, input, linkedSignal, output } from '@angular/core';
+
+import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
+import { OverlayBackStack, type OverlayRelease } from '../phone';
+import { isZeroPrice } from './cart-panel-rules';
+import {
+  checkSheetSave,
+  openSheetFields,
+  sheetMoneyInput,
+  sheetQtyInput,
+  sheetTotal,
+  stepSheetQty,
+  type SheetFields,
+} from './line-sheet-rules';
+import { quantityAsNumber } from './quantity-text';
+import type { LineDraft } from './widget-line';
+
+/**
+ * A bottom sheet that adds a line or edits one (phone). The device's Back cancels it, so it holds
+ * a place on the overlay back stack from its opening until it closes, whichever way that happens.
+ */
+@Component({
+  selector: 'app-line-sheet',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [MoneyInputDirective],
+  templateUrl: './line-sheet.html',
+  styleUrls: ['./stepper.css', './line-sheet.css'],
+})
+export class LineSheetComponent<D extends LineDraft = LineDraft> {
+  readonly draft = input.required<D>();
+  readonly showDiscount = input(true);
+
+  /** The draft with its quantity, unit price, discount and note replaced. */
+  readonly save = output<D>();
+  readonly remove = output<void>();
+  readonly cancel = output<void>();
+
+  protected readonly fields = linkedSignal<SheetFields>(() => openSheetFields(this.draft()));
+  protected readonly error = linkedSignal({ source: this.draft, computation: () => '' });
+  protected readonly totalText = computed(() => formatRial(sheetTotal(this.fields())));
+  protected readonly stockText = computed(() => {
+    const { mojodi, vahedName } = this.draft();
+    if (mojodi === null || mojodi === undefined || mojodi === '') return null;
+    return 'موجودی ' + toFa(quantityAsNumber(mojodi) ?? String(mojodi)) + ' ' + vahedName;
+  });
+
+  protected readonly toFa = toFa;
+  protected readonly zeroPrice = isZeroPrice;
+
+  private release: OverlayRelease | null;
+
+  constructor() {
+    this.release = inject(OverlayBackStack).register(() => {
+      this.release = null;
+      this.cancel.emit();
+    });
+    inject(DestroyRef).onDestroy(() => this.leave());
+  }
+
+  protected moneyText(digits: string): string {
+    return isZeroPrice(digits) ? '' : formatMoneyInput(digits);
+  }
+
+  protected onQtyInput(event: Event): void {
+    const qty = sheetQtyInput((event.target as HTMLInputElement).value);
+    this.fields.update((f) => ({ ...f, qty }));
+  }
+
+  protected onPriceInput(event: Event): void {
+    const price = sheetMoneyInput((event.target as HTMLInputElement).value);
+    this.fields.update((f) => ({ ...f, price }));
+  }
+
+  protected onDiscountInput(event: Event): void {
+    const discount = sheetMoneyInput((event.target as HTMLInputElement).value);
+    this.fields.update((f) => ({ ...f, discount }));
+  }
+
+  protected onNoteInput(event: Event): void {
+    const note = (event.target as HTMLInputElement).value;
+    this.fields.update((f) => ({ ...f, note }));
+  }
+
+  protected step(step: 1 | -1): void {
+    this.error.set('');
+    const qty = stepSheetQty(this.fields().qty, step, this.draft().vazni);
+    if (qty !== null) this.fields.update((f) => ({ ...f, qty }));
+  }
+
+  protected onSave(): void {
+    const result = checkSheetSave(this.fields(), this.draft().vazni);
+    if (!result.ok) {
+      this.error.set(result.error);
+      return;
+    }
+    this.leave();
+    this.save.emit({ ...this.draft(), ...result.values });
+  }
+
+  protected onRemove(): void {
+    this.leave();
+    this.remove.emit();
+  }
+
+  protected onCancel(): void {
+    this.leave();
+    this.cancel.emit();
+  }
+
+  protected onBackdrop(event: MouseEvent): void {
+    if (event.target === event.currentTarget) this.onCancel();
+  }
+
+  protected selectAll(event: FocusEvent): void {
+    (event.target as HTMLInputElement).select();
+  }
+
+  private leave(): void {
+    const release = this.release;
+    this.release = null;
+    release?.();
+  }
+}
