@@ -20,8 +20,16 @@ export const routes: Routes = [
     children: [
       { path: '', pathMatch: 'full', redirectTo: 'sale' },
       { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: loadSalePage }, // page-loaders.ts
-      { path: 'sales', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SalesListPage
-      { path: 'sales/:id', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // SaleDetailPage
+      {
+        path: 'sales',
+        canActivate: [sectionGuard('forosh')],
+        loadComponent: () => import('../history/sales-list-page').then((m) => m.SalesListPage),
+      },
+      {
+        path: 'sales/:id',
+        canActivate: [sectionGuard('forosh')],
+        loadComponent: () => import('../history/sale-detail-page').then((m) => m.SaleDetailPage),
+      },
       { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
       { path: 'settings', loadComponent: () => import('./stand-ins/settings/settings-page').then((m) => m.SettingsPage) }, // SettingsPage
       { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage

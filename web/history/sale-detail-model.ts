@@ -1,0 +1,298 @@
+import { computed, signal } from '@angular/core';
+
+import { saleReceiptView, type ReceiptView } from '../print';
+import { INVALID_CART, INVALID_PAYMENT, type FinalizeOptions } from '../sale-core';
+import type {
+  CartSnapshot,
+  Company,
+  Dastgah,
+  Kala,
+  Karbar,
+  PosDevice,
+  RaveshPardakht,
+  Sale,
+  SalePayment,
+} from '../store';
+import {
+  buildReturnCart,
+  buildReturnRows,
+  checkReturnRows,
+  NO_CARD_REFUND,
+  refundAmount,
+  refundPayment,
+  returnsOf,
+  type RefundMethod,
+  type ReturnPick,
+  type ReturnRow,
+} from './partial-return';
+import type { VoidResult } from './sale-void.service';
+
+export const VOID_FAILED = 'ابطال فاکتور ناموفق بود؛ دوباره تلاش کنید.';
+export const DELETE_FAILED = 'حذف فاکتور ناموفق بود.';
+export const REPRINT_FAILED = 'چاپ دوباره ناموفق بود؛ دوباره امتحان کنید.';
+export const RETURN_CART_REFUSED = 'برگشت با این ردیفها ثبت نشد؛ مقدار و مبلغ ردیفها را بررسی کنید.';
+export const RETURN_PAYMENT_REFUSED = 'مبلغ بازپرداخت با جمع برگشت نمیخواند؛ دوباره تلاش کنید.';
+export const RETURN_FAILED = 'ثبت برگشت ناموفق بود؛ دوباره تلاش کنید.';
+export const OFFLINE_CUSTOMER = 'مشتری آفلاین';
+export const GENERAL_CUSTOMER = 'مشتری عمومی';
+
+/** What the detail page uses of the store, the sale builder, the printer and the sessions. */
+export interface SaleDetailDeps {
+  getSale(id: number): Promise<Sale | undefined>;
+  allKala(): Promise<Kala[]>;
+  allSales(): Promise<Sale[]>;
+  allRaveshPardakht(): Promise<RaveshPardakht[]>;
+  deleteMovaghat(sale: Sale): Promise<void>;
+  finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
+  voidSale(sale: Sale, reason: string): Promise<VoidResult>;
+  printReceipt(view: ReceiptView): Promise<void>;
+  company(): Company | null;
+  dastgah(): Dastgah | null;
+  posDevices(): readonly PosDevice[];
+  operator(): Karbar | null;
+  navigate(path: string, queryParams?: Record<string, string | number>): Promise<unknown>;
+}
+
+/** A failure's own Persian sentence; codes such as "INVALID_CART" and empty texts give the fallback. */
+function errorText(error: unknown, fallback: string): string {
+  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  return message && !message.startsWith('INVALID_') ? message : fallback;
+}
+
+function returnErrorText(error: unknown): string {
+  const message = error instanceof Error ? error.message : '';
+  if (message === INVALID_CART) return RETURN_CART_REFUSED;
+  if (message === INVALID_PAYMENT) return RETURN_PAYMENT_REFUSED;
+  return errorText(error, RETURN_FAILED);
+}
+
+/** A route id that names a stored sale: a whole number above 0. */
+function saleIdOf(param: string | null | undefined): number | null {
+  if (param === null || param === undefined || !/^\d+$/.test(param)) return null;
+  const id = Number(param);
+  return Number.isSafeInteger(id) && id > 0 ? id : null;
+}
+
+/**
+ * One invoice of the history: its lines and send state, the reprint, the hand-over of a provisional
+ * sale to the sale screen and its delete, and the void and partial-return panels of a final sale.
+ * `busy` keeps the delete, the void and the return from running twice or together.
+ */
+export class SaleDetailModel {
+  readonly sale = signal<Sale | null>(null);
+  readonly hasReturns = signal(false);
+  readonly busy = signal(false);
+  readonly confirmDelete = signal(false);
+  readonly actionError = signal('');
+
+  readonly voiding = signal(false);
+  readonly voidElat = signal('');
+  readonly voidError = signal('');
+
+  readonly returning = signal(false);
+  readonly returnRows = signal<ReturnRow[]>([]);
+  readonly returnError = signal('');
+  readonly refundMethod = signal<RefundMethod>('naghd');
+
+  private readonly kala = signal<ReadonlyMap<string, Kala>>(new Map());
+  private sales: Sale[] = [];
+  private loadSeq = 0;
+
+  readonly lineCount = computed(() => this.sale()?.kalaList?.length ?? 0);
+  /** " ابطال فاکتور " is shown but cannot be pressed. */
+  readonly voidDisabled = computed(() => this.hasReturns() || this.busy() || this.sale()?.syncStatus === 'dropped');
+
+  constructor(private readonly deps: SaleDetailDeps) {}
+
+  /** Reads the sale of the route's id with the catalogue and every sale; an id that is not a number shows nothing. */
+  async load(param: string | null | undefined): Promise<void> {
+    const seq = ++this.loadSeq;
+    const id = saleIdOf(param);
+    if (id === null) {
+      this.show(null, [], []);
+      return;
+    }
+    const [sale, kala, sales] = await Promise.all([this.deps.getSale(id), this.deps.allKala(), this.deps.allSales()]);
+    if (seq === this.loadSeq) this.show(sale ?? null, kala, sales);
+  }
+
+  private show(sale: Sale | null, kala: readonly Kala[], sales: Sale[]): void {
+    this.sales = sales;
+    this.kala.set(new Map(kala.map((k) => [k.id, k])));
+    this.hasReturns.set(sale !== null && returnsOf(sale, sales).length > 0);
+    this.sale.set(sale);
+  }
+
+  /** Reads the sale again after the page's own write; the write stands even when this read fails. */
+  private async reload(): Promise<void> {
+    const id = this.sale()?.id;
+    try {
+      await this.load(id === undefined || id === null ? null : String(id));
+    } catch (e) {
+      console.error('[history] reading the sale again failed', e);
+    }
+  }
+
+  kalaName(kalaId: string): string {
+    return this.kala().get(kalaId)?.name ?? kalaId;
+  }
+
+  back(): Promise<unknown> {
+    return this.deps.navigate('/sales');
+  }
+
+  /** The sale as stored, printed again for the operator signed in now; nothing is written. */
+  async reprint(): Promise<void> {
+    const sale = this.sale();
+    if (!sale) return;
+    this.actionError.set('');
+    const kala = this.kala();
+    const view = saleReceiptView(sale, {
+      companyName: this.deps.company()?.name ?? '',
+      dastgahName: this.deps.dastgah()?.name ?? '',
+      karbarName: this.deps.operator()?.name ?? '',
+      customerLabel: sale.customerClientUuid ? OFFLINE_CUSTOMER : GENERAL_CUSTOMER,
+      kalaNameOf: (id) => {
+        const item = kala.get(id);
+        return item ? { name: item.name, vahedName: item.vahedName ?? '' } : { name: id, vahedName: '' };
+      },
+    });
+    try {
+      await this.deps.printReceipt(view);
+    } catch (e) {
+      console.error('[history] reprint failed', e);
+      this.actionError.set(REPRINT_FAILED);
+    }
+  }
+
+  /** Hands the provisional sale to the sale screen to be edited or settled. */
+  edit(): Promise<unknown> {
+    const id = this.sale()?.id;
+    return id === undefined || id === null ? Promise.resolve() : this.deps.navigate('/sale', { edit: id });
+  }
+
+  askDelete(): void {
+    this.confirmDelete.set(true);
+  }
+
+  async deleteMovaghat(): Promise<void> {
+    this.confirmDelete.set(false);
+    const sale = this.sale();
+    if (!sale || this.busy()) return;
+    this.busy.set(true);
+    this.actionError.set('');
+    try {
+      await this.deps.deleteMovaghat(sale);
+      await this.deps.navigate('/sales');
+    } catch (e) {
+      this.actionError.set(errorText(e, DELETE_FAILED));
+    } finally {
+      this.busy.set(false);
+    }
+  }
+
+  // The void
+
+  startVoid(): void {
+    this.voidError.set('');
+    this.voidElat.set('');
+    this.voiding.set(true);
+  }
+
+  cancelVoid(): void {
+    this.voiding.set(false);
+  }
+
+  async submitVoid(): Promise<void> {
+    const sale = this.sale();
+    if (!sale || this.busy()) return;
+    this.voidError.set('');
+    this.busy.set(true);
+    try {
+      const result = await this.deps.voidSale(sale, this.voidElat()).catch((e: unknown): VoidResult => {
+        console.error('[history] void failed', e);
+        return { ok: false, message: VOID_FAILED };
+      });
+      if (!result.ok) {
+        this.voidError.set(result.message);
+        return;
+      }
+      this.voiding.set(false);
+      await this.reload();
+    } finally {
+      this.busy.set(false);
+    }
+  }
+
+  // The partial return
+
+  async startReturn(): Promise<void> {
+    const sale = this.sale();
+    if (!sale) return;
+    this.sales = await this.deps.allSales();
+    this.returnRows.set(buildReturnRows(sale, this.sales, (id) => this.kalaName(id)));
+    this.returnError.set('');
+    this.returning.set(true);
+  }
+
+  cancelReturn(): void {
+    this.returning.set(false);
+  }
+
+  setSelected(index: number, selected: boolean): void {
+    this.updateRow(index, { selected });
+  }
+
+  setReturnQty(index: number, returnQty: string): void {
+    this.updateRow(index, { returnQty });
+  }
+
+  private updateRow(index: number, change: Partial<ReturnRow>): void {
+    this.returnRows.update((rows) => rows.map((row, i) => (i === index ? { ...row, ...change } : row)));
+  }
+
+  /**
+   * Saves the chosen quantities as a return of this sale with one refund. The card refund is
+   * recorded as chosen and never sent to the card reader. A refusal keeps the panel and its rows.
+   */
+  async submitReturn(): Promise<void> {
+    const sale = this.sale();
+    if (!sale || this.busy()) return;
+    this.returnError.set('');
+    const check = checkReturnRows(this.returnRows());
+    if (!check.ok) {
+      this.returnError.set(check.message);
+      return;
+    }
+    this.busy.set(true);
+    try {
+      if (!(await this.saveReturn(sale, check.picks))) return;
+      this.returning.set(false);
+      await this.reload();
+    } finally {
+      this.busy.set(false);
+    }
+  }
+
+  /** True once the return is stored; otherwise `returnError` says why not. */
+  private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<boolean> {
+    try {
+      const cart = buildReturnCart(sale, this.sales, picks);
+      const amount = refundAmount(cart, this.deps.dastgah());
+      const sources = {
+        posDevices: this.deps.posDevices(),
+        raveshPardakht: this.refundMethod() === 'pos' ? await this.deps.allRaveshPardakht() : [],
+      };
+      const refund = refundPayment(this.refundMethod(), amount, sale, sources);
+      if (!refund) {
+        this.returnError.set(NO_CARD_REFUND);
+        return false;
+      }
+      await this.deps.finalizeSale(cart, [refund], { noe: 'bargasht', aslClientUuid: sale.clientUuid });
+      return true;
+    } catch (e) {
+      this.returnError.set(returnErrorText(e));
+      return false;
+    }
+  }
+}
