@@ -1,0 +1,55 @@
+// Evaluated in the host's main window: the register's desktop printer over the page's own store
+// and host bridge, with the console warnings it writes kept for the test to read.
+import type { DeviceMeta } from '../../web/store';
+import { PosStore } from '../../web/store/pos-store';
+import { DesktopReceiptPrinter } from '../../web/print/desktop-receipt-printer';
+import { hostPrintCommands } from '../../web/print/print-platform';
+import { makeReceiptView } from '../../web/print/testing/print-fixtures';
+
+const store = new PosStore();
+const printer = new DesktopReceiptPrinter({
+  store,
+  host: hostPrintCommands,
+  document,
+  fetch: (url) => fetch(url),
+});
+const warnings: string[] = [];
+const warn = console.warn.bind(console);
+console.warn = (...args: unknown[]) => {
+  warnings.push(args.map(String).join(' '));
+  warn(...args);
+};
+
+// Each hidden dialog frame's print calls, counted on the way to the engine's own. The raster's
+// layout frame is added the same way; the dialog's is the fixed one of no size.
+const dialogPrints: number[] = [];
+const append = document.body.appendChild.bind(document.body);
+document.body.appendChild = <T extends Node>(node: T): T => {
+  append(node);
+  const dialogFrame = node instanceof HTMLIFrameElement && node.style.position === 'fixed' && node.style.width === '0px';
+  const win = dialogFrame ? node.contentWindow : null;
+  if (win) {
+    const index = dialogPrints.push(0) - 1;
+    const print = win.print.bind(win);
+    win.print = () => {
+      dialogPrints[index]!++;
+      print();
+    };
+  }
+  return node;
+};
+
+Object.assign(globalThis, {
+  printerHarness: {
+    warnings,
+    dialogPrints,
+    /** Writes the record, then prints a receipt; answers the content width the print used. */
+    async printReceipt(patch: Partial<DeviceMeta>): Promise<number> {
+      await store.setMeta(patch);
+      warnings.length = 0;
+      dialogPrints.length = 0;
+      await printer.printReceipt(makeReceiptView());
+      return printer.contentMm;
+    },
+  },
+});

@@ -1,0 +1,165 @@
+// The register's desktop printer in the real host, driven from the main window against a private
+// cupsd on the standard endpoints (where GTK's print backend looks): a receipt printer whose
+// driver reports 80 mm paper and 71.9 mm printable at 203 dpi, on a listener this test owns; the
+// same driver writing PDF files; a raw queue without a driver; and a printer that does not exist.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { build } from 'esbuild';
+
+import { readEscPos } from '../../web/print/raster/testing/escpos-reader';
+import { DesktopHost, repoRoot } from './harness';
+
+const cupsdScript = join(repoRoot, 'tools/test/cupsd/private-cupsd.sh');
+const receiptPpd = join(repoRoot, 'host/printing/tests/fixtures/receipt-80mm.ppd');
+const pdfPpd = join(repoRoot, 'host/printing/tests/fixtures/receipt-80mm-pdf.ppd');
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const points = (mm: number) => Math.round((mm / 25.4) * 72 * 100) / 100;
+
+const RASTER_FAILED = '[desktop-print] ESC/POS raster failed, printing through the driver';
+const SILENT_FAILED = '[desktop-print] silent print failed, using the print dialog';
+
+/** A printer on a loopback socket: each job's bytes, in order of arrival. */
+class SocketPrinter {
+  readonly jobs: Buffer[] = [];
+  private server!: Server;
+
+  async start(): Promise<number> {
+    this.server = createServer((socket) => {
+      const chunks: Buffer[] = [];
+      socket.on('data', (c) => chunks.push(c));
+      socket.on('end', () => {
+        this.jobs.push(Buffer.concat(chunks));
+        socket.end();
+      });
+    });
+    await new Promise<void>((ok) => this.server.listen(0, '127.0.0.1', ok));
+    return (this.server.address() as { port: number }).port;
+  }
+
+  async nextJob(seen: number): Promise<Buffer> {
+    for (let i = 0; i < 200 && this.jobs.length <= seen; i++) await sleep(100);
+    assert.ok(this.jobs.length > seen, 'no job arrived at the printer');
+    return this.jobs[seen]!;
+  }
+
+  stop(): Promise<void> {
+    return new Promise((ok) => (this.server ? this.server.close(() => ok()) : ok()));
+  }
+}
+
+describe('desktop printer routing on a private cupsd', () => {
+  let cupsDir = '';
+  let pdfFile = '';
+  let host: DesktopHost;
+  const receipt = new SocketPrinter();
+  const kitchen = new SocketPrinter();
+
+  const printReceipt = (record: Record<string, unknown>) =>
+    host.run<number>('return await globalThis.printerHarness.printReceipt(args[0]);', record);
+
+  before(async () => {
+    const [receiptPort, kitchenPort] = [await receipt.start(), await kitchen.start()];
+    cupsDir = mkdtempSync(join(tmpdir(), 'cupsd-'));
+    const outDir = join(cupsDir, 'out');
+    mkdirSync(outDir, { mode: 0o777 });
+    pdfFile = join(outDir, 'office.pdf');
+    const out = execFileSync(cupsdScript, ['start', cupsDir, '--standard-endpoints'], { encoding: 'utf8' });
+    const cupsServer = /CUPS_SERVER=(.*)/.exec(out)![1]!;
+    const lpadmin = (...args: string[]) =>
+      execFileSync('lpadmin', args, { env: { ...process.env, CUPS_SERVER: cupsServer }, stdio: 'pipe' });
+    lpadmin('-p', 'receipt', '-E', '-v', `socket://127.0.0.1:${receiptPort}`, '-P', receiptPpd);
+    lpadmin('-p', 'office-pdf', '-E', '-v', `file://${pdfFile}`, '-P', pdfPpd);
+    lpadmin('-p', 'kitchen', '-E', '-v', `socket://127.0.0.1:${kitchenPort}`);
+    lpadmin('-d', 'receipt');
+    host = await DesktopHost.start({ env: { CUPS_SERVER: cupsServer } });
+
+    const bundle = await build({
+      entryPoints: [join(repoRoot, 'tests/desktop/printer-page.ts')],
+      bundle: true,
+      format: 'iife',
+      minify: true,
+      write: false,
+      logLevel: 'silent',
+    });
+    await host.run(`${bundle.outputFiles[0]!.text}\nreturn true;`);
+  });
+
+  after(async () => {
+    await host?.stop();
+    if (cupsDir) {
+      execFileSync(cupsdScript, ['stop', cupsDir]);
+      rmSync(cupsDir, { recursive: true, force: true });
+    }
+    await receipt.stop();
+    await kitchen.stop();
+  });
+
+  const warnings = () => host.run<string[]>('return globalThis.printerHarness.warnings.slice();');
+
+  it('"auto" sends a receipt printer the raster of its printable width', async () => {
+    const contentMm = await printReceipt({ printerName: 'receipt', printMode: 'auto', printerWidthMm: 80 });
+    assert.equal(contentMm, 71.9);
+    const job = await receipt.nextJob(0);
+    // 71.9 mm at 203 dpi is 574 dots, 568 once whole bytes: 71 (0x47) a row.
+    assert.deepEqual([...job.subarray(0, 8)], [0x1b, 0x40, 0x1d, 0x76, 0x30, 0x00, 0x47, 0x00]);
+    const picture = readEscPos(job);
+    assert.equal(picture.width, 568);
+    assert.ok(picture.height > 200 && picture.cut, `a ${picture.height}-row picture, cut ${picture.cut}`);
+    assert.deepEqual(await warnings(), []);
+  });
+
+  it('"auto" prints through the driver on a PDF printer, a page as wide as its printable width', async () => {
+    rmSync(pdfFile, { force: true });
+    assert.equal(await printReceipt({ printerName: 'office-pdf', printMode: 'auto' }), 71.9);
+    let info = '';
+    for (let i = 0; i < 100 && !info; i++) {
+      if (existsSync(pdfFile) && statSync(pdfFile).size > 0) {
+        try {
+          info = execFileSync('pdfinfo', [pdfFile], { encoding: 'utf8', stdio: 'pipe' });
+        } catch {
+          // Still being written.
+        }
+      }
+      if (!info) await sleep(100);
+    }
+    assert.ok(info, 'no PDF from the office printer');
+    assert.equal(Number(/Page size:\s+([\d.]+) x/.exec(info)![1]), points(71.9));
+    assert.equal(receipt.jobs.length, 1, 'the raster went to the receipt printer too');
+    assert.deepEqual(await warnings(), []);
+  });
+
+  it('"escpos" sends a raster at 72 mm to a raw queue without a driver', async () => {
+    assert.equal(await printReceipt({ printerName: 'kitchen', printMode: 'escpos' }), 72);
+    const picture = readEscPos(await kitchen.nextJob(0));
+    assert.equal(picture.width, 568);
+    assert.deepEqual(await warnings(), []);
+  });
+
+  // A web view controlled by automation drops window.print without a dialog, so the test sees
+  // the dialog path taken (the frame's print called once) rather than a dialog window.
+  it('"escpos" on a printer that does not exist warns twice and falls through to the print dialog', async () => {
+    const before = new Set((await host.windows()).map((w) => w.id));
+    const started = Date.now();
+    assert.equal(await printReceipt({ printerName: 'nowhere', printMode: 'escpos' }), 72);
+    const elapsed = Date.now() - started;
+    const seen = await warnings();
+    assert.deepEqual(
+      seen.map((w, i) => w.slice(0, [RASTER_FAILED, SILENT_FAILED][i]?.length)),
+      [RASTER_FAILED, SILENT_FAILED],
+      seen.join('\n'),
+    );
+    assert.match(seen[0]!, /printer «nowhere» not found/);
+    assert.match(seen[1]!, /printer unavailable/);
+    assert.deepEqual(await host.run<number[]>('return globalThis.printerHarness.dialogPrints.slice();'), [1]);
+    assert.ok(elapsed >= 4000, `the dialog path completed after ${elapsed} ms, before its 4 s wait`);
+    await host.waitFor('return document.querySelectorAll("iframe").length === 0;');
+    const left = (await host.windows()).filter((w) => !before.has(w.id) && w.title.startsWith('print-'));
+    assert.deepEqual(left, []);
+  });
+});
