@@ -63,6 +63,65 @@ async function openWithShift(page: Page, typedFloat: string) {
   return { shift, stored };
 }
 
+type ShiftPageParts = ReturnType<typeof shiftPage>;
+
+/** 2 × 500,000 + 3 × 100,000 and 25,000 of coins, typed into the open counting panel. */
+async function countTheDrawer(shift: ShiftPageParts): Promise<void> {
+  const close = shift.card('بستن شیفت');
+  await close.locator('input[data-denomination="500000"]').fill('2');
+  await close.locator('input[data-denomination="100000"]').fill('۳');
+  await close.locator('input[name=sayer]').fill('25000');
+  await close.locator('input[data-denomination="10000"]').focus();
+  await waitForText(shift.tile('shift-close', 'مبلغ شمارششده'), '۱,۳۲۵,۰۰۰');
+}
+
+async function confirmClose(page: Page, shift: ShiftPageParts): Promise<void> {
+  await shift.card('بستن شیفت').getByRole('button', { name: 'تأیید و بستن شیفت (برگشتناپذیر)' }).click();
+  const dialog = page.locator('app-confirm-dialog [role=dialog]');
+  await dialog.getByRole('button', { name: 'بله، شیفت را ببند' }).click();
+  await shift.card('باز کردن شیفت').waitFor();
+}
+
+/** Opens the counting panel, counts the drawer and closes the shift. */
+async function closeWithCount(page: Page, shift: ShiftPageParts): Promise<void> {
+  await shift.card('بستن شیفت').getByRole('button', { name: 'شروع شمارش و بستن شیفت' }).click();
+  await countTheDrawer(shift);
+  await confirmClose(page, shift);
+}
+
+interface PrintedPage {
+  /** The page's rows as [label, value]. */
+  rows: [string, string][];
+  text: string;
+}
+
+/**
+ * Keeps every page the plain browser's printer writes into its hidden dialog frame. The frame is
+ * read as soon as it joins the page, which is after the printer has written it and asked for the
+ * dialog, and well before it is removed.
+ */
+async function capturePrintFrames(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const kept: PrintedPage[] = [];
+    (globalThis as unknown as { printedPages: PrintedPage[] }).printedPages = kept;
+    new MutationObserver((records) => {
+      for (const node of records.flatMap((r) => [...r.addedNodes])) {
+        const doc = node instanceof HTMLIFrameElement ? node.contentDocument : null;
+        if (!doc?.body) continue;
+        const rows = [...doc.querySelectorAll('.row')].map((row) => [...row.children].map((c) => c.textContent ?? '') as [string, string]);
+        kept.push({ rows, text: (doc.body.textContent ?? '').replace(/\s+/g, ' ') });
+      }
+    }).observe(document.body, { childList: true });
+  });
+}
+
+async function printedPages(page: Page): Promise<PrintedPage[]> {
+  return page.evaluate(() => (globalThis as unknown as { printedPages: PrintedPage[] }).printedPages);
+}
+
+const Z_TITLE = 'گزارش Z (پایان شیفت)';
+const LOCAL_ONLY = 'موقت تا همگامسازی (محلی)';
+
 describe('shift page', () => {
   it('a float typed in Persian digits and separators opens the shift with one audit event and one queued row', async () => {
     const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
@@ -143,17 +202,9 @@ describe('shift page', () => {
     }]);
     await waitForText(shift.tile('shift-close', 'مبلغ سیستمی'), '۱,۲۰۰,۰۰۰', 4_500);
 
-    await close.locator('input[data-denomination="500000"]').fill('2');
-    await close.locator('input[data-denomination="100000"]').fill('۳');
-    await close.locator('input[name=sayer]').fill('25000');
-    await close.locator('input[data-denomination="10000"]').focus();
-    await waitForText(shift.tile('shift-close', 'مبلغ شمارششده'), '۱,۳۲۵,۰۰۰');
+    await countTheDrawer(shift);
     assert.equal(await shift.tile('shift-close', 'کسری/اضافه').textContent(), '۱۲۵,۰۰۰');
-
-    await close.getByRole('button', { name: 'تأیید و بستن شیفت (برگشتناپذیر)' }).click();
-    const dialog = page.locator('app-confirm-dialog [role=dialog]');
-    await dialog.getByRole('button', { name: 'بله، شیفت را ببند' }).click();
-    await shift.card('باز کردن شیفت').waitFor();
+    await confirmClose(page, shift);
 
     const [closed] = await readAll<StoredShift>(page, 'shift');
     assert.ok(closed.closedAt);
@@ -162,6 +213,56 @@ describe('shift page', () => {
     assert.deepEqual(events.map((a) => [a.entityClientUuid, a.after]), [
       [stored.clientUuid, { mablaghShomaresh: '1325000', shomareshKor: false, sayer: 25000 }],
     ]);
+    await page.context().close();
+  });
+
+  it('closed offline, the Z report prints at once from the local figures', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    const { shift } = await openWithShift(page, '1000000');
+    await capturePrintFrames(page);
+    await page.context().setOffline(true);
+    await page.waitForFunction(() => !navigator.onLine);
+    await closeWithCount(page, shift);
+
+    await waitForValue(async () => (await printedPages(page)).length, 1);
+    const [z] = await printedPages(page);
+    assert.ok(z.text.includes(Z_TITLE), z.text);
+    assert.ok(z.text.includes(LOCAL_ONLY), z.text);
+    const row = (label: string) => z.rows.find(([l]) => l === label)?.[1];
+    assert.deepEqual(
+      [row('اپراتور'), row('موجودی اولیه'), row('مبلغ سیستمی'), row('مبلغ شمارششده'), row('اضافه')],
+      ['سارا صندوقدار', '۱,۰۰۰,۰۰۰', '۱,۰۰۰,۰۰۰', '۱,۳۲۵,۰۰۰', '۳۲۵,۰۰۰'],
+    );
+    await page.context().close();
+  });
+
+  it("closed while the server is slow to take the close, the Z report has the server's figures with the local count", async () => {
+    const standIn = harness.standIn!;
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    const { shift, stored } = await openWithShift(page, '1000000');
+    const shiftRow = async () => (await readAll<StoredRow>(page, 'outbox')).find((r) => r.clientUuid === stored.clientUuid)?.status;
+    await waitForValue(shiftRow, 'sent');
+    // A cash-in the server has from elsewhere and the device has not, so the two sets of figures differ.
+    const device = standIn.shop.devices().find((d) => d.docsOf('shift').has(stored.clientUuid));
+    assert.ok(device, 'the shift is on the server');
+    const cashIn = 'cash-in-known-to-the-server-only';
+    device.docsOf('jabejaei').set(cashIn, {
+      kind: 'jabejaei', clientUuid: cashIn, serverId: 'J-1', receivedAt: new Date().toISOString(),
+      payload: { clientUuid: cashIn, shiftClientUuid: stored.clientUuid, noe: 'vorood', mablagh: '100000' },
+    });
+    await capturePrintFrames(page);
+    standIn.faults.add({ path: 'push', delayMs: 5_000 });
+    await closeWithCount(page, shift);
+
+    await waitForValue(async () => (await printedPages(page)).length, 1);
+    const [z] = await printedPages(page);
+    assert.ok(z.text.includes(Z_TITLE), z.text);
+    assert.ok(!z.text.includes(LOCAL_ONLY), 'printed from the server figures');
+    const row = (label: string) => z.rows.find(([l]) => l === label)?.[1];
+    // The server's expected cash; the count and its difference as the device worked them out.
+    assert.deepEqual([row('ورود وجه'), row('مبلغ سیستمی'), row('مبلغ شمارششده'), row('اضافه')], ['۱۰۰,۰۰۰', '۱,۱۰۰,۰۰۰', '۱,۳۲۵,۰۰۰', '۳۲۵,۰۰۰']);
+    const asked = standIn.requests.list().filter((r) => r.path === `shift/${stored.clientUuid}/report`);
+    assert.equal(asked.at(-1)?.status, 200);
     await page.context().close();
   });
 });

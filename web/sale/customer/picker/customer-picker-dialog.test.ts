@@ -6,6 +6,9 @@ import { makeCustomer } from '../../../store/testing/fixtures';
 import { filterCustomers, type CustomerPick, type NewCustomerRequest } from './customer-choice';
 import { CustomerPickerDialogComponent } from './customer-picker-dialog';
 
+// Real key presses need a real browser; the rest runs under jsdom as well.
+const inBrowser = !navigator.userAgent.includes('jsdom');
+
 const PARTIES: Customer[] = [
   makeCustomer('101', { code: '101', name: 'علی رضایی', mobile: '09121234567' }),
   makeCustomer('103', { code: '103', name: 'زهرا احمدی', mobile: '09351112233' }),
@@ -84,9 +87,8 @@ describe('CustomerPickerDialogComponent', () => {
     await fixture.whenStable();
   }
 
-  it('opens with the search focused inside a focus trap, listing every party with its details', () => {
+  it('opens with the search focused, listing every party with its details', () => {
     expect(document.activeElement).toBe($('input[aria-label="جستجوی مشتری"]'));
-    expect(el.querySelectorAll('.cdk-focus-trap-anchor')).toHaveLength(2);
     expect(text($('.list-head'))).toBe('مشتریان ۴ نتیجه');
     expect(rows()).toEqual([
       'ع | علی رضایی | ۰۹۱۲۱۲۳۴۵۶۷ | · کد ۱۰۱ | انتخاب',
@@ -178,5 +180,24 @@ describe('CustomerPickerDialogComponent', () => {
       'مریم',
       '09121234567',
     ]);
+  });
+
+  describe.runIf(inBrowser)('keys', () => {
+    it('Tab and Shift+Tab stay inside the dialog', async () => {
+      const { userEvent } = await import('vitest/browser');
+      const close = $<HTMLButtonElement>('button[aria-label="بستن انتخاب مشتری"]');
+      const cancel = $<HTMLButtonElement>('.cancel');
+      cancel.focus();
+      await userEvent.keyboard('{Tab}');
+      expect(document.activeElement).toBe(close);
+      await userEvent.keyboard('{Shift>}{Tab}{/Shift}');
+      expect(document.activeElement).toBe(cancel);
+    });
+
+    it('Escape from the search box closes the picker once', async () => {
+      const { userEvent } = await import('vitest/browser');
+      await userEvent.keyboard('{Escape}');
+      expect(page.closed).toBe(1);
+    });
   });
 });

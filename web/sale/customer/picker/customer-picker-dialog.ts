@@ -74,6 +74,11 @@ export class CustomerPickerDialogComponent {
     return isCurrentCustomer(customer, this.selectedCustomerId(), this.selectedClientUuid());
   }
 
+  /** Parties pulled from older servers may lack a mobile. */
+  protected shownMobile(customer: Customer): string {
+    return toFa(customer.mobile || '');
+  }
+
   protected initialOf(customer: Customer): string {
     return [...(customer.name ?? '').trim()][0] ?? '';
   }

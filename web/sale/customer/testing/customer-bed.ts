@@ -7,8 +7,6 @@ import { provideHttpClient, withFetch, withInterceptors } from '@angular/common/
 import { signal, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import type { StandIn } from '../../../../tools/stand-in/server';
-import { DEMO_DEVICES } from '../../../../tools/stand-in/demo-shop';
 import { OperatorSessionService } from '../../../access';
 import { CartService } from '../../../sale-core';
 import { POS_STORE, PosStore, type Customer, type CustomerMande, type Karbar } from '../../../store';
@@ -28,9 +26,19 @@ export interface CustomerBed {
   dispose: () => Promise<void>;
 }
 
+/** What the bed needs of the stand-in server (kept structural: the app build checks this file too). */
+export interface EnrolServer {
+  url: string;
+  reset(): void;
+  requests: { clear(): void };
+}
+
+/** The first demo device's activation code. */
+export const DEMO_SHOP_CODE = 'SORM-2025-DEV1';
+
 export interface CustomerBedOptions {
   /** Enrols the register with this server as the first demo device. */
-  srv?: StandIn;
+  srv?: EnrolServer;
   /** The device API's time limit. */
   requestMs?: number;
   /** How long a credit check waits for the server. */
@@ -75,7 +83,7 @@ export async function makeCustomerBed(options: CustomerBedOptions = {}): Promise
     options.srv.reset();
     const api = TestBed.inject(DeviceApiService);
     await bed.session.setServerUrl(options.srv.url);
-    await bed.session.activate(await api.activate(DEMO_DEVICES.shop1.code, '1.0.0'));
+    await bed.session.activate(await api.activate(DEMO_SHOP_CODE, '1.0.0'));
     await bed.session.applyMe(await api.me());
     options.srv.requests.clear();
   }
