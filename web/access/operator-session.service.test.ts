@@ -2,7 +2,10 @@ import { TestBed } from '@angular/core/testing';
 
 import { POS_STORE, type Karbar } from '../store';
 import { useTestStore } from '../store/testing/fixtures';
+import { ManagerApprovalService } from './manager-approval.service';
+import { LEAVE_REASON, OperatorLoginModel } from './login/operator-login';
 import { OperatorSessionService } from './operator-session.service';
+import { lockoutOver, memoryStorage } from './testing/lockout';
 
 function karbar(fields: Partial<Karbar> = {}): Karbar {
   return {
@@ -32,6 +35,39 @@ describe('OperatorSessionService', () => {
     await s.init();
     expect(s.operator()?.id ?? null).toBe(expected);
     expect(s.locked()).toBe(true);
+  });
+
+  it.each([
+    ['a lock', (s: OperatorSessionService) => s.lock()],
+    ['a sign-out', (s: OperatorSessionService) => s.logout()],
+  ])('%s refuses the approval still waiting, so leaving the device then asks for its own', async (_name, leave) => {
+    await store().putKarbar([karbar()]);
+    const s = session();
+    await s.login(karbar());
+    const approval = TestBed.inject(ManagerApprovalService);
+    const waiting = approval.requireApproval('ابطال فاکتور');
+    await leave(s);
+    expect(approval.pending()).toBeNull();
+
+    const reload = vi.fn();
+    const model = new OperatorLoginModel({
+      session: s,
+      lockout: lockoutOver(memoryStorage()),
+      store: store(),
+      sync: { pullAll: async () => undefined, exclusive: (task) => task() },
+      device: { dastgah: () => null, company: () => null, wipeTenantData: async () => undefined },
+      audit: { log: async () => undefined },
+      requireApproval: (reason) => approval.requireApproval(reason),
+      warmUp: async () => undefined,
+      navigate: async () => true,
+      reload,
+    });
+    await model.askLeave();
+    const leaving = model.leaveDevice();
+    expect(approval.pending()?.reason).toBe(LEAVE_REASON);
+    approval.settle(karbar({ id: '9', naghsh: 'modir' }));
+    await leaving;
+    expect([model.error(), reload.mock.calls.length, await waiting]).toEqual([null, 1, null]);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 import { DestroyRef, DOCUMENT, Injectable, inject, signal } from '@angular/core';
 
 import { Karbar, POS_STORE, readIdleLockMinutes } from '../store';
+import { ManagerApprovalService } from './manager-approval.service';
 
 /** How often the idle limit is checked. */
 export const IDLE_CHECK_INTERVAL_MS = 10_000;
@@ -16,6 +17,7 @@ const ACTIVITY_EVENTS = ['pointerdown', 'keydown', 'wheel', 'touchstart'] as con
 export class OperatorSessionService {
   private readonly store = inject(POS_STORE);
   private readonly window = inject(DOCUMENT).defaultView;
+  private readonly approvals = inject(ManagerApprovalService);
 
   private readonly operatorState = signal<Karbar | null>(null);
   private readonly lockedState = signal(true);
@@ -66,14 +68,19 @@ export class OperatorSessionService {
     await this.store.setMeta({ operatorKarbarId: karbar.id });
   }
 
-  /** Closes the signed-in area; the operator stays signed in. */
+  /**
+   * Closes the signed-in area; the operator stays signed in. An approval still waiting belongs to
+   * the page left behind: it is refused, so no PIN on the lock screen can resume it.
+   */
   lock(): void {
     this.lockedState.set(true);
+    this.approvals.settle(null);
   }
 
   async logout(): Promise<void> {
     this.operatorState.set(null);
     this.lockedState.set(true);
+    this.approvals.settle(null);
     await this.store.setMeta({ operatorKarbarId: null });
   }
 
