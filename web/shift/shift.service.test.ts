@@ -3,8 +3,8 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { POS_STORE, type ServerId } from '../store';
-import { makeShift, useTestStore } from '../store/testing/fixtures';
+import { POS_STORE, SHIFT_ALREADY_OPEN, type ServerId } from '../store';
+import { makeOutboxRow, makeShift, useTestStore } from '../store/testing/fixtures';
 import { DeviceApiService, OutboxService, SyncService } from '../sync';
 import { AMOUNT_REQUIRED, INVALID_SHIFT, REASON_REQUIRED, SHIFT_ALREADY_CLOSED, SHIFT_OPERATOR_ID, ShiftService } from './shift.service';
 
@@ -121,6 +121,16 @@ describe('ShiftService', () => {
   ])('a cash movement of %j for %j is refused and nothing is stored', async (amount, reason, message) => {
     await expect(service.cashMovement('vorood', amount, reason)).rejects.toThrow(message);
     expect([(await store().allJabejaei()).length, (await store().listOutbox()).length]).toEqual([0, 0]);
+  });
+
+  it('before its first read the shift is not known; an opening then finds the open one and opens none', async () => {
+    const open = makeShift({ karbarId: 'k1' });
+    await store().saveShiftWithOutbox(open, makeOutboxRow('shift', open.clientUuid));
+    expect([service.currentShift(), service.shiftRead()]).toEqual([null, false]);
+    await expect(service.openShift('10')).rejects.toThrow(SHIFT_ALREADY_OPEN);
+    await vi.waitFor(() => expect(service.shiftRead()).toBe(true));
+    expect(service.currentShift()?.clientUuid).toBe(open.clientUuid);
+    expect((await store().allShifts()).length).toBe(1);
   });
 
   it('a second press while the first runs is the same operation and stores one document', async () => {

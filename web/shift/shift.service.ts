@@ -1,6 +1,6 @@
 import { Injectable, InjectionToken, type Signal, computed, effect, inject, signal, untracked } from '@angular/core';
 
-import { POS_STORE, uuid7, type JabejaeiVajh, type Money, type ServerId, type Shift } from '../store';
+import { POS_STORE, SHIFT_ALREADY_OPEN, uuid7, type JabejaeiVajh, type Money, type ServerId, type Shift } from '../store';
 import {
   DeviceApiService,
   OutboxService,
@@ -47,6 +47,7 @@ export class ShiftService {
   private readonly api = inject(DeviceApiService);
 
   private readonly current = signal<Shift | null>(null);
+  private readonly readState = signal(false);
   private readonly running = signal(0);
   /** Raised for every read so that a slow read for an earlier operator cannot win. */
   private readSeq = 0;
@@ -54,8 +55,13 @@ export class ShiftService {
   private closing: Promise<Shift> | null = null;
   private moving: Promise<JabejaeiVajh> | null = null;
 
-  /** The signed-in operator's open shift, or null. */
+  /** The signed-in operator's open shift, or null (also before it has been read: see `shiftRead`). */
   readonly currentShift = this.current.asReadonly();
+  /**
+   * Whether `currentShift` holds the result of a read for the operator signed in now; until then
+   * a null there means "not known yet", not "no open shift".
+   */
+  readonly shiftRead = this.readState.asReadonly();
   readonly hasOpenShift = computed(() => this.current() !== null);
   /** An opening, close or cash movement is being written. */
   readonly busy = computed(() => this.running() > 0);
@@ -69,9 +75,12 @@ export class ShiftService {
 
   async refreshForCurrentOperator(): Promise<void> {
     const seq = ++this.readSeq;
+    this.readState.set(false);
     const karbarId = this.operatorId();
     const shift = karbarId ? ((await this.store.getOpenShiftForKarbar(karbarId)) ?? null) : null;
-    if (seq === this.readSeq) this.current.set(shift);
+    if (seq !== this.readSeq) return;
+    this.current.set(shift);
+    this.readState.set(true);
   }
 
   openShift(float: Money): Promise<Shift> {
@@ -126,10 +135,17 @@ export class ShiftService {
       createdAt: now,
       updatedAt: now,
     };
-    shift.id = await this.store.saveShiftWithOutbox(shift, newOutboxRow('shift', shift.clientUuid, toShiftPayload(shift), now));
+    try {
+      shift.id = await this.store.saveShiftWithOutbox(shift, newOutboxRow('shift', shift.clientUuid, toShiftPayload(shift), now));
+    } catch (failure) {
+      // Refused because one is open already (opened elsewhere, or not read yet): show that one.
+      if ((failure as Error | null)?.message === SHIFT_ALREADY_OPEN) void this.refreshForCurrentOperator().catch(() => undefined);
+      throw failure;
+    }
     // The reads of other operators' changes are superseded by the shift just opened.
     this.readSeq++;
     this.current.set(shift);
+    this.readState.set(true);
     this.queued();
     return shift;
   }
@@ -155,6 +171,7 @@ export class ShiftService {
     if (this.current()?.id === shift.id) {
       this.readSeq++;
       this.current.set(null);
+      this.readState.set(true);
     }
     this.queued();
     return closed;

@@ -21,6 +21,7 @@ import { nowIso } from './values';
 
 export const GHABZ_DRAFT_NOT_FOUND = 'حواله پیدا نشد.';
 export const GHABZ_OVER_REMAINING = 'تعداد بیشتر از مانده حواله است.';
+export const SHIFT_ALREADY_OPEN = 'این اپراتور یک شیفت باز دارد؛ اول همان را ببندید.';
 
 /** The fields of the server's order status copied onto a marketer order. */
 const PISH_FAKTOR_STATUS_FIELDS = [
@@ -183,10 +184,15 @@ export class DocumentRowsStore extends DocumentStore {
 
   /**
    * Adds a shift with its "shift" row. An unsent "shift" row of the same `clientUuid` takes the
-   * new payload instead of a second row being queued (its attempts stay).
+   * new payload instead of a second row being queued (its attempts stay). An open shift for an
+   * operator who has one open already fails with SHIFT_ALREADY_OPEN, checked inside the
+   * transaction, so two openings at once still leave one.
    */
   async saveShiftWithOutbox(shift: Shift, row: OutboxRow): Promise<number> {
     return this.db.transaction('rw', [this.db.shift, this.db.outbox], async () => {
+      if (shift.closedAt == null && shift.karbarId && (await this.getOpenShiftForKarbar(shift.karbarId))) {
+        throw new Error(SHIFT_ALREADY_OPEN);
+      }
       const id = await this.db.shift.add(forAdd(shift));
       await this.queueShiftRow(row);
       return id;

@@ -9,6 +9,7 @@ export {
   POS_STORE,
   GHABZ_DRAFT_NOT_FOUND,
   GHABZ_OVER_REMAINING,
+  SHIFT_ALREADY_OPEN,
   type WriteGuard,
   type ReferenceStoreName,
   type DocumentVerdict,

@@ -1,5 +1,5 @@
 import type { Ghabz, OutboxRow, Sale } from './document-records';
-import { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, PosStore } from './pos-store';
+import { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, PosStore, SHIFT_ALREADY_OPEN } from './pos-store';
 import {
   makeGhabz,
   makeHavaleBaz,
@@ -303,6 +303,16 @@ describe('PosStore transactions', () => {
       await store.updateShiftWithOutbox(id, { closedAt: 'c2' }, closeRow);
       rows = await store.listOutbox();
       expect(rows.map((r) => r.status)).toEqual(['sent', 'pending']);
+    });
+
+    it('two openings at once for one operator store one; a closed shift or another operator is no bar', async () => {
+      const save = (shift = makeShift()) => store.saveShiftWithOutbox(shift, makeOutboxRow('shift', shift.clientUuid));
+      const [first, second] = await Promise.allSettled([save(), save()]);
+      expect([first.status, second.status === 'rejected' && (second.reason as Error).message]).toEqual(['fulfilled', SHIFT_ALREADY_OPEN]);
+      expect([(await store.allShifts()).length, (await store.listOutbox()).length]).toEqual([1, 1]);
+      await save(makeShift({ karbarId: 'k2' }));
+      await save(makeShift({ closedAt: 'c' }));
+      expect((await store.allShifts()).length).toBe(3);
     });
 
     it('a failed shift row stores no shift; a close of a missing shift queues nothing', async () => {
