@@ -137,9 +137,9 @@ export async function serveStatic(root: string, options: ServeOptions = {}): Pro
 }
 
 /** Launches /usr/bin/chromium headless with the project's flags and a fresh, temporary profile. */
-export function launchChromium(): Promise<Browser> {
+export function launchChromium(extraArgs: readonly string[] = []): Promise<Browser> {
   // playwright-core gives every launch its own new --user-data-dir and removes it on close.
-  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_FLAGS });
+  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
 }
 
 export interface HarnessOptions {
@@ -149,6 +149,8 @@ export interface HarnessOptions {
   headers?: Record<string, string>;
   /** Also starts the stand-in back-office server in-process (true, or its options); see `standIn`. */
   standIn?: boolean | StandInOptions;
+  /** Further Chromium flags, such as a fake camera's video file. */
+  chromiumArgs?: readonly string[];
 }
 
 export interface OpenOptions {
@@ -195,7 +197,7 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
       ? await startStandIn(options.standIn === true ? {} : options.standIn)
       : undefined;
     if (standIn) started.push(() => standIn.stop());
-    const browser = await launchChromium();
+    const browser = await launchChromium(options.chromiumArgs);
     started.push(() => browser.close());
 
     const newContext = async (o: OpenOptions = {}): Promise<BrowserContext> => {

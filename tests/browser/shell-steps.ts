@@ -5,12 +5,12 @@ import { isDeepStrictEqual } from 'node:util';
 
 import type { Locator, Page } from 'playwright-core';
 
-import type { Harness } from './harness';
+import type { Harness, OpenOptions } from './harness';
 import { demoOperator, openEnrolled, signIn } from './sign-in';
 
 /** A new register enrolled with the device code, the operator (by PIN) signed in and the shell shown. */
-export async function openSignedIn(harness: Harness, code: string, pin: string): Promise<Page> {
-  const page = await openEnrolled(harness, code);
+export async function openSignedIn(harness: Harness, code: string, pin: string, options: OpenOptions = {}): Promise<Page> {
+  const page = await openEnrolled(harness, code, options);
   await signIn(page, pin);
   await page.locator('app-shell').waitFor();
   return page;
