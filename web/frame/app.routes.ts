@@ -42,7 +42,7 @@ export const routes: Routes = [
       { path: 'sefaresh', canActivate: [sectionGuard('sefaresh')], loadComponent: placeholder }, // SefareshPage
       { path: 'ghabz', canActivate: [sectionGuard('ghabz')], loadComponent: placeholder }, // GhabzPage
       { path: 'kala', loadComponent: () => import('../reference/kala-page').then((m) => m.KalaPage) },
-      { path: 'customer', loadComponent: placeholder }, // CustomerPage
+      { path: 'customer', loadComponent: () => import('../reference/customer-page').then((m) => m.CustomerPage) },
       { path: 'ruz', loadComponent: () => import('../shift/ruz-page').then((m) => m.RuzPage) },
       { path: 'help', loadComponent: placeholder }, // HelpPage
     ],

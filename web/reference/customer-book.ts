@@ -1,0 +1,64 @@
+import { computed, signal } from '@angular/core';
+
+import { filterCustomers, MOBILE_LENGTH_ERROR } from '../sale/customer/picker/customer-choice';
+import { normalizeDigits } from '../sale-core/text';
+import type { Customer } from '../store';
+
+export const NAME_REQUIRED = 'نام را وارد کنید.';
+export const CREATE_FAILED = 'ثبت طرف حساب انجام نشد؛ دوباره تلاش کنید.';
+
+export interface CustomerBookDeps {
+  allCustomer(): Promise<Customer[]>;
+  createLocalCustomer(typed: { name: string; mobile: string }): Promise<Customer>;
+}
+
+/** The parties page: the list, its search and the new-party form. */
+export class CustomerBook {
+  readonly parties = signal<readonly Customer[]>([]);
+  readonly query = signal('');
+  readonly formOpen = signal(false);
+  readonly name = signal('');
+  readonly mobile = signal('');
+  readonly error = signal('');
+  readonly saving = signal(false);
+
+  readonly shown = computed(() => filterCustomers(this.parties(), this.query()));
+
+  constructor(private readonly deps: CustomerBookDeps) {}
+
+  async load(): Promise<void> {
+    this.parties.set(await this.deps.allCustomer());
+  }
+
+  toggleForm(): void {
+    this.formOpen.update((open) => !open);
+  }
+
+  /**
+   * Makes the typed party on the device, or finds the one that has the mobile already; either way
+   * the party is in the list afterwards. A refused or failed entry keeps what was typed.
+   */
+  async createNew(): Promise<void> {
+    if (this.saving()) return;
+    this.error.set('');
+    const mobile = normalizeDigits(this.mobile());
+    this.mobile.set(mobile);
+    const name = this.name().trim();
+    if (name === '') return this.error.set(NAME_REQUIRED);
+    if (!/^[0-9]{11}$/.test(mobile.trim())) return this.error.set(MOBILE_LENGTH_ERROR);
+    this.saving.set(true);
+    try {
+      await this.deps.createLocalCustomer({ name, mobile: mobile.trim() });
+    } catch (e) {
+      console.error('[reference] making a local party failed', e);
+      this.error.set(CREATE_FAILED);
+      return;
+    } finally {
+      this.saving.set(false);
+    }
+    this.name.set('');
+    this.mobile.set('');
+    this.formOpen.set(false);
+    await this.load();
+  }
+}
