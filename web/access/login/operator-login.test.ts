@@ -252,6 +252,35 @@ describe('OperatorLoginModel', () => {
       ]);
     });
 
+    it.each([
+      ['an unlock', 'locked', 'بازگشت به صندوق'],
+      ['a chosen operator', 'pin', 'خوش آمدید'],
+    ] as const)('%s keeps its PIN view through the warm-up until the first page opens', async (_name, view, eyebrow) => {
+      const { model, deps, operator } = make();
+      if (view === 'locked') operator.set(sara);
+      else model.select(sara);
+      let warmed!: (value: undefined) => void;
+      deps.warmUp.mockImplementation(() => new Promise<undefined>((resolve) => (warmed = resolve)));
+      model.onPinInput('1111');
+      const done = model.submit();
+      await vi.waitFor(() => expect(deps.warmUp).toHaveBeenCalled());
+      expect([model.view(), model.texts().eyebrow, model.pinOperator(), model.entering()]).toEqual([view, eyebrow, sara, true]);
+      warmed(undefined);
+      await done;
+      expect(deps.navigate).toHaveBeenCalledWith('/sale');
+    });
+
+    it('a second press of the locked operator\'s sign-out while the first runs writes one "logout"', async () => {
+      const { model, deps, events, operator } = make();
+      operator.set(sara);
+      await Promise.all([model.logoutCurrent(), model.logoutCurrent()]);
+      expect([events, deps.session.logout.mock.calls.length, model.signingOut()]).toEqual([
+        [['logout', 'karbar', '1', { karbarId: '1' }, null]],
+        1,
+        false,
+      ]);
+    });
+
     it('writes "switch_user" when another operator was signed in and unlocked', async () => {
       const { model, events, operator, locked } = make();
       operator.set(sara);

@@ -107,6 +107,12 @@ export class OperatorLoginModel {
   readonly leaving = signal(false);
   /** The list was read at least once: until then an empty list means "not yet", not "none". */
   readonly operatorsRead = signal(false);
+  readonly signingOut = signal(false);
+  /**
+   * The view and operator of a PIN accepted and being entered. An unlock ends the lock before the
+   * warm-up and the first page: without this the list would show for that time.
+   */
+  private readonly held = signal<{ view: LoginView; karbar: Karbar } | null>(null);
 
   readonly currentOperator: Signal<Karbar | null>;
   readonly locked: Signal<boolean>;
@@ -116,12 +122,16 @@ export class OperatorLoginModel {
   readonly canSubmit = computed(() => !this.inputDisabled() && this.pin() !== '');
 
   readonly view = computed<LoginView>(() => {
+    const held = this.held();
+    if (held) return held.view;
     if (this.currentOperator() && this.locked()) return 'locked';
     return this.selected() ? 'pin' : 'list';
   });
   readonly texts = computed(() => VIEW_TEXTS[this.view()]);
   /** The operator whose PIN is asked: the locked one, else the chosen one. */
-  readonly pinOperator = computed(() => (this.view() === 'locked' ? this.currentOperator() : this.selected()));
+  readonly pinOperator = computed(
+    () => this.held()?.karbar ?? (this.view() === 'locked' ? this.currentOperator() : this.selected()),
+  );
   readonly submitLabel = computed(() => {
     if (this.entering()) return 'در حال ورود به صندوق…';
     return this.submitting() ? 'در حال بررسی…' : 'ورود به صندوق';
@@ -260,6 +270,7 @@ export class OperatorLoginModel {
       }
       this.resetLockout();
       const previous = this.currentOperator();
+      this.held.set({ view: this.view(), karbar });
       await this.signIn(karbar);
       // From here on the operator is signed in: a later failure must not read as a failed PIN check.
       signedIn = true;
@@ -271,6 +282,7 @@ export class OperatorLoginModel {
       console.error('[access] sign-in failed', error);
       this.error.set(signedIn ? ENTER_FAILED_MESSAGE : CHECK_FAILED_MESSAGE);
     } finally {
+      this.held.set(null);
       this.entering.set(false);
       this.submitting.set(false);
     }
@@ -279,7 +291,16 @@ export class OperatorLoginModel {
   /** Signs the locked operator out so that another can sign in. */
   async logoutCurrent(): Promise<void> {
     const karbar = this.currentOperator();
-    if (!karbar || this.submitting()) return;
+    if (!karbar || this.submitting() || this.signingOut()) return;
+    this.signingOut.set(true);
+    try {
+      await this.signOut(karbar);
+    } finally {
+      this.signingOut.set(false);
+    }
+  }
+
+  private async signOut(karbar: Karbar): Promise<void> {
     try {
       await this.deps.audit.log('logout', 'karbar', karbar.id, { karbarId: karbar.id }, null);
     } catch (error) {
