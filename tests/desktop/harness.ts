@@ -18,6 +18,8 @@ import { join, resolve } from 'node:path';
 
 export const repoRoot = resolve(__dirname, '../..');
 export const hostBinary = join(repoRoot, 'build/host/main/sormelin-register');
+/** The test build of the host, whose updater takes its endpoint, key and CA from the environment. */
+export const testHostBinary = join(repoRoot, 'build/host/main/sormelin-register-test');
 export const appOrigin = 'app://localhost';
 
 export interface StartOptions {
@@ -34,9 +36,10 @@ export interface StartOptions {
   /**
    * Runs a copy of the host from the profile folder instead of the build's, so that a bridge
    * program can lie beside it without touching build/. `bridge` puts the fake card bridge there
-   * with that scenario; without it the copy has no pos-bridge folder.
+   * with that scenario; without it the copy has no pos-bridge folder. `program` is the executable
+   * copied (the build's host by default).
    */
-  hostCopy?: { bridge?: BridgeScenario };
+  hostCopy?: { bridge?: BridgeScenario; program?: string };
 }
 
 /** What the fake card bridge (fake-bridge.cjs) answers; see that file. */
@@ -83,11 +86,11 @@ export function bridgeDir(profile: Profile): string {
 }
 
 /** Copies the host into the profile, with the fake bridge beside it when a scenario is given. */
-function copyHost(profile: Profile, bridge: BridgeScenario | undefined): string {
+function copyHost(profile: Profile, bridge: BridgeScenario | undefined, program = hostBinary): string {
   const dir = hostCopyDir(profile);
   mkdirSync(dir, { recursive: true });
   const binary = join(dir, 'sormelin-register');
-  copyFileSync(hostBinary, binary);
+  copyFileSync(program, binary);
   chmodSync(binary, 0o755);
   if (bridge) {
     mkdirSync(bridgeDir(profile), { recursive: true });
@@ -194,7 +197,7 @@ export class DesktopHost {
     if (!existsSync(hostBinary)) throw new Error(`${hostBinary} is missing: run make host`);
     const ownsProfile = !options.profile;
     const profile = options.profile ?? makeProfile();
-    const binary = options.hostCopy ? copyHost(profile, options.hostCopy.bridge) : hostBinary;
+    const binary = options.hostCopy ? copyHost(profile, options.hostCopy.bridge, options.hostCopy.program) : hostBinary;
     const envFile = join(profile.root, `session-${Date.now()}-${Math.random().toString(36).slice(2)}.env`);
     const port = await freePort();
     const env: NodeJS.ProcessEnv = {

@@ -12,6 +12,7 @@ export {
 } from '../access';
 export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from '../print';
 export { ShiftService } from '../shift';
-// The access shell (in sync) takes the banner from this same file; keep the update area free of
+// The access shell (in sync) takes the banner straight from the update area; keep that area free of
 // sync and access imports so it can stay below them.
-export { DesktopUpdateService, DesktopUpdateBannerComponent } from './stand-ins/update';
+export { DesktopUpdateService } from './updates/desktop-update.service';
+export { DesktopUpdateBannerComponent } from './updates/desktop-update-banner';

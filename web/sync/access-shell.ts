@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
 
-// Straight from the update seam: the frame's neighbours import areas that import this one.
-import { DesktopUpdateBannerComponent } from '../frame/stand-ins/update';
+// Straight from the update area: the frame's neighbours import areas that import this one.
+import { DesktopUpdateBannerComponent } from '../frame/updates/desktop-update-banner';
 import { ThemeToggleComponent } from '../frame/theme/theme-toggle';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { DeviceSessionService } from './device-session.service';
