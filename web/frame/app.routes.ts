@@ -33,7 +33,11 @@ export const routes: Routes = [
       { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
       { path: 'settings', loadComponent: () => import('./stand-ins/settings/settings-page').then((m) => m.SettingsPage) }, // SettingsPage
       { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage
-      { path: 'hazine', canActivate: [sectionGuard('daryaftPardakht')], loadComponent: placeholder }, // HazinePage
+      {
+        path: 'hazine',
+        canActivate: [sectionGuard('daryaftPardakht')],
+        loadComponent: () => import('../documents/hazine-page').then((m) => m.HazinePage),
+      },
       {
         path: 'shift',
         canActivate: [sectionGuard('forosh', 'daryaftPardakht')],
