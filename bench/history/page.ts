@@ -1,0 +1,161 @@
+// Runs inside headless Chromium: a store of 20,000 sales, the sales route opened again and again
+// until its first rows are laid out, each beside a bare read of every sale (the floor), then
+// keystrokes in the search box timed until the filtered list is laid out.
+import '@angular/compiler';
+import { ApplicationRef, Component, provideZonelessChangeDetection } from '@angular/core';
+import { createApplication } from '@angular/platform-browser';
+import { Router, RouterOutlet, provideRouter } from '@angular/router';
+
+import { SalesListPage } from '../../web/history/sales-list-page';
+import type { Sale } from '../../web/store/document-records';
+import { POS_STORE, PosStore } from '../../web/store';
+
+const STATUSES = ['sent', 'sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
+const DAY = 86_400_000;
+const START = Date.parse('2026-01-01T08:00:00.000Z');
+
+function request<T>(req: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+function makeSale(i: number, count: number): Sale {
+  const time = new Date(START + Math.floor((i / count) * 60 * DAY)).toISOString();
+  const line = (n: number) => ({
+    clientUuid: `s${i}-l${n}`,
+    kalaId: String(100 + n),
+    teadad: '2.000',
+    mablaghVahed: '125000',
+    takhfif: '0',
+    darsadeMaliat: '9',
+    aslClientUuid: null,
+  });
+  return {
+    clientUuid: `sale-${i}`,
+    shomareDastgah: `P1-${String(i + 1).padStart(6, '0')}`,
+    tarikh: time,
+    noe: i % 25 === 0 ? 'bargasht' : 'forosh',
+    vaziat: i % 40 === 0 ? 'movaghat' : i % 97 === 0 ? 'batel' : 'ghatei',
+    aslClientUuid: null,
+    karbarId: '1',
+    customerId: i % 10 === 0 ? null : `c${i % 500}`,
+    customerClientUuid: i % 10 === 0 ? null : `0190aa00-0000-7000-8000-${String(i % 500).padStart(12, '0')}`,
+    mizName: null,
+    kalaList: [line(1), line(2), line(3)],
+    pardakhtList: [{ noe: 'naghd', mablagh: '817500', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }],
+    takhfif: '0',
+    tozihat: '',
+    mablaghKolBedoneTakhfif: '750000',
+    maliat: '67500',
+    mablaghKol: '817500',
+    mojodiManfi: false,
+    syncStatus: STATUSES[i % STATUSES.length],
+    serverMessage: null,
+    serverId: null,
+    createdAt: time,
+    shiftClientUuid: null,
+  };
+}
+
+async function seed(name: string, count: number): Promise<void> {
+  const db = await request(indexedDB.open(name));
+  const tx = db.transaction(['sale'], 'readwrite');
+  for (let i = 0; i < count; i++) tx.objectStore('sale').put(makeSale(i, count));
+  await new Promise<void>((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onerror = tx.onabort = () => reject(tx.error);
+  });
+  db.close();
+}
+
+@Component({ selector: 'bench-root', imports: [RouterOutlet], template: '<router-outlet />' })
+class BenchRoot {}
+
+@Component({ selector: 'bench-empty', template: '' })
+class EmptyPage {}
+
+/** Resolves once `check` holds, looking after every microtask turn and animation frame. */
+function until(check: () => boolean): Promise<void> {
+  return new Promise((resolve) => {
+    const look = () => (check() ? resolve() : requestAnimationFrame(look));
+    if (check()) resolve();
+    else queueMicrotask(look);
+  });
+}
+
+export async function run(count: number, opens: number, keystrokes: string[], passes: number) {
+  // The shell gives the list the rest of the window; here a fixed height stands in for it.
+  const style = document.createElement('style');
+  style.textContent = 'html, body { margin: 0; height: 100%; } .list-viewport { height: 640px; }';
+  document.head.append(style);
+  document.body.append(document.createElement('bench-root'));
+
+  const name = `bench-history-${Math.random()}`;
+  const store = new PosStore(name);
+  await store.init();
+  await seed(name, count);
+  if ((await store.allSales()).length !== count) throw new Error('the sales were not stored');
+
+  const app = await createApplication({
+    providers: [
+      provideZonelessChangeDetection(),
+      { provide: POS_STORE, useValue: store },
+      provideRouter([
+        { path: 'sales', component: SalesListPage },
+        { path: '**', component: EmptyPage },
+      ]),
+    ],
+  });
+  app.bootstrap(BenchRoot);
+  const router = app.injector.get(Router);
+  const appRef = app.injector.get(ApplicationRef);
+  const rows = () => document.querySelectorAll('app-sales-list-page button.row');
+
+  // One warm-up of each, then they alternate so that neither always runs on a warmer engine.
+  await store.allSales();
+  const open: number[] = [];
+  const floor: number[] = [];
+  for (let i = 0; i <= opens; i++) {
+    await router.navigateByUrl('/elsewhere');
+    await until(() => rows().length === 0);
+    const timeFloor = async () => {
+      const start = performance.now();
+      await store.allSales();
+      if (i > 0) floor.push(performance.now() - start);
+    };
+    if (i % 2 === 0) await timeFloor();
+    const start = performance.now();
+    await router.navigateByUrl('/sales');
+    await until(() => rows().length > 0);
+    void document.body.offsetHeight;
+    if (i > 0) open.push(performance.now() - start);
+    if (i % 2 === 1) await timeFloor();
+  }
+
+  const search = document.querySelector<HTMLInputElement>('app-sales-list-page input[name=q]')!;
+  const type: number[] = [];
+  let shown = 0;
+  // The first pass warms the engine up; keystrokes come a typist's pause apart, as they do at the till.
+  for (let pass = 0; pass <= passes; pass++) {
+    for (const text of keystrokes) {
+      await new Promise((resolve) => setTimeout(resolve, 60));
+      const start = performance.now();
+      search.value = text;
+      search.dispatchEvent(new Event('input'));
+      await appRef.whenStable();
+      void document.body.offsetHeight;
+      if (pass > 0) type.push(performance.now() - start);
+      shown += rows().length;
+    }
+  }
+  const heading = document.querySelector('app-sales-list-page .heading-metric strong')?.textContent;
+
+  app.destroy();
+  store.close();
+  await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
+  return { count, open, floor, type, shown, heading };
+}
+
+(globalThis as unknown as { benchRun: typeof run }).benchRun = run;
