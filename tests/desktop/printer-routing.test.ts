@@ -5,56 +5,23 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
-import { createServer, type Server } from 'node:net';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { build } from 'esbuild';
 
 import { readEscPos } from '../../web/print/raster/testing/escpos-reader';
 import { DesktopHost, repoRoot } from './harness';
+import { PrivateCups, SocketPrinter, pdfPpd, receiptPpd } from './private-cups';
 
-const cupsdScript = join(repoRoot, 'tools/test/cupsd/private-cupsd.sh');
-const receiptPpd = join(repoRoot, 'host/printing/tests/fixtures/receipt-80mm.ppd');
-const pdfPpd = join(repoRoot, 'host/printing/tests/fixtures/receipt-80mm-pdf.ppd');
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const points = (mm: number) => Math.round((mm / 25.4) * 72 * 100) / 100;
 
 const RASTER_FAILED = '[desktop-print] ESC/POS raster failed, printing through the driver';
 const SILENT_FAILED = '[desktop-print] silent print failed, using the print dialog';
 
-/** A printer on a loopback socket: each job's bytes, in order of arrival. */
-class SocketPrinter {
-  readonly jobs: Buffer[] = [];
-  private server!: Server;
-
-  async start(): Promise<number> {
-    this.server = createServer((socket) => {
-      const chunks: Buffer[] = [];
-      socket.on('data', (c) => chunks.push(c));
-      socket.on('end', () => {
-        this.jobs.push(Buffer.concat(chunks));
-        socket.end();
-      });
-    });
-    await new Promise<void>((ok) => this.server.listen(0, '127.0.0.1', ok));
-    return (this.server.address() as { port: number }).port;
-  }
-
-  async nextJob(seen: number): Promise<Buffer> {
-    for (let i = 0; i < 200 && this.jobs.length <= seen; i++) await sleep(100);
-    assert.ok(this.jobs.length > seen, 'no job arrived at the printer');
-    return this.jobs[seen]!;
-  }
-
-  stop(): Promise<void> {
-    return new Promise((ok) => (this.server ? this.server.close(() => ok()) : ok()));
-  }
-}
-
 describe('desktop printer routing on a private cupsd', () => {
-  let cupsDir = '';
+  let cups: PrivateCups | undefined;
   let pdfFile = '';
   let host: DesktopHost;
   const receipt = new SocketPrinter();
@@ -65,19 +32,15 @@ describe('desktop printer routing on a private cupsd', () => {
 
   before(async () => {
     const [receiptPort, kitchenPort] = [await receipt.start(), await kitchen.start()];
-    cupsDir = mkdtempSync(join(tmpdir(), 'cupsd-'));
-    const outDir = join(cupsDir, 'out');
+    cups = PrivateCups.start({ standardEndpoints: true });
+    const outDir = join(cups.dir, 'out');
     mkdirSync(outDir, { mode: 0o777 });
     pdfFile = join(outDir, 'office.pdf');
-    const out = execFileSync(cupsdScript, ['start', cupsDir, '--standard-endpoints'], { encoding: 'utf8' });
-    const cupsServer = /CUPS_SERVER=(.*)/.exec(out)![1]!;
-    const lpadmin = (...args: string[]) =>
-      execFileSync('lpadmin', args, { env: { ...process.env, CUPS_SERVER: cupsServer }, stdio: 'pipe' });
-    lpadmin('-p', 'receipt', '-E', '-v', `socket://127.0.0.1:${receiptPort}`, '-P', receiptPpd);
-    lpadmin('-p', 'office-pdf', '-E', '-v', `file://${pdfFile}`, '-P', pdfPpd);
-    lpadmin('-p', 'kitchen', '-E', '-v', `socket://127.0.0.1:${kitchenPort}`);
-    lpadmin('-d', 'receipt');
-    host = await DesktopHost.start({ env: { CUPS_SERVER: cupsServer } });
+    cups.lpadmin('-p', 'receipt', '-E', '-v', `socket://127.0.0.1:${receiptPort}`, '-P', receiptPpd);
+    cups.lpadmin('-p', 'office-pdf', '-E', '-v', `file://${pdfFile}`, '-P', pdfPpd);
+    cups.lpadmin('-p', 'kitchen', '-E', '-v', `socket://127.0.0.1:${kitchenPort}`);
+    cups.lpadmin('-d', 'receipt');
+    host = await DesktopHost.start({ env: { CUPS_SERVER: cups.server } });
 
     const bundle = await build({
       entryPoints: [join(repoRoot, 'tests/desktop/printer-page.ts')],
@@ -92,10 +55,7 @@ describe('desktop printer routing on a private cupsd', () => {
 
   after(async () => {
     await host?.stop();
-    if (cupsDir) {
-      execFileSync(cupsdScript, ['stop', cupsDir]);
-      rmSync(cupsDir, { recursive: true, force: true });
-    }
+    cups?.stop();
     await receipt.stop();
     await kitchen.stop();
   });

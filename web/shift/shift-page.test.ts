@@ -61,10 +61,12 @@ describe('ShiftPage', () => {
   }
 
   it('opens a shift from the opening form and then shows the four cards', async () => {
-    const { root, settle, button, headings, tiles, commit } = await render();
+    const { root, settle, button, headings, tiles } = await render();
     expect(headings()).toEqual(['باز کردن شیفت']);
+    // Typed and then the button clicked with no change event between, as WebKit does.
     const float = root.querySelector<HTMLInputElement>('input[name=mojodiAvalie]')!;
-    commit(float, '۵۰۰٬۰۰۰');
+    float.value = '۵۰۰٬۰۰۰';
+    float.dispatchEvent(new Event('input'));
     button('باز کردن شیفت').click();
     await settle();
     expect(shifts.openShift).toHaveBeenCalledWith('500000');

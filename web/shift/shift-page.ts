@@ -46,7 +46,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <label class="field">
             <span>مبلغ (ریال)</span>
             <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(model.jabejaeiAmount())" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))" />
+                   [value]="money(model.jabejaeiAmount())" (input)="model.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))" />
           </label>
           <label class="field">
             <span>علت (الزامی)</span>
@@ -112,13 +112,13 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
                 <label class="count-line">
                   <span>{{ rial(d) }}</span>
                   <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d" (focus)="selectAll($event)"
-                         [value]="fa(model.countOf(d))" (change)="onDenomChange(d, $event)" />
+                         [value]="fa(model.countOf(d))" (input)="model.onDenomChange(d, value($event))" (change)="onDenomChange(d, $event)" />
                 </label>
               }
               <label class="count-line">
                 <span>سکه/سایر (ریال)</span>
                 <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                       [value]="money(model.sayerAmount())" (change)="showMoney($event, model.onSayerChange(value($event)))" />
+                       [value]="money(model.sayerAmount())" (input)="model.onSayerChange(value($event))" (change)="showMoney($event, model.onSayerChange(value($event)))" />
               </label>
             </div>
             <div class="grid totals">
@@ -145,7 +145,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <label class="field">
             <span>موجودی اولیهٔ نقد (ریال)</span>
             <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(model.mojodiAvalie())" (change)="showMoney($event, model.onMojodiChange(value($event)))" />
+                   [value]="money(model.mojodiAvalie())" (input)="model.onMojodiChange(value($event))" (change)="showMoney($event, model.onMojodiChange(value($event)))" />
           </label>
           @if (model.openError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
@@ -196,6 +196,9 @@ export class ShiftPage {
   protected readonly rial = formatRial;
   protected readonly money = formatMoneyInput;
   protected readonly date = formatPrintDateTime;
+  // The figure fields follow every keystroke as well as the commit: an engine that does not move the
+  // focus to a clicked button (WebKit) fires no change event before that button's click, and the
+  // amount last typed would be left out of the float, the count or the movement.
   protected readonly value = valueOf;
 
   protected readonly model = new ShiftPageModel({
