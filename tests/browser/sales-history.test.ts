@@ -10,7 +10,6 @@ import type { Page } from 'playwright-core';
 import { putAll, readAll } from './device-db';
 import { startHarness, type Harness } from './harness';
 import { approveAsManager, navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
-import { openEnrolled, signIn } from './sign-in';
 
 let harness: Harness;
 before(async () => {
@@ -200,9 +199,7 @@ describe('sales history', () => {
   });
 
   it('finds invoices typed in Persian digits, and "today" is the local day of Tehran', async () => {
-    const page = await openEnrolled(harness, 'SORM2025DEV1', { context: { timezoneId: 'Asia/Tehran' } });
-    await signIn(page, CASHIER);
-    await page.locator('app-shell').waitFor();
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER, { context: { timezoneId: 'Asia/Tehran' } });
     // 08:00 in Tehran on 1404/12/11; local midnight was 20:30 UTC the evening before.
     await page.clock.setFixedTime(new Date('2026-03-02T04:30:00.000Z'));
     await seedSale(page, { id: 51, shomareDastgah: 'P1-000051', tarikh: '2026-03-01T20:31:00.000Z', syncStatus: 'sent' });
