@@ -3,4 +3,4 @@
 export const loadPlaceholderPage = () => import('./placeholder-page').then((m) => m.PlaceholderPage);
 export const loadShell = () => import('./shell/shell').then((m) => m.ShellComponent);
 /** The sale screen ("sale" route). */
-export const loadSalePage = loadPlaceholderPage; // SalePage
+export const loadSalePage = () => import('../sale/page').then((m) => m.SalePage);

@@ -1,0 +1,24 @@
+import type { Signal, WritableSignal } from '@angular/core';
+
+import type { PaymentPanelComponent } from '../../../payment';
+import type { CartService } from '../../../sale-core';
+import type { Kala } from '../../../store';
+
+/** What the pieces of the sale page read and set of the page they work in. */
+export interface SalePageContext {
+  readonly cart: CartService;
+  /** The catalogue, read once when the page opens. */
+  readonly kalaList: Signal<readonly Kala[]>;
+  /** The page's one inline alert; empty when there is none. */
+  readonly pageError: WritableSignal<string>;
+  /** The reference data is still being read. */
+  readonly loading: Signal<boolean>;
+  readonly tileLayout: Signal<boolean>;
+  readonly isPhone: Signal<boolean>;
+  /** A submission or provisional save is running. */
+  submitting(): boolean;
+  /** The payment panel of the table layout, while it is shown. */
+  paymentPanel(): PaymentPanelComponent | undefined;
+  /** Puts the focus back into the entry box (when nothing else holds it). */
+  focusBarcode(): void;
+}

@@ -1,0 +1,58 @@
+import type { Signal } from '@angular/core';
+
+import type { DialogPayment } from '../../../payment';
+import type { ScanResult } from '../../camera';
+import type { Kala } from '../../../store';
+
+/** Submission, completion, the provisional save and the phone's payment overlay. */
+export interface SaleSubmission {
+  readonly submitting: Signal<boolean>;
+  /** A provisional sale is loaded for editing. */
+  readonly editing: Signal<boolean>;
+  /** The local id of the sale being edited, for the card order reference; null when none. */
+  readonly editClientUuid: Signal<string | null>;
+  /** A return without invoice. */
+  readonly returnMode: Signal<boolean>;
+  /** The phone's payment overlay is open. */
+  readonly payOpen: Signal<boolean>;
+  /** The payment dialog of the tile layout is open. */
+  readonly showPayment: Signal<boolean>;
+  canSubmitNew(): boolean;
+  canSaveMovaghat(): boolean;
+  submitNew(): void;
+  saveMovaghat(): void;
+  cancelSale(): void;
+  printLastReceipt(): void;
+  printReceipt(): void;
+  openPay(): void;
+  closePay(options?: { keepEntry?: boolean }): void;
+  /** Tile layout: opens the payment dialog. */
+  openPayment(): void;
+  closePayment(): void;
+  onPaymentConfirmed(payments: readonly DialogPayment[]): void;
+}
+
+/** Cart tabs, held carts and table orders. */
+export interface SaleTableOrders {
+  /** A table's order is on the page. */
+  readonly tableMode: Signal<boolean>;
+  /** Per line `clientUuid`, the quantity already sent to the kitchen. */
+  readonly tableSentQty: Signal<Readonly<Record<string, string>>>;
+  readonly activeMizName: Signal<string | null>;
+  readonly activeTabId: Signal<string | null>;
+  readonly showHeld: Signal<boolean>;
+  toggleHeld(): void;
+  holdOrder(): void;
+}
+
+/** Putting products into the cart: codes, picks, weighed items and the camera. */
+export interface ProductEntry {
+  /** A code is being looked up. */
+  readonly barcodeResolving: Signal<boolean>;
+  /** A weighed item waiting for its quantity in the keypad. */
+  readonly pendingVazniKala: Signal<Kala | null>;
+  onBarcode(text: string): Promise<void>;
+  addPicked(kala: Kala, qty: string | null): void;
+  /** The camera's handler. */
+  scanToCart(code: string): Promise<ScanResult>;
+}

@@ -1,0 +1,152 @@
+import { inject } from '@angular/core';
+
+import { ManagerApprovalService } from '../../access';
+import { quantityText, readQuantity, toFa, type CartLine } from '../../sale-core';
+import type { ServerId } from '../../store';
+import { AuditService } from '../../sync';
+import type { ShortcutAction } from '../shortcuts';
+import { QTY_NOT_POSITIVE_MESSAGE, quantityAsNumber } from '../widgets';
+import type { SalePageContext, SaleTableOrders } from './context';
+import { cellMoney, findKala, positiveQuantity, stepQuantity, tableQtyVerdict, wholeMoney } from './line-rules';
+
+export const DELETE_SENT_LINE_REASON = 'حذف ردیفِ ارسالشده به آشپزخانه';
+
+export interface LineEditorDeps {
+  requireApproval(reason: string): Promise<{ id: ServerId } | null>;
+  log(
+    action: string,
+    entity: string,
+    entityClientUuid: string | null,
+    before: Record<string, unknown> | null,
+    after: Record<string, unknown> | null,
+    approverId: ServerId | null,
+  ): Promise<unknown>;
+  matches(event: KeyboardEvent, action: ShortcutAction): boolean;
+}
+
+/** The cells of the items table whose keys type as usual even when they are bound to a row action. */
+const TYPING_CELLS = new Set(['price', 'discount']);
+
+/** The quantity a cell shows: the stored quantity as a number, in Persian digits. */
+export function shownQuantity(teadad: string): string {
+  return toFa(quantityAsNumber(teadad) ?? teadad);
+}
+
+/**
+ * Editing and removing the cart's lines from every layout: the items table's cells and row keys,
+ * the tile panel's fields, the steppers, and the manager's approval for a line the kitchen has.
+ */
+export class SaleLineEditor {
+  constructor(
+    private readonly page: SalePageContext,
+    private readonly table: Pick<SaleTableOrders, 'tableMode' | 'tableSentQty'>,
+    private readonly deps: LineEditorDeps,
+  ) {}
+
+  incrementLine(line: CartLine): void {
+    this.page.cart.updateLineTeadad(line.clientUuid, quantityText(stepQuantity(line.teadad, 1n)));
+  }
+
+  decrementLine(line: CartLine): Promise<void> {
+    const next = stepQuantity(line.teadad, -1n);
+    if (next <= 0n) return this.confirmRemoveLine(line);
+    this.page.cart.updateLineTeadad(line.clientUuid, quantityText(next));
+    return Promise.resolve();
+  }
+
+  /** Removes the line; one the kitchen already has needs a manager, and the removal is audited. */
+  async confirmRemoveLine(line: CartLine): Promise<void> {
+    const sentText = this.table.tableMode() ? this.table.tableSentQty()[line.clientUuid] : undefined;
+    const sent = sentText === undefined ? null : readQuantity(sentText);
+    if (sent !== null && sent > 0n) {
+      const approver = await this.deps.requireApproval(DELETE_SENT_LINE_REASON);
+      if (!approver) return;
+      try {
+        await this.deps.log('delete_sent_line', 'cartLine', line.clientUuid, { sentQty: Number(sentText) }, null, approver.id);
+      } catch (err) {
+        console.warn('[sale] auditing a removed sent line failed', err);
+      }
+    }
+    this.page.cart.removeLine(line.clientUuid);
+  }
+
+  onRowKeydown(event: KeyboardEvent, line: CartLine): void {
+    if (this.deps.matches(event, 'deleteLine')) {
+      event.preventDefault();
+      void this.confirmRemoveLine(line);
+      return;
+    }
+    const inc = this.deps.matches(event, 'qtyInc');
+    if (!inc && !this.deps.matches(event, 'qtyDec')) return;
+    const cell = (event.target as Element | null)?.closest?.('[data-cell]')?.getAttribute('data-cell');
+    if (cell && TYPING_CELLS.has(cell)) return;
+    event.preventDefault();
+    if (inc) this.incrementLine(line);
+    else void this.decrementLine(line);
+  }
+
+  onTableQtyChange(event: Event, line: CartLine): void {
+    const field = event.target as HTMLInputElement;
+    const kala = findKala(this.page.kalaList(), line.kalaId);
+    const verdict = tableQtyVerdict(field.value, kala?.vazni === true);
+    if (verdict.ok) {
+      this.page.cart.updateLineTeadad(line.clientUuid, verdict.teadad);
+      field.value = shownQuantity(verdict.teadad);
+    } else {
+      this.page.pageError.set(verdict.message);
+      field.value = shownQuantity(line.teadad);
+    }
+  }
+
+  onTablePriceChange(event: Event, line: CartLine): void {
+    this.page.cart.updateLinePrice(line.clientUuid, cellMoney((event.target as HTMLInputElement).value));
+  }
+
+  onTableDiscountChange(event: Event, line: CartLine): void {
+    this.page.cart.updateLineDiscount(line.clientUuid, cellMoney((event.target as HTMLInputElement).value));
+  }
+
+  onTableNoteChange(event: Event, line: CartLine): void {
+    this.page.cart.updateLineTozihat(line.clientUuid, (event.target as HTMLInputElement).value);
+  }
+
+  /**
+   * The tile panel takes any quantity above 0, with no whole-number rule; what it does not take
+   * its field shows again as stored.
+   */
+  onQtyChange({ line, teadad }: { line: CartLine; teadad: string }): void {
+    const scaled = readQuantity(teadad);
+    if (scaled === null || scaled <= 0n) return;
+    const stored = positiveQuantity(teadad);
+    if (stored === null) this.page.pageError.set(QTY_NOT_POSITIVE_MESSAGE);
+    else this.page.cart.updateLineTeadad(line.clientUuid, stored);
+  }
+
+  onPriceChange({ line, mablaghVahed }: { line: CartLine; mablaghVahed: string }): void {
+    const price = wholeMoney(mablaghVahed);
+    if (price !== null) this.page.cart.updateLinePrice(line.clientUuid, price);
+  }
+
+  onDiscountChange({ line, takhfif }: { line: CartLine; takhfif: string }): void {
+    this.page.cart.updateLineDiscount(line.clientUuid, wholeMoney(takhfif) ?? '0');
+  }
+
+  onNoteChange({ line, tozihat }: { line: CartLine; tozihat: string }): void {
+    this.page.cart.updateLineTozihat(line.clientUuid, tozihat);
+  }
+}
+
+/** The editor for a page, with the root approval, audit and shortcut services. */
+export function injectLineEditor(
+  page: SalePageContext,
+  table: Pick<SaleTableOrders, 'tableMode' | 'tableSentQty'>,
+  matches: LineEditorDeps['matches'],
+): SaleLineEditor {
+  const approval = inject(ManagerApprovalService);
+  const audit = inject(AuditService);
+  return new SaleLineEditor(page, table, {
+    requireApproval: (reason) => approval.requireApproval(reason),
+    log: (...args) => audit.log(...args),
+    matches,
+  });
+}

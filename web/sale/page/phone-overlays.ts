@@ -1,0 +1,130 @@
+import { signal } from '@angular/core';
+
+import type { CartLine } from '../../sale-core';
+import type { Kala } from '../../store';
+import type { OverlayBackStack, OverlayRelease } from '../phone';
+import type { LineDraft } from '../widgets';
+import type { SalePageContext } from './context';
+import { findKala, raisedQuantity } from './line-rules';
+
+/** The line sheet's draft, with what the page needs to apply it. */
+export interface SaleLineDraft extends LineDraft {
+  /** The item; null when an edited line's item is no longer in the catalogue. */
+  readonly kala: Kala | null;
+  /** The edited line's; null for a new line. */
+  readonly clientUuid: string | null;
+}
+
+/**
+ * The phone's sheets over the sale page: the line sheet (add or edit one line) and the favourites
+ * sheet. The line sheet holds its own place on the back stack; the favourites sheet is given one
+ * here, so that the device's Back closes it.
+ */
+export class PhoneOverlays {
+  readonly sheetDraft = signal<SaleLineDraft | null>(null);
+  readonly quickOpen = signal(false);
+  private quickRelease: OverlayRelease | null = null;
+
+  constructor(
+    private readonly page: SalePageContext,
+    private readonly backStack: Pick<OverlayBackStack, 'register'>,
+    private readonly removeLine: (line: CartLine) => unknown,
+  ) {}
+
+  /** A pick on the phone: raises the item's line when the cart has one, else drafts a new line. */
+  openAddSheet(kala: Kala, qty: string | null): void {
+    if (this.page.submitting()) return;
+    this.page.pageError.set('');
+    const line = this.page.cart.lineForKala(kala.id);
+    if (line) {
+      this.openEditSheet(line, raisedQuantity(line.teadad, qty));
+      return;
+    }
+    const price = Number(kala.sellPrice ?? '') > 0 ? String(kala.sellPrice) : '0';
+    this.sheetDraft.set({
+      mode: 'add',
+      kala,
+      clientUuid: null,
+      name: kala.name,
+      vahedName: kala.vahedName,
+      mojodi: kala.mojodi ?? undefined,
+      vazni: kala.vazni === true,
+      teadad: qty ?? '1',
+      mablaghVahed: price,
+      takhfif: '0',
+      tozihat: '',
+    });
+  }
+
+  openEditSheet(line: CartLine, teadad: string = line.teadad): void {
+    if (this.page.submitting()) return;
+    const kala = findKala(this.page.kalaList(), line.kalaId) ?? null;
+    this.sheetDraft.set({
+      mode: 'edit',
+      kala,
+      clientUuid: line.clientUuid,
+      name: line.kalaName,
+      vahedName: line.vahedName,
+      mojodi: kala?.mojodi ?? undefined,
+      vazni: kala?.vazni === true,
+      teadad,
+      mablaghVahed: line.mablaghVahed,
+      takhfif: line.takhfif,
+      tozihat: line.tozihat ?? '',
+    });
+  }
+
+  /** Applies the sheet: an edit to its line, an add as a new line that is never merged. */
+  onSheetSave(draft: SaleLineDraft): void {
+    this.sheetDraft.set(null);
+    const { cart } = this.page;
+    if (draft.mode === 'edit' && draft.clientUuid) {
+      cart.updateLineTeadad(draft.clientUuid, draft.teadad);
+      cart.updateLinePrice(draft.clientUuid, draft.mablaghVahed);
+      cart.updateLineDiscount(draft.clientUuid, draft.takhfif);
+      cart.updateLineTozihat(draft.clientUuid, draft.tozihat ?? '');
+    } else if (draft.kala) {
+      cart.addLine(draft.kala, {
+        teadad: draft.teadad,
+        mablaghVahed: draft.mablaghVahed,
+        takhfif: draft.takhfif,
+        tozihat: draft.tozihat ?? '',
+      });
+    }
+  }
+
+  onSheetRemove(): void {
+    const draft = this.sheetDraft();
+    this.sheetDraft.set(null);
+    const line = draft?.clientUuid ? this.page.cart.lines().find((l) => l.clientUuid === draft.clientUuid) : undefined;
+    if (line) void this.removeLine(line);
+  }
+
+  closeSheet(): void {
+    this.sheetDraft.set(null);
+  }
+
+  /** Opens the favourites sheet; `leaveFull` takes the search box out of its full-screen state. */
+  openQuick(leaveFull: () => void): void {
+    if (this.quickOpen()) return;
+    leaveFull();
+    this.quickOpen.set(true);
+    this.quickRelease = this.backStack.register(() => {
+      this.quickRelease = null;
+      this.quickOpen.set(false);
+    });
+  }
+
+  closeQuick(): void {
+    this.quickOpen.set(false);
+    const release = this.quickRelease;
+    this.quickRelease = null;
+    release?.();
+  }
+
+  /** The screen is no longer a phone's: no phone sheet stays open. */
+  closeAll(): void {
+    this.closeQuick();
+    this.closeSheet();
+  }
+}

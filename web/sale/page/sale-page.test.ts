@@ -1,0 +1,120 @@
+// The sale page as the cashier meets it: the lists it opens with (and what it keeps when one
+// cannot be read), the device's tax and rounding pushed into the cart, the row keys of the items
+// table, and the party row's picker.
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { provideRouter } from '@angular/router';
+
+import { ManagerApprovalService, OperatorSessionService } from '../../access';
+import { CardReaderService } from '../../payment/card';
+import { ReceiptPromptService } from '../../print';
+import { CartService } from '../../sale-core';
+import { POS_STORE, type Dastgah, type PosStore } from '../../store';
+import { makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
+import { AuditService, DeviceApiService, DeviceSessionService, SyncService } from '../../sync';
+import { PHONE_QUERY } from '../phone';
+import { SalePage } from './sale-page';
+import { REFERENCE_READ_FAILED } from './reference-data';
+
+describe('SalePage', () => {
+  const store = useTestStore();
+  const dastgah = signal<Dastgah | null>(null);
+
+  async function render(over: Partial<PosStore> = {}) {
+    const real = store();
+    await real.putKala([makeKala('1', { name: 'دوغ محلی' }), makeKala('2', { name: 'نان', sellPrice: '0' })]);
+    await real.saveLocalCustomer(makeCustomer('c1', { id: '103', name: 'زهرا احمدی' }));
+    await real.putRaveshPardakht([
+      { id: 'r1', name: 'کارتخوان ۱', noe: 'pos', faal: true, tartib: 1 },
+      { id: 'r2', name: 'قدیمی', noe: 'enteghal', faal: false, tartib: 2 },
+    ]);
+    dastgah.set(null);
+    TestBed.configureTestingModule({
+      providers: [
+        provideRouter([]),
+        { provide: POS_STORE, useValue: Object.assign(real, over) },
+        { provide: PHONE_QUERY, useValue: null },
+        { provide: SyncService, useValue: { online: signal(false), dataVersion: signal(0) } },
+        { provide: DeviceApiService, useValue: {} },
+        {
+          provide: DeviceSessionService,
+          useValue: { dastgah, posDevices: signal([]), company: signal(null), applyTanzimat: async () => undefined },
+        },
+        { provide: OperatorSessionService, useValue: { operator: signal({ id: 'k1', naghsh: 'sandoghdar' }) } },
+        { provide: ManagerApprovalService, useValue: { requireApproval: vi.fn(async () => null) } },
+        { provide: AuditService, useValue: { log: vi.fn(async () => ({})) } },
+        { provide: ReceiptPromptService, useValue: { receipt: signal(null), busy: signal(false) } },
+        { provide: CardReaderService, useValue: { supported: false, isConnected: () => false } },
+      ],
+    });
+    const fixture = TestBed.createComponent(SalePage);
+    const page = fixture.componentInstance;
+    const root = fixture.nativeElement as HTMLElement;
+    const settle = async () => {
+      await vi.waitFor(() => expect(page.loading()).toBe(false));
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      await fixture.whenStable();
+    };
+    await settle();
+    return { fixture, page, root, settle, cart: TestBed.inject(CartService) };
+  }
+
+  afterEach(() => TestBed.inject(CartService).clear());
+
+  it('opens with the catalogue, the parties and the methods in use, in the table layout', async () => {
+    const { page, root } = await render();
+    expect(page.kalaList().map((k) => k.name)).toEqual(['دوغ محلی', 'نان']);
+    expect(page.raveshPardakhtList().map((r) => r.id)).toEqual(['r1']);
+    expect(page.pageError()).toBe('');
+    expect(root.querySelector('app-loading-overlay')).toBeNull();
+    expect(root.querySelector('.empty-row')?.textContent?.trim()).toBe('بارکد کالا را اسکن کنید یا با F2 نام و کد کالا را جستجو کنید.');
+  });
+
+  it('a catalogue that cannot be read is said, and the other lists are kept', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { page, root } = await render({ allKala: async () => Promise.reject(new Error('broken index')) });
+    expect(root.querySelector('.sale-alert')?.textContent?.trim()).toBe(REFERENCE_READ_FAILED);
+    expect(page.kalaList()).toEqual([]);
+    expect(page.raveshPardakhtList().map((r) => r.id)).toEqual(['r1']);
+    root.querySelector<HTMLButtonElement>('.customer-strip')!.click();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(root.querySelector('app-customer-picker-dialog')?.textContent).toContain('زهرا احمدی');
+  });
+
+  it('follows the device record for tax and rounding, at start and on every change', async () => {
+    const { cart, fixture } = await render();
+    expect([cart.baMaliat(), cart.roundingUnit()]).toEqual([false, '0']);
+    dastgah.set({ id: '1', code: 'P1', name: 'صندوق', baMaliat: true, gerdKardan: '1000' } as Dastgah);
+    await fixture.whenStable();
+    expect([cart.baMaliat(), cart.roundingUnit()]).toEqual([true, '1000']);
+    dastgah.set({ id: '1', code: 'P1', name: 'صندوق' } as Dastgah);
+    await fixture.whenStable();
+    expect([cart.baMaliat(), cart.roundingUnit()]).toEqual([false, '0']);
+  });
+
+  it('row keys: Delete in the price cell removes the line, "+" in the quantity cell raises it', async () => {
+    const { cart, page, root, fixture } = await render();
+    cart.addKala(page.kalaList()[0], '2');
+    cart.addKala(page.kalaList()[1], '1', '0');
+    await fixture.whenStable();
+    const rows = () => [...root.querySelectorAll<HTMLTableRowElement>('tr.line-row')];
+    expect(rows().map((r) => r.querySelector('.col-num')?.textContent)).toEqual(['۲', '۱']);
+    expect(rows()[1].classList).toContain('selected');
+    expect(root.querySelector('.missing-price')?.textContent).toBe('قیمت فروش ردیفهای قرمز را در فاکتور وارد کنید.');
+
+    const press = (cell: string, row: number, key: string) => {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      rows()[row].querySelector(`[data-cell=${cell}]`)!.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(press('qty', 0, '+')).toBe(true);
+    await fixture.whenStable();
+    expect(cart.lines()[0].teadad).toBe('3.000');
+    expect(rows()[0].querySelector<HTMLInputElement>('[data-cell=qty]')!.value).toBe('۳');
+
+    expect(press('price', 1, 'Delete')).toBe(true);
+    await fixture.whenStable();
+    expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']);
+    expect(root.querySelector('.missing-price')).toBeNull();
+  });
+});

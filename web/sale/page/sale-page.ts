@@ -1,0 +1,286 @@
+import {
+  ChangeDetectionStrategy,
+  Component,
+  Injector,
+  afterNextRender,
+  computed,
+  effect,
+  inject,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
+import { Router } from '@angular/router';
+
+import { FontScaleService } from '../../frame/theme/font-scale-service';
+import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
+import { PosIconComponent } from '../../frame/widgets/pos-icon';
+import { PAYMENT_SHORTCUT_KEYS, PaymentDialogComponent, PaymentPanelComponent } from '../../payment';
+import { CardOverlayComponent, injectCardChargeLoop, type CardChargePage } from '../../payment/card';
+import { ReceiptPromptService } from '../../print';
+import { CartService, MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core';
+import { POS_STORE, readSaleLayout, type Istgah, type Kala, type KalaGroup, type Miz, type RaveshPardakht, type ServerId, type TableOrder } from '../../store';
+import { DeviceSessionService } from '../../sync';
+import { CameraScanButtonComponent, type ScanHandler } from '../camera';
+import { CustomerPickerDialogComponent, SaleCustomerModel, shownPartyLabel } from '../customer';
+import { HeldOrdersService } from '../held-orders.service';
+import { OverlayBackStack, PhoneService } from '../phone';
+import { PictureComponent } from '../pictures';
+import { ProductTypeaheadComponent, type TypeaheadPick } from '../search';
+import { ShortcutService } from '../shortcuts';
+import { TanzimatService } from '../tanzimat';
+import { CartPanelComponent, LineCardsComponent, LineSheetComponent, ProductGridComponent, isZeroPrice } from '../widgets';
+import type { SalePageContext } from './context';
+import { injectLineEditor, shownQuantity } from './line-editor';
+import { kalaIndex, lineTotalsList, stockWarnings, tedadSum } from './line-rules';
+import { FavouritesStripComponent, injectProductEntry, injectSaleSubmission, injectTableOrders } from './neighbours';
+import { PhoneOverlays } from './phone-overlays';
+import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
+import { SaleKeyHandling } from './sale-keys';
+
+/**
+ * The sale screen: the cart on the left, the payment on the right, in the table layout, the tile
+ * layout or, on a phone's screen, the phone layout. The page only wires its pieces together; the
+ * rules live in the plain classes it holds.
+ */
+@Component({
+  selector: 'app-sale-page',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [
+    CameraScanButtonComponent,
+    CardOverlayComponent,
+    CartPanelComponent,
+    CustomerPickerDialogComponent,
+    FavouritesStripComponent,
+    LineCardsComponent,
+    LineSheetComponent,
+    LoadingOverlayComponent,
+    MoneyInputDirective,
+    PaymentDialogComponent,
+    PaymentPanelComponent,
+    PictureComponent,
+    PosIconComponent,
+    ProductGridComponent,
+    ProductTypeaheadComponent,
+  ],
+  providers: [SaleCustomerModel, { provide: PAYMENT_SHORTCUT_KEYS, useExisting: ShortcutService }],
+  host: { '(document:keydown)': 'keys.onGlobalKeydown($event)' },
+  templateUrl: './sale-page.html',
+  styleUrl: './sale-page.css',
+})
+export class SalePage implements SalePageContext, CardChargePage {
+  readonly cart = inject(CartService);
+  private readonly store = inject(POS_STORE);
+  protected readonly session = inject(DeviceSessionService);
+  protected readonly shortcuts = inject(ShortcutService);
+  protected readonly tz = inject(TanzimatService);
+  private readonly prompt = inject(ReceiptPromptService);
+  protected readonly heldOrders = inject(HeldOrdersService);
+  protected readonly customer = inject(SaleCustomerModel);
+  private readonly fontScale = inject(FontScaleService);
+  private readonly router = inject(Router);
+  private readonly injector = inject(Injector);
+
+  readonly kalaList = signal<readonly Kala[]>([]);
+  readonly groups = signal<readonly KalaGroup[]>([]);
+  readonly istgahList = signal<readonly Istgah[]>([]);
+  readonly mizList = signal<readonly Miz[]>([]);
+  readonly tableOrdersList = signal<readonly TableOrder[]>([]);
+  readonly raveshPardakhtList = signal<readonly RaveshPardakht[]>([]);
+  readonly loading = signal(true);
+  readonly pageError = signal('');
+  readonly tileLayout = signal(false);
+  /** The layout flag has been read; no layout is drawn before, so none flashes. */
+  protected readonly layoutKnown = signal(false);
+  readonly isPhone = inject(PhoneService).isPhone;
+  protected readonly expandedNoteLines = signal<ReadonlySet<string>>(new Set());
+  protected readonly showNote = signal(false);
+
+  readonly submission = injectSaleSubmission(this);
+  readonly tables = injectTableOrders(this);
+  readonly entry = injectProductEntry(this);
+  readonly editor = injectLineEditor(this, this.tables, (event, action) => this.shortcuts.matches(event, action));
+  readonly phoneOverlays = new PhoneOverlays(this, inject(OverlayBackStack), (line) => this.editor.confirmRemoveLine(line));
+  readonly cardLoop = injectCardChargeLoop(this);
+  protected readonly keys = new SaleKeyHandling({
+    blocked: () => this.keyboardTaken(),
+    matches: (event, action) => this.shortcuts.matches(event, action),
+    openCustomerPicker: () => this.customer.openCustomerPicker(),
+  });
+
+  readonly stockWarningSet = computed(() => stockWarnings(this.cart.lines(), this.kalaList()));
+  readonly lineTotalsList = computed(() => lineTotalsList(this.cart.lineCount(), this.cart.totals().lineTotals));
+  readonly zoomStyle = computed(() => {
+    const scale = this.fontScale.scale();
+    return scale === 100 ? null : scale / 100;
+  });
+  protected readonly tedadSumDisplay = computed(() => tedadSum(this.cart.lines()));
+  protected readonly hasMissingPriceLine = computed(() => this.cart.lines().some((l) => isZeroPrice(l.mablaghVahed)));
+  protected readonly showLineDiscount = computed(() => this.tz.show('takhfif.radif'));
+  protected readonly emptyRowColspan = computed(() => (this.showLineDiscount() ? 7 : 6));
+  protected readonly hasRealCustomer = computed(() => {
+    if (this.cart.customerClientUuid()) return true;
+    const id = this.cart.customerId();
+    return id !== null && id !== '' && String(id) !== this.customer.defaultCustomerId();
+  });
+  protected readonly naghdSari = computed(() => this.session.dastgah()?.naghdSari ?? []);
+  private readonly kalaById = computed(() => kalaIndex(this.kalaList()));
+
+  private readonly search = viewChild(ProductTypeaheadComponent);
+  private readonly panel = viewChild(PaymentPanelComponent);
+
+  protected readonly scanHandler: ScanHandler = (code) => this.entry.scanToCart(code);
+  protected readonly fa = toFa;
+  protected readonly rial = formatRial;
+  protected readonly moneyInput = formatMoneyInput;
+  protected readonly zeroPrice = isZeroPrice;
+  protected readonly qtyShown = shownQuantity;
+  protected readonly partyLabel = shownPartyLabel;
+
+  constructor() {
+    this.customer.focusEntry = () => this.focusBarcode();
+    this.customer.start();
+    effect(() => {
+      const dastgah = this.session.dastgah();
+      untracked(() => {
+        this.cart.setBaMaliat(dastgah?.baMaliat === true);
+        this.cart.setRoundingUnit(String(dastgah?.gerdKardan ?? '0') || '0');
+      });
+    });
+    effect(() => {
+      if (this.isPhone()) return;
+      untracked(() => {
+        this.submission.closePay();
+        this.phoneOverlays.closeAll();
+      });
+    });
+    effect(() => {
+      if (this.prompt.receipt() || this.prompt.busy()) return;
+      untracked(() => this.focusBarcode());
+    });
+    void this.start();
+  }
+
+  submitting(): boolean {
+    return this.submission.submitting();
+  }
+
+  paymentPanel(): PaymentPanelComponent | undefined {
+    return this.panel();
+  }
+
+  cartKeyParts() {
+    return {
+      editClientUuid: this.submission.editClientUuid(),
+      mizName: this.tables.activeMizName(),
+      activeTabId: this.tables.activeTabId(),
+    };
+  }
+
+  setPageError(text: string): void {
+    this.pageError.set(text);
+  }
+
+  /** After the next render, and only when nothing else holds the keyboard: the search box. */
+  focusBarcode(): void {
+    afterNextRender(
+      () => {
+        if (this.submitting() || this.prompt.receipt() || this.isPhone()) return;
+        this.search()?.focus();
+      },
+      { injector: this.injector },
+    );
+  }
+
+  async loadReferenceData(): Promise<void> {
+    try {
+      const { data, failed } = await readSaleReference(this.store);
+      this.kalaList.set(data.kalaList);
+      this.groups.set(data.groups);
+      this.customer.customers.set(data.customers);
+      this.istgahList.set(data.istgahList);
+      this.mizList.set(data.mizList);
+      this.tableOrdersList.set(data.tableOrdersList);
+      this.raveshPardakhtList.set(data.raveshPardakhtList);
+      if (failed) this.pageError.set(REFERENCE_READ_FAILED);
+    } finally {
+      this.loading.set(false);
+    }
+  }
+
+  protected onPickKalaQty({ kala, qty }: TypeaheadPick): void {
+    if (!this.tileLayout() && this.isPhone()) this.phoneOverlays.openAddSheet(kala, qty);
+    else this.entry.addPicked(kala, qty);
+  }
+
+  protected onSearchFull(full: boolean): void {
+    if (full) this.phoneOverlays.closeQuick();
+  }
+
+  protected openQuick(): void {
+    this.phoneOverlays.openQuick(() => this.search()?.closeFull());
+  }
+
+  protected toggleNote(clientUuid: string): void {
+    this.expandedNoteLines.update((open) => {
+      const next = new Set(open);
+      if (!next.delete(clientUuid)) next.add(clientUuid);
+      return next;
+    });
+  }
+
+  protected isNoteOpen(clientUuid: string): boolean {
+    return this.expandedNoteLines().has(clientUuid);
+  }
+
+  protected toggleInvoiceNote(): void {
+    this.showNote.update((open) => !open);
+  }
+
+  protected onInvoiceNote(event: Event): void {
+    this.cart.setTozihat((event.target as HTMLInputElement | HTMLTextAreaElement).value);
+  }
+
+  protected lineRowTotal(index: number): string {
+    return this.lineTotalsList()[index] ?? '0';
+  }
+
+  protected imageOf(kalaId: ServerId): string {
+    return this.kalaById().get(String(kalaId))?.imageUrl ?? '';
+  }
+
+  protected selectAll(event: Event): void {
+    (event.target as HTMLInputElement).select();
+  }
+
+  protected focusHeaderDiscount(): void {
+    this.panel()?.focusDiscount();
+  }
+
+  protected goReturns(): void {
+    void this.router.navigateByUrl('/sales');
+  }
+
+  private async start(): Promise<void> {
+    const reading = this.loadReferenceData();
+    try {
+      this.tileLayout.set(readSaleLayout(await this.store.getMeta()) === 'tile');
+    } catch (err) {
+      console.error('[sale] reading the layout setting failed', err);
+    }
+    this.layoutKnown.set(true);
+    this.focusBarcode();
+    await reading;
+  }
+
+  /** A dialog or overlay that takes every key is open. */
+  private keyboardTaken(): boolean {
+    return (
+      this.cardLoop.cardState() !== null ||
+      this.prompt.receipt() !== null ||
+      this.submission.showPayment() ||
+      this.customer.showCustomerPicker() ||
+      this.entry.pendingVazniKala() !== null
+    );
+  }
+}
