@@ -1,0 +1,136 @@
+// The sale page against the stand-in server, signed in as the demo cashier: lines added through the
+// search box and edited in the items table, the red price cell, the stock warning and the row
+// numbers; the phone's line sheet and the device's Back; the tile layout with its panel.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, it } from 'node:test';
+
+import type { Page } from 'playwright-core';
+
+import { putAll, readDeviceMeta } from './device-db';
+import { startHarness, type Harness, type OpenOptions } from './harness';
+import { openSignedIn, waitForText, waitForValue } from './shell-steps';
+import { openEnrolled, signIn, DEMO_DEVICE_CODE } from './sign-in';
+
+let harness: Harness;
+before(async () => {
+  harness = await startHarness({ standIn: true });
+});
+after(() => harness?.close());
+beforeEach(() => harness.standIn!.reset());
+
+const CASHIER_PIN = '1111';
+
+function salePage(page: Page) {
+  const root = page.locator('app-sale-page');
+  const search = root.locator('app-product-typeahead input[type=search]');
+  const rows = root.locator('tr.line-row');
+  /** Types a code into the search box and presses Enter, as a scanner does. */
+  const scan = async (code: string) => {
+    const before = await rows.count();
+    await search.fill(code);
+    await search.press('Enter');
+    await waitForValue(() => rows.count(), before + 1);
+  };
+  return { root, search, rows, scan };
+}
+
+async function openSale(options: OpenOptions = {}): Promise<Page> {
+  const page = await openSignedIn(harness, DEMO_DEVICE_CODE, CASHIER_PIN, options);
+  await page.locator('app-sale-page').waitFor();
+  await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+  return page;
+}
+
+describe('sale page, table layout', () => {
+  it('refuses a fraction for an item sold whole and shows the stored quantity again', async () => {
+    const page = await openSale();
+    const sale = salePage(page);
+    await sale.scan('101');
+    const qty = sale.rows.first().getByLabel('تعداد', { exact: true });
+    assert.equal(await qty.inputValue(), '۱');
+    await qty.fill('1.5');
+    await qty.press('Tab');
+    await waitForText(sale.root.locator('.sale-alert'), 'این کالا به تعداد صحیح فروخته میشود.');
+    assert.equal(await qty.inputValue(), '۱');
+    await qty.fill('۳');
+    await qty.press('Tab');
+    await waitForValue(() => sale.root.locator('.counts').textContent(), '۱ قلم · تعداد کل ۳');
+    await page.close();
+  });
+
+  it('marks a line without a price and its stock warning; the newest row carries 1', async () => {
+    const page = await openSale();
+    const sale = salePage(page);
+    await sale.scan('901');
+    const price = sale.rows.first().getByLabel('قیمت واحد');
+    assert.match((await price.getAttribute('class')) ?? '', /price-input--missing/);
+    await waitForText(sale.root.locator('.missing-price'), 'قیمت فروش ردیفهای قرمز را در فاکتور وارد کنید.');
+    await price.fill('25000');
+    await price.press('Tab');
+    await sale.root.locator('.missing-price').waitFor({ state: 'detached' });
+
+    await sale.scan('103');
+    const doogh = sale.rows.filter({ hasText: 'دوغ محلی' });
+    const dooghQty = doogh.getByLabel('تعداد', { exact: true });
+    await dooghQty.fill('4');
+    await dooghQty.press('Tab');
+    await waitForText(doogh.locator('.stock-warn'), 'موجودی کافی نیست');
+    assert.deepEqual(await sale.rows.locator('.col-num').allTextContents(), ['۲', '۱']);
+    assert.match((await sale.rows.last().getAttribute('class')) ?? '', /selected/);
+    assert.match((await sale.rows.last().textContent()) ?? '', /دوغ محلی/);
+    await page.close();
+  });
+});
+
+describe('sale page, phone layout', () => {
+  it('a pick opens the line sheet; Back closes it and keeps the address and the cart', async () => {
+    const page = await openSale({ viewport: { width: 390, height: 844 } });
+    const sale = salePage(page);
+    await sale.search.click();
+    await sale.search.fill('آب معدنی');
+    await sale.root.getByRole('option').first().click();
+    const sheet = page.getByRole('dialog', { name: 'آب معدنی ۱٫۵ لیتری' });
+    await sheet.waitFor();
+    await sheet.locator('.sheet__save').click();
+    await sheet.waitFor({ state: 'detached' });
+    const cards = sale.root.locator('app-line-cards');
+    await waitForText(sale.root.locator('.phone-bar__sum span'), '۱ قلم، ۱ عدد');
+
+    await sale.search.click();
+    await sale.search.fill('آب معدنی');
+    await sale.root.getByRole('option').first().click();
+    await sheet.waitFor();
+    assert.equal(await sheet.getByLabel('تعداد').inputValue(), '۲');
+    const url = page.url();
+    await page.goBack();
+    await sheet.waitFor({ state: 'detached' });
+    assert.equal(page.url(), url);
+    assert.match((await cards.textContent()) ?? '', /آب معدنی/);
+    await waitForText(sale.root.locator('.phone-bar__sum span'), '۱ قلم، ۱ عدد');
+    await page.close();
+  });
+});
+
+describe('sale page, tile layout', () => {
+  it('shows the grid and the panel, which takes a fraction for an item sold whole', async () => {
+    const page = await openEnrolled(harness);
+    const meta = await readDeviceMeta(page);
+    await putAll(page, 'meta', [{ key: 'device-meta', value: { ...meta, saleLayout: 'tile' } }]);
+    await signIn(page, CASHIER_PIN);
+    const root = page.locator('app-sale-page');
+    await root.locator('app-product-grid').waitFor();
+    await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+    assert.equal(await root.locator('table').count(), 0);
+    const pay = root.locator('app-cart-panel .panel-pay');
+    assert.equal((await pay.textContent())?.trim(), 'پرداخت (Enter)');
+
+    await root.locator('.grid-tile').filter({ hasText: 'آب معدنی' }).click();
+    const qty = root.locator('app-cart-panel').getByLabel('تعداد', { exact: true });
+    await qty.waitFor();
+    await qty.fill('1.5');
+    await qty.press('Tab');
+    await waitForValue(() => qty.inputValue(), '۱.۵۰۰');
+    assert.equal(await root.locator('.sale-alert').count(), 0);
+    await page.close();
+  });
+});
