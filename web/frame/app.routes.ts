@@ -32,7 +32,11 @@ export const routes: Routes = [
       },
       { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
       { path: 'settings', loadComponent: () => import('./stand-ins/settings/settings-page').then((m) => m.SettingsPage) }, // SettingsPage
-      { path: 'miz', canActivate: [sectionGuard('forosh')], loadComponent: placeholder }, // MizPage
+      {
+        path: 'miz',
+        canActivate: [sectionGuard('forosh')],
+        loadComponent: () => import('../reference/miz-page').then((m) => m.MizPage),
+      },
       {
         path: 'hazine',
         canActivate: [sectionGuard('daryaftPardakht')],

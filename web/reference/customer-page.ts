@@ -1,10 +1,11 @@
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { toFa } from '../sale-core/text';
 import { POS_STORE } from '../store';
 import { SyncService } from '../sync';
 import { CustomerBook } from './customer-book';
+import { trackLoad } from './page-load';
 
 /** The parties this device knows, and a new party made on the device for the server. */
 @Component({
@@ -102,19 +103,10 @@ export class CustomerPage {
     allCustomer: () => this.store.allCustomer(),
     createLocalCustomer: (typed) => this.sync.createLocalCustomer(typed),
   });
-  protected readonly loaded = signal(false);
-  protected readonly loadFailed = signal(false);
   protected readonly fa = toFa;
-
-  constructor() {
-    this.book.load().then(
-      () => this.loaded.set(true),
-      (e) => {
-        console.error('[reference] reading the parties failed', e);
-        this.loadFailed.set(true);
-      },
-    );
-  }
+  private readonly reading = trackLoad(this.book.load(), 'the parties');
+  protected readonly loaded = this.reading.loaded;
+  protected readonly loadFailed = this.reading.failed;
 
   protected initial(name: string): string {
     return [...(name ?? '').trim()][0] ?? '';

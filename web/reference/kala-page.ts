@@ -1,5 +1,5 @@
 import { CdkFixedSizeVirtualScroll, CdkVirtualForOf, CdkVirtualScrollViewport } from '@angular/cdk/scrolling';
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { CameraScanButtonComponent, type ScanHandler } from '../sale/camera';
@@ -8,6 +8,7 @@ import { formatRial, toFa } from '../sale-core/text';
 import { POS_STORE, type Kala } from '../store';
 import { lastSyncText } from '../sync/sync-page-model';
 import { KalaCatalogue, stockOf } from './kala-catalogue';
+import { trackLoad } from './page-load';
 
 /** The step of the virtual list: a 72 px row and the 8 px under it. */
 export const KALA_ROW_STEP_PX = 80;
@@ -96,24 +97,15 @@ export class KalaPage {
   protected readonly catalogue = new KalaCatalogue(inject(POS_STORE));
   readonly shown = this.catalogue.shown;
 
-  protected readonly loaded = signal(false);
-  protected readonly loadFailed = signal(false);
   protected readonly rowStep = KALA_ROW_STEP_PX;
   protected readonly fa = toFa;
+  private readonly reading = trackLoad(this.catalogue.load(), 'the catalogue');
+  protected readonly loaded = this.reading.loaded;
+  protected readonly loadFailed = this.reading.failed;
   protected readonly rial = formatRial;
   protected readonly stock = stockOf;
   protected readonly pullTime = lastSyncText;
   protected readonly scanToSearch: ScanHandler = (code) => this.catalogue.scanToSearch(code);
-
-  constructor() {
-    this.catalogue.load().then(
-      () => this.loaded.set(true),
-      (e) => {
-        console.error('[reference] reading the catalogue failed', e);
-        this.loadFailed.set(true);
-      },
-    );
-  }
 
   protected trackKala(_: number, kala: Kala): string {
     return kala.id;
