@@ -1,0 +1,82 @@
+// The phone's sheets over the sale page: a pick raises the item's line exactly or drafts a new one,
+// a saved add never merges, the favourites sheet lives on the back stack, and leaving the phone
+// layout closes both.
+import { signal } from '@angular/core';
+
+import { CartService } from '../../sale-core';
+import { makeKala } from '../../store/testing/fixtures';
+import type { SalePageContext } from './context';
+import { PhoneOverlays } from './phone-overlays';
+
+function makeOverlays(submitting = false) {
+  const cart = new CartService();
+  const kala = makeKala('1', { name: 'چای', vazni: true, sellPrice: '0', mojodi: '4' });
+  const page = { cart, pageError: signal('old error'), kalaList: signal([kala]), submitting: () => submitting };
+  const registered: (() => void)[] = [];
+  const released = vi.fn();
+  const backStack = {
+    register: (close: () => void) => {
+      registered.push(close);
+      return released;
+    },
+  };
+  const removeLine = vi.fn();
+  const overlays = new PhoneOverlays(page as unknown as SalePageContext, backStack, removeLine);
+  return { cart, kala, page, overlays, registered, released, removeLine };
+}
+
+describe('PhoneOverlays', () => {
+  it('a pick of an item already in the cart opens its line raised exactly by the armed quantity', () => {
+    const { cart, kala, page, overlays } = makeOverlays();
+    cart.addKala(kala, '0.1', '5000');
+    overlays.openAddSheet(kala, '0.2');
+    expect(overlays.sheetDraft()).toMatchObject({ mode: 'edit', clientUuid: cart.lines()[0].clientUuid, teadad: '0.300' });
+    expect(page.pageError()).toBe('');
+    overlays.onSheetSave(overlays.sheetDraft()!);
+    expect(cart.lines().map((l) => l.teadad)).toEqual(['0.300']);
+    expect(overlays.sheetDraft()).toBeNull();
+  });
+
+  it('a pick of a new item drafts its line; saving appends it, twice as two lines', () => {
+    const { cart, kala, overlays } = makeOverlays();
+    overlays.openAddSheet(kala, null);
+    const draft = overlays.sheetDraft()!;
+    expect(draft).toMatchObject({ mode: 'add', clientUuid: null, teadad: '1', mablaghVahed: '0', takhfif: '0', mojodi: '4', vazni: true });
+    overlays.onSheetSave({ ...draft, teadad: '0.5', mablaghVahed: '8000' });
+    overlays.onSheetSave({ ...draft, teadad: '0.5', mablaghVahed: '8000' });
+    expect(cart.lines().map((l) => [l.teadad, l.mablaghVahed])).toEqual([
+      ['0.500', '8000'],
+      ['0.500', '8000'],
+    ]);
+  });
+
+  it('nothing opens during a submission', () => {
+    const { kala, overlays } = makeOverlays(true);
+    overlays.openAddSheet(kala, null);
+    expect(overlays.sheetDraft()).toBeNull();
+  });
+
+  it('the sheet\'s remove goes through the page\'s removal for the edited line', () => {
+    const { cart, kala, overlays, removeLine } = makeOverlays();
+    cart.addKala(kala, '1', '5000');
+    overlays.openEditSheet(cart.lines()[0]);
+    overlays.onSheetRemove();
+    expect(removeLine).toHaveBeenCalledWith(cart.lines()[0]);
+    expect(overlays.sheetDraft()).toBeNull();
+  });
+
+  it('the favourites sheet: Back closes it; leaving the phone layout closes it and the line sheet and frees its place', () => {
+    const { kala, overlays, registered, released } = makeOverlays();
+    const leaveFull = vi.fn();
+    overlays.openQuick(leaveFull);
+    expect([overlays.quickOpen(), leaveFull.mock.calls.length, registered.length]).toEqual([true, 1, 1]);
+    registered[0]();
+    expect(overlays.quickOpen()).toBe(false);
+
+    overlays.openQuick(leaveFull);
+    overlays.openAddSheet(kala, null);
+    overlays.closeAll();
+    expect([overlays.quickOpen(), overlays.sheetDraft()]).toEqual([false, null]);
+    expect(released).toHaveBeenCalledTimes(1);
+  });
+});
