@@ -48,7 +48,11 @@ export const routes: Routes = [
         loadComponent: () => import('../shift/shift-page').then((m) => m.ShiftPage),
       },
       { path: 'sefaresh', canActivate: [sectionGuard('sefaresh')], loadComponent: placeholder }, // SefareshPage
-      { path: 'ghabz', canActivate: [sectionGuard('ghabz')], loadComponent: placeholder }, // GhabzPage
+      {
+        path: 'ghabz',
+        canActivate: [sectionGuard('ghabz')],
+        loadComponent: () => import('../documents/ghabz-page').then((m) => m.GhabzPage),
+      },
       { path: 'kala', loadComponent: () => import('../reference/kala-page').then((m) => m.KalaPage) },
       { path: 'customer', loadComponent: () => import('../reference/customer-page').then((m) => m.CustomerPage) },
       { path: 'ruz', loadComponent: () => import('../shift/ruz-page').then((m) => m.RuzPage) },
