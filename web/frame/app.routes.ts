@@ -56,7 +56,7 @@ export const routes: Routes = [
       { path: 'kala', loadComponent: () => import('../reference/kala-page').then((m) => m.KalaPage) },
       { path: 'customer', loadComponent: () => import('../reference/customer-page').then((m) => m.CustomerPage) },
       { path: 'ruz', loadComponent: () => import('../shift/ruz-page').then((m) => m.RuzPage) },
-      { path: 'help', loadComponent: placeholder }, // HelpPage
+      { path: 'help', loadComponent: () => import('../help/help-page').then((m) => m.HelpPage) },
     ],
   },
   { path: '**', redirectTo: 'activation' },
