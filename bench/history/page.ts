@@ -9,6 +9,7 @@ import { Router, RouterOutlet, provideRouter } from '@angular/router';
 import { SalesListPage } from '../../web/history/sales-list-page';
 import type { Sale } from '../../web/store/document-records';
 import { POS_STORE, PosStore } from '../../web/store';
+import { timeKeystroke } from '../keystroke';
 
 const STATUSES = ['sent', 'sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
 const DAY = 86_400_000;
@@ -141,12 +142,8 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
   for (let pass = 0; pass <= passes; pass++) {
     for (const text of keystrokes) {
       await new Promise((resolve) => setTimeout(resolve, 60));
-      const start = performance.now();
-      search.value = text;
-      search.dispatchEvent(new Event('input'));
-      await appRef.whenStable();
-      void document.body.offsetHeight;
-      if (pass > 0) type.push(performance.now() - start);
+      const took = await timeKeystroke(search, text, appRef);
+      if (pass > 0) type.push(took);
       shown += rows().length;
     }
   }

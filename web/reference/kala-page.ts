@@ -45,30 +45,33 @@ export const KALA_ROW_STEP_PX = 80;
       } @else if (loaded()) {
         @if (shown().length === 0) {
           <p class="empty">کالایی یافت نشد</p>
-        } @else {
-          <cdk-virtual-scroll-viewport class="list-viewport" [itemSize]="rowStep" minBufferPx="160" maxBufferPx="320">
-            <div *cdkVirtualFor="let kala of shown(); trackBy: trackKala" class="row pos-card">
-              <app-picture class="thumb" [class.thumb--empty]="!kala.imageUrl" [src]="kala.imageUrl" [alt]="kala.name" />
-              <div class="row-text">
-                <strong class="name">{{ kala.name }}</strong>
-                <div class="row-meta muted">
-                  کد {{ fa(kala.code) }} · {{ kala.vahedName }}
-                  @if (stock(kala); as s) {
-                    · موجودی {{ fa(s.text) }}
-                    @if (s.out) {
-                      <span class="pos-badge out-of-stock">ناموجود</span>
-                    }
-                  }
-                </div>
-              </div>
-              <div class="price">{{ rial(kala.sellPrice) }} <small>ریال</small></div>
-            </div>
-          </cdk-virtual-scroll-viewport>
         }
+        <!-- Hidden rather than removed while empty: the next key press then needs no new viewport. -->
+        <cdk-virtual-scroll-viewport class="list-viewport" [class.is-empty]="shown().length === 0" [itemSize]="rowStep" minBufferPx="160" maxBufferPx="320">
+          <div *cdkVirtualFor="let kala of shown(); trackBy: trackKala" class="row pos-card">
+            <app-picture class="thumb" [class.thumb--empty]="!kala.imageUrl" [src]="kala.imageUrl" [alt]="kala.name" />
+            <div class="row-text">
+              <strong class="name">{{ kala.name }}</strong>
+              <div class="row-meta muted">
+                کد {{ fa(kala.code) }} · {{ kala.vahedName }}
+                @if (stock(kala); as s) {
+                  · موجودی {{ fa(s.text) }}
+                  @if (s.out) {
+                    <span class="pos-badge out-of-stock">ناموجود</span>
+                  }
+                }
+              </div>
+            </div>
+            <div class="price">{{ rial(kala.sellPrice) }} <small>ریال</small></div>
+          </div>
+        </cdk-virtual-scroll-viewport>
       }
     </div>
   `,
   styles: `
+    .list-viewport.is-empty {
+      display: none;
+    }
     .last-pull {
       margin: 0;
       font-size: 12px;

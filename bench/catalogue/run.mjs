@@ -1,0 +1,49 @@
+// Prints the time from a keystroke in the catalogue's search box to the list laid out, beside the
+// search alone on the same ready index, and the index builds that typing caused.
+import { loadavg } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { runInChromium } from '../chromium-page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const count = Number(process.env.COUNT ?? 10000);
+const passes = Number(process.env.PASSES ?? 3);
+const margin = 16;
+
+// A name typed and taken back, an item code, a bar code in Persian digits, a miss, and clearing.
+const typed = (text) => [...text].map((_, i) => text.slice(0, i + 1));
+const keystrokes = [
+  ...typed('کالای آزمایشی ۱۲'),
+  ...typed('کالای آزمایشی ۱۲').reverse().slice(1),
+  '',
+  ...typed('K4321'),
+  '',
+  ...typed('۶۲۶۰۰۰۰۰۰۰۰۰۷'),
+  '',
+  ...typed('zzq'),
+  '',
+];
+
+const r = await runInChromium({
+  entry: join(here, 'page.ts'),
+  name: 'catalogue',
+  fn: 'benchRun',
+  args: [count, keystrokes, passes],
+  tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
+});
+const at = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+};
+const figures = (values) => `median ${at(values, 0.5).toFixed(2)} ms, p95 ${at(values, 0.95).toFixed(2)} ms`;
+const typeP95 = at(r.type, 0.95);
+const floorP95 = at(r.floor, 0.95);
+const met = (ok) => (ok ? 'met' : 'NOT met');
+console.log(`catalogue bench: ${r.count} products in headless Chromium IndexedDB, ${r.type.length} keystrokes`);
+console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
+console.log(`  keystroke to list laid out: ${figures(r.type)}`);
+console.log(`  floor (searchProducts alone on the ready index, no limit): ${figures(r.floor)}`);
+console.log(`  target p95 <= floor p95 + ${margin} ms = ${(floorP95 + margin).toFixed(2)} ms: ${met(typeP95 <= floorP95 + margin)}`);
+console.log(`  index builds while typing: ${r.rebuilds} (target 0: ${met(r.rebuilds === 0)})`);
+console.log(`  most row elements at once ${r.shown}; last count shown ${r.heading}`);
