@@ -18,7 +18,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [PageHeaderComponent],
   template: `
-    <div class="page workspace-page" data-page="warehouse">
+    <div class="page workspace-page" data-page="ghabz">
       <div class="column">
         <app-page-header title="قبض خروج" section="انبار" icon="box"
           description="کالاهای خارجشده از انبار را روی حوالهٔ باز ثبت کنید."

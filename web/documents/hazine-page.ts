@@ -22,7 +22,7 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [PageHeaderComponent, MoneyInputDirective, CustomerPickerDialogComponent, RouterLink],
   template: `
-    <div class="page workspace-page" data-page="cashflow">
+    <div class="page workspace-page" data-page="hazine">
       <div class="column">
         <app-page-header title="دریافت و پرداخت" section="گردش صندوق" icon="wallet"
           description="ورود و خروج وجه را با طرف حساب و توضیح دقیق ثبت کنید."
