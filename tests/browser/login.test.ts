@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 
 import { putAll, readAll, readDeviceMeta } from './device-db';
 import { type Harness, startHarness } from './harness';
@@ -98,6 +98,41 @@ describe('operator sign-in', () => {
     await typePin(page, '9999');
     await login.getByText('رمز نادرست است (۴ تلاش باقیمانده)').waitFor();
     await context.close();
+  });
+
+  it('on a 1366x768 screen the chosen operator\'s field takes the keys, a wrong PIN is told beside it in sight, and the leave question shows its buttons', async () => {
+    const screen = { width: 1366, height: 768 };
+    const page = await openEnrolled(harness, undefined, { viewport: screen });
+    const login = page.locator('app-operator-login-page');
+    const inSight = async (locator: Locator) => {
+      const box = (await locator.boundingBox())!;
+      return box.y >= 0 && box.y + box.height <= screen.height;
+    };
+
+    await login.getByRole('button', { name: 'خروج از حساب کاربری این دستگاه' }).click();
+    const question = login.getByRole('alertdialog', { name: 'خروج از این دستگاه' });
+    const answers = [question.getByRole('button', { name: 'بله، خارج شو' }), question.getByRole('button', { name: 'انصراف' })];
+    assert.deepEqual([await inSight(answers[0]), await inSight(answers[1])], [true, true]);
+    await answers[1].click();
+
+    await login.getByRole('button', { name: 'سارا صندوقدار' }).click();
+    await page.keyboard.type('9999');
+    await page.keyboard.press('Enter');
+    const alert = login.getByRole('alert');
+    await alert.waitFor();
+    assert.equal((await alert.textContent())?.trim(), 'رمز نادرست است (۴ تلاش باقیمانده)');
+    const field = (await login.locator('input[name=pin]').boundingBox())!;
+    const told = (await alert.boundingBox())!;
+    assert.ok(told.y >= field.y + field.height && told.y - (field.y + field.height) <= 16, 'the alert sits right under the field');
+    const buttons = [alert, login.getByRole('button', { name: 'ورود به صندوق' }), login.getByRole('button', { name: 'انتخاب اپراتور دیگر' })];
+    assert.deepEqual(await Promise.all(buttons.map(inSight)), [true, true, true]);
+    assert.equal(await page.evaluate(() => document.scrollingElement!.scrollHeight <= innerHeight), true, 'the view needs no scrolling');
+
+    // The field has the keys back after the check.
+    await page.keyboard.type('1111');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/sale$/);
+    await page.context().close();
   });
 
   it('after a restart the last operator waits locked; the right PIN unlocks and records a return', async () => {

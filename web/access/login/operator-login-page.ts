@@ -1,4 +1,15 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, effect, inject, untracked } from '@angular/core';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DestroyRef,
+  ElementRef,
+  Injector,
+  afterNextRender,
+  effect,
+  inject,
+  untracked,
+  viewChild,
+} from '@angular/core';
 import { Router } from '@angular/router';
 
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
@@ -53,6 +64,8 @@ export class OperatorLoginPage {
   protected readonly pinMaxLength = PIN_MAX_LENGTH;
   protected readonly fa = toFa;
   protected readonly lockNotice = lockNotice;
+  private readonly injector = inject(Injector);
+  private readonly pinField = viewChild<ElementRef<HTMLInputElement>>('pinField');
 
   constructor() {
     void this.model.open();
@@ -63,6 +76,11 @@ export class OperatorLoginPage {
       if (lastSyncAt === seen) return;
       seen = lastSyncAt;
       untracked(() => void this.model.loadOperators());
+    });
+    // The PIN field takes the keys as soon as it is asked for, and again once a check gives it back.
+    effect(() => {
+      if (!this.model.pinOperator() || this.model.inputDisabled()) return;
+      afterNextRender(() => this.pinField()?.nativeElement.focus(), { injector: this.injector });
     });
     inject(DestroyRef).onDestroy(() => this.model.close());
   }
