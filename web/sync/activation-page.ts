@@ -92,7 +92,7 @@ import { SyncService } from './sync.service';
     input { font: inherit; padding: 8px 10px; }
     .code { text-transform: uppercase; letter-spacing: .08em; }
     .hint { font-size: .8rem; }
-    .alert { padding: 10px 12px; border-radius: 8px; background: var(--danger-soft, #fde8e8); color: var(--danger, #b42318); }
+    .alert { padding: 10px 12px; border-radius: 8px; background: var(--danger-bg); color: var(--danger); }
     .progress { display: grid; gap: 6px; }
     .bar { height: 8px; border-radius: 4px; background: var(--border, #e4e4e7); overflow: hidden; }
     .fill { height: 100%; background: var(--primary, #2563eb); transition: width .2s; }

@@ -75,16 +75,16 @@ import { SyncService } from './sync.service';
     .caption { font-size: .8rem; color: var(--muted); }
     .ok { color: var(--success, #067647); }
     .bad { color: var(--danger, #b42318); }
-    .alert { padding: 10px 12px; border-radius: 8px; background: var(--danger-soft, #fde8e8); color: var(--danger, #b42318); }
+    .alert { padding: 10px 12px; border-radius: 8px; background: var(--danger-bg); color: var(--danger); }
     .actions, .row-actions { display: flex; gap: 8px; flex-wrap: wrap; }
     h2 { margin: 8px 0 0; font-size: 1rem; }
     .row { display: grid; gap: 6px; padding: 12px; }
     .row-head { display: flex; justify-content: space-between; align-items: center; }
     .message, .progress, .empty { margin: 0; }
     .badge { padding: 2px 8px; border-radius: 999px; font-size: .8rem; }
-    .badge--pending { background: var(--warning-soft, #fef0c7); }
-    .badge--sent { background: var(--success-soft, #dcfae6); }
-    .badge--error { background: var(--danger-soft, #fde8e8); color: var(--danger, #b42318); }
+    .badge--pending { background: var(--warn-bg); color: var(--warn); }
+    .badge--sent { background: var(--success-bg); color: var(--success); }
+    .badge--error { background: var(--danger-bg); color: var(--danger); }
   `,
 })
 export class SyncPage {
