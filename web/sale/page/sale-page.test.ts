@@ -12,15 +12,24 @@ import { CartService } from '../../sale-core';
 import { POS_STORE, type Dastgah, type PosStore } from '../../store';
 import { makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
 import { AuditService, DeviceApiService, DeviceSessionService, SyncService } from '../../sync';
-import { PHONE_QUERY } from '../phone';
+import { OVERLAY_HISTORY_HOST, PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
 import { REFERENCE_READ_FAILED } from './reference-data';
 
 describe('SalePage', () => {
   const store = useTestStore();
   const dastgah = signal<Dastgah | null>(null);
+  /** A screen that is a phone's until the test turns it. */
+  const phoneScreen = () => {
+    const listeners: ((event: { matches: boolean }) => void)[] = [];
+    return {
+      matches: true,
+      addEventListener: (_type: 'change', listener: (event: { matches: boolean }) => void) => void listeners.push(listener),
+      turn: (matches: boolean) => listeners.forEach((listener) => listener({ matches })),
+    };
+  };
 
-  async function render(over: Partial<PosStore> = {}) {
+  async function render(over: Partial<PosStore> = {}, phone: ReturnType<typeof phoneScreen> | null = null) {
     const real = store();
     await real.putKala([makeKala('1', { name: 'دوغ محلی' }), makeKala('2', { name: 'نان', sellPrice: '0' })]);
     await real.saveLocalCustomer(makeCustomer('c1', { id: '103', name: 'زهرا احمدی' }));
@@ -33,7 +42,8 @@ describe('SalePage', () => {
       providers: [
         provideRouter([]),
         { provide: POS_STORE, useValue: Object.assign(real, over) },
-        { provide: PHONE_QUERY, useValue: null },
+        { provide: PHONE_QUERY, useValue: phone },
+        { provide: OVERLAY_HISTORY_HOST, useValue: null },
         { provide: SyncService, useValue: { online: signal(false), dataVersion: signal(0) } },
         { provide: DeviceApiService, useValue: {} },
         {
@@ -116,5 +126,21 @@ describe('SalePage', () => {
     await fixture.whenStable();
     expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']);
     expect(root.querySelector('.missing-price')).toBeNull();
+  });
+
+  it('on a phone the lines show as cards; the line sheet closes when the screen stops being a phone\'s', async () => {
+    const screen = phoneScreen();
+    const { page, root, fixture } = await render({}, screen);
+    expect(root.querySelector('app-line-cards')).not.toBeNull();
+    expect(root.querySelector('table')).toBeNull();
+    page.phoneOverlays.openAddSheet(page.kalaList()[0], null);
+    await fixture.whenStable();
+    expect(root.querySelector('app-line-sheet')).not.toBeNull();
+
+    screen.turn(false);
+    await fixture.whenStable();
+    expect(page.phoneOverlays.sheetDraft()).toBeNull();
+    expect(root.querySelector('app-line-sheet')).toBeNull();
+    expect(root.querySelector('tr.empty-row')).not.toBeNull();
   });
 });
