@@ -105,7 +105,8 @@ describe('day page', () => {
     assert.equal(await day.refresh.isDisabled(), true);
     assert.equal(await day.close.isDisabled(), true);
     assert.equal(await day.reason.textContent(), ONLINE_NEEDED);
-    assert.equal(await day.local('تعداد فروش').textContent(), '۱');
+    // The local card fills once the store has been read, after the server card has its text.
+    await waitForText(day.local('تعداد فروش'), '۱');
     assert.equal(await day.local('جمع فروش').textContent(), '۱۵۰,۰۰۰');
     assert.equal(await day.root.locator('.heading-metric strong').textContent(), '۱');
 
@@ -116,7 +117,8 @@ describe('day page', () => {
     await day.refresh.click();
     await waitForText(day.server('تعداد فروش'), '۱');
     assert.equal(await day.server('جمع فروش').textContent(), '۱۵۰,۰۰۰');
-    assert.equal(await day.local('تعداد فروش').textContent(), '۰', 'a pushed sale leaves the local card');
+    // A pushed sale leaves the local card, read again after the server's answer.
+    await waitForText(day.local('تعداد فروش'), '۰');
     assert.equal(await day.local('جمع فروش').textContent(), '۰');
 
     await day.close.click();

@@ -62,8 +62,10 @@ export interface PushReporter {
   readonly dataVersion: WritableSignal<number>;
   /** Records a failed run under its label. */
   handleSyncError(failure: unknown, label: string): void;
-  /** An answered push under the token: `online` true, `lastSyncAt` now and stored. */
-  recordSynced(deviceToken: string): Promise<void>;
+  /** Taken when a push starts, for `recordSynced`. */
+  runMark(): number;
+  /** An answered push under the token: `online` true (see `SyncState`), `lastSyncAt` now and stored. */
+  recordSynced(deviceToken: string, runMark: number): Promise<void>;
   /** The paged pull of one entity under the token. */
   pullEntity(entity: 'havaleBaz', deviceToken: string): Promise<void>;
 }
@@ -73,6 +75,7 @@ function standaloneReporter(store: PosStore): PushReporter {
   return {
     dataVersion: signal(0),
     handleSyncError: (failure, label) => console.error(`[sync] ${label} failed`, failure),
+    runMark: () => 0,
     recordSynced: async (deviceToken) => {
       await store.setMeta({ lastSyncAt: new Date().toISOString() }, { deviceToken });
     },
@@ -292,6 +295,7 @@ export class OutboxService {
   /** One batch. Never fails; does nothing while the device is not activated or the lock is held. */
   async pushOutbox(): Promise<void> {
     if (!this.session.isActivated() || !this.lock.tryAcquire()) return;
+    const mark = this.reporter().runMark();
     try {
       const outcome = await pushBatch({
         store: this.store,
@@ -304,7 +308,7 @@ export class OutboxService {
       } else if (outcome.kind === 'answered') {
         const reporter = this.reporter();
         this.backoffMs = FIRST_RETRY_MS;
-        await reporter.recordSynced(outcome.token);
+        await reporter.recordSynced(outcome.token, mark);
         await this.refreshCounts();
         if (outcome.ghabzSent) {
           reporter.pullEntity('havaleBaz', outcome.token).catch(() => undefined);

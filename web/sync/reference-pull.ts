@@ -178,6 +178,7 @@ export class ReferencePull {
     if (!session.isActivated()) return;
     const token = session.deviceToken()!;
     const epoch = this.marksEpoch;
+    const mark = state.runMark();
     try {
       await this.refreshDevice(token);
       for (const [index, entity] of PULL_ENTITIES.entries()) {
@@ -186,7 +187,7 @@ export class ReferencePull {
         await this.pullEntity(entity, token);
       }
       this.ensureToken(token);
-      await state.recordSynced(token);
+      await state.recordSynced(token, mark);
       state.lastError.set(null);
       state.dataVersion.update((v) => v + 1);
     } catch (failure) {

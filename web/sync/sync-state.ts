@@ -19,11 +19,34 @@ export class SyncState {
   /** Raised whenever local data from the server may have changed; pages refresh on it. */
   readonly dataVersion = signal(0);
 
+  /** "offline" events heard so far; a run notes the count when it starts. */
+  private networkLosses = 0;
+  /** The last network event heard was "offline". */
+  private networkDown = false;
+
   constructor(
     private readonly store: PosStore,
     private readonly platform: SyncPlatform,
   ) {
     this.online.set(platform.isOnline());
+  }
+
+  /** The platform's "offline" event. */
+  networkLost(): void {
+    this.networkLosses++;
+    this.networkDown = true;
+    this.online.set(false);
+  }
+
+  /** The platform's "online" event. */
+  networkBack(): void {
+    this.networkDown = false;
+    this.online.set(true);
+  }
+
+  /** Taken when a run starts and handed to `recordSynced` when it ends. */
+  runMark(): number {
+    return this.networkLosses;
   }
 
   /** Takes the stored `lastSyncAt` unless a run has already set a newer one. */
@@ -34,13 +57,17 @@ export class SyncState {
   }
 
   /**
-   * Records a successful run that ended now under the token: `online` true and `lastSyncAt`
-   * stored. Fails with `ActivationChanged`, recording nothing, once the token was replaced.
+   * Records a successful run that ended now under the token: `lastSyncAt` stored and `online`
+   * true, unless the network went away while the run was under way and has not come back. Its
+   * answers may then all predate the loss (its writes outlast the "offline" event), and an
+   * `online` set after the event would send the pages' requests into a network that is not
+   * there until the next run. A run started after the loss proves the server reachable.
+   * Fails with `ActivationChanged`, recording nothing, once the token was replaced.
    */
-  async recordSynced(deviceToken: string): Promise<void> {
+  async recordSynced(deviceToken: string, runMark: number): Promise<void> {
     const at = new Date(this.platform.now()).toISOString();
     if (!(await this.store.setMeta({ lastSyncAt: at }, { deviceToken }))) throw new ActivationChanged();
-    this.online.set(true);
+    if (!(this.networkDown && this.networkLosses !== runMark)) this.online.set(true);
     this.lastSyncAt.set(at);
   }
 

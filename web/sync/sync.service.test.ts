@@ -295,6 +295,32 @@ describe('SyncService pull against the stand-in server', () => {
     expect([sync.online(), sync.lastError()]).toEqual([true, null]);
   });
 
+  it('a run whose last answer came before the network went away leaves online off; a run started after the loss turns it on', async () => {
+    await enrol();
+    sync.start();
+    await vi.waitFor(() => expect(sync.lastSyncAt()).not.toBeNull(), { timeout: 10_000 });
+    const pull = api.pull.bind(api);
+    const last = vi.spyOn(api, 'pull').mockImplementation(async (...args) => {
+      const answer = await pull(...args);
+      if (args[0] === PULL_ENTITIES.at(-1)) {
+        // The run still has its writes to make when the event comes.
+        platform.network = false;
+        platform.watchers!.offline();
+      }
+      return answer;
+    });
+    const before = sync.lastSyncAt();
+    platform.clock += 1_000;
+    await sync.pullAll();
+    expect([sync.online(), sync.lastSyncAt() !== before]).toEqual([false, true]);
+
+    // The "online" event missed: a later run that is answered shows the server reachable.
+    last.mockRestore();
+    platform.network = true;
+    await sync.pullAll();
+    expect(sync.online()).toBe(true);
+  });
+
   it('without activation nothing is asked', async () => {
     await sync.pullAll();
     expect(srv.requests.list()).toEqual([]);

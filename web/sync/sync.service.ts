@@ -68,7 +68,8 @@ export class SyncService {
     this.outbox.connect({
       dataVersion: this.state.dataVersion,
       handleSyncError: (failure, label) => this.state.handleSyncError(failure, label),
-      recordSynced: (token) => this.state.recordSynced(token),
+      runMark: () => this.state.runMark(),
+      recordSynced: (token, mark) => this.state.recordSynced(token, mark),
       pullEntity: (entity, token) => this.pullEntity(entity, token),
     });
     inject(DestroyRef).onDestroy(() => {
@@ -86,11 +87,11 @@ export class SyncService {
     if (this.stopTriggers) return;
     const unwatch = this.platform.watch({
       online: () => {
-        this.state.online.set(true);
+        this.state.networkBack();
         void this.pushNow();
         void this.pullAll();
       },
-      offline: () => this.state.online.set(false),
+      offline: () => this.state.networkLost(),
       visible: () => void this.pushNow(),
     });
     // A round skips the pull while the last one is still running (the push skips itself under
