@@ -5,6 +5,7 @@ import { ActivatedRoute, Router, convertToParamMap } from '@angular/router';
 import { defer, of } from 'rxjs';
 
 import { ManagerApprovalService, OperatorSessionService } from '../access';
+import { untilShown } from '../frame/testing/until-shown';
 import { POS_PRINTER, type ReceiptView } from '../print';
 import { SaleBuilderService } from '../sale-core';
 import { saleBuilderFakes } from '../sale-core/testing/sale-builder-fakes';
@@ -63,11 +64,7 @@ describe('SaleDetailPage', () => {
       await new Promise((resolve) => setTimeout(resolve, 20));
       await fixture.whenStable();
     };
-    const until = (check: () => void) =>
-      vi.waitFor(async () => {
-        await fixture.whenStable();
-        check();
-      });
+    const until = (check: () => void) => untilShown(fixture, check);
     await settle();
     const buttons = (within = '.actions') => [...root.querySelectorAll<HTMLButtonElement>(`${within} button`)];
     const button = (name: string) => [...root.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === name)!;

@@ -1,6 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { Router } from '@angular/router';
 
+import { untilShown } from '../frame/testing/until-shown';
 import { POS_STORE, type Sale } from '../store';
 import { makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
 import { SalesListPage } from './sales-list-page';
@@ -20,11 +21,7 @@ describe('SalesListPage', () => {
   async function render() {
     const fixture = TestBed.createComponent(SalesListPage);
     const root = fixture.nativeElement as HTMLElement;
-    const until = (check: () => void) =>
-      vi.waitFor(async () => {
-        await fixture.whenStable();
-        check();
-      });
+    const until = (check: () => void) => untilShown(fixture, check);
     const rows = () =>
       [...root.querySelectorAll<HTMLButtonElement>('button.row')].map((row) => ({
         main: [...row.querySelectorAll('.row-main > *')].map((e) => e.textContent?.trim()),

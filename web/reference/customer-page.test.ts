@@ -1,6 +1,7 @@
 import { provideHttpClient } from '@angular/common/http';
 import { TestBed } from '@angular/core/testing';
 
+import { untilShown } from '../frame/testing/until-shown';
 import { POS_STORE } from '../store';
 import { makeCustomer, useTestStore } from '../store/testing/fixtures';
 import { OutboxService, SyncService } from '../sync';
@@ -35,11 +36,7 @@ describe('CustomerPage', () => {
   async function render() {
     const fixture = TestBed.createComponent(CustomerPage);
     const root = fixture.nativeElement as HTMLElement;
-    const until = (check: () => void) =>
-      vi.waitFor(async () => {
-        await fixture.whenStable();
-        check();
-      });
+    const until = (check: () => void) => untilShown(fixture, check);
     const text = (el: Element | null | undefined) => el?.textContent?.replace(/\s+/g, ' ').trim();
     const rows = () =>
       [...root.querySelectorAll('.row')].map((row) =>

@@ -1,5 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 
+import { untilShown } from '../frame/testing/until-shown';
 import { CAMERA_SCAN_OFFERED } from '../sale/camera';
 import { POS_STORE, type Kala } from '../store';
 import { makeKala, useTestStore } from '../store/testing/fixtures';
@@ -84,11 +85,7 @@ describe('KalaPage', () => {
   async function render() {
     const fixture = TestBed.createComponent(KalaPage);
     const root = fixture.nativeElement as HTMLElement;
-    const until = (check: () => void) =>
-      vi.waitFor(async () => {
-        await fixture.whenStable();
-        check();
-      });
+    const until = (check: () => void) => untilShown(fixture, check);
     const rows = () =>
       [...root.querySelectorAll('.row')].map((row) => ({
         thumb: row.querySelector('.thumb')?.textContent?.trim(),

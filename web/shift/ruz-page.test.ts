@@ -1,6 +1,7 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
+import { untilShown } from '../frame/testing/until-shown';
 import { POS_STORE } from '../store';
 import { makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
 import { DeviceApiService, SyncService } from '../sync';
@@ -37,11 +38,7 @@ describe('RuzPage', () => {
     };
     await settle();
     /** Waits for what the page shows once its reads have ended, however busy the machine is. */
-    const until = (check: () => void) =>
-      vi.waitFor(async () => {
-        await fixture.whenStable();
-        check();
-      });
+    const until = (check: () => void) => untilShown(fixture, check);
     const tiles = (section: string) =>
       [...root.querySelectorAll(`section.${section} .grid > div`)].map((tile) => [
         tile.querySelector('span')?.textContent,
