@@ -11,7 +11,17 @@
 //
 // Every desktop test reuses this file; it starts no network beyond loopback.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -156,6 +166,42 @@ async function until<T>(what: string, timeoutMs: number, probe: () => Promise<T 
     await sleep(100);
   }
   throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ''}`);
+}
+
+/** Waits until check holds, polling; fails with what was awaited once timeoutMs has passed. */
+export async function waitUntil(
+  what: string,
+  timeoutMs: number,
+  check: () => boolean | Promise<boolean>,
+): Promise<void> {
+  await until(what, timeoutMs, async () => ((await check()) ? true : undefined));
+}
+
+/** Command lines of the live processes (other than this one) that run with this profile's folders. */
+export function processesOf(profile: Profile): string[] {
+  const marker = `XDG_RUNTIME_DIR=${profile.runtimeDir}`;
+  const out: string[] = [];
+  for (const pid of readdirSync('/proc').map(Number)) {
+    if (!Number.isInteger(pid) || pid === process.pid || !alive(pid)) continue;
+    try {
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(marker))
+        out.push(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim());
+    } catch {
+      // Gone meanwhile, or not ours.
+    }
+  }
+  return out;
+}
+
+/**
+ * Removes a profile once nothing runs with it any more (the web engine's helpers of a host write
+ * their caches for a moment after the host has ended).
+ */
+export async function removeProfile(profile: Profile): Promise<void> {
+  await waitUntil('the processes of the profile to end', 15_000, () => processesOf(profile).length === 0).catch(() => {
+    throw new Error(`still running with ${profile.root}: ${processesOf(profile).join('; ')}`);
+  });
+  rmSync(profile.root, { recursive: true, force: true });
 }
 
 function run(cmd: string, args: string[], env: NodeJS.ProcessEnv, timeoutMs = 30_000): Promise<LaunchResult> {
@@ -367,6 +413,15 @@ export class DesktopHost {
     });
   }
 
+  /**
+   * Asks the window with this title to close as a window manager's close button does (WebDriver's
+   * own close would end the host with its session).
+   */
+  async closeWindow(title: string): Promise<void> {
+    const r = await run(join(repoRoot, 'build/host/platform/sormelin_close_window'), [title], this.env);
+    if (r.code !== 0) throw new Error(`no window "${title}" to close: ${r.stderr}`);
+  }
+
   async url(): Promise<string> {
     return (await this.http('GET', `/session/${this.session}/url`)).value;
   }
@@ -443,11 +498,12 @@ export class DesktopHost {
         }
       }
     }
-    if (this.ownsProfile) rmSync(this.profile.root, { recursive: true, force: true });
+    if (this.ownsProfile) await removeProfile(this.profile);
   }
 }
 
-function alive(pid: number): boolean {
+/** Whether a process runs (a zombie counts as ended). */
+export function alive(pid: number): boolean {
   try {
     process.kill(pid, 0);
     return !existsSync(`/proc/${pid}/stat`) ? false : !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { appOrigin, startHost, withHost, type DesktopHost } from './harness';
+import { appOrigin, startHost, waitUntil, withHost, type DesktopHost } from './harness';
 
 const windowTitle = 'زیمبرل سورملین';
 
@@ -103,13 +103,16 @@ describe('the window main', () => {
       assert.deepEqual(pages[path], [200, 'text/html', true], path);
 
     await host.navigate(`${appOrigin}/sales/12`);
-    // The web UI sends a new device from any address to its activation page; wait until it has.
-    await host.waitFor('return document.readyState === "complete" && location.pathname === "/activation"', 30_000);
+    // The web UI sends a new device from any address to its activation page. Wait until the page
+    // shows its form and the window's own address has followed the router's redirect (the view
+    // learns of a history change after the page's script has made it).
+    const activation = `${appOrigin}/activation`;
+    await host.waitFor('return !!document.querySelector("app-activation-page form")', 30_000);
+    await waitUntil('the window at the activation page', 10_000, async () => (await host.url()) === activation);
     assert.equal(await host.title(), windowTitle);
 
-    const before = await host.url();
     await host.run('location.href = "http://127.0.0.1:9/"; await new Promise((r) => setTimeout(r, 500));');
-    assert.equal(await host.url(), before);
+    assert.equal(await host.url(), activation);
     assert.equal(await host.run('return window.open("http://127.0.0.1:9/") === null'), true);
   });
 

@@ -94,10 +94,12 @@ gboolean on_view_close(WebKitWebView* view, gpointer) {
 // the X server's time now, passed as GTK's own "_TIME<timestamp>" form. A window manager that
 // keeps windows from stealing the focus lets a window with a recent timestamp through.
 std::string activation_token() {
-  if (const char* id = g_getenv("DESKTOP_STARTUP_ID"); id && *id) return id;
 #ifdef GDK_WINDOWING_X11
   GdkDisplay* display = gdk_display_get_default();
   if (display && GDK_IS_X11_DISPLAY(display)) {
+    // GDK takes DESKTOP_STARTUP_ID out of the environment when it opens the display.
+    const char* id = gdk_x11_display_get_startup_notification_id(display);
+    if (id && *id) return id;
     GdkWindowAttr attributes{};
     attributes.window_type = GDK_WINDOW_TOPLEVEL;
     attributes.wclass = GDK_INPUT_ONLY;
@@ -109,7 +111,8 @@ std::string activation_token() {
     return "_TIME" + std::to_string(now);
   }
 #endif
-  return {};
+  const char* id = g_getenv("DESKTOP_STARTUP_ID");
+  return id ? id : "";
 }
 
 guint32 token_time(const std::string& token) {

@@ -32,8 +32,9 @@ struct Keeper {
   std::string last;
 };
 
-void on_report(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* keeper = static_cast<Keeper*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   g_autofree gchar* text = jsc_value_to_string(value);
   const std::string colour = normalised(text);
