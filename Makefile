@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RESULTS := test-results
 
-.PHONY: all deps web host run test test-host test-web test-browser test-desktop bench clean
+.PHONY: all deps web host run test test-host test-host-checked test-web test-browser test-desktop bench clean
 
 all: host
 
@@ -42,6 +42,7 @@ test: host
 	@rm -rf $(RESULTS); mkdir -p $(RESULTS)
 	@status=0; \
 	$(MAKE) --no-print-directory test-host || status=1; \
+	$(MAKE) --no-print-directory test-host-checked || status=1; \
 	$(MAKE) --no-print-directory test-web || status=1; \
 	$(MAKE) --no-print-directory test-browser || status=1; \
 	$(MAKE) --no-print-directory test-desktop || status=1; \
@@ -51,6 +52,22 @@ test: host
 test-host:
 	@mkdir -p $(RESULTS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --output-junit $(CURDIR)/$(RESULTS)/host.xml
+
+# The host's unit tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of their own that later runs build on: a leak, a use after free or undefined behaviour
+# fails the test that met it.
+CHECKED_BUILD ?= $(BUILD)-checked
+SANITIZERS := address,undefined
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1
+
+test-host-checked: deps
+	@mkdir -p $(RESULTS)
+	@[ -f $(CHECKED_BUILD)/CMakeCache.txt ] || cmake -S . -B $(CHECKED_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DSORMELIN_SANITIZE=$(SANITIZERS) >/dev/null
+	cmake --build $(CHECKED_BUILD) -j$(JOBS)
+	cd $(CHECKED_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) \
+	  --output-junit $(CURDIR)/$(RESULTS)/host-checked.xml
 
 test-web:
 	@mkdir -p $(RESULTS)
@@ -71,4 +88,4 @@ bench: host
 	@for b in bench/*/run.sh; do [ -f "$$b" ] && bash "$$b"; done
 
 clean:
-	rm -rf $(BUILD) dist $(RESULTS) .angular/cache
+	rm -rf $(BUILD) $(CHECKED_BUILD) dist $(RESULTS) .angular/cache

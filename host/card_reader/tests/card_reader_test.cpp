@@ -240,9 +240,9 @@ TEST(CardReaderSale, SecondSaleWhileOneRunsIsRefusedButAProbeRuns) {
   while (bridge.read("requests").empty() && since(waiting_since) < 3000ms) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(card_reader_busy());
 
-  const auto start = Clock::now();
   EXPECT_EQ(card_reader_sale(web_payload(), bridge.setup()), outcome_object("notSent", messages::kBusy));
-  EXPECT_LT(since(start), 100ms);
+  // Refused without waiting for the sale that runs.
+  EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout);
   EXPECT_EQ(card_reader_probe(bridge.setup())["outcome"], "approved");
   EXPECT_TRUE(card_reader_busy());
 
