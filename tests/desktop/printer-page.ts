@@ -1,5 +1,5 @@
 // Evaluated in the host's main window: the register's desktop printer over the page's own store
-// and host bridge, with the console warnings it writes kept for the test to read.
+// and host bridge, with the console warnings the printing code writes kept for the test to read.
 import type { DeviceMeta } from '../../web/store';
 import { PosStore } from '../../web/store/pos-store';
 import { DesktopReceiptPrinter } from '../../web/print/desktop-receipt-printer';
@@ -13,10 +13,13 @@ const printer = new DesktopReceiptPrinter({
   document,
   fetch: (url) => fetch(url),
 });
+// Only the printing code's own: the rest of the page (the update check, for one) warns on its own
+// clock, whenever its moment falls inside a print.
 const warnings: string[] = [];
 const warn = console.warn.bind(console);
 console.warn = (...args: unknown[]) => {
-  warnings.push(args.map(String).join(' '));
+  const text = args.map(String).join(' ');
+  if (/^\[(desktop-)?print\]/.test(text)) warnings.push(text);
   warn(...args);
 };
 
