@@ -31,7 +31,7 @@ export const routes: Routes = [
         loadComponent: () => import('../history/sale-detail-page').then((m) => m.SaleDetailPage),
       },
       { path: 'sync', loadComponent: () => import('../sync/sync-page').then((m) => m.SyncPage) },
-      { path: 'settings', loadComponent: () => import('./stand-ins/settings/settings-page').then((m) => m.SettingsPage) }, // SettingsPage
+      { path: 'settings', loadComponent: () => import('../reference/settings/settings-page').then((m) => m.SettingsPage) },
       {
         path: 'miz',
         canActivate: [sectionGuard('forosh')],

@@ -1,0 +1,143 @@
+import { ChangeDetectionStrategy, Component, DOCUMENT, DestroyRef, inject, signal } from '@angular/core';
+import { Router, RouterLink } from '@angular/router';
+
+import { OperatorSessionService } from '../../access';
+import { FontScaleService, fontScaleOptions } from '../../frame/theme/font-scale-service';
+import { ThemeService } from '../../frame/theme/theme-service';
+import { DesktopDownloadsComponent } from '../../frame/updates/desktop-downloads';
+import { DesktopUpdateService } from '../../frame/updates/desktop-update.service';
+import { PageHeaderComponent } from '../../frame/widgets/page-header';
+import { CardReaderSettingsComponent } from '../../payment/card';
+import { POS_PRINTER, receiptTemplates } from '../../print';
+import { ShortcutService, shortcutActions } from '../../sale/shortcuts';
+import { toFa } from '../../sale-core/text';
+import { POS_STORE, type PrintMode, type ReceiptTemplate } from '../../store';
+import { AuditService, DeviceSessionService } from '../../sync';
+import { DeviceSettings } from './device-settings';
+import type { PaperMm } from './print-width-rules';
+import { PrinterSettings } from './printer-settings';
+import { sampleReceiptView } from './sample-receipt';
+import { SETTINGS_HOST } from './settings-host';
+import { ShortcutCapture } from './shortcut-capture';
+
+/** The device's own settings; every control is stored the moment it changes. */
+@Component({
+  selector: 'app-settings-page',
+  imports: [PageHeaderComponent, DesktopDownloadsComponent, CardReaderSettingsComponent, RouterLink],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  templateUrl: './settings-page.html',
+  styleUrl: './settings-page.css',
+})
+export class SettingsPage {
+  private readonly store = inject(POS_STORE);
+  private readonly printer = inject(POS_PRINTER);
+  private readonly host = inject(SETTINGS_HOST);
+  private readonly operatorSession = inject(OperatorSessionService);
+  private readonly audit = inject(AuditService);
+  private readonly router = inject(Router);
+  protected readonly session = inject(DeviceSessionService);
+  protected readonly theme = inject(ThemeService);
+  protected readonly fontScale = inject(FontScaleService);
+  protected readonly shortcuts = inject(ShortcutService);
+
+  protected readonly isDesktop = this.host.isDesktop;
+  protected readonly isAndroid = this.host.isAndroid;
+  protected readonly fa = toFa;
+  protected readonly templates = receiptTemplates;
+  protected readonly fontScales = fontScaleOptions;
+  protected readonly actions = shortcutActions;
+  protected readonly version = signal('');
+
+  protected readonly print = new PrinterSettings({ store: this.store, printer: this.printer, host: this.host });
+  protected readonly device = new DeviceSettings({
+    store: this.store,
+    setIdleMinutes: (minutes) => this.operatorSession.setIdleMinutes(minutes),
+    updates: inject(DesktopUpdateService),
+    storagePersisted: this.host.storagePersisted,
+  });
+  protected readonly capture = new ShortcutCapture(this.shortcuts);
+  private loggingOut = false;
+
+  constructor() {
+    const document = inject(DOCUMENT);
+    // The capture phase on the document runs before any handler of the sale screen's elements.
+    const onKey = (event: KeyboardEvent) => void this.capture.keydown(event);
+    document.addEventListener('keydown', onKey, true);
+    inject(DestroyRef).onDestroy(() => document.removeEventListener('keydown', onKey, true));
+    void this.open();
+  }
+
+  private async open(): Promise<void> {
+    const meta = await this.store.getMeta();
+    this.print.load(meta);
+    this.device.load(meta);
+    await this.print.refreshDriverInfo();
+    if (!this.isDesktop) return;
+    try {
+      this.version.set(await this.host.appVersion());
+      if (!this.isAndroid) await this.print.loadPrinters();
+    } catch (error) {
+      console.warn('[settings] version or printer list unreadable', error);
+    }
+  }
+
+  protected choosePrinter(name: string): void {
+    void this.print.choosePrinter(name);
+  }
+
+  protected choosePaper(value: string): void {
+    void this.print.choosePaper(Number(value) === 58 ? 58 : (80 satisfies PaperMm));
+  }
+
+  /** The field shows the width in force afterwards, also when the typed text was refused. */
+  protected async typeWidth(field: HTMLInputElement): Promise<void> {
+    await this.print.typeContentWidth(field.value);
+    field.value = toFa(this.print.contentWidth());
+  }
+
+  protected async typeIdle(field: HTMLInputElement): Promise<void> {
+    await this.device.typeIdleMinutes(field.value);
+    field.value = toFa(this.device.idleMinutes());
+  }
+
+  protected setPrintMode(mode: string): void {
+    void this.print.setPrintMode(mode as PrintMode);
+  }
+
+  protected changeReceipt(patch: { template?: string; header?: string; footer?: string }): void {
+    void this.device.changeReceipt({ ...patch, template: patch.template as ReceiptTemplate | undefined });
+  }
+
+  protected async testPrint(): Promise<void> {
+    try {
+      await this.device.changeReceipt({});
+      const view = sampleReceiptView(this.session.company()?.name ?? null, this.session.dastgah()?.name ?? null, new Date());
+      await this.printer.printReceipt(view);
+    } catch (error) {
+      // The print path falls back on its own; a failure here has no message of its own.
+      console.warn('[settings] test receipt failed', error);
+    }
+  }
+
+  protected setFontScale(value: string): void {
+    void this.fontScale.set(Number(value)).catch((error) => console.warn('[settings] font scale not saved', error));
+  }
+
+  protected async logout(): Promise<void> {
+    if (this.loggingOut) return;
+    this.loggingOut = true;
+    const id = this.operatorSession.operator()?.id ?? null;
+    try {
+      await this.audit.log('logout', 'karbar', id, { karbarId: id }, null);
+    } catch (error) {
+      // Someone who asked to leave must not stay signed in because a store write failed.
+      console.error('[settings] logout audit failed', error);
+    }
+    try {
+      await this.operatorSession.logout();
+    } finally {
+      this.loggingOut = false;
+    }
+    await this.router.navigate(['/login']);
+  }
+}
