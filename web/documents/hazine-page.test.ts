@@ -35,7 +35,7 @@ describe('HazinePage', () => {
         { provide: SyncService, useValue: sync },
         { provide: AuditService, useValue: { log: vi.fn(async () => ({})) } },
         { provide: POS_PRINTER, useValue: { printHazineReceipt: vi.fn(async () => undefined) } },
-        { provide: ShiftService, useValue: { hasOpenShift: open, currentShift: signal({ clientUuid: 's1' }) } },
+        { provide: ShiftService, useValue: { shiftRead: signal(true), hasOpenShift: open, currentShift: signal({ clientUuid: 's1' }) } },
         {
           provide: DeviceSessionService,
           useValue: { dastgah: signal({ name: 'صندوق', customerId: null }), company: signal({ name: 'فروشگاه' }), posDevices: signal([]) },

@@ -30,7 +30,8 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
           <div class="heading-metric"><strong class="today-count">{{ fa(model.today().length) }}</strong><span>عملیات امروز</span></div>
         </app-page-header>
 
-        @if (!shifts.hasOpenShift()) {
+        <!-- Not before the operator's shift has been read, so an open shift never flashes as missing. -->
+        @if (shifts.shiftRead() && !shifts.hasOpenShift()) {
           <div class="alert no-shift" role="alert">⛔ شیفتی باز نیست؛ بدون شیفت باز دریافت/پرداختی ثبت نمیشود. <a routerLink="/shift">باز کردن شیفت</a></div>
         }
 
