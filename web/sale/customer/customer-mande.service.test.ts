@@ -24,7 +24,8 @@ describe('CustomerMandeService.refreshOnline against the stand-in server', () =>
     await seedDemoParties(bed.store);
   });
   afterEach(async () => {
-    await bed.dispose();
+    // A set-up that failed leaves no bed; throwing here would keep the test module alive into the next file.
+    await bed?.dispose();
   });
 
   const etebarCalls = () => srv.requests.list().filter((r) => r.path.endsWith('/etebar'));

@@ -63,6 +63,9 @@ export async function makeCustomerBed(options: CustomerBedOptions = {}): Promise
       return party;
     },
   } as CustomerBed;
+  // Enrolment gets the usual limit; a test's own shorter limit applies from its first own request,
+  // so a busy machine cannot time out the set-up itself.
+  const limits = { requestMs: 10_000, longRequestMs: 20_000 };
   TestBed.configureTestingModule({
     providers: [
       { provide: POS_STORE, useValue: store },
@@ -71,7 +74,7 @@ export async function makeCustomerBed(options: CustomerBedOptions = {}): Promise
         useValue: { online, dataVersion, createLocalCustomer: (typed: { name: string }) => bed.createLocalCustomer(typed) },
       },
       { provide: OperatorSessionService, useValue: { operator } },
-      { provide: DEVICE_API_TIME_LIMITS, useValue: { requestMs: options.requestMs ?? 10_000, longRequestMs: 20_000 } },
+      { provide: DEVICE_API_TIME_LIMITS, useValue: limits },
       { provide: CREDIT_REFRESH_WAIT_MS, useValue: options.creditWaitMs ?? 5_000 },
       provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
       ...(options.providers ?? []),
@@ -87,6 +90,7 @@ export async function makeCustomerBed(options: CustomerBedOptions = {}): Promise
     await bed.session.applyMe(await api.me());
     options.srv.requests.clear();
   }
+  limits.requestMs = options.requestMs ?? limits.requestMs;
   await bed.session.load();
   bed.dispose = async () => {
     TestBed.resetTestingModule();
