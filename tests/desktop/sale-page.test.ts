@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 
 import { startStandIn, type StandIn } from '../../tools/stand-in/server';
 import { DesktopHost } from './harness';
+import { enrolAndSignInCashier } from './sign-in-steps';
 
 describe('sale page inside the desktop host', () => {
   let standIn: StandIn;
@@ -21,16 +22,7 @@ describe('sale page inside the desktop host', () => {
   });
 
   it('opens with the focus in the search box and without a camera button', async () => {
-    await host.waitFor(`return location.pathname === '/activation' && !!document.querySelector('form.activation')`, 30_000);
-    await host.type('input[name=serverUrl]', standIn.url, { clear: true });
-    await host.type('input[name=code]', 'SORM2025DEV1');
-    await host.click('button[type=submit]');
-    await host.waitFor(`return location.pathname === '/login' && !!document.querySelector('app-operator-login-page button.operator')`, 60_000);
-    await host.run<void>(
-      `[...document.querySelectorAll('app-operator-login-page button.operator')].find((b) => b.querySelector('strong')?.textContent === args[0]).click();`,
-      'سارا صندوقدار',
-    );
-    await host.type('app-operator-login-page input[name=pin]', '1111\uE007');
+    await enrolAndSignInCashier(host, standIn.url);
     await host.waitFor(`return location.pathname === '/sale' && !!document.querySelector('app-sale-page tr.empty-row')`, 30_000);
     await host.waitFor(`return !document.querySelector('app-loading-overlay')`, 30_000);
     await host.waitFor(`return document.activeElement?.matches('app-sale-page app-product-typeahead input[type=search]') === true`);

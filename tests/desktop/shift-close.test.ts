@@ -8,6 +8,7 @@ import { startStandIn, type StandIn } from '../../tools/stand-in/server';
 import { readEscPos } from '../../web/print/raster/testing/escpos-reader';
 import { DesktopHost } from './harness';
 import { PrivateCups, SocketPrinter, receiptPpd } from './private-cups';
+import { enrolAndSignInCashier } from './sign-in-steps';
 
 /** Clicks the first button under `scope` whose text, trimmed, is `name`. */
 const clickButton = (host: DesktopHost, scope: string, name: string) =>
@@ -42,16 +43,7 @@ describe('shift close inside the desktop host', () => {
   });
 
   it('the Z report of a closed shift reaches the receipt printer as a raster of 71 bytes a row', async () => {
-    await host.waitFor(`return location.pathname === '/activation' && !!document.querySelector('form.activation')`, 30_000);
-    await host.type('input[name=serverUrl]', standIn.url, { clear: true });
-    await host.type('input[name=code]', 'SORM2025DEV1');
-    await host.click('button[type=submit]');
-    await host.waitFor(`return location.pathname === '/login' && !!document.querySelector('app-operator-login-page button.operator')`, 60_000);
-    await host.run<void>(
-      `[...document.querySelectorAll('app-operator-login-page button.operator')].find((b) => b.querySelector('strong')?.textContent === args[0]).click();`,
-      'سارا صندوقدار',
-    );
-    await host.type('app-operator-login-page input[name=pin]', '1111\uE007');
+    await enrolAndSignInCashier(host, standIn.url);
     await host.waitFor(`return !!document.querySelector('app-shell')`, 30_000);
 
     await host.run<void>(`history.pushState(null, '', '/shift'); dispatchEvent(new PopStateEvent('popstate', { state: null }));`);
