@@ -3,4 +3,4 @@
 export { injectSaleSubmission } from './stand-ins/submission';
 export { injectTableOrders } from './stand-ins/table-orders';
 export { injectProductEntry } from './stand-ins/product-entry';
-export { FavouritesStripComponent } from './stand-ins/favourites-strip';
+export { FavouritesStripComponent } from '../favourites';
