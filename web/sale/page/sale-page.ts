@@ -13,6 +13,7 @@ import {
 import { Router } from '@angular/router';
 
 import { FontScaleService } from '../../frame/theme/font-scale-service';
+import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
 import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { PAYMENT_SHORTCUT_KEYS, PaymentDialogComponent, PaymentPanelComponent } from '../../payment';
@@ -57,6 +58,7 @@ import { SaleKeyHandling } from './sale-keys';
     LoadingOverlayComponent,
     MoneyInputDirective,
     PaymentDialogComponent,
+    ConfirmDialogComponent,
     PaymentPanelComponent,
     PictureComponent,
     PosIconComponent,

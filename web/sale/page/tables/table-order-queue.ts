@@ -1,0 +1,72 @@
+import type { CartSnapshot, PosStore, Quantity, TableOrder } from '../../../store';
+
+type OrderStore = Pick<PosStore, 'getTableOrderByMiz' | 'saveTableOrder' | 'deleteTableOrder'>;
+
+interface PendingSave {
+  cart: CartSnapshot;
+  sentQty: Record<string, Quantity>;
+}
+
+/**
+ * Writes a table's order one save after another, so each write sees the record the previous one
+ * left and a table never gets a second record. Saves that pile up behind a running one are merged:
+ * only the newest cart is written.
+ */
+export class TableOrderQueue {
+  private readonly tails = new Map<string, Promise<void>>();
+  private readonly pending = new Map<string, PendingSave>();
+  /** Called with the id the store gave, after each write. */
+  onSaved: (mizName: string, id: number) => void = () => {};
+
+  constructor(private readonly store: OrderStore, private readonly now: () => string = () => new Date().toISOString()) {}
+
+  save(mizName: string, cart: CartSnapshot, sentQty: Record<string, Quantity>): Promise<void> {
+    const queued = this.pending.has(mizName);
+    this.pending.set(mizName, { cart, sentQty: { ...sentQty } });
+    if (queued) return this.tails.get(mizName)!;
+    return this.chain(mizName, async () => {
+      const job = this.pending.get(mizName);
+      this.pending.delete(mizName);
+      if (job) await this.write(mizName, job);
+    });
+  }
+
+  /** Waits for every save of the table, then deletes its record: nothing writes it again after. */
+  remove(mizName: string): Promise<void> {
+    this.pending.delete(mizName);
+    return this.chain(mizName, async () => {
+      const stored = await this.store.getTableOrderByMiz(mizName);
+      if (stored?.id !== undefined) await this.store.deleteTableOrder(stored.id);
+    }, true);
+  }
+
+  /** Resolves once every save queued so far for the table has been applied. */
+  idle(mizName: string): Promise<void> {
+    return (this.tails.get(mizName) ?? Promise.resolve()).catch(() => undefined);
+  }
+
+  private chain(mizName: string, step: () => Promise<void>, rethrow = false): Promise<void> {
+    const run = this.idle(mizName).then(step);
+    const tail = run.catch((err) => {
+      console.error('[miz] saving the table order failed', err);
+    });
+    this.tails.set(mizName, tail);
+    return rethrow ? run : tail;
+  }
+
+  private async write(mizName: string, job: PendingSave): Promise<void> {
+    const stored = await this.store.getTableOrderByMiz(mizName);
+    const now = this.now();
+    const record: TableOrder = {
+      mizName,
+      cart: { ...job.cart, mizName },
+      status: 'open',
+      sentQty: job.sentQty,
+      createdAt: stored?.createdAt ?? now,
+      updatedAt: now,
+    };
+    if (stored?.id !== undefined) record.id = stored.id;
+    const id = await this.store.saveTableOrder(record);
+    this.onSaved(mizName, id);
+  }
+}

@@ -1,0 +1,176 @@
+import { DestroyRef, computed, effect, inject, signal, untracked } from '@angular/core';
+import { ActivatedRoute, Router } from '@angular/router';
+
+import { HeldOrdersService } from '../../held-orders.service';
+import { CartSnapshot, HeldOrder, POS_STORE } from '../../../store';
+import type { SalePageContext, SaleTableOrders } from '../context';
+import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
+import { TableOrderQueue } from './table-order-queue';
+
+/** Held carts and the order of the table the page is on (query parameter `miz`). */
+export class SaleTableOrdersModel implements SaleTableOrders {
+  private readonly store = inject(POS_STORE);
+  private readonly router = inject(Router);
+  readonly held = inject(HeldOrdersService);
+  private readonly queue = new TableOrderQueue(this.store);
+
+  readonly activeMizName = signal<string | null>(null);
+  readonly tableOrderId = signal<number | null>(null);
+  readonly tableSentQty = signal<Readonly<Record<string, string>>>({});
+  readonly tableMode = computed(() => this.activeMizName() !== null);
+  readonly activeTabId = signal<string | null>(null).asReadonly();
+  readonly showHeld = signal(false);
+  /** The held cart waiting for the cashier to agree to hold the current cart first. */
+  readonly restorePending = signal<HeldOrder | null>(null);
+  private previousMiz: string | null = null;
+  /** Bumped on every table switch so a late lookup never loads a table the page has left. */
+  private contextToken = 0;
+
+  constructor(private readonly page: SalePageContext) {
+    this.queue.onSaved = (name, id) => {
+      if (this.activeMizName() === name) this.tableOrderId.set(id);
+    };
+    const route = inject(ActivatedRoute, { optional: true });
+    const sub = route?.queryParamMap.subscribe((params) => this.followQuery(params.get('miz')));
+    inject(DestroyRef).onDestroy(() => sub?.unsubscribe());
+    if (!route) this.followQuery(null);
+    effect(() => {
+      const name = this.activeMizName();
+      const cart = this.page.cart.snapshot();
+      if (!name) return;
+      untracked(() => void this.persistTableOrder(name, cart));
+    });
+  }
+
+  toggleHeld(): void {
+    this.showHeld.update((open) => !open);
+  }
+
+  holdOrder(): void {
+    if (this.page.submitting()) return;
+    const cart = this.page.cart.snapshot();
+    if (cart.lines.length === 0) return;
+    void this.run(async () => {
+      await this.held.hold(cart, heldLabel(cart));
+      emptyCart(this.page.cart, this.activeMizName());
+      this.page.paymentPanel()?.reset();
+      this.page.focusBarcode();
+    });
+  }
+
+  restoreHeld(held: HeldOrder): void {
+    if (this.page.submitting()) return;
+    this.showHeld.set(false);
+    const hasLines = this.page.cart.lineCount() > 0;
+    if (this.tableMode() && hasLines) {
+      this.page.pageError.set(RESTORE_OVER_TABLE_REFUSED);
+    } else if (hasLines) {
+      this.restorePending.set(held);
+    } else {
+      void this.run(() => this.doRestoreHeld(held));
+    }
+  }
+
+  holdThenRestore(): void {
+    const held = this.restorePending();
+    this.restorePending.set(null);
+    if (!held || this.page.submitting()) return;
+    const cart = this.page.cart.snapshot();
+    void this.run(async () => {
+      await this.held.hold(cart, heldLabel(cart, true));
+      emptyCart(this.page.cart, this.activeMizName());
+      await this.doRestoreHeld(held);
+    });
+  }
+
+  cancelRestore(): void {
+    this.restorePending.set(null);
+    this.page.focusBarcode();
+  }
+
+  removeHeld(held: HeldOrder): void {
+    if (held.id === undefined) return;
+    void this.run(() => this.held.remove(held.id!));
+  }
+
+  /**
+   * Saves the table's order through its queue. A held cart naming another table becomes this
+   * table's order; the record always carries the table's name.
+   */
+  persistTableOrder(name: string, cart: CartSnapshot = this.page.cart.snapshot()): Promise<void> {
+    return this.queue.save(name, cart, { ...this.tableSentQty() });
+  }
+
+  /** Ends table mode after the sale was settled and deletes the order once pending saves are in. */
+  async settleTable(): Promise<void> {
+    const name = this.activeMizName();
+    if (!name) return;
+    this.leaveTable();
+    await this.queue.remove(name);
+    await this.router.navigate(['/miz']);
+  }
+
+  private async doRestoreHeld(held: HeldOrder): Promise<void> {
+    this.page.paymentPanel()?.reset();
+    const miz = this.activeMizName();
+    // A held cart naming a table, restored off that table, becomes an ordinary cart.
+    this.page.cart.restore({ ...held.cart, mizName: miz });
+    if (held.id !== undefined) await this.held.remove(held.id);
+    this.page.focusBarcode();
+  }
+
+  private followQuery(miz: string | null): void {
+    const value = miz && miz.trim() ? miz : null;
+    if (value === this.previousMiz) {
+      if (!value && this.page.cart.mizName()) this.page.cart.clear();
+      return;
+    }
+    const old = this.previousMiz;
+    this.previousMiz = value;
+    void this.run(() => this.loadTableContext(value, old));
+  }
+
+  async loadTableContext(name: string | null, _previous: string | null): Promise<void> {
+    const token = ++this.contextToken;
+    if (!name) {
+      this.leaveTable();
+      return;
+    }
+    this.activeMizName.set(null);
+    await this.queue.idle(name);
+    const order = await this.store.getTableOrderByMiz(name);
+    if (token !== this.contextToken) return;
+    if (order) {
+      this.page.cart.restore({ ...order.cart, mizName: name });
+      this.tableOrderId.set(order.id ?? null);
+      this.tableSentQty.set({ ...(order.sentQty ?? {}) });
+    } else {
+      emptyCart(this.page.cart, name);
+      this.tableOrderId.set(null);
+      this.tableSentQty.set({});
+    }
+    this.activeMizName.set(name);
+  }
+
+  private leaveTable(): void {
+    const wasTable = this.activeMizName() !== null || this.page.cart.mizName() !== null;
+    this.activeMizName.set(null);
+    this.tableOrderId.set(null);
+    this.tableSentQty.set({});
+    // Without tabs the ordinary cart is not kept apart: leaving a table starts an empty cart.
+    if (wasTable) this.page.cart.clear();
+  }
+
+  private async run(work: () => Promise<void>): Promise<void> {
+    try {
+      await work();
+    } catch (err) {
+      console.error('[sale] held cart or table order step failed', err);
+      this.page.pageError.set('ذخیره در حافظه دستگاه ناموفق بود.');
+    }
+  }
+}
+
+export function injectTableOrders(page: SalePageContext): SaleTableOrdersModel {
+  return new SaleTableOrdersModel(page);
+}
