@@ -1,0 +1,215 @@
+import { signal } from '@angular/core';
+
+import { maxDiscountPercent, normalizeDigits, toTotalsLines, type CartService } from '../sale-core';
+import type { Customer, Dastgah, Kala, Karbar, PishFaktor, ServerId } from '../store';
+import {
+  ALREADY_SENT_DELETE,
+  ALREADY_SENT_EDIT,
+  buildOrder,
+  canModify,
+  CUSTOMER_REQUIRED,
+  hasNamedCustomer,
+  lineProblem,
+  listedOrders,
+  needsCapApproval,
+  NO_PARTY_LABEL,
+  OVER_CAP_REASON,
+  OVER_CAP_REFUSED,
+  partyName,
+  SAVE_FAILED,
+} from './sefaresh-order';
+
+export const NOT_FOUND = 'کالایی با این بارکد یا کد پیدا نشد.';
+
+/** What the order page uses of the store, the sync engine, the sessions and the approvals. */
+export interface SefareshPageDeps {
+  allKala(): Promise<Kala[]>;
+  allCustomer(): Promise<Customer[]>;
+  allPishFaktor(): Promise<PishFaktor[]>;
+  findKalaByBarcode(text: string): Promise<Kala | undefined>;
+  findKalaByCode(code: string): Promise<Kala | undefined>;
+  dastgah(): Dastgah | null;
+  operator(): Karbar | null;
+  requireApproval(reason: string): Promise<{ id: ServerId } | null>;
+  audit(action: string, entity: string, before: Record<string, unknown>, after: Record<string, unknown>, approverId: ServerId): Promise<unknown>;
+  enqueuePishFaktor(order: PishFaktor): Promise<number>;
+  exclusive<T>(task: () => Promise<T>): Promise<T>;
+  updateUnsentPishFaktor(id: number, order: PishFaktor): Promise<boolean>;
+  deleteUnsentPishFaktor(id: number): Promise<boolean>;
+  refreshCounts(): Promise<void>;
+  pushNow(): Promise<void>;
+  uuid(): string;
+  now(): Date;
+}
+
+/**
+ * The marketer's order page: a private cart turned into an order for a named party, and the list
+ * of the operator's orders with the server's state as the pull brings it.
+ */
+export class SefareshPageModel {
+  readonly catalogue = signal<Kala[]>([]);
+  readonly parties = signal<Customer[]>([]);
+  readonly orders = signal<PishFaktor[]>([]);
+  readonly editing = signal<PishFaktor | null>(null);
+  readonly error = signal('');
+  readonly submitting = signal(false);
+
+  constructor(
+    readonly cart: CartService,
+    private readonly deps: SefareshPageDeps,
+  ) {
+    cart.setCustomer(null, null, NO_PARTY_LABEL);
+  }
+
+  async load(): Promise<void> {
+    const [kala, parties] = await Promise.all([this.deps.allKala(), this.deps.allCustomer()]);
+    this.catalogue.set(kala.filter((item) => !item.deleted));
+    this.parties.set(parties);
+    await this.reload();
+  }
+
+  async reloadParties(): Promise<void> {
+    this.parties.set(await this.deps.allCustomer());
+  }
+
+  async reload(): Promise<void> {
+    const all = await this.deps.allPishFaktor();
+    this.orders.set(listedOrders(all, this.deps.operator()?.id ?? null));
+  }
+
+  partyOf(order: PishFaktor): string {
+    return partyName(order, this.parties());
+  }
+
+  /** A wide-layout pick: a decimal quantity only on a weighed item, a price only above 0. */
+  pick(item: Kala, quantity: string | null = null): void {
+    const typed = (quantity ?? '').trim();
+    const amount = !typed || (typed.includes('.') && !item.vazni) ? '1' : typed;
+    const price = Number(item.sellPrice) > 0 ? String(item.sellPrice) : '0';
+    this.cart.addKala(item, amount, price);
+  }
+
+  /** A typed, scanned or camera code: barcode first, then product code. */
+  async addCode(text: string): Promise<{ ok: true; item: Kala } | { ok: false; message: string }> {
+    const code = normalizeDigits(String(text ?? '')).trim();
+    if (!code) return { ok: false, message: NOT_FOUND };
+    const item = (await this.deps.findKalaByBarcode(code)) ?? (await this.deps.findKalaByCode(code));
+    if (!item) return { ok: false, message: NOT_FOUND };
+    this.pick(item);
+    return { ok: true, item };
+  }
+
+  clear(): void {
+    this.cart.clear();
+    this.cart.setCustomer(null, null, NO_PARTY_LABEL);
+    this.editing.set(null);
+  }
+
+  async submit(): Promise<void> {
+    if (this.submitting()) return;
+    this.submitting.set(true);
+    try {
+      await this.doSubmit();
+    } finally {
+      this.submitting.set(false);
+    }
+  }
+
+  private async doSubmit(): Promise<void> {
+    this.error.set('');
+    const lines = this.cart.lines();
+    if (lines.length === 0) return;
+    const party = { customerId: this.cart.customerId(), customerClientUuid: this.cart.customerClientUuid() };
+    if (!hasNamedCustomer(party, this.deps.dastgah()?.customerId ?? null)) return this.error.set(CUSTOMER_REQUIRED);
+    const problem = lineProblem(lines);
+    if (problem) return this.error.set(problem);
+
+    const operator = this.deps.operator();
+    const cap = operator?.saghfTakhfifDarsad ?? null;
+    const percent = maxDiscountPercent(toTotalsLines(lines), this.cart.totals(), '0');
+    if (needsCapApproval(percent, cap)) {
+      const approver = await this.deps.requireApproval(OVER_CAP_REASON);
+      if (!approver) return this.error.set(OVER_CAP_REFUSED);
+      this.deps
+        .audit('discount_over_cap', 'faktor', { cap }, { percent: Math.round(percent) }, approver.id)
+        .catch((e) => console.error('[documents] audit of the discount over the cap failed', e));
+    }
+
+    const editing = this.editing();
+    const order = buildOrder({
+      editing,
+      operatorId: operator?.id ?? null,
+      party,
+      note: this.cart.tozihat(),
+      lines,
+      uuid: this.deps.uuid,
+      now: this.deps.now(),
+    });
+    try {
+      if (editing?.id === undefined || editing === null) {
+        await this.deps.enqueuePishFaktor(order);
+      } else {
+        const id = editing.id;
+        const updated = await this.deps.exclusive(() => this.deps.updateUnsentPishFaktor(id, order));
+        if (!updated) {
+          this.error.set(ALREADY_SENT_EDIT);
+          this.clear();
+          await this.reload();
+          return;
+        }
+        void this.deps.refreshCounts().then(() => this.deps.pushNow()).catch(() => undefined);
+      }
+    } catch (e) {
+      console.error('[documents] saving the order failed', e);
+      this.error.set(SAVE_FAILED);
+      return;
+    }
+    this.clear();
+    await this.reload();
+  }
+
+  /** Refills the cart from the order; its lines take the catalogue's names and tax percents. */
+  edit(order: PishFaktor): boolean {
+    if (!canModify(order)) return false;
+    this.cart.clear();
+    const lines = order.kalaList.map((line) => {
+      const item = this.catalogue().find((k) => String(k.id) === String(line.kalaId));
+      return {
+        clientUuid: this.deps.uuid(),
+        kalaId: line.kalaId,
+        kalaName: item?.name ?? String(line.kalaId),
+        vahedName: item?.vahedName ?? '',
+        teadad: line.teadad,
+        mablaghVahed: line.gheymat,
+        takhfif: line.takhfif,
+        darsadeMaliat: item?.darsadeMaliat !== undefined && item?.darsadeMaliat !== null ? String(item.darsadeMaliat) : '0',
+        aslClientUuid: null,
+      };
+    });
+    this.cart.restore({
+      lines,
+      customerId: order.customerId,
+      customerClientUuid: order.customerClientUuid,
+      customerLabel: this.partyOf(order),
+      mizName: null,
+      takhfif: '0',
+      tozihat: order.tozihat ?? '',
+    });
+    this.editing.set(order);
+    this.error.set('');
+    return true;
+  }
+
+  async remove(order: PishFaktor): Promise<void> {
+    const id = order.id;
+    if (id === undefined || !canModify(order)) return;
+    try {
+      const deleted = await this.deps.exclusive(() => this.deps.deleteUnsentPishFaktor(id));
+      if (!deleted) this.error.set(ALREADY_SENT_DELETE);
+      if (this.editing()?.id === id) this.clear();
+      await this.deps.refreshCounts();
+    } finally {
+      await this.reload();
+    }
+  }
+}
