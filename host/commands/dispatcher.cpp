@@ -13,7 +13,7 @@
 namespace host::commands {
 namespace {
 
-Outcome from_status(const printing::Status& status) {
+Outcome from_status(const Status& status) {
   return status.ok() ? Outcome::success(nullptr) : Outcome::failure(status.error());
 }
 

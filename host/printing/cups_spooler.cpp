@@ -119,21 +119,21 @@ class CupsSpooler final : public Spooler {
 
   Status spool_raw_job(const std::string& name, std::span<const std::uint8_t> data) override {
     Http http = connect();
-    if (!http) return Status::failure("printer «" + name + "» not found: " + last_error_text());
+    if (!http) return fail("printer «" + name + "» not found: " + last_error_text());
     Dest dest = named_dest(http.get(), name.c_str());
-    if (!dest) return Status::failure("printer «" + name + "» not found: " + last_error_text());
+    if (!dest) return fail("printer «" + name + "» not found: " + last_error_text());
     Dinfo info(cupsCopyDestInfo(http.get(), dest.get()));
-    if (!info) return Status::failure("StartDocPrinter failed");
+    if (!info) return fail("StartDocPrinter failed");
 
     int job_id = 0;
     if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, kJobName, 0, nullptr) >
             IPP_STATUS_OK_CONFLICTING ||
         job_id <= 0)
-      return Status::failure("StartDocPrinter failed");
+      return fail("StartDocPrinter failed");
     if (cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, kJobName, CUPS_FORMAT_RAW,
                               0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
       cancel_job(name.c_str(), job_id);
-      return Status::failure("StartDocPrinter failed");
+      return fail("StartDocPrinter failed");
     }
     // A zero-length write would end the chunked body early; an empty document sends nothing.
     bool written = data.empty() ||
@@ -143,14 +143,14 @@ class CupsSpooler final : public Spooler {
     std::string finish_error = last_error_text();
     if (!written) {
       cancel_job(name.c_str(), job_id);
-      return Status::failure("WritePrinter wrote 0 of " + std::to_string(data.size()) + " bytes");
+      return fail("WritePrinter wrote 0 of " + std::to_string(data.size()) + " bytes");
     }
     // A document the scheduler did not take must not leave a job behind that looks queued.
     if (finished > IPP_STATUS_OK_CONFLICTING) {
       cancel_job(name.c_str(), job_id);
-      return Status::failure("EndDocPrinter failed: " + finish_error);
+      return fail("EndDocPrinter failed: " + finish_error);
     }
-    return Status::success();
+    return success();
   }
 };
 

@@ -135,20 +135,20 @@ Status HtmlPrinting::print_html(const std::string& html, const std::optional<std
     forget();
     if (!built) {
       destroy_window();  // runs after the late build, whenever that comes
-      return Status::failure("print window " + label + " was not built in time");
+      return fail("print window " + label + " was not built in time");
     }
-    return Status::failure(**built);
+    return fail(**built);
   }
 
-  Status status = Status::success();
+  Status status = success();
   if (height.wait_for(limits_.render) == std::future_status::ready) {
     try {
       status = print_rendered(label, height.get(), printer_name, width_mm);
     } catch (const std::future_error&) {
-      status = Status::failure("print page closed");
+      status = fail("print page closed");
     }
   } else {
-    status = Status::failure("print page did not render in time");
+    status = fail("print page did not render in time");
   }
   forget();
   destroy_window();
@@ -171,21 +171,21 @@ Status HtmlPrinting::print_rendered(const std::string& label, double height,
         auto sender = std::move(result);
         return windows->print(label, page, [sender](const PrintCompletion& completion) {
           sender->send(completion.status == PrintCompletion::Status::Succeeded
-                           ? Status::success()
-                           : Status::failure(print_completion_error(completion)));
+                           ? success()
+                           : fail(print_completion_error(completion)));
         });
       },
       limits_.main_thread);
   result.reset();  // from here the print system holds the only senders
-  if (!delivered) return Status::failure("the print step did not reach window " + label + " in time");
-  if (*delivered) return Status::failure(**delivered);
+  if (!delivered) return fail("the print step did not reach window " + label + " in time");
+  if (*delivered) return fail(**delivered);
 
   if (answer.wait_for(limits_.print) != std::future_status::ready)
-    return Status::failure("printing timed out");
+    return fail("printing timed out");
   try {
     return answer.get();
   } catch (const std::future_error&) {
-    return Status::failure("print callback dropped");
+    return fail("print callback dropped");
   }
 }
 

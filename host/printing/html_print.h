@@ -11,7 +11,7 @@
 #include "host/platform/print_windows.h"
 #include "host/printing/print_jobs.h"
 #include "host/printing/printer_info.h"
-#include "host/printing/result.h"
+#include "host/common/result.h"
 #include "host/printing/spooler.h"
 
 namespace host::printing {

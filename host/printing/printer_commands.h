@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/printing/printer_info.h"
-#include "host/printing/result.h"
+#include "host/common/result.h"
 #include "host/printing/spooler.h"
 
 namespace host::printing {

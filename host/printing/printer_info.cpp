@@ -21,7 +21,7 @@ double pixels_to_mm(int pixels, int dpi) {
 }
 
 Result<PrinterInfo> printer_info_from_caps(const std::string& name, const DeviceCaps& caps) {
-  if (caps.dpi <= 0) return Result<PrinterInfo>::failure("printer reported no resolution");
+  if (caps.dpi <= 0) return fail("printer reported no resolution");
   PrinterInfo info;
   info.name = name;
   info.paper_width_mm = pixels_to_mm(std::max(caps.physical_width, caps.printable_width), caps.dpi);

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/printing/result.h"
+#include "host/common/result.h"
 
 namespace host::printing {
 

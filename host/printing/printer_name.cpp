@@ -68,7 +68,7 @@ Result<std::string> resolve_printer_name(Spooler& spooler, const std::optional<s
     if (!trimmed.empty()) return trimmed;
   }
   if (auto fallback = spooler.default_printer_name()) return *fallback;
-  return Result<std::string>::failure("no default printer");
+  return fail("no default printer");
 }
 
 }  // namespace host::printing

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/printing/result.h"
+#include "host/common/result.h"
 #include "host/printing/spooler.h"
 
 namespace host::printing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/printing/printer_info.h"
-#include "host/printing/result.h"
+#include "host/common/result.h"
 
 namespace host::printing {
 

@@ -27,6 +27,6 @@ struct Release {
 };
 
 // The release the manifest offers this platform, or the reason the manifest cannot be used.
-platform::Result<Release> parse_manifest(std::string_view body);
+Result<Release> parse_manifest(std::string_view body);
 
 }  // namespace host::updater

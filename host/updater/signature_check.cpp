@@ -115,27 +115,27 @@ SignatureCheck::SignatureCheck(SignatureCheck&&) noexcept = default;
 SignatureCheck& SignatureCheck::operator=(SignatureCheck&&) noexcept = default;
 SignatureCheck::~SignatureCheck() = default;
 
-platform::Result<SignatureCheck> SignatureCheck::prepare(std::string_view pubkey_base64,
+Result<SignatureCheck> SignatureCheck::prepare(std::string_view pubkey_base64,
                                                          std::string_view signature_base64) {
-  using Prepared = platform::Result<SignatureCheck>;
-  if (!sodium_ready()) return Prepared::fail("the signature library could not start");
+  using Prepared = Result<SignatureCheck>;
+  if (!sodium_ready()) return fail("the signature library could not start");
   auto key = parse_key(pubkey_base64);
-  if (!key) return Prepared::fail(kBadKey);
+  if (!key) return fail(kBadKey);
   auto signature = parse_signature(signature_base64);
-  if (!signature) return Prepared::fail(kBadSignature);
-  if (signature->id != key->id) return Prepared::fail("the update is signed with another key");
+  if (!signature) return fail(kBadSignature);
+  if (signature->id != key->id) return fail("the update is signed with another key");
   Bytes signed_comment(signature->signature.begin(), signature->signature.end());
   signed_comment.insert(signed_comment.end(), signature->trusted_comment.begin(),
                         signature->trusted_comment.end());
   if (crypto_sign_verify_detached(signature->global.data(), signed_comment.data(), signed_comment.size(),
                                   key->key.data()) != 0) {
-    return Prepared::fail("the update signature's trusted comment does not verify");
+    return fail("the update signature's trusted comment does not verify");
   }
   auto state = std::make_unique<State>();
   state->key = *key;
   state->signature = std::move(*signature);
   crypto_generichash_init(&state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-  return Prepared::ok(SignatureCheck(std::move(state)));
+  return Prepared(SignatureCheck(std::move(state)));
 }
 
 void SignatureCheck::update(std::string_view bytes) {

@@ -17,7 +17,7 @@ class SignatureCheck {
  public:
   // Refuses, before any byte is read: a key or signature not in minisign's form, a signature by
   // another key, and a trusted comment whose global signature does not verify.
-  static platform::Result<SignatureCheck> prepare(std::string_view pubkey_base64,
+  static Result<SignatureCheck> prepare(std::string_view pubkey_base64,
                                                   std::string_view signature_base64);
 
   SignatureCheck(SignatureCheck&&) noexcept;

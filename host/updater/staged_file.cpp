@@ -19,16 +19,16 @@ std::string failed(const std::string& what, const std::filesystem::path& path, i
 
 }  // namespace
 
-platform::Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
-  using Created = platform::Result<StagedFile>;
-  if (target.empty() || !target.has_filename()) return Created::fail("the program's file is not known");
+Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
+  using Created = Result<StagedFile>;
+  if (target.empty() || !target.has_filename()) return fail("the program's file is not known");
   const std::filesystem::path dir = target.parent_path();
   std::string name = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) return Created::fail(failed("cannot write the new version beside", target, errno));
-  return Created::ok(StagedFile(fd, std::filesystem::path(buffer.data()), target));
+  if (fd < 0) return fail(failed("cannot write the new version beside", target, errno));
+  return Created(StagedFile(fd, std::filesystem::path(buffer.data()), target));
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept

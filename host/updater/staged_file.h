@@ -14,7 +14,7 @@ class StagedFile {
  public:
   // Creates the temporary file in the target's directory; fails when that directory cannot be
   // written (a program installed by the package manager under /usr, for one).
-  static platform::Result<StagedFile> create(const std::filesystem::path& target);
+  static Result<StagedFile> create(const std::filesystem::path& target);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;

@@ -72,10 +72,10 @@ struct Updater::Impl {
     return l;
   }
 
-  platform::Result<std::optional<Offer>> check() {
-    using Checked = platform::Result<std::optional<Offer>>;
+  Result<std::optional<Offer>> check() {
+    using Checked = Result<std::optional<Offer>>;
     const auto current = parse_release_version(options.current_version);
-    if (!current) return Checked::fail("this program's version is not a release version: " + options.current_version);
+    if (!current) return fail("this program's version is not a release version: " + options.current_version);
     std::string body;
     const std::string reason = https_get(
         options.endpoint, limits(options.manifest_limit, options.manifest_time_limit),
@@ -84,29 +84,29 @@ struct Updater::Impl {
           return std::string{};
         },
         stop);
-    if (!reason.empty()) return Checked::fail("cannot read the update manifest: " + reason);
+    if (!reason.empty()) return fail("cannot read the update manifest: " + reason);
     auto release = parse_manifest(body);
-    if (!release.value) return Checked::fail(release.error);
-    if (release.value->version <= *current) return Checked::ok(std::nullopt);
-    Offer offer{ids.next(), release.value->version_text, release.value->notes};
+    if (!release.ok()) return fail(release.error());
+    if (release.value().version <= *current) return Checked(std::nullopt);
+    Offer offer{ids.next(), release.value().version_text, release.value().notes};
     std::lock_guard lock(mutex);
-    handles.emplace(offer.rid, std::move(*release.value));
-    return Checked::ok(std::move(offer));
+    handles.emplace(offer.rid, std::move(release.value()));
+    return Checked(std::move(offer));
   }
 
   std::string install(const Release& release, const OnProgress& progress) {
     auto signature = SignatureCheck::prepare(options.pubkey, release.signature);
-    if (!signature.value) return signature.error;
+    if (!signature.ok()) return signature.error();
     auto staged = StagedFile::create(options.target);
-    if (!staged.value) return staged.error;
+    if (!staged.ok()) return staged.error();
     Progress so_far;
     std::uint64_t reported = 0;
     const std::string reason = https_get(
         release.url, limits(options.download_limit, std::nullopt),
         [&](std::string_view piece, std::optional<std::uint64_t> total) {
-          std::string written = staged.value->write(piece);
+          std::string written = staged.value().write(piece);
           if (!written.empty()) return written;
-          signature.value->update(piece);
+          signature.value().update(piece);
           so_far.downloaded += piece.size();
           so_far.total = total;
           if (so_far.downloaded - reported >= kProgressStep) {
@@ -119,8 +119,8 @@ struct Updater::Impl {
     if (!reason.empty()) return "cannot download the update: " + reason;
     if (so_far.downloaded != reported) progress(so_far);
     // The staged file is removed on every return below that is not a success.
-    if (std::string verdict = signature.value->finish(); !verdict.empty()) return verdict;
-    return staged.value->commit();
+    if (std::string verdict = signature.value().finish(); !verdict.empty()) return verdict;
+    return staged.value().commit();
   }
 };
 

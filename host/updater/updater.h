@@ -43,7 +43,7 @@ class Updater {
     std::uint64_t manifest_limit = 1 << 20;
     std::uint64_t download_limit = std::uint64_t{1} << 30;
   };
-  using OnCheck = std::function<void(platform::Result<std::optional<Offer>>)>;
+  using OnCheck = std::function<void(Result<std::optional<Offer>>)>;
   using OnProgress = std::function<void(const Progress&)>;
   // Empty once the new version is in place, else the reason nothing changed.
   using OnInstalled = std::function<void(const std::string& error)>;

@@ -141,21 +141,21 @@ void PlatformCommands::http(const Caller& caller, const std::string& command, co
     auto rid = client.fetch(std::move(request),
                             [scopes](const std::string& address) { return scopes.admits(address); },
                             caller.window_label);
-    return respond(rid.value ? Outcome::success(*rid.value) : Outcome::failure(rid.error));
+    return respond(rid.ok() ? Outcome::success(rid.value()) : Outcome::failure(rid.error()));
   }
   if (command == "fetch_send") {
     const std::uint64_t rid = rid_arg(args, name);
-    return client.send(rid, [&main, respond, rid](platform::Result<platform::HttpHead> head) {
+    return client.send(rid, [&main, respond, rid](Result<platform::HttpHead> head) {
       main.post([respond, rid, head = std::move(head)] {
-        respond(head.value ? Outcome::success(head_json(*head.value, rid)) : Outcome::failure(head.error));
+        respond(head.ok() ? Outcome::success(head_json(head.value(), rid)) : Outcome::failure(head.error()));
       });
     });
   }
   if (command == "fetch_read_body") {
-    return client.read_body(rid_arg(args, name), [&main, respond](platform::Result<platform::BodyPiece> piece) {
+    return client.read_body(rid_arg(args, name), [&main, respond](Result<platform::BodyPiece> piece) {
       main.post([respond, piece = std::move(piece)] {
-        if (!piece.value) return respond(Outcome::failure(piece.error));
-        respond(Outcome::success(json{{"data", base64_encode(piece.value->data)}, {"end", piece.value->end}}));
+        if (!piece.ok()) return respond(Outcome::failure(piece.error()));
+        respond(Outcome::success(json{{"data", base64_encode(piece.value().data)}, {"end", piece.value().end}}));
       });
     });
   }
@@ -171,11 +171,11 @@ void PlatformCommands::update(const Caller& caller, const std::string& command, 
                               const json& args, const Respond& respond) {
   platform::MainThread& main = services_.main_thread;
   if (command == "check") {
-    return services_.updater->check([&main, respond](platform::Result<std::optional<updater::Offer>> result) {
+    return services_.updater->check([&main, respond](Result<std::optional<updater::Offer>> result) {
       main.post([respond, result = std::move(result)] {
-        if (!result.value) return respond(Outcome::failure(result.error));
-        if (!*result.value) return respond(Outcome::success(nullptr));
-        const updater::Offer& offer = **result.value;
+        if (!result.ok()) return respond(Outcome::failure(result.error()));
+        if (!result.value()) return respond(Outcome::success(nullptr));
+        const updater::Offer& offer = *result.value();
         respond(Outcome::success(
             nlohmann::ordered_json{{"rid", offer.rid}, {"version", offer.version}, {"notes", offer.notes}}));
       });

@@ -153,11 +153,11 @@ struct HttpClient::Impl {
       transfers.erase(it);
       t->cancelled = true;
       if (t->on_head) {
-        out.push_back([cb = std::move(t->on_head)] { cb(Result<HttpHead>::fail(kRequestCancelled)); });
+        out.push_back([cb = std::move(t->on_head)] { cb(fail(kRequestCancelled)); });
         t->on_head = nullptr;
       }
       if (t->on_piece) {
-        out.push_back([cb = std::move(t->on_piece)] { cb(Result<BodyPiece>::fail(kRequestCancelled)); });
+        out.push_back([cb = std::move(t->on_piece)] { cb(fail(kRequestCancelled)); });
         t->on_piece = nullptr;
       }
       if (t->sent) queue(Action::remove, t);
@@ -296,7 +296,7 @@ struct HttpClient::Impl {
     if (t.head_given || !t.on_head) return;
     t.head_given = true;
     t.touched = std::chrono::steady_clock::now();
-    out.push_back([cb = std::move(t.on_head), head = t.head] { cb(Result<HttpHead>::ok(head)); });
+    out.push_back([cb = std::move(t.on_head), head = t.head] { cb(Result<HttpHead>(head)); });
     t.on_head = nullptr;
   }
 
@@ -337,13 +337,13 @@ struct HttpClient::Impl {
         t.paused = false;
         queue(Action::resume, t.shared_from_this());
       }
-      out.push_back([cb, piece = std::move(piece)] { cb(Result<BodyPiece>::ok(piece)); });
+      out.push_back([cb, piece = std::move(piece)] { cb(Result<BodyPiece>(piece)); });
     } else if (t.failure) {
       transfers.erase(t.rid);
-      out.push_back([cb, text = *t.failure] { cb(Result<BodyPiece>::fail(text)); });
+      out.push_back([cb, text = *t.failure] { cb(fail(text)); });
     } else {
       transfers.erase(t.rid);
-      out.push_back([cb] { cb(Result<BodyPiece>::ok(BodyPiece{"", true})); });
+      out.push_back([cb] { cb(Result<BodyPiece>(BodyPiece{"", true})); });
     }
   }
 
@@ -352,7 +352,7 @@ struct HttpClient::Impl {
     t.failure = text;
     if (!t.head_given && t.on_head) {
       t.head_given = true;
-      out.push_back([cb = std::move(t.on_head), text] { cb(Result<HttpHead>::fail(text)); });
+      out.push_back([cb = std::move(t.on_head), text] { cb(fail(text)); });
       t.on_head = nullptr;
       transfers.erase(t.rid);
       return;
@@ -420,9 +420,9 @@ HttpClient::~HttpClient() = default;
 
 Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check, std::string owner) {
   if (std::string problem = request_problem(request); !problem.empty())
-    return Result<std::uint64_t>::fail(problem);
+    return fail(problem);
   if (!check || !check(request.url)) {
-    return Result<std::uint64_t>::fail("url not allowed on the configured scope: " + request.url);
+    return fail("url not allowed on the configured scope: " + request.url);
   }
   auto t = std::make_shared<Impl::Transfer>();
   t->impl = impl_.get();
@@ -433,7 +433,7 @@ Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check,
   std::lock_guard lock(impl_->mutex);
   t->rid = impl_->ids().next();
   impl_->transfers[t->rid] = t;
-  return Result<std::uint64_t>::ok(t->rid);
+  return Result<std::uint64_t>(t->rid);
 }
 
 void HttpClient::send(std::uint64_t rid, OnHead on_head) {
@@ -447,7 +447,7 @@ void HttpClient::send(std::uint64_t rid, OnHead on_head) {
       return;
     }
   }
-  on_head(Result<HttpHead>::fail("unknown request " + std::to_string(rid)));
+  on_head(fail("unknown request " + std::to_string(rid)));
 }
 
 void HttpClient::read_body(std::uint64_t rid, OnPiece on_piece) {
@@ -462,7 +462,7 @@ void HttpClient::read_body(std::uint64_t rid, OnPiece on_piece) {
       on_piece = nullptr;
     }
   }
-  if (on_piece) return on_piece(Result<BodyPiece>::fail("unknown request " + std::to_string(rid)));
+  if (on_piece) return on_piece(fail("unknown request " + std::to_string(rid)));
   run_all(out);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/result.h"
 #include "host/platform/plugins/http_request.h"
 #include "host/platform/plugins/resource_ids.h"
 
@@ -29,16 +30,6 @@ struct HttpHead {
 struct BodyPiece {
   std::string data;
   bool end = false;
-};
-
-// A value or the plain error text that replaces it.
-template <class T>
-struct [[nodiscard]] Result {
-  std::optional<T> value;
-  std::string error;
-
-  static Result ok(T v) { return {std::move(v), {}}; }
-  static Result fail(std::string text) { return {std::nullopt, std::move(text)}; }
 };
 
 inline const std::string kRequestCancelled = "Request cancelled";

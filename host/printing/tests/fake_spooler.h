@@ -42,7 +42,7 @@ class FakeSpooler : public Spooler {
     if (before_spool) before_spool();
     std::lock_guard lock(mutex_);
     spooled_.emplace_back(name, std::vector<std::uint8_t>(data.begin(), data.end()));
-    return Status::success();
+    return success();
   }
 
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> spooled() {

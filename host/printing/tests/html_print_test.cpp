@@ -38,7 +38,7 @@ TEST(HtmlPrintArithmetic, PageFitsTheContentAndThePaper) {
       {104, paper(80.1), 80.1},
       {kNaN, paper(80.1), 80.1},
       {104, paper(20), 104},  // 20 mm or less is no paper width
-      {104, Result<PrinterInfo>::failure("printer «x» not found"), 104},
+      {104, fail("printer «x» not found"), 104},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(page_size(c.width_mm, 500, c.metrics).width_inches, c.expected_width_mm / 25.4, 1e-9)

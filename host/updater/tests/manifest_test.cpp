@@ -41,16 +41,16 @@ json manifest() {
 
 TEST(Manifest, TakesThisPlatformsEntry) {
   const auto release = parse_manifest(manifest().dump());
-  ASSERT_TRUE(release.value) << release.error;
-  EXPECT_EQ(release.value->version, (ReleaseVersion{1, 1, 7}));
-  EXPECT_EQ(release.value->version_text, "1.1.7");
-  EXPECT_EQ(release.value->notes, "چاپ سریع‌تر");
-  EXPECT_EQ(release.value->url, "https://zimbrel.example/desktop/Sormelin-POS.AppImage");
-  EXPECT_EQ(release.value->signature, "c2ln");
+  ASSERT_TRUE(release.ok()) << release.error();
+  EXPECT_EQ(release.value().version, (ReleaseVersion{1, 1, 7}));
+  EXPECT_EQ(release.value().version_text, "1.1.7");
+  EXPECT_EQ(release.value().notes, "چاپ سریع‌تر");
+  EXPECT_EQ(release.value().url, "https://zimbrel.example/desktop/Sormelin-POS.AppImage");
+  EXPECT_EQ(release.value().signature, "c2ln");
 
   json without_notes = manifest();
   without_notes.erase("notes");
-  EXPECT_EQ(parse_manifest(without_notes.dump()).value->notes, "");
+  EXPECT_EQ(parse_manifest(without_notes.dump()).value().notes, "");
 }
 
 TEST(Manifest, RefusesWhatCannotBeInstalledWithItsReason) {
@@ -86,8 +86,8 @@ TEST(Manifest, RefusesWhatCannotBeInstalledWithItsReason) {
   };
   for (const auto& [body, reason] : cases) {
     const auto release = parse_manifest(body);
-    EXPECT_FALSE(release.value) << body;
-    EXPECT_EQ(release.error, reason) << body;
+    EXPECT_FALSE(release.ok()) << body;
+    EXPECT_EQ(release.error(), reason) << body;
   }
 }
 

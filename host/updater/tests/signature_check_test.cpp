@@ -71,14 +71,14 @@ TEST(SignatureCheck, AcceptsExactlyTheBytesTheKeySigned) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto check = SignatureCheck::prepare(c.pubkey, c.signature);
-    EXPECT_EQ(!check.value, c.before_reading);
-    std::string refusal = check.error;
-    if (check.value) {
+    EXPECT_EQ(!check.ok(), c.before_reading);
+    std::string refusal = check.ok() ? "" : check.error();
+    if (check.ok()) {
       // Fed in uneven pieces, as a download arrives.
       for (std::size_t at = 0; at < c.message.size(); at += 70001) {
-        check.value->update(std::string_view(c.message).substr(at, 70001));
+        check.value().update(std::string_view(c.message).substr(at, 70001));
       }
-      refusal = check.value->finish();
+      refusal = check.value().finish();
     }
     EXPECT_EQ(refusal, c.refusal);
   }

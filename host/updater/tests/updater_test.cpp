@@ -67,8 +67,8 @@ class UpdaterTest : public ::testing::Test {
     return o;
   }
 
-  platform::Result<std::optional<Offer>> check(Updater& updater) {
-    std::promise<platform::Result<std::optional<Offer>>> answer;
+  Result<std::optional<Offer>> check(Updater& updater) {
+    std::promise<Result<std::optional<Offer>>> answer;
     updater.check([&](auto result) { answer.set_value(std::move(result)); });
     return answer.get_future().get();
   }
@@ -83,8 +83,8 @@ class UpdaterTest : public ::testing::Test {
 
   std::uint64_t offered_rid(Updater& updater) {
     auto offer = check(updater);
-    EXPECT_TRUE(offer.value && *offer.value) << offer.error;
-    return offer.value && *offer.value ? (*offer.value)->rid : 0;
+    EXPECT_TRUE(offer.ok() && offer.value()) << offer.error();
+    return offer.ok() && offer.value() ? offer.value()->rid : 0;
   }
 
   ino_t inode() const {
@@ -124,11 +124,11 @@ TEST_F(UpdaterTest, OffersOnlyAReleaseNewerThanThisProgram) {
   for (const auto& [version, offered] : cases) {
     publish(version, new_program);
     const auto result = check(updater);
-    ASSERT_TRUE(result.value) << version << ": " << result.error;
-    EXPECT_EQ(result.value->has_value(), offered) << version;
-    if (*result.value) {
-      EXPECT_EQ((*result.value)->version, version);
-      EXPECT_EQ((*result.value)->notes, "notes of " + version);
+    ASSERT_TRUE(result.ok()) << version << ": " << result.error();
+    EXPECT_EQ(result.value().has_value(), offered) << version;
+    if (result.value()) {
+      EXPECT_EQ(result.value()->version, version);
+      EXPECT_EQ(result.value()->notes, "notes of " + version);
     }
   }
 }
@@ -145,21 +145,21 @@ TEST_F(UpdaterTest, ACheckFailsWithTheReasonAndTakesIdsFromTheSharedNumbering) {
     published.manifest_status = 404;
   }
   auto result = check(updater);
-  EXPECT_EQ(result.error, "cannot read the update manifest: HTTP 404 for " + server.origin() + "/desktop/latest.json");
+  EXPECT_EQ(result.error(), "cannot read the update manifest: HTTP 404 for " + server.origin() + "/desktop/latest.json");
   {
     std::lock_guard lock(published.mutex);
     published.manifest_status = 200;
     published.manifest = "{\"version\": ";
   }
-  EXPECT_EQ(check(updater).error, "the update manifest is not a JSON object");
+  EXPECT_EQ(check(updater).error(), "the update manifest is not a JSON object");
 
   // A server whose certificate the CA store does not vouch for is never read.
   Updater::Options untrusted = options();
   untrusted.ca_file.clear();
   Updater elsewhere(untrusted, ids);
   result = check(elsewhere);
-  EXPECT_FALSE(result.value);
-  EXPECT_NE(result.error.find("cannot read the update manifest: cannot download"), std::string::npos) << result.error;
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(result.error().find("cannot read the update manifest: cannot download"), std::string::npos) << result.error();
 }
 
 TEST_F(UpdaterTest, InstallsTheSignedBytesAsANewExecutableFile) {
@@ -251,7 +251,7 @@ TEST(StagedFile, RefusesADirectoryThisUserCannotWrite) {
     close(pipe_fds[0]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     const auto staged = StagedFile::create(target);
-    const std::string said = staged.value ? "" : staged.error;
+    const std::string said = staged.ok() ? "" : staged.error();
     (void)!write(pipe_fds[1], said.data(), said.size());
     _exit(0);
   }

@@ -57,11 +57,11 @@ class HttpClientTest : public ::testing::Test {
     std::string body;
     for (int n = 1;; ++n) {
       auto piece = read(client, rid);
-      EXPECT_TRUE(piece.value) << piece.error;
-      if (!piece.value) return body;
-      body += piece.value->data;
-      if (largest) *largest = std::max(*largest, piece.value->data.size());
-      if (piece.value->end) {
+      EXPECT_TRUE(piece.ok()) << piece.error();
+      if (!piece.ok()) return body;
+      body += piece.value().data;
+      if (largest) *largest = std::max(*largest, piece.value().data.size());
+      if (piece.value().end) {
         if (pieces) *pieces = n;
         return body;
       }
@@ -70,8 +70,8 @@ class HttpClientTest : public ::testing::Test {
 
   static std::uint64_t fetch(HttpClient& client, HttpRequest request) {
     auto rid = client.fetch(std::move(request), kAnyWeb);
-    EXPECT_TRUE(rid.value) << rid.error;
-    return rid.value.value_or(0);
+    EXPECT_TRUE(rid.ok()) << rid.error();
+    return rid.ok() ? rid.value() : 0;
   }
 
   static TestCa* ca_;
@@ -86,13 +86,13 @@ TEST_F(HttpClientTest, GivesStatusHeadersAndBodyOverVerifiedTls) {
   HttpClient client(options());
   auto rid = fetch(client, {"GET", server.origin() + "/api/v1/ping?x=1", {}, {}});
   auto head = send(client, rid);
-  ASSERT_TRUE(head.value) << head.error;
-  EXPECT_EQ(head.value->status, 201);
-  EXPECT_EQ(head.value->status_text, "Created");
-  EXPECT_EQ(head.value->url, server.origin() + "/api/v1/ping?x=1");
-  EXPECT_NE(std::find(head.value->headers.begin(), head.value->headers.end(),
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head.value().status, 201);
+  EXPECT_EQ(head.value().status_text, "Created");
+  EXPECT_EQ(head.value().url, server.origin() + "/api/v1/ping?x=1");
+  EXPECT_NE(std::find(head.value().headers.begin(), head.value().headers.end(),
                       std::pair<std::string, std::string>("X-Total", "3")),
-            head.value->headers.end());
+            head.value().headers.end());
   EXPECT_EQ(read_all(client, rid), "{\"ok\":true}");
   EXPECT_EQ(client.held(), 0u);
 }
@@ -105,7 +105,7 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAsGiven) {
   const std::string body("{\"mablagh\":\"1500000\"}\0tail", 27);
   auto rid = fetch(client, {"PUT", server.origin() + "/faktor",
                             {{"X-Device-Token", "tok-1"}, {"Accept", "application/json"}}, body});
-  ASSERT_TRUE(send(client, rid).value);
+  ASSERT_TRUE(send(client, rid).ok());
   auto got = server.requests().at(0);
   EXPECT_EQ(got.method, "PUT");
   EXPECT_EQ(got.target, "/faktor");
@@ -128,7 +128,7 @@ TEST_F(HttpClientTest, StreamsAMultiMegabyteBodyInBoundedPieces) {
   o.piece_limit = 128 * 1024;
   HttpClient client(o);
   auto rid = fetch(client, {"GET", server.origin() + "/big", {}, {}});
-  ASSERT_TRUE(send(client, rid).value);
+  ASSERT_TRUE(send(client, rid).ok());
   std::this_thread::sleep_for(200ms);  // the transfer waits on the full buffer meanwhile
   int pieces = 0;
   std::size_t largest = 0;
@@ -142,7 +142,7 @@ TEST_F(HttpClientTest, CancelBeforeSendingSendsNothing) {
   HttpClient client(options());
   auto rid = fetch(client, {"GET", server.origin() + "/", {}, {}});
   client.cancel(rid);
-  EXPECT_FALSE(send(client, rid).value);
+  EXPECT_FALSE(send(client, rid).ok());
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(server.connections(), 0);
   EXPECT_EQ(client.held(), 0u);
@@ -162,7 +162,7 @@ TEST_F(HttpClientTest, CancelWhileSendingAnswersAtOnceAndDropsTheConnection) {
   client.cancel(rid);
   auto f = head.get_future();
   ASSERT_EQ(f.wait_for(1s), std::future_status::ready);
-  EXPECT_EQ(f.get().error, kRequestCancelled);
+  EXPECT_EQ(f.get().error(), kRequestCancelled);
 }
 
 TEST_F(HttpClientTest, CancelWhileTheBodyArrivesFailsTheWaitingRead) {
@@ -174,12 +174,12 @@ TEST_F(HttpClientTest, CancelWhileTheBodyArrivesFailsTheWaitingRead) {
   }, ca_);
   HttpClient client(options());
   auto rid = fetch(client, {"GET", server.origin() + "/", {}, {}});
-  ASSERT_TRUE(send(client, rid).value);
-  EXPECT_EQ(read(client, rid).value->data, "part");
+  ASSERT_TRUE(send(client, rid).ok());
+  EXPECT_EQ(read(client, rid).value().data, "part");
   std::promise<Result<BodyPiece>> next;
   client.read_body(rid, [&](Result<BodyPiece> r) { next.set_value(std::move(r)); });
   client.cancel(rid);
-  EXPECT_EQ(next.get_future().get().error, kRequestCancelled);
+  EXPECT_EQ(next.get_future().get().error(), kRequestCancelled);
   release.set_value();
 }
 
@@ -195,18 +195,18 @@ TEST_F(HttpClientTest, TheRequestsOfADocumentThatWentAreDroppedWithTheirConnecti
   auto reading = client.fetch({"GET", server.origin() + "/b", {}, {}}, kAnyWeb, "main");
   auto unsent = client.fetch({"GET", server.origin() + "/c", {}, {}}, kAnyWeb, "main");
   auto other = client.fetch({"GET", server.origin() + "/d", {}, {}}, kAnyWeb, "print-0");
-  for (auto* rid : {&mine, &reading, &other}) ASSERT_TRUE(send(client, *rid->value).value);
-  EXPECT_EQ(read(client, *reading.value).value->data, "first");
+  for (auto* rid : {&mine, &reading, &other}) ASSERT_TRUE(send(client, rid->value()).ok());
+  EXPECT_EQ(read(client, reading.value()).value().data, "first");
   std::promise<Result<BodyPiece>> waiting;
-  client.read_body(*reading.value, [&](Result<BodyPiece> r) { waiting.set_value(std::move(r)); });
+  client.read_body(reading.value(), [&](Result<BodyPiece> r) { waiting.set_value(std::move(r)); });
 
   client.cancel_owner("main");
-  EXPECT_EQ(waiting.get_future().get().error, kRequestCancelled);
-  EXPECT_FALSE(send(client, *unsent.value).value);
+  EXPECT_EQ(waiting.get_future().get().error(), kRequestCancelled);
+  EXPECT_FALSE(send(client, unsent.value()).ok());
   EXPECT_EQ(client.held(), 1u) << "the other window's request stays";
   for (int i = 0; i < 200 && closed < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(closed.load(), 2);
-  EXPECT_TRUE(read(client, *other.value).value);
+  EXPECT_TRUE(read(client, other.value()).ok());
 }
 
 TEST_F(HttpClientTest, ARequestNobodyReadsIsDroppedAfterTheUnreadLimit) {
@@ -226,11 +226,11 @@ TEST_F(HttpClientTest, ARequestNobodyReadsIsDroppedAfterTheUnreadLimit) {
   auto unread = fetch(client, {"GET", server.origin() + "/unread", {}, {}});
   auto slow = fetch(client, {"GET", server.origin() + "/slow", {}, {}});
   auto never_sent = fetch(client, {"GET", server.origin() + "/never", {}, {}});
-  ASSERT_TRUE(send(client, unread).value);
-  ASSERT_TRUE(send(client, slow).value);
-  EXPECT_EQ(read(client, slow).value->data, "late") << "a waiting read is never dropped";
-  EXPECT_FALSE(read(client, unread).value);
-  EXPECT_FALSE(send(client, never_sent).value);
+  ASSERT_TRUE(send(client, unread).ok());
+  ASSERT_TRUE(send(client, slow).ok());
+  EXPECT_EQ(read(client, slow).value().data, "late") << "a waiting read is never dropped";
+  EXPECT_FALSE(read(client, unread).ok());
+  EXPECT_FALSE(send(client, never_sent).ok());
   for (int i = 0; i < 200 && closed < 1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GE(closed.load(), 1) << "the unread request's connection was closed";
 }
@@ -253,15 +253,15 @@ TEST_F(HttpClientTest, RedirectToAnotherOriginDropsTheDeviceToken) {
 
   auto rid = fetch(client, {"GET", first.origin() + "/same", headers, {}});
   auto head = send(client, rid);
-  ASSERT_TRUE(head.value) << head.error;
-  EXPECT_EQ(head.value->url, first.origin() + "/final");
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head.value().url, first.origin() + "/final");
   EXPECT_EQ(read_all(client, rid), "home");
   EXPECT_EQ(first.requests().at(1).headers["x-device-token"], "secret");
 
   rid = fetch(client, {"POST", first.origin() + "/away", headers, std::string("{}")});
   head = send(client, rid);
-  ASSERT_TRUE(head.value) << head.error;
-  EXPECT_EQ(head.value->url, other.origin() + "/land");
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head.value().url, other.origin() + "/land");
   EXPECT_EQ(read_all(client, rid), "landed");
   auto landed = other.requests().at(0);
   EXPECT_EQ(landed.method, "GET") << "302 after POST goes on as GET";
@@ -279,8 +279,8 @@ TEST_F(HttpClientTest, RedirectOutsideTheScopeIsRefused) {
   const std::string origin = server.origin();
   auto rid = client.fetch({"GET", origin + "/", {}, {}},
                           [&](const std::string& url) { return url.rfind(origin, 0) == 0; });
-  ASSERT_TRUE(rid.value);
-  EXPECT_EQ(send(client, *rid.value).error,
+  ASSERT_TRUE(rid.ok());
+  EXPECT_EQ(send(client, rid.value()).error(),
             "url not allowed on the configured scope: http://127.0.0.1:9/elsewhere");
   EXPECT_EQ(client.held(), 0u);
 }
@@ -293,8 +293,8 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeLimi
   auto rid = fetch(client, {"GET", silent.origin() + "/", {}, {}});
   const auto start = std::chrono::steady_clock::now();
   auto head = send(client, rid);
-  EXPECT_FALSE(head.value);
-  EXPECT_NE(head.error.find("time"), std::string::npos) << head.error;  // "... timed out", "... timeout"
+  EXPECT_FALSE(head.ok());
+  EXPECT_NE(head.error().find("time"), std::string::npos) << head.error();  // "... timed out", "... timeout"
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
@@ -304,8 +304,8 @@ TEST_F(HttpClientTest, RefusesACertificateTheSystemStoreDoesNotTrust) {
   }, ca_);
   HttpClient client;  // the system's CA store
   auto head = send(client, fetch(client, {"GET", server.origin() + "/", {}, {}}));
-  EXPECT_FALSE(head.value);
-  EXPECT_FALSE(head.error.empty());
+  EXPECT_FALSE(head.ok());
+  EXPECT_FALSE(head.error().empty());
 }
 
 TEST_F(HttpClientTest, PlainHttpAndEmptyAnswersWork) {
@@ -315,8 +315,8 @@ TEST_F(HttpClientTest, PlainHttpAndEmptyAnswersWork) {
   HttpClient client(options());
   auto rid = fetch(client, {"DELETE", server.origin() + "/sefaresh/1", {}, {}});
   auto head = send(client, rid);
-  ASSERT_TRUE(head.value) << head.error;
-  EXPECT_EQ(head.value->status, 204);
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head.value().status, 204);
   EXPECT_EQ(read_all(client, rid), "");
   EXPECT_EQ(server.requests().at(0).method, "DELETE");
 }
@@ -335,8 +335,8 @@ TEST_F(HttpClientTest, RefusesBeforeSendingWhatCannotBeSentSafely) {
   };
   for (const auto& c : cases) {
     auto rid = client.fetch(c.request, kAnyWeb);
-    EXPECT_FALSE(rid.value);
-    EXPECT_EQ(rid.error, c.error);
+    EXPECT_FALSE(rid.ok());
+    EXPECT_EQ(rid.error(), c.error);
   }
   EXPECT_EQ(client.held(), 0u);
 }
