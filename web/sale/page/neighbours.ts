@@ -1,6 +1,6 @@
 // The pieces of the sale screen that plug into the sale page, in one place. Lines that still name
 // a stand-in are switched to the real piece once it exists; each keeps the contract in ./context.
-export { injectSaleSubmission } from './stand-ins/submission';
+export { injectSaleSubmission } from './submission/inject-submission';
 export { injectTableOrders } from './tables/table-orders';
 export { injectProductEntry } from './stand-ins/product-entry';
 export { FavouritesStripComponent } from '../favourites';

@@ -48,7 +48,7 @@ describe('SalePage', () => {
         { provide: DeviceApiService, useValue: {} },
         {
           provide: DeviceSessionService,
-          useValue: { dastgah, posDevices: signal([]), company: signal(null), applyTanzimat: async () => undefined },
+          useValue: { dastgah, posDevices: signal([]), company: signal(null), deactivated: signal(false), applyTanzimat: async () => undefined },
         },
         { provide: OperatorSessionService, useValue: { operator: signal({ id: 'k1', naghsh: 'sandoghdar' }) } },
         { provide: ManagerApprovalService, useValue: { requireApproval: vi.fn(async () => null) } },

@@ -38,6 +38,7 @@ import { FavouritesStripComponent, injectProductEntry, injectSaleSubmission, inj
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
+import { CANCEL_MESSAGE } from './submission/texts';
 
 /**
  * The sale screen: the cart on the left, the payment on the right, in the table layout, the tile
@@ -51,6 +52,7 @@ import { SaleKeyHandling } from './sale-keys';
     CameraScanButtonComponent,
     CardOverlayComponent,
     CartPanelComponent,
+    ConfirmDialogComponent,
     CustomerPickerDialogComponent,
     FavouritesStripComponent,
     LineCardsComponent,
@@ -58,7 +60,6 @@ import { SaleKeyHandling } from './sale-keys';
     LoadingOverlayComponent,
     MoneyInputDirective,
     PaymentDialogComponent,
-    ConfirmDialogComponent,
     PaymentPanelComponent,
     PictureComponent,
     PosIconComponent,
@@ -138,6 +139,7 @@ export class SalePage implements SalePageContext, CardChargePage {
   protected readonly zeroPrice = isZeroPrice;
   protected readonly qtyShown = shownQuantity;
   protected readonly partyLabel = shownPartyLabel;
+  protected readonly cancelMessage = CANCEL_MESSAGE;
 
   constructor() {
     this.customer.focusEntry = () => this.focusBarcode();

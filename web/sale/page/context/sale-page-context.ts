@@ -1,8 +1,10 @@
 import type { Signal, WritableSignal } from '@angular/core';
 
 import type { PaymentPanelComponent } from '../../../payment';
+import type { CardChargeLoop } from '../../../payment/card';
 import type { CartService } from '../../../sale-core';
 import type { Kala } from '../../../store';
+import type { SaleTableOrders } from './seams';
 
 /** What the pieces of the sale page read and set of the page they work in. */
 export interface SalePageContext {
@@ -15,6 +17,10 @@ export interface SalePageContext {
   readonly loading: Signal<boolean>;
   readonly tileLayout: Signal<boolean>;
   readonly isPhone: Signal<boolean>;
+  /** Made after the pieces: read it only once the page is running. */
+  readonly cardLoop: CardChargeLoop;
+  /** Made after the submission: read it only once the page is running. */
+  readonly tables: SaleTableOrders;
   /** A submission or provisional save is running. */
   submitting(): boolean;
   /** The payment panel of the table layout, while it is shown. */

@@ -22,6 +22,12 @@ export interface SaleSubmission {
   submitNew(): void;
   saveMovaghat(): void;
   cancelSale(): void;
+  /** The cancel confirmation is shown; `confirmCancel` empties the cart, `dismissCancel` keeps it. */
+  readonly cancelAsked: Signal<boolean>;
+  confirmCancel(): void;
+  dismissCancel(): void;
+  /** The success notice of the last save, while it shows. */
+  readonly notice: Signal<{ shomare: string; change: string | null } | null>;
   printLastReceipt(): void;
   printReceipt(): void;
   openPay(): void;

@@ -1,0 +1,96 @@
+import { Injector, inject, type Signal } from '@angular/core';
+import { toSignal } from '@angular/core/rxjs-interop';
+import { ActivatedRoute, Router } from '@angular/router';
+import { map } from 'rxjs';
+
+import { ManagerApprovalService, OperatorSessionService } from '../../../access';
+import { CardReaderService } from '../../../payment/card';
+import { POS_PRINTER, ReceiptPromptService, exitSlipFromSale, saleReceiptView, type PrintContext } from '../../../print';
+import { SaleBuilderService, type Sale } from '../../../sale-core';
+import { readHavaleMode, type ServerId } from '../../../store';
+import { AuditService, DeviceSessionService } from '../../../sync';
+import { ShiftService } from '../../../shift';
+import { CreditCheckService, SaleCustomerModel } from '../../customer';
+import type { SalePageContext } from '../context';
+import { SaleSubmissionModel } from './sale-submission';
+
+/** The page's submission, wired to the real services. Call in the page's injection context. */
+export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel {
+  const session = inject(DeviceSessionService);
+  const operators = inject(OperatorSessionService);
+  const prompt = inject(ReceiptPromptService);
+  // The app provides the printer; it is looked up when a print starts, not when the page opens.
+  const injector = inject(Injector);
+  const printer = () => injector.get(POS_PRINTER);
+  const builder = inject(SaleBuilderService);
+  const approval = inject(ManagerApprovalService);
+  const audit = inject(AuditService);
+  const credit = inject(CreditCheckService);
+  const customer = inject(SaleCustomerModel);
+  const shift = inject(ShiftService);
+  const cardReader = inject(CardReaderService);
+  const router = inject(Router);
+  const returnMode: Signal<boolean> = toSignal(
+    inject(ActivatedRoute).queryParamMap.pipe(map((q) => q.get('returnNoInvoice') === '1')),
+    { initialValue: false },
+  );
+
+  const printContext = (customerLabel: string): PrintContext => {
+    const byId = new Map(page.kalaList().map((k) => [String(k.id), k]));
+    return {
+      companyName: session.company()?.name ?? '',
+      dastgahName: session.dastgah()?.name ?? '',
+      karbarName: operators.operator()?.name ?? '',
+      customerLabel,
+      anbarName: session.dastgah()?.anbarName ?? null,
+      kalaNameOf: (kalaId: ServerId) => {
+        const kala = byId.get(String(kalaId));
+        return kala ? { name: kala.name, vahedName: kala.vahedName ?? '' } : { name: String(kalaId), vahedName: '' };
+      },
+    };
+  };
+  const slipOf = (sale: Sale, ctx: PrintContext) => {
+    const mode = sale.havaleMode ?? readHavaleMode(session.dastgah());
+    return mode === 'harForosh' && sale.shomareGhabzDastgah ? exitSlipFromSale(sale, ctx) : null;
+  };
+
+  return new SaleSubmissionModel(
+    {
+      cart: page.cart,
+      pageError: page.pageError,
+      panel: () => page.paymentPanel(),
+      loading: () => page.loading(),
+      focusBarcode: () => page.focusBarcode(),
+      tableMode: () => page.tables.tableMode(),
+      returnMode,
+      leaveReturnMode: () => void router.navigateByUrl('/sale', { replaceUrl: true }),
+      deactivated: () => session.deactivated(),
+      hasOpenShift: () => shift.hasOpenShift(),
+      marketerBlocked: () => customer.bazaryabGenericBlocked(),
+      operator: () => operators.operator(),
+      promptOpen: () => prompt.receipt() !== null,
+      promptBusy: () => prompt.busy(),
+      ask: (receipt, slip, options) => prompt.ask(receipt, slip, options),
+      printReceipt: (view) => printer().printReceipt(view),
+      printExitSlip: (view) => printer().printExitSlip(view),
+      receiptOf: (sale, customerLabel) => {
+        const ctx = printContext(customerLabel);
+        return { receipt: saleReceiptView(sale, ctx), slip: slipOf(sale, ctx) };
+      },
+      validateCart: (cart, payments) => void builder.validateCart(cart, payments, 'ghatei'),
+      finalizeSale: (cart, payments, options) => builder.finalizeSale(cart, payments, options),
+      requireApproval: (reason) => approval.requireApproval(reason),
+      audit: (action, id, before, after, approverId) =>
+        audit.log(action, 'faktor', id, before as Record<string, unknown> | null, after as Record<string, unknown> | null, approverId),
+      creditCheck: (amount) => credit.check(page.cart.customerId(), page.cart.customerClientUuid(), amount),
+      chargeCardReaders: (payments) => page.cardLoop.chargeCardReaders(payments),
+      markUsed: (ids, saleClientUuid) => cardReader.markUsed(ids, saleClientUuid),
+      dropCardOrderRef: () => page.cardLoop.dropCardOrderRef(),
+      // The cart tabs empty their own active tab once they exist; the cart is emptied above.
+      clearActiveTab: () => undefined,
+      setTimer: (run, ms) => setTimeout(run, ms),
+      clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    },
+    returnMode,
+  );
+}

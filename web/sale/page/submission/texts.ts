@@ -1,0 +1,25 @@
+export const MARKETER_NEEDS_PARTY = 'فروش بازاریاب باید طرف حساب مشخص داشته باشد';
+export const OPEN_A_SHIFT = 'ابتدا یک شیفت باز کنید (منوی «شیفت»).';
+export const MISSING_PRICE = 'قیمت فروش ردیفهای قرمز را در فاکتور وارد کنید.';
+export const QTY_NOT_POSITIVE = 'تعداد باید مثبت باشد.';
+export const RETURN_REFUSED = 'برگشت بدون فاکتور بدون تأیید مدیر لغو شد.';
+export const DISCOUNT_REFUSED = 'تخفیف بیش از سقف بدون تأیید مدیر لغو شد.';
+export const CREDIT_REFUSED = 'نسیهٔ بیش از سقف اعتبار بدون تأیید مدیر لغو شد.';
+export const SAVE_FAILED = 'ثبت فروش ناموفق بود؛ سبد حفظ شده است. دوباره تلاش کنید.';
+export const SAVE_FAILED_TILE = 'ثبت فروش ناموفق بود؛ سبد محفوظ است.';
+export const MOVAGHAT_FAILED = 'ثبت موقت ناموفق بود؛ سبد حفظ شده است.';
+export const TABLE_CLOSE_FAILED = 'فروش ثبت شد؛ بستن سفارش میز ناموفق بود. همگامسازی را بررسی کنید.';
+export const REPRINT_FAILED = 'چاپ رسید ناموفق بود؛ فروش ثبتشده محفوظ است.';
+export const REASON_RETURN = 'برگشت بدون فاکتور';
+export const REASON_DISCOUNT = 'تخفیف بیش از سقف اپراتور';
+export const REASON_CREDIT = 'نسیه بیش از سقف اعتبار مشتری';
+export const CANCEL_TITLE = 'انصراف از فروش جاری؟';
+export const CANCEL_MESSAGE =
+  'سبد فعلی خالی میشود و قابل بازگشت نیست؛ در صورت نیاز، بهجای انصراف «نگهداشت» را بزنید.';
+export const NOTICE_MS = 3800;
+
+/** The error's own sentence, unless it is empty or one of the builder's codes. */
+export function saveErrorMessage(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message && !error.message.startsWith('INVALID_')) return error.message;
+  return fallback;
+}
