@@ -2,5 +2,5 @@
 // a stand-in are switched to the real piece once it exists; each keeps the contract in ./context.
 export { injectSaleSubmission } from './submission/inject-submission';
 export { injectTableOrders } from './tables/table-orders';
-export { injectProductEntry } from './stand-ins/product-entry';
+export { injectProductEntry, NumericKeypadDialogComponent } from '../entry';
 export { FavouritesStripComponent } from '../favourites';

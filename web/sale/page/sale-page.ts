@@ -34,7 +34,13 @@ import { CartPanelComponent, LineCardsComponent, LineSheetComponent, ProductGrid
 import type { SalePageContext } from './context';
 import { injectLineEditor, shownQuantity } from './line-editor';
 import { kalaIndex, lineTotalsList, stockWarnings, tedadSum } from './line-rules';
-import { FavouritesStripComponent, injectProductEntry, injectSaleSubmission, injectTableOrders } from './neighbours';
+import {
+  FavouritesStripComponent,
+  injectProductEntry,
+  injectSaleSubmission,
+  injectTableOrders,
+  NumericKeypadDialogComponent,
+} from './neighbours';
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
@@ -55,6 +61,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     ConfirmDialogComponent,
     CustomerPickerDialogComponent,
     FavouritesStripComponent,
+    NumericKeypadDialogComponent,
     LineCardsComponent,
     LineSheetComponent,
     LoadingOverlayComponent,

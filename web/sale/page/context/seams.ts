@@ -59,6 +59,10 @@ export interface ProductEntry {
   readonly pendingVazniKala: Signal<Kala | null>;
   onBarcode(text: string): Promise<void>;
   addPicked(kala: Kala, qty: string | null): void;
+  /** The keypad confirmed a quantity (three decimals) for the waiting item. */
+  onVazniKeypadSubmit(qty: string): void;
+  /** The keypad was cancelled: the waiting item is dropped. */
+  cancelPendingVazni(): void;
   /** The camera's handler. */
   scanToCart(code: string): Promise<ScanResult>;
 }

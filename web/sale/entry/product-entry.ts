@@ -1,0 +1,146 @@
+import { inject, signal } from '@angular/core';
+
+import { normalizeDigits, quantityText, readQuantity, toFa } from '../../sale-core';
+import { POS_STORE, type Kala } from '../../store';
+import { DeviceSessionService } from '../../sync';
+import type { ScanResult } from '../camera';
+import { addToCart, type ProductEntry, type SalePageContext } from '../page/context';
+import { parseQtyPrefix } from '../search';
+import { quantityAsNumber } from '../widgets';
+import { parseScaleBarcode, scaleBarcodeQty } from './scale-barcode';
+
+const NO_CODE = 'کد کالا را پس از «*» وارد کنید.';
+const NOT_FOUND = 'کالا با این بارکد یا کد پیدا نشد.';
+const READ_FAILED = 'خواندن کالا ناموفق بود؛ دوباره تلاش کنید.';
+const WHOLE_ONLY = 'این کالا به تعداد صحیح فروخته میشود.';
+const NOT_POSITIVE = 'تعداد باید مثبت باشد.';
+const NOT_ADDED = 'کالا به فاکتور اضافه نشد.';
+
+/** A quantity that is 0 once written with three decimals would be refused when the sale is built. */
+const isPositiveQty = (qty: string) => {
+  const scaled = readQuantity(qty);
+  return scaled !== null && scaled > 0n && quantityText(scaled) !== '0.000';
+};
+
+/**
+ * Codes, picks, weighed items and the camera. Codes are looked up one at a time in the order they
+ * arrived: a scanner fires faster than a store miss is found, and a dropped code is a missed item.
+ */
+export function injectProductEntry(page: SalePageContext): ProductEntry {
+  const store = inject(POS_STORE);
+  const session = inject(DeviceSessionService);
+  const barcodeResolving = signal(false);
+  const pendingVazniKala = signal<Kala | null>(null);
+  let queued = 0;
+  let tail: Promise<unknown> = Promise.resolve();
+
+  /** Runs a job after every job queued before it; `barcodeResolving` holds while any is waiting. */
+  const serial = <T>(job: () => Promise<T>): Promise<T> => {
+    queued++;
+    barcodeResolving.set(true);
+    const run = tail.then(job).finally(() => {
+      if (--queued === 0) barcodeResolving.set(false);
+      page.focusBarcode();
+    });
+    tail = run.catch(() => undefined);
+    return run;
+  };
+
+  const add = (kala: Kala, qty: string, price?: string) => {
+    try {
+      if (price === undefined) addToCart(page.cart, kala, qty);
+      else page.cart.addKala(kala, qty, price);
+    } catch (err) {
+      page.pageError.set(err instanceof Error && err.message ? err.message : NOT_ADDED);
+    }
+  };
+
+  /** The whole-number rule, then the keypad for a weighed item without a quantity. */
+  const place = (kala: Kala, qty: string | null) => {
+    if (qty !== null && qty.includes('.') && !kala.vazni) {
+      page.pageError.set(WHOLE_ONLY);
+      qty = null;
+    }
+    if (qty !== null && !isPositiveQty(qty)) {
+      page.pageError.set(NOT_POSITIVE);
+      return;
+    }
+    if (kala.vazni && qty === null) pendingVazniKala.set(kala);
+    else add(kala, qty ?? '1');
+  };
+
+  /** A scale label for a known item; false when the code is no label or names no item. */
+  const tryScaleLabel = async (code: string): Promise<boolean> => {
+    const device = session.dastgah();
+    const label = device ? parseScaleBarcode(code, device) : null;
+    if (!device || !label) return false;
+    const kala = await store.findKalaByCode(label.kalaCode);
+    if (!kala) return false;
+    const { qty, price } = scaleBarcodeQty(label.rawValue, device.tarazuNoe, device.tarazuAshar, kala.sellPrice);
+    if (!isPositiveQty(qty)) page.pageError.set(NOT_POSITIVE);
+    else add(kala, qty, price);
+    return true;
+  };
+
+  const lookUp = async (text: string) => {
+    page.pageError.set('');
+    const prefix = parseQtyPrefix(text);
+    const code = normalizeDigits(prefix ? prefix.rest : text).trim();
+    if (!code) {
+      if (prefix) page.pageError.set(NO_CODE);
+      return;
+    }
+    try {
+      if (!prefix && (await tryScaleLabel(code))) return;
+      const kala = (await store.findKalaByBarcode(code)) ?? (await store.findKalaByCode(code));
+      if (!kala) page.pageError.set(NOT_FOUND);
+      else place(kala, prefix?.qty ?? null);
+    } catch (err) {
+      console.error('[sale] looking up a code failed', err);
+      page.pageError.set(READ_FAILED);
+    }
+  };
+
+  const onBarcode = (text: string): Promise<void> => {
+    if (page.submitting()) return Promise.resolve();
+    return serial(() => lookUp(text));
+  };
+
+  const closeKeypad = () => {
+    pendingVazniKala.set(null);
+    page.focusBarcode();
+  };
+
+  return {
+    barcodeResolving: barcodeResolving.asReadonly(),
+    pendingVazniKala: pendingVazniKala.asReadonly(),
+    onBarcode,
+    addPicked: (kala, qty) => {
+      if (page.submitting()) return;
+      page.pageError.set('');
+      place(kala, qty);
+      page.focusBarcode();
+    },
+    onVazniKeypadSubmit: (qty) => {
+      const kala = pendingVazniKala();
+      if (kala) add(kala, qty);
+      closeKeypad();
+    },
+    cancelPendingVazni: closeKeypad,
+    scanToCart: (code): Promise<ScanResult> => {
+      if (page.submitting()) return Promise.resolve({ ok: false, message: NOT_ADDED });
+      // The lines are noted when this code's own turn comes, so a code queued before it is not reported as its line.
+      return serial(async (): Promise<ScanResult> => {
+        const before = new Map(page.cart.lines().map((l) => [l.clientUuid, l.teadad]));
+        const pendingBefore = pendingVazniKala();
+        await lookUp(code);
+        const waiting = pendingVazniKala();
+        if (waiting && waiting !== pendingBefore) return { ok: true, message: `«${waiting.name}» وزنی است؛ مقدار را وارد کنید.`, close: true };
+        if (page.pageError()) return { ok: false, message: page.pageError() };
+        const changed = page.cart.lines().find((l) => before.get(l.clientUuid) !== l.teadad);
+        if (!changed) return { ok: false, message: NOT_ADDED };
+        return { ok: true, message: `${changed.kalaName} · تعداد ${toFa(quantityAsNumber(changed.teadad) ?? changed.teadad)}` };
+      });
+    },
+  };
+}
