@@ -1,9 +1,13 @@
-import { DestroyRef, computed, effect, inject, signal, untracked } from '@angular/core';
+import { DestroyRef, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
 import { ActivatedRoute, Router } from '@angular/router';
 
+import { OperatorSessionService } from '../../../access';
+import { POS_PRINTER } from '../../../print';
+import { DeviceSessionService } from '../../../sync';
 import { HeldOrdersService } from '../../held-orders.service';
 import { CartSnapshot, HeldOrder, POS_STORE } from '../../../store';
 import type { SalePageContext, SaleTableOrders } from '../context';
+import { planKitchenSend } from './kitchen-send';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
 import { TableOrderQueue } from './table-order-queue';
 
@@ -13,6 +17,12 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly router = inject(Router);
   readonly held = inject(HeldOrdersService);
   private readonly queue = new TableOrderQueue(this.store);
+  // Taken when a send runs: the printer service is only needed on a table.
+  private readonly injector = inject(Injector);
+  private readonly device = inject(DeviceSessionService);
+  private readonly operator = inject(OperatorSessionService);
+  /** A send is printing; a second press is ignored rather than printing every ticket twice. */
+  readonly sending = signal(false);
 
   readonly activeMizName = signal<string | null>(null);
   readonly tableOrderId = signal<number | null>(null);
@@ -99,6 +109,51 @@ export class SaleTableOrdersModel implements SaleTableOrders {
    */
   persistTableOrder(name: string, cart: CartSnapshot = this.page.cart.snapshot()): Promise<void> {
     return this.queue.save(name, cart, { ...this.tableSentQty() });
+  }
+
+  /**
+   * Prints, station after station, what the kitchen has not had yet. Each ticket's lines count as
+   * sent as soon as it printed, so a retry after a failure prints only the stations that did not.
+   */
+  async sendToKitchen(): Promise<void> {
+    const mizName = this.activeMizName();
+    if (!mizName || this.sending() || this.page.submitting()) return;
+    this.sending.set(true);
+    try {
+      const plan = planKitchenSend(this.page.cart.lines(), this.tableSentQty(), this.page.kalaList(), await this.store.allIstgah());
+      const commit = (ids: readonly string[]) => {
+        this.tableSentQty.update((sent) => {
+          const next = { ...sent };
+          for (const id of ids) next[id] = plan.sentAfter[id];
+          return next;
+        });
+      };
+      commit(plan.settledIds);
+      for (const ticket of plan.tickets) {
+        try {
+          await this.injector.get(POS_PRINTER).printKitchenTicket({
+            istgahName: ticket.istgah.name,
+            mizName,
+            shomareDastgah: this.device.dastgah()?.code ?? '',
+            karbarName: this.operator.operator()?.name ?? '',
+            tarikh: new Date().toISOString(),
+            lines: ticket.lines,
+          });
+        } catch (err) {
+          console.error('[miz] kitchen ticket failed', err);
+          this.page.pageError.set(`چاپ سفارش ${ticket.istgah.name} ناموفق بود؛ دوباره ارسال کنید.`);
+          return;
+        }
+        commit(ticket.lineIds);
+        await this.persistTableOrder(mizName);
+      }
+    } catch (err) {
+      console.error('[miz] sending to the kitchen failed', err);
+      this.page.pageError.set('ارسال به آشپزخانه ناموفق بود.');
+    } finally {
+      this.sending.set(false);
+      if (this.activeMizName() === mizName) await this.persistTableOrder(mizName);
+    }
   }
 
   /** Ends table mode after the sale was settled and deletes the order once pending saves are in. */
