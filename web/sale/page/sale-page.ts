@@ -29,6 +29,8 @@ import { OverlayBackStack, PhoneService } from '../phone';
 import { PictureComponent } from '../pictures';
 import { ProductTypeaheadComponent, type TypeaheadPick } from '../search';
 import { ShortcutService } from '../shortcuts';
+import { ShortcutsPopoverComponent } from '../shortcuts-popover';
+import { TanzimatDialogComponent } from '../display-settings';
 import { TanzimatService } from '../tanzimat';
 import { CartPanelComponent, LineCardsComponent, LineSheetComponent, ProductGridComponent, isZeroPrice } from '../widgets';
 import type { SalePageContext } from './context';
@@ -62,6 +64,8 @@ import { CANCEL_MESSAGE } from './submission/texts';
     CustomerPickerDialogComponent,
     FavouritesStripComponent,
     NumericKeypadDialogComponent,
+    ShortcutsPopoverComponent,
+    TanzimatDialogComponent,
     LineCardsComponent,
     LineSheetComponent,
     LoadingOverlayComponent,
@@ -84,6 +88,8 @@ export class SalePage implements SalePageContext, CardChargePage {
   protected readonly session = inject(DeviceSessionService);
   protected readonly shortcuts = inject(ShortcutService);
   protected readonly tz = inject(TanzimatService);
+  readonly showShortcuts = signal(false);
+  readonly showTanzimat = signal(false);
   private readonly prompt = inject(ReceiptPromptService);
   protected readonly heldOrders = inject(HeldOrdersService);
   protected readonly customer = inject(SaleCustomerModel);
@@ -193,6 +199,16 @@ export class SalePage implements SalePageContext, CardChargePage {
   }
 
   /** After the next render, and only when nothing else holds the keyboard: the search box. */
+  closeShortcuts(): void {
+    this.showShortcuts.set(false);
+    this.focusBarcode();
+  }
+
+  closeTanzimat(): void {
+    this.showTanzimat.set(false);
+    this.focusBarcode();
+  }
+
   focusBarcode(): void {
     afterNextRender(
       () => {
@@ -291,7 +307,9 @@ export class SalePage implements SalePageContext, CardChargePage {
       this.prompt.receipt() !== null ||
       this.submission.showPayment() ||
       this.customer.showCustomerPicker() ||
-      this.entry.pendingVazniKala() !== null
+      this.entry.pendingVazniKala() !== null ||
+      this.showShortcuts() ||
+      this.showTanzimat()
     );
   }
 }
