@@ -23,10 +23,13 @@ export interface OrderParty {
  * device's default party. Ids are compared as text because the server may send either form.
  */
 export function hasNamedCustomer(party: OrderParty, defaultCustomerId: ServerId | null | undefined): boolean {
-  if (party.customerClientUuid) return true;
+  const fallback = idText(defaultCustomerId ?? null);
   const id = idText(party.customerId);
-  if (id === null || id === undefined || id === '') return false;
-  return id !== idText(defaultCustomerId ?? null);
+  // A pulled party's clientUuid is its server id, so the default party picked from the list
+  // carries one too and must still count as no party.
+  if (fallback !== null && (id === fallback || party.customerClientUuid === fallback)) return false;
+  if (party.customerClientUuid) return true;
+  return id !== null && id !== undefined && id !== '';
 }
 
 const WHOLE = /^\d+$/;

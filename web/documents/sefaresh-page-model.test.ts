@@ -46,6 +46,8 @@ function setUp(options: { cap?: number | null; approve?: boolean; update?: boole
     deleteUnsentPishFaktor: vi.fn(async () => true),
     refreshCounts: vi.fn(async () => undefined),
     pushNow: vi.fn(async () => undefined),
+    createLocalCustomer: vi.fn(async () => { throw new Error('unused'); }),
+    print: vi.fn(async () => undefined),
     uuid: () => 'u-1',
     now: () => new Date('2026-01-02T03:04:05Z'),
   };
@@ -64,6 +66,7 @@ describe('saving an order', () => {
     asks: boolean;
   }[] = [
     { name: 'the default party given as text', party: ['100', null], line: { teadad: '1', price: '1000', takhfif: '0' }, error: CUSTOMER_REQUIRED, asks: false },
+    { name: 'the default party picked from the list', party: ['100', '100'], line: { teadad: '1', price: '1000', takhfif: '0' }, error: CUSTOMER_REQUIRED, asks: false },
     { name: 'no party', party: [null, null], line: { teadad: '1', price: '1000', takhfif: '0' }, error: CUSTOMER_REQUIRED, asks: false },
     { name: 'a party made on the device', party: [null, 'c-local'], line: { teadad: '1', price: '1000', takhfif: '0' }, error: '', asks: false },
     { name: 'price 0', party: ['200', null], line: { teadad: '1', price: '0', takhfif: '0' }, error: PRICE_REQUIRED, asks: false },

@@ -16,8 +16,10 @@ import {
   OVER_CAP_REASON,
   OVER_CAP_REFUSED,
   partyName,
+  PRINT_FAILED,
   SAVE_FAILED,
 } from './sefaresh-order';
+import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
 
 export const NOT_FOUND = 'کالایی با این بارکد یا کد پیدا نشد.';
 
@@ -38,6 +40,9 @@ export interface SefareshPageDeps {
   deleteUnsentPishFaktor(id: number): Promise<boolean>;
   refreshCounts(): Promise<void>;
   pushNow(): Promise<void>;
+  createLocalCustomer(request: NewCustomerRequest): Promise<Customer>;
+  /** Builds the printed order from the page's context and prints it. */
+  print(order: PishFaktor, partyName: string, lookup: (kalaId: ServerId) => { name: string; vahedName: string }): Promise<void>;
   uuid(): string;
   now(): Date;
 }
@@ -198,6 +203,33 @@ export class SefareshPageModel {
     this.editing.set(order);
     this.error.set('');
     return true;
+  }
+
+  /** The picker's answer: the default row, or any row without ids, means no party. */
+  choose(pick: CustomerPick): void {
+    if (pick.id === null && pick.clientUuid === null) this.cart.setCustomer(null, null, NO_PARTY_LABEL);
+    else this.cart.setCustomer(pick.id, pick.clientUuid, pick.label);
+  }
+
+  async createParty(request: NewCustomerRequest): Promise<void> {
+    const party = await this.deps.createLocalCustomer(request);
+    await this.reloadParties();
+    if (party.id !== null && party.id !== undefined) this.cart.setCustomer(party.id, null, party.name);
+    else this.cart.setCustomer(null, party.clientUuid, party.name);
+  }
+
+  async print(order: PishFaktor): Promise<void> {
+    if (order.kalaList.length === 0) return;
+    const catalogue = this.catalogue();
+    try {
+      await this.deps.print(order, this.partyOf(order), (kalaId) => {
+        const item = catalogue.find((k) => String(k.id) === String(kalaId));
+        return { name: item?.name ?? String(kalaId), vahedName: item?.vahedName ?? '' };
+      });
+    } catch (e) {
+      console.error('[documents] printing the order failed', e);
+      this.error.set(PRINT_FAILED);
+    }
   }
 
   async remove(order: PishFaktor): Promise<void> {

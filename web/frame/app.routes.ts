@@ -47,7 +47,11 @@ export const routes: Routes = [
         canActivate: [sectionGuard('forosh', 'daryaftPardakht')],
         loadComponent: () => import('../shift/shift-page').then((m) => m.ShiftPage),
       },
-      { path: 'sefaresh', canActivate: [sectionGuard('sefaresh')], loadComponent: placeholder }, // SefareshPage
+      {
+        path: 'sefaresh',
+        canActivate: [sectionGuard('sefaresh')],
+        loadComponent: () => import('../documents/sefaresh-page').then((m) => m.SefareshPage),
+      },
       {
         path: 'ghabz',
         canActivate: [sectionGuard('ghabz')],
