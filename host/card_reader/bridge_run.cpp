@@ -109,7 +109,7 @@ BridgeFailure stop(Process& process, BridgeFailure failure) {
 
 BridgeResult find_reply(std::string_view output) {
   const BridgeFailure invalid{messages::kInvalidReply, true};
-  if (!is_utf8(output)) return invalid;
+  if (!is_utf8(output)) return host::fail(invalid);
   while (!output.empty()) {
     const auto end = output.find('\n');
     std::string_view line = output.substr(0, end);
@@ -120,18 +120,18 @@ BridgeResult find_reply(std::string_view output) {
     // The first such line decides; a later line never rescues a bad one.
     auto reply = nlohmann::ordered_json::parse(line, nullptr, false);
     if (reply.is_object() && reply.contains("outcome") && reply["outcome"].is_string()) return reply;
-    return invalid;
+    return host::fail(invalid);
   }
-  return invalid;
+  return host::fail(invalid);
 }
 
 BridgeResult bridge_process_io(const std::filesystem::path& program, std::string_view request,
                                milliseconds deadline, const BridgeLimits& limits) {
   auto spawned = spawn({program, program.parent_path()});
-  if (auto* error = std::get_if<SpawnError>(&spawned)) {
-    return BridgeFailure{messages::kStartFailed + error->text, false};
+  if (!spawned.ok()) {
+    return host::fail(BridgeFailure{messages::kStartFailed + spawned.error().text, false});
   }
-  Process& process = *std::get<std::unique_ptr<Process>>(spawned);
+  Process& process = *spawned.value();
 
   const auto give_up_at = Clock::now() + deadline;
   std::optional<Clock::time_point> exited_at;
@@ -150,8 +150,8 @@ BridgeResult bridge_process_io(const std::filesystem::path& program, std::string
     const auto now = Clock::now();
     if (now >= give_up_at) {
       // An unfinished request cannot have been taken: the program sees it end only at the close.
-      if (writing) return stop(process, {std::string(messages::kWriteFailed) + messages::kTimedOut, false});
-      return stop(process, {messages::kTimedOut, true});
+      if (writing) return host::fail(stop(process, {std::string(messages::kWriteFailed) + messages::kTimedOut, false}));
+      return host::fail(stop(process, {messages::kTimedOut, true}));
     }
     if (exited_at && !leftovers_killed && now >= *exited_at + limits.drain_after_exit) {
       // The program has ended but something it started still holds the pipes open.
@@ -171,7 +171,7 @@ BridgeResult bridge_process_io(const std::filesystem::path& program, std::string
     if (reading) fds[out_slot = static_cast<int>(count++)] = {process.stdout_fd(), POLLIN, 0};
     if (!exited_at && process.exit_fd() >= 0) fds[exit_slot = static_cast<int>(count++)] = {process.exit_fd(), POLLIN, 0};
     if (poll(fds, count, static_cast<int>(timeout.count())) < 0 && errno != EINTR) {
-      return stop(process, {messages::kTimedOut, true});
+      return host::fail(stop(process, {messages::kTimedOut, true}));
     }
 
     if (in_slot >= 0 && fds[in_slot].revents != 0) {
@@ -179,7 +179,7 @@ BridgeResult bridge_process_io(const std::filesystem::path& program, std::string
       if (n > 0) {
         written += static_cast<std::size_t>(n);
       } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        return stop(process, {messages::kWriteFailed + system_text(errno), false});
+        return host::fail(stop(process, {messages::kWriteFailed + system_text(errno), false}));
       }
     }
     if (out_slot >= 0 && fds[out_slot].revents != 0 && !read_available(process.stdout_fd(), output)) {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
-
 #include <nlohmann/json.hpp>
+
+#include "host/common/result.h"
 
 namespace host::card_reader {
 
@@ -20,7 +20,7 @@ struct BridgeFailure {
 };
 
 // The bridge's reply object with its members in the order they came, or the failure.
-using BridgeResult = std::variant<nlohmann::ordered_json, BridgeFailure>;
+using BridgeResult = host::Result<nlohmann::ordered_json, BridgeFailure>;
 
 // Waits that bound a run besides its deadline, and the most output kept.
 struct BridgeLimits {

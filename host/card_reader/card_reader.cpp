@@ -63,13 +63,13 @@ ordered_json outcome_object(std::string_view outcome, std::string_view message) 
 BridgeResult run_bridge(const json& request, milliseconds deadline, const BridgeSetup& setup) {
   std::error_code error;
   if (setup.program.empty() || !std::filesystem::is_regular_file(setup.program, error)) {
-    return BridgeFailure{messages::kBridgeMissing, false};
+    return host::fail(BridgeFailure{messages::kBridgeMissing, false});
   }
   std::string text;
   try {
     text = request.dump();
   } catch (const json::type_error&) {  // a text that is not UTF-8 cannot be written as JSON
-    return BridgeFailure{messages::kInvalidRequest, false};
+    return host::fail(BridgeFailure{messages::kInvalidRequest, false});
   }
   return bridge_process_io(setup.program, text, deadline, setup.limits);
 }
@@ -84,8 +84,8 @@ ordered_json card_reader_sale(const json& payload, const BridgeSetup& setup) {
     request["command"] = "sale";
 
     auto result = run_bridge(request, deadline, setup);
-    if (auto* reply = std::get_if<ordered_json>(&result)) return std::move(*reply);
-    const auto& failure = std::get<BridgeFailure>(result);
+    if (result.ok()) return std::move(result).value();
+    const auto& failure = result.error();
     if (failure.possibly_sent) return outcome_object("uncertain", uncertain_message(failure.text));
     return outcome_object("notSent", failure.text);
   } catch (const std::exception& e) {
@@ -98,8 +98,8 @@ ordered_json card_reader_sale(const json& payload, const BridgeSetup& setup) {
 ordered_json card_reader_probe(const BridgeSetup& setup) {
   try {
     auto result = run_bridge(json{{"command", "probe"}}, setup.probe_deadline, setup);
-    if (auto* reply = std::get_if<ordered_json>(&result)) return std::move(*reply);
-    return outcome_object("notSent", std::get<BridgeFailure>(result).text);
+    if (result.ok()) return std::move(result).value();
+    return outcome_object("notSent", result.error().text);
   } catch (const std::exception& e) {
     return outcome_object("notSent", e.what());
   } catch (...) {

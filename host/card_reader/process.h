@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <variant>
+
+#include "host/common/result.h"
 
 namespace host::card_reader {
 
@@ -22,7 +23,7 @@ struct SpawnError {
 };
 
 class Process;
-using SpawnResult = std::variant<std::unique_ptr<Process>, SpawnError>;
+using SpawnResult = host::Result<std::unique_ptr<Process>, SpawnError>;
 
 // The child gets the host's environment, pipes on standard input and output, standard error on
 // /dev/null, default SIGPIPE handling, no other inherited descriptor, and its own process group.

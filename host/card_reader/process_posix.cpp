@@ -100,11 +100,11 @@ SpawnResult spawn(const SpawnOptions& options) {
   ignore_sigpipe_once();
   int in[2];
   int out[2];
-  if (int code = make_pipe(in, 1)) return SpawnError{code, system_text(code)};
+  if (int code = make_pipe(in, 1)) return host::fail(SpawnError{code, system_text(code)});
   if (int code = make_pipe(out, 0)) {
     ::close(in[0]);
     ::close(in[1]);
-    return SpawnError{code, system_text(code)};
+    return host::fail(SpawnError{code, system_text(code)});
   }
 
   pid_t pid = -1;
@@ -122,7 +122,7 @@ SpawnResult spawn(const SpawnOptions& options) {
   if (rc != 0) {
     ::close(in[1]);
     ::close(out[0]);
-    return SpawnError{rc, system_text(rc)};
+    return host::fail(SpawnError{rc, system_text(rc)});
   }
   return std::make_unique<Process>(pid, in[1], out[0]);
 }
