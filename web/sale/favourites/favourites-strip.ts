@@ -22,6 +22,8 @@ export class FavouritesStripComponent {
   readonly kalaList = input<readonly Kala[]>([]);
   readonly loading = input(false);
   readonly pick = output<Kala>();
+  /** Whether the page has a favourites editor to open; without one the button is not shown. */
+  readonly canManage = input(false);
   /** The cashier asked for the favourites editor. */
   readonly manage = output<void>();
 

@@ -49,6 +49,8 @@ export interface SaleTableOrders {
   readonly showHeld: Signal<boolean>;
   toggleHeld(): void;
   holdOrder(): void;
+  /** The table's sale is stored: leave table mode, delete its order and go back to the tables. */
+  settleTable(): Promise<void>;
 }
 
 /** Putting products into the cart: codes, picks, weighed items and the camera. */

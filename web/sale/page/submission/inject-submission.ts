@@ -88,6 +88,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       dropCardOrderRef: () => page.cardLoop.dropCardOrderRef(),
       // The cart tabs empty their own active tab once they exist; the cart is emptied above.
       clearActiveTab: () => undefined,
+      settleTable: () => page.tables.settleTable(),
       setTimer: (run, ms) => setTimeout(run, ms),
       clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     },

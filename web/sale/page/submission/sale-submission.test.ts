@@ -14,7 +14,7 @@ describe('saveErrorMessage', () => {
 });
 
 describe('SaleSubmissionModel', () => {
-  it('lets one submission through while a second press waits, and saves before clearing the cart', async () => {
+  function setUp(options: { tableMode?: boolean } = {}) {
     let release!: () => void;
     const finalizeSale = vi.fn(
       () => new Promise((resolve) => (release = () => resolve({ clientUuid: 's1', shomareDastgah: 'P1-000001', mablaghKol: '100' }))),
@@ -28,13 +28,14 @@ describe('SaleSubmissionModel', () => {
       clear: vi.fn(),
     };
     const ask = vi.fn();
+    const settleTable = vi.fn(async () => undefined);
     const d = {
       cart,
       pageError: { set: vi.fn() },
       panel: () => ({ rows: () => [], tryAutoAssignCash: () => [{ noe: 'naghd', mablagh: '100' }], getChangeDue: () => null, reset: vi.fn() }),
       loading: () => false,
       focusBarcode: vi.fn(),
-      tableMode: () => false,
+      tableMode: () => options.tableMode ?? false,
       returnMode: () => false,
       leaveReturnMode: vi.fn(),
       deactivated: () => false,
@@ -50,10 +51,16 @@ describe('SaleSubmissionModel', () => {
       chargeCardReaders: async (p: unknown) => p,
       dropCardOrderRef: async () => undefined,
       clearActiveTab: vi.fn(),
+      settleTable,
       setTimer: vi.fn(),
       clearTimer: vi.fn(),
     } as unknown as SubmissionDeps;
     const model = new SaleSubmissionModel(d, signal(false));
+    return { model, cart, ask, finalizeSale, settleTable, release: () => release() };
+  }
+
+  it('lets one submission through while a second press waits, and saves before clearing the cart', async () => {
+    const { model, cart, ask, finalizeSale, settleTable, release } = setUp();
     model.submitNew();
     model.submitNew();
     expect(model.submitting()).toBe(true);
@@ -65,5 +72,15 @@ describe('SaleSubmissionModel', () => {
     expect(ask).toHaveBeenCalledWith({ r: 1 }, null);
     expect(model.notice()).toEqual({ shomare: 'P1-000001', change: null });
     expect(cart.clear).toHaveBeenCalled();
+    expect(settleTable).not.toHaveBeenCalled();
+  });
+
+  it('settles the table once its sale is stored, so its order cannot be sold again', async () => {
+    const { model, finalizeSale, settleTable, release } = setUp({ tableMode: true });
+    model.submitNew();
+    await vi.waitFor(() => expect(finalizeSale).toHaveBeenCalledTimes(1));
+    expect(settleTable).not.toHaveBeenCalled();
+    release();
+    await vi.waitFor(() => expect(settleTable).toHaveBeenCalledTimes(1));
   });
 });

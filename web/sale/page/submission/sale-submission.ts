@@ -36,6 +36,8 @@ export interface SubmissionDeps {
   markUsed(cardTxnClientUuids: readonly string[], saleClientUuid: string): Promise<void>;
   dropCardOrderRef(): Promise<void>;
   clearActiveTab(): void;
+  /** Ends table mode once the table's sale is stored: its order is deleted and the tables page opens. */
+  settleTable(): Promise<void>;
   setTimer(run: () => void, ms: number): unknown;
   clearTimer(handle: unknown): void;
 }
@@ -221,9 +223,13 @@ export class SaleSubmissionModel implements SaleSubmission {
       this.d.ask(receipt, slip);
     }
     this.showNotice({ shomare: sale.shomareDastgah, change });
+    const tableSale = this.d.tableMode();
     this.clearCartAndTab();
     this.resetNewLayoutState();
     if (returning) this.d.leaveReturnMode();
+    if (tableSale) {
+      void this.d.settleTable().catch((err) => console.error('[miz] removing the settled table order failed', err));
+    }
   }
 
   private async printCardSale(receipt: ReceiptView, slip: ExitSlipView | null): Promise<void> {
