@@ -1,10 +1,7 @@
 import { Routes } from '@angular/router';
 
 import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
-import { loadPlaceholderPage, loadSalePage, loadShell } from './page-loaders';
-
-// Pages that are not built yet open the placeholder; each line names the page that replaces it.
-const placeholder = loadPlaceholderPage;
+import { loadSalePage, loadShell } from './page-loaders';
 
 export const routes: Routes = [
   { path: 'activation', loadComponent: () => import('../sync/activation-page').then((m) => m.ActivationPage) },
