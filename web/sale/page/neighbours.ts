@@ -3,4 +3,4 @@
 export { injectSaleSubmission } from './submission/inject-submission';
 export { injectTableOrders } from './tables/table-orders';
 export { injectProductEntry, NumericKeypadDialogComponent } from '../entry';
-export { FavouritesStripComponent } from '../favourites';
+export { FavouritesStripComponent, PorkarbordManageDialogComponent } from '../favourites';

@@ -42,6 +42,7 @@ import {
   injectSaleSubmission,
   injectTableOrders,
   NumericKeypadDialogComponent,
+  PorkarbordManageDialogComponent,
 } from './neighbours';
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
@@ -73,6 +74,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     PaymentDialogComponent,
     PaymentPanelComponent,
     PictureComponent,
+    PorkarbordManageDialogComponent,
     PosIconComponent,
     ProductGridComponent,
     ProductTypeaheadComponent,
@@ -90,6 +92,7 @@ export class SalePage implements SalePageContext, CardChargePage {
   protected readonly tz = inject(TanzimatService);
   readonly showShortcuts = signal(false);
   readonly showTanzimat = signal(false);
+  readonly showQuickManage = signal(false);
   private readonly prompt = inject(ReceiptPromptService);
   protected readonly heldOrders = inject(HeldOrdersService);
   protected readonly customer = inject(SaleCustomerModel);
@@ -144,6 +147,7 @@ export class SalePage implements SalePageContext, CardChargePage {
 
   private readonly search = viewChild(ProductTypeaheadComponent);
   private readonly panel = viewChild(PaymentPanelComponent);
+  private readonly strip = viewChild(FavouritesStripComponent);
 
   protected readonly scanHandler: ScanHandler = (code) => this.entry.scanToCart(code);
   protected readonly fa = toFa;
@@ -206,6 +210,13 @@ export class SalePage implements SalePageContext, CardChargePage {
 
   closeTanzimat(): void {
     this.showTanzimat.set(false);
+    this.focusBarcode();
+  }
+
+  /** The strip shows what the editor saved only after it reads the device record again. */
+  closeQuickManage(): void {
+    this.showQuickManage.set(false);
+    void this.strip()?.loadQuickAccess();
     this.focusBarcode();
   }
 
@@ -309,7 +320,8 @@ export class SalePage implements SalePageContext, CardChargePage {
       this.customer.showCustomerPicker() ||
       this.entry.pendingVazniKala() !== null ||
       this.showShortcuts() ||
-      this.showTanzimat()
+      this.showTanzimat() ||
+      this.showQuickManage()
     );
   }
 }
