@@ -14,6 +14,9 @@ const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9',
     <div class="backdrop pos-backdrop" (click)="cancelled.emit()">
       <div class="pos-card pos-dialog keypad" role="dialog" aria-modal="true" [attr.aria-label]="title()" (click)="$event.stopPropagation()">
         <h3 class="keypad__title">{{ title() }}</h3>
+        @if (item()) {
+          <p class="keypad__item" data-keypad-item>{{ item() }}</p>
+        }
         <div class="keypad__value" data-keypad-value>{{ shown() }} {{ unit() }}</div>
         <div class="keypad__grid">
           @for (key of grid; track key) {
@@ -28,6 +31,7 @@ const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9',
     </div>
   `,
   styles: `
+    .keypad__item { margin: 0; text-align: center; font-weight: bold; }
     .keypad__value { font-size: 1.6em; text-align: center; direction: ltr; }
     .keypad__grid { display: grid; grid-template-columns: repeat(3, 1fr); gap: 6px; direction: ltr; }
     .keypad__grid button { font-size: 1.3em; padding: 10px 0; }
@@ -37,6 +41,8 @@ const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9',
 export class NumericKeypadDialogComponent {
   readonly title = input('مقدار (وزن/تعداد اعشاری)');
   readonly unit = input('');
+  /** The name of the item being weighed, so a keypad opening after another's is not mistaken for it. */
+  readonly item = input('');
   readonly submitted = output<string>();
   readonly cancelled = output<void>();
 

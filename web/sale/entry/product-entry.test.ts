@@ -88,6 +88,27 @@ describe('product entry', () => {
     expect(lines()).toEqual(['سیب 0.750 50000']);
   });
 
+  it('weighed items looked up while the keypad is open each get their keypad, in order', async () => {
+    const { entry, lines, releaseAll } = setup({ hold: true });
+    const codes = [entry.onBarcode('12345'), entry.onBarcode('101'), entry.onBarcode('12345')];
+    await releaseAll();
+    await Promise.all(codes);
+    const first = entry.pendingVazniKala();
+    expect(first?.name).toBe('سیب');
+    expect(lines()).toEqual(['شیر 1.000 1000']);
+    entry.onVazniKeypadSubmit('0.750');
+    const second = entry.pendingVazniKala();
+    expect(second?.name).toBe('سیب');
+    expect(second).not.toBe(first);
+    const scanned = entry.scanToCart('12345');
+    await releaseAll();
+    expect(await scanned).toEqual({ ok: true, message: '«سیب» وزنی است؛ مقدار را وارد کنید.', close: true });
+    entry.cancelPendingVazni();
+    entry.onVazniKeypadSubmit('1.200');
+    expect(entry.pendingVazniKala()).toBeNull();
+    expect(lines()).toEqual(['شیر 1.000 1000', 'سیب 0.750 50000', 'سیب 1.200 50000']);
+  });
+
   it('a store failure says so and keeps the cart', async () => {
     const { entry, lines, pageError, focusBarcode } = setup({ fail: true });
     await entry.onBarcode('101');

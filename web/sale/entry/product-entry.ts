@@ -1,4 +1,4 @@
-import { inject, signal } from '@angular/core';
+import { computed, inject, signal } from '@angular/core';
 
 import { normalizeDigits, quantityText, readQuantity, toFa } from '../../sale-core';
 import { POS_STORE, type Kala } from '../../store';
@@ -30,7 +30,12 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
   const store = inject(POS_STORE);
   const session = inject(DeviceSessionService);
   const barcodeResolving = signal(false);
-  const pendingVazniKala = signal<Kala | null>(null);
+  // Weighed items wait in the order they came: a second one looked up while the keypad is open for
+  // the first gets its own keypad once the first closes. Each turn is its own copy of the item, so
+  // the page opens a fresh keypad even for the same item twice.
+  const vazniQueue = signal<readonly Kala[]>([]);
+  const pendingVazniKala = computed(() => vazniQueue()[0] ?? null);
+  const awaitKeypad = (kala: Kala) => vazniQueue.update((q) => [...q, { ...kala }]);
   let queued = 0;
   let tail: Promise<unknown> = Promise.resolve();
 
@@ -65,7 +70,7 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
       page.pageError.set(NOT_POSITIVE);
       return;
     }
-    if (kala.vazni && qty === null) pendingVazniKala.set(kala);
+    if (kala.vazni && qty === null) awaitKeypad(kala);
     else add(kala, qty ?? '1');
   };
 
@@ -107,13 +112,13 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
   };
 
   const closeKeypad = () => {
-    pendingVazniKala.set(null);
+    vazniQueue.update((q) => q.slice(1));
     page.focusBarcode();
   };
 
   return {
     barcodeResolving: barcodeResolving.asReadonly(),
-    pendingVazniKala: pendingVazniKala.asReadonly(),
+    pendingVazniKala,
     onBarcode,
     addPicked: (kala, qty) => {
       if (page.submitting()) return;
@@ -132,10 +137,10 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
       // The lines are noted when this code's own turn comes, so a code queued before it is not reported as its line.
       return serial(async (): Promise<ScanResult> => {
         const before = new Map(page.cart.lines().map((l) => [l.clientUuid, l.teadad]));
-        const pendingBefore = pendingVazniKala();
+        const waitingBefore = vazniQueue();
         await lookUp(code);
-        const waiting = pendingVazniKala();
-        if (waiting && waiting !== pendingBefore) return { ok: true, message: `«${waiting.name}» وزنی است؛ مقدار را وارد کنید.`, close: true };
+        const waiting = vazniQueue().find((k) => !waitingBefore.includes(k));
+        if (waiting) return { ok: true, message: `«${waiting.name}» وزنی است؛ مقدار را وارد کنید.`, close: true };
         if (page.pageError()) return { ok: false, message: page.pageError() };
         const changed = page.cart.lines().find((l) => before.get(l.clientUuid) !== l.teadad);
         if (!changed) return { ok: false, message: NOT_ADDED };
