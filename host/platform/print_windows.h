@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "host/common/result.h"
+
 namespace host::platform {
 
 // The web UI page every print window opens.
@@ -41,17 +43,17 @@ class PrintWindows {
   virtual ~PrintWindows() = default;
 
   // Builds the hidden window and starts loading the print host page. on_load hears each page
-  // load of the window. Answers the error text when no window could be built.
-  virtual std::optional<std::string> build(const PrintWindowOptions& options,
+  // load of the window. Fails when no window could be built.
+  virtual Status build(const PrintWindowOptions& options,
                                            std::function<void(PageLoad)> on_load) = 0;
 
   // Runs a script in the window's page; false when there is no such window.
   virtual bool evaluate(const std::string& label, const std::string& script) = 0;
 
   // Prints the window's page. completed hears every signal of the print system in turn (a
-  // failure can be followed by a late "finished"), and is dropped once it has ended. Answers the
-  // error text when there is no such window, and completed is then never called.
-  virtual std::optional<std::string> print(const std::string& label, const PrintPage& page,
+  // failure can be followed by a late "finished"), and is dropped once it has ended. Fails when
+  // there is no such window, and completed is then never called.
+  virtual Status print(const std::string& label, const PrintPage& page,
                                            std::function<void(PrintCompletion)> completed) = 0;
 
   // Destroys the window with its web view; nothing when there is none.

@@ -129,15 +129,15 @@ Status HtmlPrinting::print_html(const std::string& html, const std::optional<std
   const platform::PrintWindowOptions options{
       label, static_cast<int>(std::lround(std::min(print_window_width(width_mm), kWidestWindow))),
       kPrintWindowHeight};
-  auto built = call_on_main<std::optional<std::string>>(
+  auto built = call_on_main<Status>(
       main_, [windows, options, on_load] { return windows->build(options, on_load); }, limits_.main_thread);
-  if (!built || *built) {
+  if (!built || !built->ok()) {
     forget();
     if (!built) {
       destroy_window();  // runs after the late build, whenever that comes
       return fail("print window " + label + " was not built in time");
     }
-    return fail(**built);
+    return *built;
   }
 
   Status status = success();
@@ -165,7 +165,7 @@ Status HtmlPrinting::print_rendered(const std::string& label, double height,
   auto result = std::make_shared<ResultSender>();
   auto answer = result->receiver();
   platform::PrintWindows* windows = &windows_;
-  auto delivered = call_on_main<std::optional<std::string>>(
+  auto delivered = call_on_main<Status>(
       main_,
       [windows, label, page, result]() mutable {
         auto sender = std::move(result);
@@ -178,7 +178,7 @@ Status HtmlPrinting::print_rendered(const std::string& label, double height,
       limits_.main_thread);
   result.reset();  // from here the print system holds the only senders
   if (!delivered) return fail("the print step did not reach window " + label + " in time");
-  if (*delivered) return fail(**delivered);
+  if (!delivered->ok()) return *delivered;
 
   if (answer.wait_for(limits_.print) != std::future_status::ready)
     return fail("printing timed out");

@@ -75,10 +75,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-std::optional<std::string> GtkPrintWindows::build(const PrintWindowOptions& options,
-                                                  std::function<void(PageLoad)> on_load) {
+Status GtkPrintWindows::build(const PrintWindowOptions& options, std::function<void(PageLoad)> on_load) {
   if (windows_.count(options.label) || backend_.find_web_view(options.label))
-    return "a window labelled " + options.label + " already exists";
+    return fail("a window labelled " + options.label + " already exists");
   auto window = std::make_unique<Window>();
   window->on_load = std::move(on_load);
   window->top = gtk_offscreen_window_new();
@@ -91,7 +90,7 @@ std::optional<std::string> GtkPrintWindows::build(const PrintWindowOptions& opti
   WebKitWebView* view = window->view;
   windows_[options.label] = std::move(window);
   webkit_web_view_load_uri(view, (std::string(kAppOriginUri) + kPrintHostPage).c_str());
-  return std::nullopt;
+  return success();
 }
 
 bool GtkPrintWindows::evaluate(const std::string& label, const std::string& script) {
@@ -102,10 +101,10 @@ bool GtkPrintWindows::evaluate(const std::string& label, const std::string& scri
   return true;
 }
 
-std::optional<std::string> GtkPrintWindows::print(const std::string& label, const PrintPage& page,
-                                                  std::function<void(PrintCompletion)> completed) {
+Status GtkPrintWindows::print(const std::string& label, const PrintPage& page,
+                              std::function<void(PrintCompletion)> completed) {
   Window* window = find(label);
-  if (!window) return "print window " + label + " is gone";
+  if (!window) return fail("print window " + label + " is gone");
 
   GtkPaperSize* paper = gtk_paper_size_new_custom("sormelin-print", "print", page.width_inches,
                                                   page.height_inches, GTK_UNIT_INCH);
@@ -147,7 +146,7 @@ std::optional<std::string> GtkPrintWindows::print(const std::string& label, cons
   WebKitPrintOperation* operation = run->operation;
   window->runs.push_back(std::move(run));
   webkit_print_operation_print(operation);
-  return std::nullopt;
+  return success();
 }
 
 GtkPrintWindows::GtkPrintWindows(Backend& backend) : backend_(backend) {}

@@ -14,11 +14,10 @@ class GtkPrintWindows final : public PrintWindows {
   explicit GtkPrintWindows(Backend& backend);
   ~GtkPrintWindows() override;
 
-  std::optional<std::string> build(const PrintWindowOptions& options,
-                                   std::function<void(PageLoad)> on_load) override;
+  Status build(const PrintWindowOptions& options, std::function<void(PageLoad)> on_load) override;
   bool evaluate(const std::string& label, const std::string& script) override;
-  std::optional<std::string> print(const std::string& label, const PrintPage& page,
-                                   std::function<void(PrintCompletion)> completed) override;
+  Status print(const std::string& label, const PrintPage& page,
+               std::function<void(PrintCompletion)> completed) override;
   void destroy(const std::string& label) override;
   bool exists(const std::string& label) const override { return windows_.count(label) > 0; }
 

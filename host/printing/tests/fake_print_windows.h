@@ -35,13 +35,13 @@ class FakePrintWindows : public platform::PrintWindows {
   std::map<std::string, platform::PrintPage> pages;
   std::vector<std::string> destroyed;
 
-  std::optional<std::string> build(const platform::PrintWindowOptions& options,
-                                   std::function<void(platform::PageLoad)> on_load) override {
-    if (build_error) return build_error;
+  Status build(const platform::PrintWindowOptions& options,
+               std::function<void(platform::PageLoad)> on_load) override {
+    if (build_error) return fail(*build_error);
     built.push_back(options);
     live_.insert(options.label);
     for (auto stage : loads) main_.post([on_load, stage] { on_load(stage); });
-    return std::nullopt;
+    return success();
   }
 
   bool evaluate(const std::string& label, const std::string& script) override {
@@ -57,16 +57,16 @@ class FakePrintWindows : public platform::PrintWindows {
     return true;
   }
 
-  std::optional<std::string> print(const std::string& label, const platform::PrintPage& page,
-                                   std::function<void(platform::PrintCompletion)> completed) override {
-    if (!live_.count(label)) return "no window " + label;
+  Status print(const std::string& label, const platform::PrintPage& page,
+               std::function<void(platform::PrintCompletion)> completed) override {
+    if (!live_.count(label)) return fail("no window " + label);
     pages[label] = page;
     if (keep_completion) {
       kept_.push_back(std::move(completed));
-      return std::nullopt;
+      return success();
     }
     for (const auto& c : completions) main_.post([completed, c] { completed(c); });
-    return std::nullopt;
+    return success();
   }
 
   void destroy(const std::string& label) override {
