@@ -47,6 +47,7 @@ import {
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
+import { CartTabsBarComponent } from './tabs';
 import { CANCEL_MESSAGE } from './submission/texts';
 
 /**
@@ -61,6 +62,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     CameraScanButtonComponent,
     CardOverlayComponent,
     CartPanelComponent,
+    CartTabsBarComponent,
     ConfirmDialogComponent,
     CustomerPickerDialogComponent,
     FavouritesStripComponent,

@@ -4,7 +4,7 @@ import type { PaymentPanelComponent } from '../../../payment';
 import type { CardChargeLoop } from '../../../payment/card';
 import type { CartService } from '../../../sale-core';
 import type { Kala } from '../../../store';
-import type { SaleTableOrders } from './seams';
+import type { SaleSubmission, SaleTableOrders } from './seams';
 
 /** What the pieces of the sale page read and set of the page they work in. */
 export interface SalePageContext {
@@ -19,6 +19,7 @@ export interface SalePageContext {
   readonly isPhone: Signal<boolean>;
   /** Made after the pieces: read it only once the page is running. */
   readonly cardLoop: CardChargeLoop;
+  readonly submission: SaleSubmission;
   /** Made after the submission: read it only once the page is running. */
   readonly tables: SaleTableOrders;
   /** A submission or provisional save is running. */

@@ -49,6 +49,12 @@ export interface SaleTableOrders {
   readonly showHeld: Signal<boolean>;
   toggleHeld(): void;
   holdOrder(): void;
+  /** The submission has just emptied an ordinary cart: the active tab takes the empty cart. */
+  clearActiveTab(): void;
+  /** Marks the active tab with the local id of the sale being edited in it (null: none). */
+  setEditingForActive(saleId: number | null): void;
+  /** The edit the active tab was marked with at start-up, once; null later or when none. */
+  consumePendingEdit(): number | null;
   /** The table's sale is stored: leave table mode, delete its order and go back to the tables. */
   settleTable(): Promise<void>;
 }

@@ -86,8 +86,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       chargeCardReaders: (payments) => page.cardLoop.chargeCardReaders(payments),
       markUsed: (ids, saleClientUuid) => cardReader.markUsed(ids, saleClientUuid),
       dropCardOrderRef: () => page.cardLoop.dropCardOrderRef(),
-      // The cart tabs empty their own active tab once they exist; the cart is emptied above.
-      clearActiveTab: () => undefined,
+      clearActiveTab: () => page.tables.clearActiveTab(),
       settleTable: () => page.tables.settleTable(),
       setTimer: (run, ms) => setTimeout(run, ms),
       clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),

@@ -7,6 +7,7 @@ import { DeviceSessionService } from '../../../sync';
 import { HeldOrdersService } from '../../held-orders.service';
 import { CartSnapshot, HeldOrder, POS_STORE } from '../../../store';
 import type { SalePageContext, SaleTableOrders } from '../context';
+import { CartTabsService } from '../tabs';
 import { planKitchenSend } from './kitchen-send';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
 import { TableOrderQueue } from './table-order-queue';
@@ -16,6 +17,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly store = inject(POS_STORE);
   private readonly router = inject(Router);
   readonly held = inject(HeldOrdersService);
+  readonly tabs = inject(CartTabsService);
   private readonly queue = new TableOrderQueue(this.store);
   // Taken when a send runs: the printer service is only needed on a table.
   private readonly injector = inject(Injector);
@@ -28,7 +30,11 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   readonly tableOrderId = signal<number | null>(null);
   readonly tableSentQty = signal<Readonly<Record<string, string>>>({});
   readonly tableMode = computed(() => this.activeMizName() !== null);
-  readonly activeTabId = signal<string | null>(null).asReadonly();
+  readonly activeTabId = this.tabs.activeTabId;
+  /** Tabs hold ordinary carts only: not on a table, not while a sale is edited or returned. */
+  readonly tabsEnabled = computed(
+    () => this.tabs.loaded() && !this.tableMode() && !this.page.submission.editing() && !this.page.submission.returnMode(),
+  );
   readonly showHeld = signal(false);
   /** The held cart waiting for the cashier to agree to hold the current cart first. */
   readonly restorePending = signal<HeldOrder | null>(null);
@@ -50,6 +56,44 @@ export class SaleTableOrdersModel implements SaleTableOrders {
       if (!name) return;
       untracked(() => void this.persistTableOrder(name, cart));
     });
+    effect(() => {
+      if (this.tabs.storeFailed()) untracked(() => this.page.pageError.set(STORE_FAILED));
+    });
+  }
+
+  switchTab(id: string): void {
+    if (this.tabActionsAllowed()) void this.tabs.switchTo(id).then(() => this.afterTabChange());
+  }
+
+  closeTab(event: Event, id: string): void {
+    event.stopPropagation();
+    if (this.tabActionsAllowed()) void this.tabs.closeTab(id).then(() => this.afterTabChange());
+  }
+
+  addTab(): void {
+    if (this.tabActionsAllowed() && this.tabs.canAddTab()) void this.tabs.addTab().then(() => this.afterTabChange());
+  }
+
+  /** The submission has just emptied an ordinary cart: its tab follows. */
+  clearActiveTab(): void {
+    if (!this.tableMode()) void this.tabs.clearActive();
+  }
+
+  setEditingForActive(saleId: number | null): void {
+    if (!this.tableMode()) void this.tabs.setEditingForActive(saleId);
+  }
+
+  consumePendingEdit(): number | null {
+    return this.tabs.consumePendingEdit();
+  }
+
+  private tabActionsAllowed(): boolean {
+    return this.tabsEnabled() && !this.page.submitting();
+  }
+
+  private afterTabChange(): void {
+    this.page.paymentPanel()?.reset();
+    this.page.focusBarcode();
   }
 
   toggleHeld(): void {
@@ -63,6 +107,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     void this.run(async () => {
       await this.held.hold(cart, heldLabel(cart));
       emptyCart(this.page.cart, this.activeMizName());
+      this.clearActiveTab();
       this.page.paymentPanel()?.reset();
       this.page.focusBarcode();
     });
@@ -177,7 +222,8 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private followQuery(miz: string | null): void {
     const value = miz && miz.trim() ? miz : null;
     if (value === this.previousMiz) {
-      if (!value && this.page.cart.mizName()) this.page.cart.clear();
+      // Back on the sale page after leaving a table's page: the ordinary cart comes back.
+      if (!value && this.page.cart.mizName()) this.tabs.restoreActive();
       return;
     }
     const old = this.previousMiz;
@@ -192,6 +238,9 @@ export class SaleTableOrdersModel implements SaleTableOrders {
       return;
     }
     this.activeMizName.set(null);
+    await this.tabs.whenLoaded();
+    if (token !== this.contextToken) return;
+    await this.tabs.flushActive();
     await this.queue.idle(name);
     const order = await this.store.getTableOrderByMiz(name);
     if (token !== this.contextToken) return;
@@ -212,8 +261,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     this.activeMizName.set(null);
     this.tableOrderId.set(null);
     this.tableSentQty.set({});
-    // Without tabs the ordinary cart is not kept apart: leaving a table starts an empty cart.
-    if (wasTable) this.page.cart.clear();
+    if (wasTable) this.tabs.restoreActive();
   }
 
   private async run(work: () => Promise<void>): Promise<void> {
@@ -221,10 +269,12 @@ export class SaleTableOrdersModel implements SaleTableOrders {
       await work();
     } catch (err) {
       console.error('[sale] held cart or table order step failed', err);
-      this.page.pageError.set('ذخیره در حافظه دستگاه ناموفق بود.');
+      this.page.pageError.set(STORE_FAILED);
     }
   }
 }
+
+const STORE_FAILED = 'ذخیره در حافظه دستگاه ناموفق بود.';
 
 export function injectTableOrders(page: SalePageContext): SaleTableOrdersModel {
   return new SaleTableOrdersModel(page);
