@@ -10,17 +10,11 @@ import { SalesListPage } from '../../web/history/sales-list-page';
 import type { Sale } from '../../web/store/document-records';
 import { POS_STORE, PosStore } from '../../web/store';
 import { timeKeystroke } from '../keystroke';
+import { benchSale, payment, request } from '../seed-records';
 
 const STATUSES = ['sent', 'sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
 const DAY = 86_400_000;
 const START = Date.parse('2026-01-01T08:00:00.000Z');
-
-function request<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
-}
 
 function makeSale(i: number, count: number): Sale {
   const time = new Date(START + Math.floor((i / count) * 60 * DAY)).toISOString();
@@ -33,31 +27,21 @@ function makeSale(i: number, count: number): Sale {
     darsadeMaliat: '9',
     aslClientUuid: null,
   });
-  return {
+  return benchSale({
     clientUuid: `sale-${i}`,
     shomareDastgah: `P1-${String(i + 1).padStart(6, '0')}`,
     tarikh: time,
     noe: i % 25 === 0 ? 'bargasht' : 'forosh',
     vaziat: i % 40 === 0 ? 'movaghat' : i % 97 === 0 ? 'batel' : 'ghatei',
-    aslClientUuid: null,
-    karbarId: '1',
     customerId: i % 10 === 0 ? null : `c${i % 500}`,
     customerClientUuid: i % 10 === 0 ? null : `0190aa00-0000-7000-8000-${String(i % 500).padStart(12, '0')}`,
-    mizName: null,
     kalaList: [line(1), line(2), line(3)],
-    pardakhtList: [{ noe: 'naghd', mablagh: '817500', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }],
-    takhfif: '0',
-    tozihat: '',
+    pardakhtList: [payment('naghd', '817500')],
     mablaghKolBedoneTakhfif: '750000',
     maliat: '67500',
     mablaghKol: '817500',
-    mojodiManfi: false,
     syncStatus: STATUSES[i % STATUSES.length],
-    serverMessage: null,
-    serverId: null,
-    createdAt: time,
-    shiftClientUuid: null,
-  };
+  });
 }
 
 async function seed(name: string, count: number): Promise<void> {

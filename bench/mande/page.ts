@@ -5,24 +5,17 @@ import { PosStore } from '../../web/store/pos-store';
 import type { Hazine, Sale } from '../../web/store/document-records';
 import type { Customer, CustomerMande } from '../../web/store/reference-records';
 import { computeMande } from '../../web/sale/customer/mande';
+import { benchSale, payment, request } from '../seed-records';
 
 const STATUSES = ['sent', 'sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
 const DAY = 86_400_000;
 const START = Date.parse('2026-01-01T08:00:00.000Z');
 const CUT = new Date(START + 40 * DAY).toISOString();
 
-function request<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
-}
-
 const party = (i: number) => `c${i % 500}`;
 const at = (i: number, count: number) => new Date(START + Math.floor((i / count) * 60 * DAY)).toISOString();
 
 function makeSale(i: number, count: number): Sale {
-  const time = at(i, count);
   const line = (n: number) => ({
     clientUuid: `s${i}-l${n}`,
     kalaId: String(100 + n),
@@ -34,32 +27,21 @@ function makeSale(i: number, count: number): Sale {
     darsadeMaliat: '9',
     aslClientUuid: null,
   });
-  const pay = (noe: 'naghd' | 'nasie', mablagh: string) => ({ noe, mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null });
-  return {
+  return benchSale({
     clientUuid: `sale-${i}`,
     shomareDastgah: `P1-${String(i).padStart(6, '0')}`,
-    tarikh: time,
+    tarikh: at(i, count),
     noe: i % 25 === 0 ? 'bargasht' : 'forosh',
     vaziat: i % 40 === 0 ? 'movaghat' : 'ghatei',
-    aslClientUuid: null,
-    karbarId: '1',
     customerId: i % 10 === 0 ? null : party(i),
-    customerClientUuid: null,
-    mizName: null,
     kalaList: [line(1), line(2), line(3)],
-    pardakhtList: [pay('naghd', '500000'), pay('nasie', String(45_000 + (i % 7) * 1000))],
-    takhfif: '0',
-    tozihat: '',
+    pardakhtList: [payment('naghd', '500000'), payment('nasie', String(45_000 + (i % 7) * 1000))],
     mablaghKolBedoneTakhfif: '750000',
     maliat: '67500',
     mablaghKol: '817500',
-    mojodiManfi: false,
     syncStatus: STATUSES[i % STATUSES.length],
-    serverMessage: null,
-    serverId: null,
-    createdAt: time,
     shiftClientUuid: `shift-${Math.floor(i / 200)}`,
-  };
+  });
 }
 
 function makeHazine(i: number, count: number): Hazine {

@@ -8,6 +8,7 @@ import { createApplication } from '@angular/platform-browser';
 
 import { POS_STORE, PosStore } from '../../web/store';
 import { DeviceApiService, DeviceSessionService, SyncService, deviceApiInterceptor } from '../../web/sync';
+import { request } from '../seed-records';
 
 const PAGE = 500;
 
@@ -17,13 +18,6 @@ interface StoreShape {
   autoIncrement: boolean;
   indexes: { name: string; keyPath: string | string[]; unique: boolean; multiEntry: boolean }[];
   records: unknown[];
-}
-
-function request<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
 }
 
 function done(tx: IDBTransaction): Promise<void> {

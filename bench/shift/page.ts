@@ -4,20 +4,13 @@
 import { PosStore } from '../../web/store/pos-store';
 import type { Hazine, JabejaeiVajh, Sale, Shift } from '../../web/store/document-records';
 import { readShiftReport } from '../../web/shift/shift-report';
+import { benchSale, payment, request } from '../seed-records';
 
 const START = Date.parse('2026-01-01T08:00:00.000Z');
 const CURRENT = 'shift-current';
 const STATUSES = ['sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
 
-function request<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
-}
-
 const time = (i: number) => new Date(START + i * 60_000).toISOString();
-const pay = (noe: 'naghd' | 'pos', mablagh: string) => ({ noe, mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null });
 
 /** The last `current` sales belong to the current shift; the others to earlier shifts of 200. */
 function shiftOf(i: number, count: number, current: number): string {
@@ -34,31 +27,19 @@ function makeSale(i: number, shiftClientUuid: string): Sale {
     darsadeMaliat: '0',
     aslClientUuid: null,
   }));
-  return {
+  return benchSale({
     clientUuid: `sale-${i}`,
     shomareDastgah: `P1-${String(i).padStart(6, '0')}`,
     tarikh: time(i),
     noe: i % 25 === 0 ? 'bargasht' : 'forosh',
     vaziat: i % 40 === 0 ? 'movaghat' : i % 57 === 0 ? 'batel' : 'ghatei',
-    aslClientUuid: null,
-    karbarId: '1',
-    customerId: null,
-    customerClientUuid: null,
-    mizName: null,
     kalaList,
-    pardakhtList: [pay('naghd', '300000'), pay('pos', '200000')],
-    takhfif: '0',
-    tozihat: '',
+    pardakhtList: [payment('naghd', '300000'), payment('pos', '200000')],
     mablaghKolBedoneTakhfif: '500000',
-    maliat: '0',
     mablaghKol: '500000',
-    mojodiManfi: false,
     syncStatus: STATUSES[i % STATUSES.length],
-    serverMessage: null,
-    serverId: null,
-    createdAt: time(i),
     shiftClientUuid,
-  };
+  });
 }
 
 function makeHazine(i: number, shiftClientUuid: string): Hazine {

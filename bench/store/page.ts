@@ -3,19 +3,13 @@
 import { PosStore } from '../../web/store/pos-store';
 import type { Kala } from '../../web/store/reference-records';
 import { makeBenchKala } from './items';
+import { request } from '../seed-records';
 
 let COUNT = 50_000;
 const PAGE = 500;
 
 function makeItems(): Kala[] {
   return makeBenchKala(COUNT);
-}
-
-function request<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
 }
 
 async function deleteDb(name: string): Promise<void> {
