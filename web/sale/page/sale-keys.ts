@@ -1,21 +1,103 @@
+import type { PaymentNoe } from '../../store';
 import type { ShortcutAction } from '../shortcuts';
 
 export interface SaleKeyDeps {
-  /** A dialog or overlay that takes the keyboard is open. */
+  /** The card overlay's phase, or null while it is not shown. */
+  cardPhase(): 'waiting' | 'failed' | 'uncertain' | null;
+  closeCardOverlay(): void;
+  /** A dialog that takes every key is open. */
   blocked(): boolean;
   matches(event: KeyboardEvent, action: ShortcutAction): boolean;
+  tileLayout(): boolean;
+  tableMode(): boolean;
+  editing(): boolean;
+  hasLines(): boolean;
+  /** The page's focus rule: the search box, after the next render. */
+  focusEntry(): void;
+  focusSearchBox(): void;
+  focusGridSearch(): void;
   openCustomerPicker(): void;
+  hold(): void;
+  focusHeaderDiscount(): void;
+  focusCashReceived(): void;
+  openPayment(): void;
+  submitNew(): void;
+  cancelSale(): void;
+  toggleMethod(noe: PaymentNoe): void;
 }
 
-/** The sale page's keys, pressed anywhere in the document while the page is open. */
+const METHOD_KEYS: Readonly<Record<string, PaymentNoe>> = { '1': 'naghd', '2': 'pos', '3': 'nasie' };
+
+interface KeyRule {
+  /** Whether the rule takes the key; the first that does is the only one applied. */
+  fits(event: KeyboardEvent, inField: boolean): boolean;
+  /** Whether the key's own action (typing, scrolling) is stopped. */
+  prevent: boolean;
+  run(event: KeyboardEvent): void;
+}
+
+/**
+ * The sale page's keys, pressed anywhere in the document while the page is open. The first rules
+ * act in fields too, so the cashier reaches them while typing; the bare keys after them ("1",
+ * "/", Enter) would type or press something there, so they act only outside fields.
+ */
 export class SaleKeyHandling {
-  constructor(private readonly deps: SaleKeyDeps) {}
+  private readonly rules: readonly KeyRule[];
+
+  constructor(private readonly deps: SaleKeyDeps) {
+    const d = deps;
+    const is = (action: ShortcutAction) => (event: KeyboardEvent) => d.matches(event, action);
+    const table = () => !d.tileLayout();
+    this.rules = [
+      // The physical key, so a Persian layout (where it types "ذ") works the same.
+      { fits: (e) => e.altKey && e.code === 'KeyB', prevent: true, run: () => d.focusEntry() },
+      {
+        fits: (e) => e.key === 'F3' || d.matches(e, 'search'),
+        prevent: true,
+        run: () => (table() ? d.focusSearchBox() : d.focusGridSearch()),
+      },
+      { fits: is('customer'), prevent: true, run: () => d.openCustomerPicker() },
+      { fits: is('hold'), prevent: true, run: () => !d.tableMode() && !d.editing() && d.hold() },
+      { fits: is('headerDiscount'), prevent: true, run: () => table() && d.focusHeaderDiscount() },
+      { fits: is('cashReceived'), prevent: true, run: () => table() && d.focusCashReceived() },
+      { fits: is('submit'), prevent: true, run: () => (table() ? d.submitNew() : d.openPayment()) },
+      {
+        fits: (e) => table() && d.matches(e, 'cancel'),
+        prevent: false,
+        run: () => (d.hasLines() ? d.cancelSale() : d.focusEntry()),
+      },
+      {
+        fits: (e, inField) => !inField && table() && Object.hasOwn(METHOD_KEYS, e.key),
+        prevent: false,
+        run: (e) => d.toggleMethod(METHOD_KEYS[e.key]),
+      },
+      { fits: (e, inField) => !inField && e.key === '/', prevent: true, run: () => !table() && d.focusGridSearch() },
+      {
+        fits: (e, inField) => !inField && e.key === 'Enter' && !table() && d.hasLines(),
+        prevent: true,
+        run: () => d.openPayment(),
+      },
+    ];
+  }
 
   onGlobalKeydown(event: KeyboardEvent): void {
-    if (event.defaultPrevented || this.deps.blocked()) return;
-    if (this.deps.matches(event, 'customer')) {
-      event.preventDefault();
-      this.deps.openCustomerPicker();
+    const phase = this.deps.cardPhase();
+    if (phase !== null) {
+      if (event.key === 'Escape' && phase === 'failed' && !event.defaultPrevented) {
+        event.preventDefault();
+        this.deps.closeCardOverlay();
+      }
+      return;
     }
+    if (event.defaultPrevented || this.deps.blocked()) return;
+    const inField = isField(event.target);
+    const rule = this.rules.find((r) => r.fits(event, inField));
+    if (!rule) return;
+    if (rule.prevent) event.preventDefault();
+    rule.run(event);
   }
+}
+
+function isField(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement;
 }

@@ -12,6 +12,7 @@ import {
 } from '@angular/core';
 import { Router } from '@angular/router';
 
+import { ManagerApprovalService } from '../../access';
 import { FontScaleService } from '../../frame/theme/font-scale-service';
 import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
 import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
@@ -123,10 +124,27 @@ export class SalePage implements SalePageContext, CardChargePage {
   readonly editor = injectLineEditor(this, this.tables, (event, action) => this.shortcuts.matches(event, action));
   readonly phoneOverlays = new PhoneOverlays(this, inject(OverlayBackStack), (line) => this.editor.confirmRemoveLine(line));
   readonly cardLoop = injectCardChargeLoop(this);
+  private readonly approval = inject(ManagerApprovalService);
   protected readonly keys = new SaleKeyHandling({
+    cardPhase: () => this.cardLoop.cardState()?.phase ?? null,
+    closeCardOverlay: () => this.cardLoop.closeCardState(),
     blocked: () => this.keyboardTaken(),
     matches: (event, action) => this.shortcuts.matches(event, action),
+    tileLayout: () => this.tileLayout(),
+    tableMode: () => this.tables.tableMode(),
+    editing: () => this.submission.editing(),
+    hasLines: () => this.cart.lineCount() > 0,
+    focusEntry: () => this.focusBarcode(),
+    focusSearchBox: () => this.search()?.focus(),
+    focusGridSearch: () => this.grid()?.focusSearch(),
     openCustomerPicker: () => this.customer.openCustomerPicker(),
+    hold: () => this.tables.holdOrder(),
+    focusHeaderDiscount: () => this.panel()?.focusDiscount(),
+    focusCashReceived: () => this.panel()?.focusCashReceived(),
+    openPayment: () => this.submission.openPayment(),
+    submitNew: () => this.submission.submitNew(),
+    cancelSale: () => this.submission.cancelSale(),
+    toggleMethod: (noe) => this.panel()?.toggleMethod(noe),
   });
 
   readonly stockWarningSet = computed(() => stockWarnings(this.cart.lines(), this.kalaList()));
@@ -150,6 +168,7 @@ export class SalePage implements SalePageContext, CardChargePage {
   private readonly search = viewChild(ProductTypeaheadComponent);
   private readonly panel = viewChild(PaymentPanelComponent);
   private readonly strip = viewChild(FavouritesStripComponent);
+  private readonly grid = viewChild(ProductGridComponent);
 
   protected readonly scanHandler: ScanHandler = (code) => this.entry.scanToCart(code);
   protected readonly fa = toFa;
@@ -313,14 +332,17 @@ export class SalePage implements SalePageContext, CardChargePage {
     await reading;
   }
 
-  /** A dialog or overlay that takes every key is open. */
+  /** A dialog that takes every key is open. */
   private keyboardTaken(): boolean {
     return (
-      this.cardLoop.cardState() !== null ||
       this.prompt.receipt() !== null ||
       this.submission.showPayment() ||
       this.customer.showCustomerPicker() ||
       this.entry.pendingVazniKala() !== null ||
+      this.tables.restorePending() !== null ||
+      this.submission.cancelAsked() ||
+      this.approval.pending() !== null ||
+      this.phoneOverlays.sheetDraft() !== null ||
       this.showShortcuts() ||
       this.showTanzimat() ||
       this.showQuickManage()
