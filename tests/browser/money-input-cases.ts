@@ -21,7 +21,7 @@ export interface FieldDriver {
   /** Sets the field's text and puts the caret at `caret`, as a click would. */
   setField(value: string, caret: number): Promise<void>;
   type(text: string): Promise<void>;
-  press(key: 'Backspace' | 'Delete'): Promise<void>;
+  press(key: 'Backspace' | 'Delete' | 'Tab' | 'Enter'): Promise<void>;
   /** Runs a script in the page and gives its JSON-able result. */
   evaluate<T>(script: string): Promise<T>;
   close(): Promise<void>;
@@ -39,7 +39,7 @@ async function moneyInputPage(): Promise<string> {
   });
   const bundle = out.outputFiles[0].text.replace(/<\/script/gi, '<\\/script');
   return `<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8"></head>
-<body><input id="money" type="text" inputmode="numeric" dir="rtl">
+<body><input id="money" type="text" inputmode="numeric" dir="rtl"><button id="next">next</button>
 <script>${bundle}
 (() => {
 const input = document.getElementById('money');
@@ -47,6 +47,8 @@ window.seen = [];
 // Registered before the field's own handler, as a form binding may be: it must still read the
 // formatted text.
 input.addEventListener('input', () => window.seen.push(input.value));
+window.changes = [];
+input.addEventListener('change', () => window.changes.push(input.value));
 moneyInput.attachMoneyInput(input);
 input.focus();
 })();
@@ -109,6 +111,19 @@ export function moneyInputSuite(engine: string, start: () => Promise<FieldDriver
         assert.deepEqual(await field(), { value, start: at, end: at });
       });
     }
+
+    test('an edit is reported by one change event on Tab and on Enter, a field left untouched by none', async () => {
+      await driver.type('250000');
+      await driver.press('Tab');
+      assert.deepEqual(await driver.evaluate('window.changes'), ['۲۵۰,۰۰۰']);
+      await driver.setField('۲۵۰,۰۰۰', 7);
+      await driver.type('5');
+      await driver.press('Enter');
+      await driver.press('Tab');
+      await driver.setField('۲,۵۰۰,۰۰۵', 9);
+      await driver.press('Tab');
+      assert.deepEqual(await driver.evaluate('window.changes'), ['۲۵۰,۰۰۰', '۲,۵۰۰,۰۰۵']);
+    });
 
     test('an input event on formatted text leaves the text and the caret alone', async () => {
       await driver.setField('۱,۲۳۴', 2);

@@ -2,7 +2,7 @@
 import { moneyInputSuite, setFieldScript } from './money-input-cases';
 import { startWebKitSession } from './webkit-session';
 
-const KEYS = { Backspace: '\uE003', Delete: '\uE017' } as const;
+const KEYS = { Backspace: '\uE003', Delete: '\uE017', Tab: '\uE004', Enter: '\uE007' } as const;
 
 async function startWebKit() {
   const session = await startWebKitSession();

@@ -50,10 +50,24 @@ export function separatorDeleteRange(
 /**
  * Makes an input element a live money field: separators are regrouped on every input, before any
  * other handler of the event reads the value, and a delete key next to a separator takes the digit
- * beyond it too. Gives the function that stops it.
+ * beyond it too. The field reports its edit with a change event when it loses the focus or Enter
+ * is pressed, in every engine. Gives the function that stops it.
  */
 export function attachMoneyInput(input: HTMLInputElement): () => void {
+  // WebKit takes a value set by script as the field's committed one, so after the regrouping
+  // below it would report no change at all: an edit not yet reported is announced here, once.
+  let unreported = false;
+  const report = () => {
+    if (!unreported) return;
+    unreported = false;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  };
+  const onChange = () => (unreported = false);
+  const onKeyUp = (event: KeyboardEvent) => {
+    if (event.key === 'Enter') report();
+  };
   const onInput = () => {
+    unreported = true;
     const edit = reformatMoneyText(input.value, input.selectionStart);
     if (edit === null) return;
     input.value = edit.text;
@@ -79,8 +93,14 @@ export function attachMoneyInput(input: HTMLInputElement): () => void {
   };
   input.addEventListener('input', onInput, { capture: true });
   input.addEventListener('beforeinput', onBeforeInput, { capture: true });
+  input.addEventListener('change', onChange, { capture: true });
+  input.addEventListener('blur', report);
+  input.addEventListener('keyup', onKeyUp);
   return () => {
     input.removeEventListener('input', onInput, { capture: true });
     input.removeEventListener('beforeinput', onBeforeInput, { capture: true });
+    input.removeEventListener('change', onChange, { capture: true });
+    input.removeEventListener('blur', report);
+    input.removeEventListener('keyup', onKeyUp);
   };
 }
