@@ -3,17 +3,12 @@ import { signal } from '@angular/core';
 import type { CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
 import type { OverlayBackStack, OverlayRelease } from '../phone';
-import type { LineDraft } from '../widgets';
+import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../widgets';
 import type { SalePageContext } from './context';
 import { findKala, raisedQuantity } from './line-rules';
 
 /** The line sheet's draft, with what the page needs to apply it. */
-export interface SaleLineDraft extends LineDraft {
-  /** The item; null when an edited line's item is no longer in the catalogue. */
-  readonly kala: Kala | null;
-  /** The edited line's; null for a new line. */
-  readonly clientUuid: string | null;
-}
+export type SaleLineDraft = CartSheetDraft;
 
 /**
  * The phone's sheets over the sale page: the line sheet (add or edit one line) and the favourites
@@ -40,57 +35,18 @@ export class PhoneOverlays {
       this.openEditSheet(line, raisedQuantity(line.teadad, qty));
       return;
     }
-    const price = Number(kala.sellPrice ?? '') > 0 ? String(kala.sellPrice) : '0';
-    this.sheetDraft.set({
-      mode: 'add',
-      kala,
-      clientUuid: null,
-      name: kala.name,
-      vahedName: kala.vahedName,
-      mojodi: kala.mojodi ?? undefined,
-      vazni: kala.vazni === true,
-      teadad: qty ?? '1',
-      mablaghVahed: price,
-      takhfif: '0',
-      tozihat: '',
-    });
+    this.sheetDraft.set(addLineDraft(kala, qty));
   }
 
   openEditSheet(line: CartLine, teadad: string = line.teadad): void {
     if (this.page.submitting()) return;
-    const kala = findKala(this.page.kalaList(), line.kalaId) ?? null;
-    this.sheetDraft.set({
-      mode: 'edit',
-      kala,
-      clientUuid: line.clientUuid,
-      name: line.kalaName,
-      vahedName: line.vahedName,
-      mojodi: kala?.mojodi ?? undefined,
-      vazni: kala?.vazni === true,
-      teadad,
-      mablaghVahed: line.mablaghVahed,
-      takhfif: line.takhfif,
-      tozihat: line.tozihat ?? '',
-    });
+    this.sheetDraft.set(editLineDraft(line, findKala(this.page.kalaList(), line.kalaId) ?? null, teadad));
   }
 
   /** Applies the sheet: an edit to its line, an add as a new line that is never merged. */
   onSheetSave(draft: SaleLineDraft): void {
     this.sheetDraft.set(null);
-    const { cart } = this.page;
-    if (draft.mode === 'edit' && draft.clientUuid) {
-      cart.updateLineTeadad(draft.clientUuid, draft.teadad);
-      cart.updateLinePrice(draft.clientUuid, draft.mablaghVahed);
-      cart.updateLineDiscount(draft.clientUuid, draft.takhfif);
-      cart.updateLineTozihat(draft.clientUuid, draft.tozihat ?? '');
-    } else if (draft.kala) {
-      cart.addLine(draft.kala, {
-        teadad: draft.teadad,
-        mablaghVahed: draft.mablaghVahed,
-        takhfif: draft.takhfif,
-        tozihat: draft.tozihat ?? '',
-      });
-    }
+    applyLineDraft(this.page.cart, draft);
   }
 
   onSheetRemove(): void {

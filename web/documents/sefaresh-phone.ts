@@ -1,0 +1,98 @@
+import { signal, type WritableSignal } from '@angular/core';
+
+import { quantityText, readQuantity, type CartLine, type CartService } from '../sale-core';
+import type { Kala } from '../store';
+import type { OverlayBackStack, OverlayRelease } from '../sale/phone';
+import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../sale/widgets';
+
+const ONE = 1_000_000n;
+
+type BackStack = Pick<OverlayBackStack, 'register'>;
+
+/** A full-screen overlay that holds a place on the back stack while it is open, so Back closes it. */
+export class BackStackOverlay {
+  private readonly shown = signal(false);
+  readonly open = this.shown.asReadonly();
+  private release: OverlayRelease | null = null;
+
+  constructor(private readonly backStack: BackStack) {}
+
+  show(): void {
+    if (this.shown()) return;
+    this.shown.set(true);
+    this.release = this.backStack.register(() => {
+      this.release = null;
+      this.shown.set(false);
+    });
+  }
+
+  /** `keepEntry` leaves the history alone (the page is going away and must not step back). */
+  hide(keepEntry = false): void {
+    this.shown.set(false);
+    const release = this.release;
+    this.release = null;
+    release?.({ keepEntry });
+  }
+}
+
+/** The order page's phone overlays: the review, the order list and the line sheet. */
+export class SefareshPhone {
+  readonly review: BackStackOverlay;
+  readonly list: BackStackOverlay;
+  /** The line sheet registers itself on the back stack while it is shown. */
+  readonly sheetDraft = signal<CartSheetDraft | null>(null);
+
+  constructor(
+    private readonly cart: CartService,
+    private readonly catalogue: () => readonly Kala[],
+    private readonly error: WritableSignal<string>,
+    backStack: BackStack,
+  ) {
+    this.review = new BackStackOverlay(backStack);
+    this.list = new BackStackOverlay(backStack);
+  }
+
+  /** Opens only with lines, and with the error of an earlier attempt cleared. */
+  openReview(): void {
+    if (this.cart.lineCount() === 0) return;
+    this.error.set('');
+    this.review.show();
+  }
+
+  /** A pick: the item's line with its quantity raised, or a new line at the list price. */
+  openAddSheet(item: Kala, qty: string | null): void {
+    const line = this.cart.lineForKala(item.id);
+    if (line) {
+      const by = qty === null ? ONE : (readQuantity(qty) ?? ONE);
+      this.openEditSheet(line, quantityText((readQuantity(line.teadad) ?? 0n) + by));
+      return;
+    }
+    this.sheetDraft.set(addLineDraft(item, qty));
+  }
+
+  openEditSheet(line: CartLine, teadad: string = line.teadad): void {
+    const item = this.catalogue().find((k) => String(k.id) === String(line.kalaId)) ?? null;
+    this.sheetDraft.set(editLineDraft(line, item, teadad));
+  }
+
+  saveSheet(draft: CartSheetDraft): void {
+    this.sheetDraft.set(null);
+    applyLineDraft(this.cart, draft);
+  }
+
+  removeSheetLine(): void {
+    const uuid = this.sheetDraft()?.clientUuid;
+    this.sheetDraft.set(null);
+    if (uuid) this.cart.removeLine(uuid);
+  }
+
+  closeSheet(): void {
+    this.sheetDraft.set(null);
+  }
+
+  closeAll(keepEntry = false): void {
+    this.review.hide(keepEntry);
+    this.list.hide(keepEntry);
+    this.closeSheet();
+  }
+}
