@@ -20,6 +20,14 @@ export class CardOrderRefs {
     return made;
   }
 
+  /** Hands a cart's reference to the key it goes on under (a table's order moved to another table). */
+  async move(fromKey: string, toKey: string): Promise<void> {
+    const known = readCardOrderRefs(await this.store.getMeta())[fromKey];
+    if (!known) return;
+    await this.store.setCardOrderRef(toKey, known);
+    await this.store.setCardOrderRef(fromKey, null);
+  }
+
   /** Forgets the cart's reference once the cart is emptied. */
   drop(cartKey: string): Promise<void> {
     return this.store.setCardOrderRef(cartKey, null);

@@ -48,6 +48,7 @@ import {
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
+import { MizTransferDialogComponent } from './tables/miz-transfer-dialog';
 import { CartTabsBarComponent } from './tabs';
 import { CANCEL_MESSAGE } from './submission/texts';
 
@@ -73,6 +74,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     LineCardsComponent,
     LineSheetComponent,
     LoadingOverlayComponent,
+    MizTransferDialogComponent,
     MoneyInputDirective,
     PaymentDialogComponent,
     PaymentPanelComponent,
@@ -345,7 +347,8 @@ export class SalePage implements SalePageContext, CardChargePage {
       this.phoneOverlays.sheetDraft() !== null ||
       this.showShortcuts() ||
       this.showTanzimat() ||
-      this.showQuickManage()
+      this.showQuickManage() ||
+      this.tables.keyboardTaken()
     );
   }
 }

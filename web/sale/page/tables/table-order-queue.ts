@@ -31,6 +31,18 @@ export class TableOrderQueue {
     });
   }
 
+  /** One save, in turn with the table's others, that reports its failure to the caller. */
+  saveOrThrow(mizName: string, cart: CartSnapshot, sentQty: Record<string, Quantity>): Promise<void> {
+    this.pending.delete(mizName);
+    return this.chain(mizName, () => this.write(mizName, { cart, sentQty: { ...sentQty } }), true);
+  }
+
+  /** Deletes the record with that id once the table's queued saves are in. */
+  removeById(mizName: string, id: number): Promise<void> {
+    this.pending.delete(mizName);
+    return this.chain(mizName, () => this.store.deleteTableOrder(id), true);
+  }
+
   /** Waits for every save of the table, then deletes its record: nothing writes it again after. */
   remove(mizName: string): Promise<void> {
     this.pending.delete(mizName);

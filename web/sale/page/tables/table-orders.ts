@@ -2,15 +2,17 @@ import { DestroyRef, Injector, computed, effect, inject, signal, untracked } fro
 import { ActivatedRoute, Router } from '@angular/router';
 
 import { OperatorSessionService } from '../../../access';
+import { CardOrderRefs } from '../../../payment/card';
 import { POS_PRINTER } from '../../../print';
 import { DeviceSessionService } from '../../../sync';
 import { HeldOrdersService } from '../../held-orders.service';
-import { CartSnapshot, HeldOrder, POS_STORE } from '../../../store';
+import { CartSnapshot, HeldOrder, POS_STORE, type Miz, type TableOrder } from '../../../store';
 import type { SalePageContext, SaleTableOrders } from '../context';
 import { CartTabsService } from '../tabs';
 import { planKitchenSend } from './kitchen-send';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
 import { TableOrderQueue } from './table-order-queue';
+import { TRANSFER_FAILED, TRANSFER_OLD_LEFT, TRANSFER_TARGET_TAKEN, freeTablesForTransfer } from './transfer';
 
 /** Held carts and the order of the table the page is on (query parameter `miz`). */
 export class SaleTableOrdersModel implements SaleTableOrders {
@@ -23,6 +25,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly injector = inject(Injector);
   private readonly device = inject(DeviceSessionService);
   private readonly operator = inject(OperatorSessionService);
+  private readonly cardRefs = inject(CardOrderRefs);
   /** A send is printing; a second press is ignored rather than printing every ticket twice. */
   readonly sending = signal(false);
 
@@ -36,6 +39,12 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     () => this.tabs.loaded() && !this.tableMode() && !this.page.submission.editing() && !this.page.submission.returnMode(),
   );
   readonly showHeld = signal(false);
+  readonly showTransfer = signal(false);
+  /** The order is moving to another table; its saves wait until the move is done. */
+  readonly moving = signal(false);
+  private readonly mizList = signal<readonly Miz[]>([]);
+  private readonly tableOrdersList = signal<readonly TableOrder[]>([]);
+  readonly freeTablesForTransfer = computed(() => freeTablesForTransfer(this.mizList(), this.tableOrdersList(), this.activeMizName()));
   /** The held cart waiting for the cashier to agree to hold the current cart first. */
   readonly restorePending = signal<HeldOrder | null>(null);
   private previousMiz: string | null = null;
@@ -53,7 +62,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     effect(() => {
       const name = this.activeMizName();
       const cart = this.page.cart.snapshot();
-      if (!name) return;
+      if (!name || this.moving()) return;
       untracked(() => void this.persistTableOrder(name, cart));
     });
     effect(() => {
@@ -162,7 +171,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
    */
   async sendToKitchen(): Promise<void> {
     const mizName = this.activeMizName();
-    if (!mizName || this.sending() || this.page.submitting()) return;
+    if (!mizName || this.sending() || this.moving() || this.page.submitting()) return;
     this.sending.set(true);
     try {
       const plan = planKitchenSend(this.page.cart.lines(), this.tableSentQty(), this.page.kalaList(), await this.store.allIstgah());
@@ -198,6 +207,67 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     } finally {
       this.sending.set(false);
       if (this.activeMizName() === mizName) await this.persistTableOrder(mizName);
+    }
+  }
+
+  /** A dialog of these pieces is open and takes the keyboard. */
+  keyboardTaken(): boolean {
+    return this.showTransfer() || this.restorePending() !== null;
+  }
+
+  /** Opens the table picker over fresh lists, so a table taken meanwhile is not offered. */
+  openTransfer(): void {
+    if (!this.tableMode() || this.moving() || this.page.submitting()) return;
+    void this.run(async () => {
+      const [mizList, orders] = await Promise.all([this.store.allMiz(), this.store.allTableOrders()]);
+      this.mizList.set(mizList);
+      this.tableOrdersList.set(orders);
+      if (this.tableMode()) this.showTransfer.set(true);
+    });
+  }
+
+  closeTransfer(): void {
+    this.showTransfer.set(false);
+    this.page.focusBarcode();
+  }
+
+  /**
+   * Moves the order to another table: it is stored under the new table first, and only then is the
+   * old record deleted, by its own id, so a failure at any step leaves the order stored somewhere.
+   */
+  async onTransferPick(name: string): Promise<void> {
+    this.closeTransfer();
+    const from = this.activeMizName();
+    const to = name.trim();
+    if (!from || !to || to === from || this.moving() || this.page.submitting()) return;
+    this.moving.set(true);
+    this.contextToken++;
+    try {
+      await this.queue.idle(from);
+      const target = await this.store.getTableOrderByMiz(to);
+      if ((target?.cart?.lines?.length ?? 0) > 0) {
+        this.page.pageError.set(TRANSFER_TARGET_TAKEN(to));
+        return;
+      }
+      const old = await this.store.getTableOrderByMiz(from);
+      await this.queue.saveOrThrow(to, this.page.cart.snapshot(), { ...this.tableSentQty() });
+      this.page.cart.setMiz(to);
+      this.tableOrderId.set(null);
+      this.activeMizName.set(to);
+      this.previousMiz = to;
+      await this.cardRefs.move(`miz:${from}`, `miz:${to}`).catch((err) => console.error('[miz] moving the card order reference failed', err));
+      if (old?.id !== undefined) {
+        await this.queue.removeById(from, old.id).catch((err) => {
+          console.error('[miz] deleting the moved order failed', err);
+          this.page.pageError.set(TRANSFER_OLD_LEFT(from, to));
+        });
+      }
+      await this.router.navigate(['/sale'], { queryParams: { miz: to }, replaceUrl: true });
+    } catch (err) {
+      console.error('[miz] moving the order failed', err);
+      if (this.activeMizName() === from) this.page.pageError.set(TRANSFER_FAILED);
+    } finally {
+      this.moving.set(false);
     }
   }
 

@@ -1,0 +1,174 @@
+// Table orders on a real (in-memory) store: the tabs around a table, a kitchen send that fails
+// half-way, and moving an order to another table when the last step fails.
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { Router, provideRouter } from '@angular/router';
+
+import { OperatorSessionService } from '../../../access';
+import { POS_PRINTER, type KitchenTicketView } from '../../../print';
+import { CartService } from '../../../sale-core';
+import { POS_STORE, readCardOrderRefs, type PosStore } from '../../../store';
+import { makeKala, useTestStore } from '../../../store/testing/fixtures';
+import { DeviceSessionService } from '../../../sync';
+import type { SalePageContext } from '../context';
+import { SaleTableOrdersModel } from './table-orders';
+
+const KEBAB = makeKala('1', { name: 'چلوکباب کوبیده', groupId: '5' });
+const COFFEE = makeKala('2', { name: 'قهوه اسپرسو', groupId: '1' });
+const BREAD = makeKala('3', { name: 'نان' });
+const table = (id: string, name: string, faal = true) => ({ id, name, salon: '', tartib: Number(id), faal });
+
+describe('SaleTableOrdersModel', () => {
+  const store = useTestStore();
+
+  async function setUp(options: { failAt?: string; over?: Partial<PosStore> } = {}) {
+    const real = store();
+    await real.putIstgah([
+      { id: 's1', name: 'آشپزخانه', kalaGroupIds: ['5'] },
+      { id: 's2', name: 'بار', kalaGroupIds: ['1'] },
+    ]);
+    await real.putMiz([table('1', 'میز ۱'), table('2', 'میز ۲'), table('3', 'میز ۳'), table('4', 'میز ۴', false)]);
+    const printed: KitchenTicketView[] = [];
+    let failAt = options.failAt;
+    TestBed.configureTestingModule({
+      providers: [
+        provideRouter([]),
+        { provide: POS_STORE, useValue: Object.assign(real, options.over ?? {}) },
+        { provide: DeviceSessionService, useValue: { dastgah: signal({ code: 'D1' }) } },
+        { provide: OperatorSessionService, useValue: { operator: signal({ name: 'مریم' }) } },
+        {
+          provide: POS_PRINTER,
+          useValue: {
+            printKitchenTicket: async (view: KitchenTicketView) => {
+              if (view.istgahName === failAt) {
+                failAt = undefined;
+                throw new Error('paper out');
+              }
+              printed.push(view);
+            },
+          },
+        },
+      ],
+    });
+    const cart = TestBed.inject(CartService);
+    const page = {
+      cart,
+      kalaList: signal([KEBAB, COFFEE, BREAD]),
+      pageError: signal(''),
+      submitting: () => false,
+      paymentPanel: () => undefined,
+      focusBarcode: () => undefined,
+      submission: { editing: signal(false), returnMode: signal(false) },
+    } as unknown as SalePageContext;
+    const model = TestBed.runInInjectionContext(() => new SaleTableOrdersModel(page));
+    await model.tabs.whenLoaded();
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    /** Lets the cart's change reach the order's queue and the queue reach the store. */
+    const settle = async (name: string) => {
+      TestBed.tick();
+      await vi.waitFor(async () => {
+        const order = await real.getTableOrderByMiz(name);
+        expect(order?.cart.lines.map((l) => l.kalaName)).toEqual(cart.lines().map((l) => l.kalaName));
+      });
+    };
+    return { real, cart, page, model, printed, navigate, settle };
+  }
+
+  const names = (lines: readonly { kalaName: string }[] | undefined) => (lines ?? []).map((l) => l.kalaName);
+
+  it('keeps the ordinary cart in its tab while a table is open, and brings it back when the table is left', async () => {
+    const { real, cart, model, settle } = await setUp();
+    cart.addKala(BREAD, '1', '100');
+    await model.loadTableContext('میز ۱', null);
+    expect(cart.mizName()).toBe('میز ۱');
+    expect(cart.lineCount()).toBe(0);
+    cart.addKala(KEBAB, '1', '100');
+    await settle('میز ۱');
+
+    await model.loadTableContext(null, 'میز ۱');
+    expect(names(cart.lines())).toEqual(['نان']);
+    expect(cart.mizName()).toBeNull();
+    expect(names((await real.getTableOrderByMiz('میز ۱'))?.cart.lines)).toEqual(['چلوکباب کوبیده']);
+    const meta = await real.getMeta();
+    expect(meta.cartTabs.map((t) => names(t.cart.lines))).toEqual([['نان']]);
+  });
+
+  it('prints, after a failed ticket, only the station that failed and those after it', async () => {
+    const { real, cart, page, model, printed, settle } = await setUp({ failAt: 'بار' });
+    await model.loadTableContext('میز ۱', null);
+    cart.addKala(KEBAB, '2', '100');
+    cart.addKala(COFFEE, '1', '100');
+    cart.addKala(BREAD, '1', '100');
+    await settle('میز ۱');
+
+    await Promise.all([model.sendToKitchen(), model.sendToKitchen()]);
+    expect(printed.map((t) => t.istgahName)).toEqual(['آشپزخانه']);
+    expect(page.pageError()).toContain('بار');
+    const [kebab, coffee, bread] = cart.lines().map((l) => l.clientUuid);
+    const stored = await real.getTableOrderByMiz('میز ۱');
+    expect(stored?.sentQty).toEqual({ [kebab]: '2.000', [bread]: '1.000' });
+
+    await model.sendToKitchen();
+    expect(printed.map((t) => [t.istgahName, t.mizName, ...t.lines.map((l) => `${l.kalaName} ${l.teadad}`)])).toEqual([
+      ['آشپزخانه', 'میز ۱', 'چلوکباب کوبیده 2.000'],
+      ['بار', 'میز ۱', 'قهوه اسپرسو 1.000'],
+    ]);
+    expect((await real.getTableOrderByMiz('میز ۱'))?.sentQty).toEqual({ [kebab]: '2.000', [coffee]: '1.000', [bread]: '1.000' });
+    await model.sendToKitchen();
+    expect(printed).toHaveLength(2);
+  });
+
+  it('offers only free active tables, and moves the order, its sent quantities and its card reference', async () => {
+    const { real, cart, model, navigate, settle } = await setUp();
+    await real.saveTableOrder({
+      mizName: 'میز ۳',
+      cart: { ...cart.snapshot(), lines: [], mizName: 'میز ۳' },
+      status: 'open',
+      sentQty: {},
+      createdAt: '2026-01-01T00:00:00Z',
+      updatedAt: '2026-01-01T00:00:00Z',
+    });
+    await model.loadTableContext('میز ۲', null);
+    cart.addKala(COFFEE, '1', '100');
+    await settle('میز ۲');
+    await model.loadTableContext('میز ۱', null);
+    cart.addKala(KEBAB, '1', '100');
+    await settle('میز ۱');
+    await model.sendToKitchen();
+    await real.setCardOrderRef('miz:میز ۱', 'REF-1');
+
+    model.openTransfer();
+    await vi.waitFor(() => expect(model.showTransfer()).toBe(true));
+    expect(model.freeTablesForTransfer().map((m) => m.name)).toEqual(['میز ۳']);
+
+    await model.onTransferPick('میز ۳');
+    expect(model.activeMizName()).toBe('میز ۳');
+    expect(cart.mizName()).toBe('میز ۳');
+    expect(await real.getTableOrderByMiz('میز ۱')).toBeUndefined();
+    const moved = await real.getTableOrderByMiz('میز ۳');
+    expect(names(moved?.cart.lines)).toEqual(['چلوکباب کوبیده']);
+    expect(moved?.sentQty).toEqual({ [cart.lines()[0].clientUuid]: '1.000' });
+    expect((await real.allTableOrders()).filter((o) => o.mizName === 'میز ۳')).toHaveLength(1);
+    expect(readCardOrderRefs(await real.getMeta())).toEqual({ 'miz:میز ۳': 'REF-1' });
+    expect(navigate).toHaveBeenCalledWith(['/sale'], { queryParams: { miz: 'میز ۳' }, replaceUrl: true });
+  });
+
+  it('leaves the order under the new table when the old record cannot be deleted', async () => {
+    const deleteTableOrder = vi.fn(async () => {
+      throw new Error('disk full');
+    });
+    const { real, cart, page, model, settle } = await setUp({ over: { deleteTableOrder } });
+    await model.loadTableContext('میز ۱', null);
+    cart.addKala(KEBAB, '1', '100');
+    await settle('میز ۱');
+    const oldId = (await real.getTableOrderByMiz('میز ۱'))!.id;
+
+    await model.onTransferPick('میز ۲');
+    expect(deleteTableOrder).toHaveBeenCalledWith(oldId);
+    const moved = await real.getTableOrderByMiz('میز ۲');
+    expect(names(moved?.cart.lines)).toEqual(['چلوکباب کوبیده']);
+    expect(moved?.id).not.toBe(oldId);
+    expect(model.activeMizName()).toBe('میز ۲');
+    expect(page.pageError()).toContain('میز ۱');
+  });
+});
