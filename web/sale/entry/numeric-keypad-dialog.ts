@@ -1,15 +1,19 @@
-import { ChangeDetectionStrategy, Component, computed, input, output, signal } from '@angular/core';
+import { DOCUMENT } from '@angular/common';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, input, output, signal } from '@angular/core';
 
 import { formatRial, toFa } from '../../sale-core';
 import { KeypadValue, keypadKeyOf, type KeypadKey } from './keypad-model';
 
 const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '0', 'back'];
 
-/** The keypad for a weighed item's quantity; it takes the keyboard of the whole document while open. */
+/**
+ * The keypad for a weighed item's quantity; it takes the keyboard of the whole document while open.
+ * Its keys are caught before they reach the focused element: the search box, which keeps the focus
+ * under the keypad, stops Enter and Escape on their way up.
+ */
 @Component({
   selector: 'app-numeric-keypad-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(document:keydown)': 'onKeydown($event)' },
   template: `
     <div class="backdrop pos-backdrop" (click)="cancelled.emit()">
       <div class="pos-card pos-dialog keypad" role="dialog" aria-modal="true" [attr.aria-label]="title()" (click)="$event.stopPropagation()">
@@ -56,6 +60,13 @@ export class NumericKeypadDialogComponent {
     return this.unit() === 'ریال' ? formatRial(value) : toFa(value);
   });
 
+  constructor() {
+    const doc = inject(DOCUMENT);
+    const listener = (event: KeyboardEvent) => this.onKeydown(event);
+    doc.addEventListener('keydown', listener, true);
+    inject(DestroyRef).onDestroy(() => doc.removeEventListener('keydown', listener, true));
+  }
+
   protected label(key: KeypadKey): string {
     if (key === 'back') return '⌫';
     if (key === '.') return '٫';
@@ -75,6 +86,7 @@ export class NumericKeypadDialogComponent {
   protected onKeydown(event: KeyboardEvent): void {
     const key = keypadKeyOf(event.key);
     if (key === null) return;
+    event.stopPropagation();
     if (key === 'escape') this.cancelled.emit();
     else if (key === 'enter') {
       event.preventDefault();
