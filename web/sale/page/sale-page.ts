@@ -50,6 +50,7 @@ import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
 import { MizTransferDialogComponent } from './tables/miz-transfer-dialog';
 import { CartTabsBarComponent } from './tabs';
+import { SaleBannersComponent } from './submission/sale-banners';
 import { CANCEL_MESSAGE } from './submission/texts';
 
 /**
@@ -83,6 +84,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     PosIconComponent,
     ProductGridComponent,
     ProductTypeaheadComponent,
+    SaleBannersComponent,
   ],
   providers: [SaleCustomerModel, { provide: PAYMENT_SHORTCUT_KEYS, useExisting: ShortcutService }],
   host: { '(document:keydown)': 'keys.onGlobalKeydown($event)' },
@@ -118,7 +120,7 @@ export class SalePage implements SalePageContext, CardChargePage {
   protected readonly layoutKnown = signal(false);
   readonly isPhone = inject(PhoneService).isPhone;
   protected readonly expandedNoteLines = signal<ReadonlySet<string>>(new Set());
-  protected readonly showNote = signal(false);
+  readonly showNote = signal(false);
 
   readonly submission = injectSaleSubmission(this);
   readonly tables = injectTableOrders(this);
@@ -139,7 +141,8 @@ export class SalePage implements SalePageContext, CardChargePage {
     focusEntry: () => this.focusBarcode(),
     focusSearchBox: () => this.search()?.focus(),
     focusGridSearch: () => this.grid()?.focusSearch(),
-    openCustomerPicker: () => this.customer.openCustomerPicker(),
+    // The party of a sale being stored stays as it was read.
+    openCustomerPicker: () => void (this.submitting() || this.customer.openCustomerPicker()),
     hold: () => this.tables.holdOrder(),
     focusHeaderDiscount: () => this.panel()?.focusDiscount(),
     focusCashReceived: () => this.panel()?.focusCashReceived(),

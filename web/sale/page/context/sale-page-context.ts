@@ -19,6 +19,8 @@ export interface SalePageContext {
   readonly isPhone: Signal<boolean>;
   /** Made after the pieces: read it only once the page is running. */
   readonly cardLoop: CardChargeLoop;
+  /** The invoice note field is open. */
+  readonly showNote: WritableSignal<boolean>;
   readonly submission: SaleSubmission;
   /** Made after the submission: read it only once the page is running. */
   readonly tables: SaleTableOrders;

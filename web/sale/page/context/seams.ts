@@ -2,7 +2,7 @@ import type { Signal } from '@angular/core';
 
 import type { DialogPayment } from '../../../payment';
 import type { ScanResult } from '../../camera';
-import type { Kala } from '../../../store';
+import type { Kala, Sale } from '../../../store';
 
 /** Submission, completion, the provisional save and the phone's payment overlay. */
 export interface SaleSubmission {
@@ -11,6 +11,16 @@ export interface SaleSubmission {
   readonly editing: Signal<boolean>;
   /** The local id of the sale being edited, for the card order reference; null when none. */
   readonly editClientUuid: Signal<string | null>;
+  readonly editingSale: Signal<Sale | null>;
+  /**
+   * The page opened on a tab that was editing a sale (its mark): the tab's cart is already loaded,
+   * the page goes back into edit mode. Nothing in table mode.
+   */
+  resumeEditFromDraft(saleId: number): Promise<void>;
+  /** Drops the edit and its cart and opens the sale's page. */
+  cancelEdit(): Promise<void>;
+  /** Leaves return mode with an empty cart. */
+  cancelReturnNoInvoice(): void;
   /** A return without invoice. */
   readonly returnMode: Signal<boolean>;
   /** The phone's payment overlay is open. */

@@ -1,4 +1,4 @@
-import { Injector, inject, type Signal } from '@angular/core';
+import { DestroyRef, Injector, effect, inject, untracked, type Signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { ActivatedRoute, Router } from '@angular/router';
 import { map } from 'rxjs';
@@ -7,11 +7,16 @@ import { ManagerApprovalService, OperatorSessionService } from '../../../access'
 import { CardReaderService } from '../../../payment/card';
 import { POS_PRINTER, ReceiptPromptService, exitSlipFromSale, saleReceiptView, type PrintContext } from '../../../print';
 import { SaleBuilderService, type Sale } from '../../../sale-core';
-import { readHavaleMode, type ServerId } from '../../../store';
+import { POS_STORE, readHavaleMode, type ServerId } from '../../../store';
 import { AuditService, DeviceSessionService } from '../../../sync';
 import { ShiftService } from '../../../shift';
 import { CreditCheckService, SaleCustomerModel } from '../../customer';
+import { HeldOrdersService } from '../../held-orders.service';
+import { OverlayBackStack } from '../../phone';
 import type { SalePageContext } from '../context';
+import { CartTabsService } from '../tabs';
+import { SaleEditModel } from './edit-mode';
+import { EDIT_NOT_FOUND, EDIT_RESUME_FAILED } from './texts';
 import { SaleSubmissionModel } from './sale-submission';
 
 /** The page's submission, wired to the real services. Call in the page's injection context. */
@@ -30,10 +35,34 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
   const shift = inject(ShiftService);
   const cardReader = inject(CardReaderService);
   const router = inject(Router);
+  const store = inject(POS_STORE);
+  const held = inject(HeldOrdersService);
+  const backStack = inject(OverlayBackStack);
+  const route = inject(ActivatedRoute);
   const returnMode: Signal<boolean> = toSignal(
-    inject(ActivatedRoute).queryParamMap.pipe(map((q) => q.get('returnNoInvoice') === '1')),
+    route.queryParamMap.pipe(map((q) => q.get('returnNoInvoice') === '1')),
     { initialValue: false },
   );
+  const tabs = inject(CartTabsService);
+  let routeEdit: string | null = null;
+  let routeMiz: string | null = null;
+
+  const edit = new SaleEditModel({
+    cart: page.cart,
+    pageError: page.pageError,
+    readSale: (id) => store.getSale(id),
+    readSales: () => store.allSales(),
+    readKala: () => store.allKala(),
+    readCustomers: () => store.allCustomer(),
+    hold: (cart, label) => held.hold(cart, label),
+    tableMode: () => page.tables.tableMode(),
+    resetPanel: () => page.paymentPanel()?.reset(),
+    focusBarcode: () => page.focusBarcode(),
+    openNote: () => page.showNote.set(true),
+    markActiveTab: (saleId) => page.tables.setEditingForActive(saleId),
+    routeHasEdit: () => routeEdit !== null,
+    navigate: (url, options) => router.navigateByUrl(url, options),
+  });
 
   const printContext = (customerLabel: string): PrintContext => {
     const byId = new Map(page.kalaList().map((k) => [String(k.id), k]));
@@ -54,7 +83,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
     return mode === 'harForosh' && sale.shomareGhabzDastgah ? exitSlipFromSale(sale, ctx) : null;
   };
 
-  return new SaleSubmissionModel(
+  const submission = new SaleSubmissionModel(
     {
       cart: page.cart,
       pageError: page.pageError,
@@ -79,6 +108,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       },
       validateCart: (cart, payments) => void builder.validateCart(cart, payments, 'ghatei'),
       finalizeSale: (cart, payments, options) => builder.finalizeSale(cart, payments, options),
+      editSale: (sale, cart, payments, vaziat) => builder.editSale(sale, cart, payments, vaziat),
       requireApproval: (reason) => approval.requireApproval(reason),
       audit: (action, id, before, after, approverId) =>
         audit.log(action, 'faktor', id, before as Record<string, unknown> | null, after as Record<string, unknown> | null, approverId),
@@ -88,9 +118,46 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       dropCardOrderRef: () => page.cardLoop.dropCardOrderRef(),
       clearActiveTab: () => page.tables.clearActiveTab(),
       settleTable: () => page.tables.settleTable(),
+      navigate: (url) => router.navigateByUrl(url),
+      registerBack: (close) => backStack.register(close),
       setTimer: (run, ms) => setTimeout(run, ms),
       clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     },
     returnMode,
+    edit,
   );
+
+  const sub = route.queryParamMap.subscribe((q) => {
+    const value = q.get('edit');
+    routeEdit = value;
+    routeMiz = q.get('miz');
+    if (value !== null) void edit.startEdit(Number(value)).catch((err) => {
+      console.error('[sale] loading the sale to edit failed', err);
+      page.pageError.set(EDIT_NOT_FOUND);
+    });
+  });
+  inject(DestroyRef).onDestroy(() => sub.unsubscribe());
+
+  // Each time the page opens on a tab that was editing a sale the edit goes on; a page outside edit
+  // mode would sell the tab's copy as a second, final sale beside the provisional one.
+  effect(() => {
+    if (!tabs.loaded()) return;
+    untracked(() => {
+      tabs.consumePendingEdit();
+      const mark = tabs.tabs().find((t) => t.id === tabs.activeTabId())?.editingSaleId ?? null;
+      if (mark === null || routeEdit !== null || routeMiz || edit.editing()) return;
+      void edit.resumeEditFromDraft(mark).catch((err) => {
+        console.error('[sale] resuming the edit failed', err);
+        page.pageError.set(EDIT_RESUME_FAILED);
+      });
+    });
+  });
+
+  // On a phone the overlay closes itself once the cart is empty; Back then leaves the page as usual.
+  effect(() => {
+    if (page.cart.lineCount() > 0 || !submission.payOpen()) return;
+    untracked(() => submission.closePay({ keepEntry: true }));
+  });
+
+  return submission;
 }

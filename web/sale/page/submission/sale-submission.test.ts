@@ -1,86 +1,151 @@
-import { signal } from '@angular/core';
 import { describe, expect, it, vi } from 'vitest';
 
-import { SaleSubmissionModel, type SubmissionDeps } from './sale-submission';
-import { SAVE_FAILED, saveErrorMessage } from './texts';
+import type { Sale, SalePayment } from '../../../store';
+import { KALA, submissionFixture, type FixtureOptions } from './testing/fixture';
+import * as T from './texts';
 
 describe('saveErrorMessage', () => {
   it.each([
-    ['a builder code', new Error('INVALID_PAYMENT'), SAVE_FAILED],
-    ['an empty message', new Error(''), SAVE_FAILED],
-    ['a thrown string', 'boom', SAVE_FAILED],
+    ['a builder code', new Error('INVALID_PAYMENT'), T.SAVE_FAILED],
+    ['an empty message', new Error(''), T.SAVE_FAILED],
+    ['a thrown string', 'boom', T.SAVE_FAILED],
     ['a Persian sentence', new Error('انبار بسته است.'), 'انبار بسته است.'],
-  ])('%s', (_name, error, shown) => expect(saveErrorMessage(error, SAVE_FAILED)).toBe(shown));
+  ])('%s', (_name, error, shown) => expect(T.saveErrorMessage(error, T.SAVE_FAILED)).toBe(shown));
 });
 
-describe('SaleSubmissionModel', () => {
-  function setUp(options: { tableMode?: boolean } = {}) {
-    let release!: () => void;
-    const finalizeSale = vi.fn(
-      () => new Promise((resolve) => (release = () => resolve({ clientUuid: 's1', shomareDastgah: 'P1-000001', mablaghKol: '100' }))),
-    );
-    const cart = {
-      lines: signal([{ mablaghVahed: '100', teadad: '1' }]),
-      lineCount: () => 1,
-      totals: () => ({ headerTakhfifValid: true, lineTotals: [], mablaghKolBedoneTakhfif: '100' }),
-      snapshot: () => ({ lines: [], takhfif: '0', customerLabel: 'مشتری' }),
-      customerLabel: () => 'مشتری',
-      clear: vi.fn(),
-    };
-    const ask = vi.fn();
-    const settleTable = vi.fn(async () => undefined);
-    const d = {
-      cart,
-      pageError: { set: vi.fn() },
-      panel: () => ({ rows: () => [], tryAutoAssignCash: () => [{ noe: 'naghd', mablagh: '100' }], getChangeDue: () => null, reset: vi.fn() }),
-      loading: () => false,
-      focusBarcode: vi.fn(),
-      tableMode: () => options.tableMode ?? false,
-      returnMode: () => false,
-      leaveReturnMode: vi.fn(),
-      deactivated: () => false,
-      hasOpenShift: () => true,
-      marketerBlocked: () => false,
-      operator: () => null,
-      promptOpen: () => false,
-      promptBusy: () => false,
-      ask,
-      receiptOf: () => ({ receipt: { r: 1 }, slip: null }),
-      validateCart: vi.fn(),
-      finalizeSale,
-      chargeCardReaders: async (p: unknown) => p,
-      dropCardOrderRef: async () => undefined,
-      clearActiveTab: vi.fn(),
-      settleTable,
-      setTimer: vi.fn(),
-      clearTimer: vi.fn(),
-    } as unknown as SubmissionDeps;
-    const model = new SaleSubmissionModel(d, signal(false));
-    return { model, cart, ask, finalizeSale, settleTable, release: () => release() };
-  }
+function withLine(o: FixtureOptions = {}, line = { teadad: '1', mablaghVahed: '1000', takhfif: '0' }) {
+  const f = submissionFixture(o);
+  f.cart.addLine(KALA, line);
+  return f;
+}
 
-  it('lets one submission through while a second press waits, and saves before clearing the cart', async () => {
-    const { model, cart, ask, finalizeSale, settleTable, release } = setUp();
-    model.submitNew();
-    model.submitNew();
-    expect(model.submitting()).toBe(true);
-    await vi.waitFor(() => expect(finalizeSale).toHaveBeenCalledTimes(1));
-    expect(cart.clear).not.toHaveBeenCalled();
-    release();
-    await vi.waitFor(() => expect(model.submitting()).toBe(false));
-    expect(finalizeSale).toHaveBeenCalledTimes(1);
-    expect(ask).toHaveBeenCalledWith({ r: 1 }, null);
-    expect(model.notice()).toEqual({ shomare: 'P1-000001', change: null });
-    expect(cart.clear).toHaveBeenCalled();
-    expect(settleTable).not.toHaveBeenCalled();
+describe('submission guards', () => {
+  it.each([
+    ['a marketer on the default party', { marketerBlocked: true }, undefined, T.MARKETER_NEEDS_PARTY],
+    ['no open shift', { hasOpenShift: false }, undefined, T.OPEN_A_SHIFT],
+    ['a quantity of 0', {}, { teadad: '0', mablaghVahed: '1000', takhfif: '0' }, T.QTY_NOT_POSITIVE],
+    ['a line without a price', {}, { teadad: '1', mablaghVahed: '0', takhfif: '0' }, ''],
+    ['no payment panel', { panel: 'none' }, undefined, ''],
+    ['a panel that refuses its rows', { panel: 'refuses' }, undefined, ''],
+  ] as const)('%s: nothing is saved', async (_name, options, line, message) => {
+    const f = withLine(options as FixtureOptions, line);
+    f.model.submitNew();
+    await f.settled();
+    expect(f.pageError()).toBe(message);
+    expect(f.calls.finalizeSale).not.toHaveBeenCalled();
+    expect(f.cart.lineCount()).toBe(1);
   });
 
-  it('settles the table once its sale is stored, so its order cannot be sold again', async () => {
-    const { model, finalizeSale, settleTable, release } = setUp({ tableMode: true });
-    model.submitNew();
-    await vi.waitFor(() => expect(finalizeSale).toHaveBeenCalledTimes(1));
-    expect(settleTable).not.toHaveBeenCalled();
-    release();
-    await vi.waitFor(() => expect(settleTable).toHaveBeenCalledTimes(1));
+  it('saves an ordinary cart as one cash sale and empties the cart', async () => {
+    const f = withLine();
+    f.model.submitNew();
+    await f.settled();
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), [{ noe: 'naghd', mablagh: '1000' }], { noe: 'forosh' });
+    expect(f.model.notice()).toEqual({ shomare: 'P1-000009', change: null });
+    expect(f.cart.lineCount()).toBe(0);
+  });
+
+  it('lets one submission through while a second press waits, and saves before clearing the cart', async () => {
+    const f = withLine();
+    let release!: (sale: Sale) => void;
+    f.calls.finalizeSale.mockImplementationOnce(() => new Promise<Sale>((resolve) => (release = resolve)));
+    f.model.submitNew();
+    f.model.submitNew();
+    f.model.saveMovaghat();
+    f.model.onPaymentConfirmed([]);
+    expect(f.model.submitting()).toBe(true);
+    await vi.waitFor(() => expect(f.calls.finalizeSale).toHaveBeenCalledTimes(1));
+    expect(f.cart.lineCount()).toBe(1);
+    release(f.stored);
+    await f.settled();
+    expect(f.calls.finalizeSale).toHaveBeenCalledTimes(1);
+    expect(f.calls.ask).toHaveBeenCalledOnce();
+    expect(f.cart.lineCount()).toBe(0);
+  });
+});
+
+describe('approvals', () => {
+  it('a discount of 12 % over a cap of 10 asks once and audits the rounded percent', async () => {
+    const f = withLine({ cap: 10 });
+    f.cart.setHeaderDiscount('120');
+    f.model.submitNew();
+    await f.settled();
+    expect(f.calls.requireApproval).toHaveBeenCalledExactlyOnceWith(T.REASON_DISCOUNT);
+    expect(f.calls.audit).toHaveBeenCalledWith('discount_over_cap', null, { cap: 10 }, { percent: 12 }, '99');
+    expect(f.calls.finalizeSale).toHaveBeenCalledOnce();
+  });
+
+  it('a refused discount keeps the cart and saves nothing', async () => {
+    const f = withLine({ cap: 10, approve: false });
+    f.cart.setHeaderDiscount('120');
+    f.model.submitNew();
+    await f.settled();
+    expect(f.pageError()).toBe(T.DISCOUNT_REFUSED);
+    expect(f.calls.finalizeSale).not.toHaveBeenCalled();
+    expect(f.cart.lineCount()).toBe(1);
+  });
+
+  it('a return asks only the return approval, records its card row as typed and leaves return mode', async () => {
+    const f = withLine({ returnMode: true, cap: 0 });
+    f.cart.setHeaderDiscount('500');
+    const card: SalePayment = { noe: 'pos', mablagh: '500', posDeviceId: '3', codeRahgiri: '123', raveshPardakhtId: null };
+    f.model.onPaymentConfirmed([{ ...card }, { noe: 'naghd', mablagh: '0', posDeviceId: null, codeRahgiri: null }] as never);
+    await f.settled();
+    expect(f.calls.requireApproval).toHaveBeenCalledExactlyOnceWith(T.REASON_RETURN);
+    expect(f.calls.chargeCardReaders).not.toHaveBeenCalled();
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), expect.arrayContaining([card]), {
+      noe: 'bargasht',
+      aslClientUuid: null,
+      taeedKonandeKarbarId: '99',
+    });
+    expect(f.calls.audit).toHaveBeenCalledWith('return_no_invoice', 'new-9', null, { mablaghKol: '2000' }, '99');
+  });
+
+  it('checks only the first credit row, and its refusal stops the sale', async () => {
+    const f = withLine({ creditExceeds: true, approve: false });
+    const nasie = (mablagh: string) => ({ noe: 'nasie', mablagh, posDeviceId: null, codeRahgiri: null }) as never;
+    f.model.onPaymentConfirmed([nasie('600'), nasie('400')]);
+    await f.settled();
+    expect(f.calls.creditCheck).toHaveBeenCalledExactlyOnceWith('600');
+    expect(f.pageError()).toBe(T.CREDIT_REFUSED);
+    expect(f.calls.finalizeSale).not.toHaveBeenCalled();
+  });
+
+  it('validates the cart before any card is charged', async () => {
+    const f = withLine();
+    f.calls.validateCart.mockImplementationOnce(() => {
+      throw new Error('INVALID_CART');
+    });
+    f.model.submitNew();
+    await f.settled();
+    expect(f.calls.chargeCardReaders).not.toHaveBeenCalled();
+    expect(f.pageError()).toBe(T.SAVE_FAILED);
+  });
+});
+
+describe('after the save', () => {
+  it('a table that cannot be closed says so; the sale stays stored', async () => {
+    const f = withLine({ tableMode: true });
+    const settle = vi.fn(async () => Promise.reject(new Error('store')));
+    (f.model as unknown as { d: { settleTable: unknown } }).d.settleTable = settle;
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    f.model.submitNew();
+    await f.settled();
+    await vi.waitFor(() => expect(f.pageError()).toBe(T.TABLE_CLOSE_FAILED));
+    expect(settle).toHaveBeenCalledOnce();
+  });
+
+  it('the phone overlay holds a back-stack entry that Back closes and a close releases', () => {
+    const f = withLine();
+    f.model.openPay();
+    f.model.openPay();
+    expect(f.model.payOpen()).toBe(true);
+    f.model.closePay({ keepEntry: true });
+    expect(f.calls.release).toHaveBeenCalledExactlyOnceWith({ keepEntry: true });
+    f.model.openPay();
+    f.calls.backClose!();
+    expect(f.model.payOpen()).toBe(false);
+    f.model.closePay();
+    expect(f.calls.release).toHaveBeenCalledOnce();
   });
 });

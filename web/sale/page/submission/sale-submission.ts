@@ -3,8 +3,9 @@ import { signal, type Signal } from '@angular/core';
 import type { DialogPayment, PaymentPanelComponent } from '../../../payment';
 import type { ExitSlipView, PrintContext, ReceiptView } from '../../../print';
 import { maxDiscountPercent, toTotalsLines, type CartService, type CartSnapshot, type FinalizeOptions, type Sale, type SalePayment } from '../../../sale-core';
-import type { Karbar, ServerId } from '../../../store';
+import type { Karbar, SaleVaziat, ServerId } from '../../../store';
 import type { SaleSubmission } from '../context';
+import type { SaleEditModel } from './edit-mode';
 import * as T from './texts';
 
 /** Everything the submission reads and calls outside itself; the page wires the real services. */
@@ -29,6 +30,7 @@ export interface SubmissionDeps {
   receiptOf(sale: Sale, customerLabel: string): { receipt: ReceiptView; slip: ExitSlipView | null };
   validateCart(cart: CartSnapshot, payments: readonly SalePayment[]): void;
   finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
+  editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): Promise<Sale>;
   requireApproval(reason: string): Promise<Pick<Karbar, 'id'> | null>;
   audit(action: string, entityClientUuid: string | null, before: object | null, after: object | null, approverId: ServerId | null): Promise<unknown>;
   creditCheck(amount: string): Promise<{ warning: string | null; exceeds: boolean }>;
@@ -38,6 +40,9 @@ export interface SubmissionDeps {
   clearActiveTab(): void;
   /** Ends table mode once the table's sale is stored: its order is deleted and the tables page opens. */
   settleTable(): Promise<void>;
+  navigate(url: string): Promise<unknown>;
+  /** Gives the phone's payment overlay its place on the back stack; the call returned releases it. */
+  registerBack(close: () => void): (options?: { keepEntry?: boolean }) => void;
   setTimer(run: () => void, ms: number): unknown;
   clearTimer(handle: unknown): void;
 }
@@ -66,10 +71,13 @@ export class SaleSubmissionModel implements SaleSubmission {
   private readonly lastSaleState = signal<Sale | null>(null);
   private lastReceipt: ReceiptView | null = null;
   private noticeTimer: unknown = null;
+  private payRelease: ((options?: { keepEntry?: boolean }) => void) | null = null;
 
   readonly submitting = this.submittingState.asReadonly();
-  readonly editing = signal(false).asReadonly();
-  readonly editClientUuid = signal<string | null>(null).asReadonly();
+  readonly editing: Signal<boolean>;
+  readonly editClientUuid: Signal<string | null>;
+  /** The sale being edited, for the banner. */
+  readonly editingSale: Signal<Sale | null>;
   readonly returnMode: Signal<boolean>;
   readonly payOpen = signal(false);
   /** The cancel confirmation is shown. */
@@ -81,8 +89,17 @@ export class SaleSubmissionModel implements SaleSubmission {
   constructor(
     private readonly d: SubmissionDeps,
     returnMode: Signal<boolean>,
+    readonly edit: SaleEditModel,
   ) {
     this.returnMode = returnMode;
+    this.editing = edit.editing;
+    this.editClientUuid = edit.clientUuid;
+    this.editingSale = edit.sale;
+  }
+
+  /** An edited sale is settled or saved again under the shift it already belongs to. */
+  private shiftOk(): boolean {
+    return this.editing() || this.d.hasOpenShift();
   }
 
   /** Whether the cart itself can be saved: lines, prices, quantities and the header discount. */
@@ -100,21 +117,22 @@ export class SaleSubmissionModel implements SaleSubmission {
   }
 
   canSubmitNew(): boolean {
-    if (this.blocked() || this.d.loading() || !this.d.hasOpenShift() || !this.cartReady()) return false;
+    if (this.blocked() || this.d.loading() || !this.shiftOk() || !this.cartReady()) return false;
     const panel = this.d.panel();
     if (!panel) return false;
     return panel.rows().length === 0 || panel.canSubmit();
   }
 
   canSaveMovaghat(): boolean {
-    return !this.d.tableMode() && !this.returnMode();
+    const edited = this.edit.sale();
+    return !this.d.tableMode() && !this.returnMode() && (!edited || edited.vaziat === 'movaghat');
   }
 
   submitNew(): void {
     if (this.blocked()) return;
     const cart = this.d.cart;
     if (cart.lineCount() > 0 && this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
-    if (!this.d.hasOpenShift()) return this.d.pageError.set(T.OPEN_A_SHIFT);
+    if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
     if (cart.lines().some((l) => !positive(l.teadad))) return this.d.pageError.set(T.QTY_NOT_POSITIVE);
     if (!this.cartReady()) return;
     const panel = this.d.panel();
@@ -130,7 +148,7 @@ export class SaleSubmissionModel implements SaleSubmission {
     if (this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
     if (cart.lines().some((l) => !positive(l.teadad))) return this.d.pageError.set(T.QTY_NOT_POSITIVE);
     if (!this.cartReady()) return;
-    if (!this.d.hasOpenShift()) return this.d.pageError.set(T.OPEN_A_SHIFT);
+    if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
     this.showPaymentState.set(true);
   }
 
@@ -205,10 +223,13 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   private async completeSale(snapshot: CartSnapshot, payments: SalePayment[], change: string | null, approverId: ServerId | null): Promise<void> {
     const returning = this.returnMode();
+    const edited = this.edit.sale();
     const options: FinalizeOptions = returning
       ? { noe: 'bargasht', aslClientUuid: null, taeedKonandeKarbarId: approverId }
       : { noe: 'forosh' };
-    const sale = await this.d.finalizeSale(snapshot, payments, options);
+    const sale = edited
+      ? await this.d.editSale(edited, snapshot, payments, 'ghatei')
+      : await this.d.finalizeSale(snapshot, payments, options);
     if (returning) {
       await this.d.audit('return_no_invoice', sale.clientUuid, null, { mablaghKol: sale.mablaghKol }, approverId).catch(() => undefined);
     }
@@ -226,9 +247,13 @@ export class SaleSubmissionModel implements SaleSubmission {
     const tableSale = this.d.tableMode();
     this.clearCartAndTab();
     this.resetNewLayoutState();
+    if (edited) void this.edit.finishEdit();
     if (returning) this.d.leaveReturnMode();
     if (tableSale) {
-      void this.d.settleTable().catch((err) => console.error('[miz] removing the settled table order failed', err));
+      void this.d.settleTable().catch((err) => {
+        console.error('[miz] removing the settled table order failed', err);
+        this.d.pageError.set(T.TABLE_CLOSE_FAILED);
+      });
     }
   }
 
@@ -268,7 +293,7 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   saveMovaghat(): void {
     if (this.blocked() || !this.canSaveMovaghat() || this.d.cart.lineCount() === 0) return;
-    if (!this.d.hasOpenShift()) return this.d.pageError.set(T.OPEN_A_SHIFT);
+    if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
     if (this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
     if (this.d.cart.lines().some((l) => !positive(l.mablaghVahed))) return this.d.pageError.set(T.MISSING_PRICE);
     if (!this.d.cart.totals().headerTakhfifValid) return;
@@ -279,15 +304,41 @@ export class SaleSubmissionModel implements SaleSubmission {
     this.submittingState.set(true);
     this.d.pageError.set('');
     try {
-      const sale = await this.d.finalizeSale(this.d.cart.snapshot(), [], { noe: 'forosh', vaziat: 'movaghat' });
+      const edited = this.edit.sale();
+      const snapshot = this.d.cart.snapshot();
+      const sale = edited
+        ? await this.d.editSale(edited, snapshot, [], 'movaghat')
+        : await this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat' });
       this.showNotice({ shomare: sale.shomareDastgah, change: null });
       this.clearCartAndTab();
       this.resetNewLayoutState();
+      if (edited) void this.edit.finishEdit();
     } catch (error) {
       this.d.pageError.set(T.saveErrorMessage(error, T.MOVAGHAT_FAILED));
     } finally {
       this.submittingState.set(false);
     }
+  }
+
+  resumeEditFromDraft(saleId: number): Promise<void> {
+    return this.edit.resumeEditFromDraft(saleId);
+  }
+
+  /** Drops the edit and its cart and goes back to the sale's page; a cart held for it stays held. */
+  async cancelEdit(): Promise<void> {
+    const sale = this.edit.sale();
+    if (!sale || this.submittingState()) return;
+    this.clearCartAndTab();
+    this.resetNewLayoutState();
+    await this.edit.finishEdit();
+    await this.d.navigate(`/sales/${sale.id}`);
+  }
+
+  cancelReturnNoInvoice(): void {
+    if (this.submittingState()) return;
+    this.clearCartAndTab();
+    this.resetNewLayoutState();
+    this.d.leaveReturnMode();
   }
 
   cancelSale(): void {
@@ -319,9 +370,17 @@ export class SaleSubmissionModel implements SaleSubmission {
   openPay(): void {
     if (this.payOpen() || this.d.cart.lineCount() === 0) return;
     this.payOpen.set(true);
+    this.payRelease = this.d.registerBack(() => {
+      this.payRelease = null;
+      this.payOpen.set(false);
+    });
   }
 
-  closePay(): void {
+  /** `keepEntry` leaves the history entry in place (the overlay closed itself, not through Back). */
+  closePay(options?: { keepEntry?: boolean }): void {
     this.payOpen.set(false);
+    const release = this.payRelease;
+    this.payRelease = null;
+    release?.(options);
   }
 }

@@ -23,3 +23,6 @@ export function saveErrorMessage(error: unknown, fallback: string): string {
   if (error instanceof Error && error.message && !error.message.startsWith('INVALID_')) return error.message;
   return fallback;
 }
+export const EDIT_NOT_FOUND = 'فاکتور برای ویرایش یافت نشد.';
+export const EDIT_HAS_RETURN = 'این فاکتور برگشت دارد و ویرایش نمیشود.';
+export const EDIT_RESUME_FAILED = 'بازیابی ویرایش فاکتور ناموفق بود؛ فاکتور یافت نشد.';

@@ -1,0 +1,146 @@
+import { signal } from '@angular/core';
+import { expect, vi } from 'vitest';
+
+import { CartService } from '../../../../sale-core';
+import type { Customer, Kala, Sale, SalePayment } from '../../../../store';
+import { SaleEditModel, type EditDeps } from '../edit-mode';
+import { SaleSubmissionModel, type SubmissionDeps } from '../sale-submission';
+
+export const KALA: Kala = { id: '7', code: '7', name: 'چای', vahedName: 'بسته', sellPrice: '1000' } as Kala;
+
+export function saleRecord(over: Partial<Sale> = {}): Sale {
+  return {
+    id: 5,
+    clientUuid: 'sale-5',
+    shomareDastgah: 'P1-000005',
+    tarikh: '2026-01-01T10:00:00.000Z',
+    noe: 'forosh',
+    vaziat: 'movaghat',
+    aslClientUuid: null,
+    karbarId: '1',
+    customerId: null,
+    customerClientUuid: 'party-1',
+    mizName: null,
+    kalaList: [{ clientUuid: 'l1', kalaId: '7', teadad: '2.000', mablaghVahed: '1000', takhfif: '0', darsadeMaliat: '0', aslClientUuid: null }],
+    pardakhtList: [],
+    takhfif: '0',
+    tozihat: '',
+    mablaghKolBedoneTakhfif: '2000',
+    maliat: '0',
+    mablaghKol: '2000',
+    mojodiManfi: false,
+    syncStatus: 'pending',
+    serverMessage: null,
+    serverId: null,
+    createdAt: '2026-01-01T10:00:00.000Z',
+    shiftClientUuid: null,
+    ...over,
+  };
+}
+
+export interface FixtureOptions {
+  sales?: Sale[];
+  tableMode?: boolean;
+  returnMode?: boolean;
+  hasOpenShift?: boolean;
+  marketerBlocked?: boolean;
+  cap?: number | null;
+  approve?: boolean;
+  creditExceeds?: boolean;
+  panel?: 'none' | 'empty' | 'refuses';
+  routeHasEdit?: boolean;
+}
+
+/** The submission over a real cart, with every service outside it recorded. */
+export function submissionFixture(o: FixtureOptions = {}) {
+  const cart = new CartService();
+  const sales = o.sales ?? [saleRecord()];
+  const customers = [{ id: null, clientUuid: 'party-1', name: 'رضا' } as unknown as Customer];
+  const pageError = signal('');
+  const stored: Sale = saleRecord({ id: 9, clientUuid: 'new-9', shomareDastgah: 'P1-000009', vaziat: 'ghatei' });
+  const panelRows = o.panel === 'refuses' ? [{}] : [];
+  const panel = {
+    rows: () => panelRows,
+    canSubmit: () => o.panel !== 'refuses',
+    tryAutoAssignCash: () => [{ noe: 'naghd', mablagh: cart.totals().mablaghKol } as SalePayment],
+    getPayments: () => null,
+    getChangeDue: () => null,
+    reset: vi.fn(),
+  };
+  const calls = {
+    finalizeSale: vi.fn(async () => stored),
+    editSale: vi.fn(async (sale: Sale, _c: unknown, _p: unknown, vaziat: string) => ({ ...sale, vaziat }) as Sale),
+    requireApproval: vi.fn(async () => (o.approve === false ? null : { id: '99' })),
+    audit: vi.fn(async () => undefined),
+    creditCheck: vi.fn(async () => ({ warning: 'بیش از سقف', exceeds: o.creditExceeds ?? false })),
+    chargeCardReaders: vi.fn(async (p: readonly SalePayment[]) => [...p]),
+    validateCart: vi.fn(),
+    ask: vi.fn(),
+    hold: vi.fn(async () => undefined),
+    markActiveTab: vi.fn(),
+    editNavigate: vi.fn(async () => true),
+    navigate: vi.fn(async () => true),
+    openNote: vi.fn(),
+    release: vi.fn(),
+    backClose: null as null | (() => void),
+  };
+  const editDeps: EditDeps = {
+    cart,
+    pageError,
+    readSale: async (id) => sales.find((s) => s.id === id),
+    readSales: async () => sales,
+    readKala: async () => [KALA],
+    readCustomers: async () => customers,
+    hold: calls.hold,
+    tableMode: () => o.tableMode ?? false,
+    resetPanel: () => panel.reset(),
+    focusBarcode: () => undefined,
+    openNote: calls.openNote,
+    markActiveTab: calls.markActiveTab,
+    routeHasEdit: () => o.routeHasEdit ?? true,
+    navigate: calls.editNavigate,
+  };
+  const edit = new SaleEditModel(editDeps);
+  const deps: SubmissionDeps = {
+    cart,
+    pageError,
+    panel: () => (o.panel === 'none' ? undefined : (panel as unknown as ReturnType<SubmissionDeps['panel']>)),
+    loading: () => false,
+    focusBarcode: () => undefined,
+    tableMode: () => o.tableMode ?? false,
+    returnMode: () => o.returnMode ?? false,
+    leaveReturnMode: vi.fn(),
+    deactivated: () => false,
+    hasOpenShift: () => o.hasOpenShift ?? true,
+    marketerBlocked: () => o.marketerBlocked ?? false,
+    operator: () => ({ id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null }) as ReturnType<SubmissionDeps['operator']>,
+    promptOpen: () => false,
+    promptBusy: () => false,
+    ask: calls.ask,
+    printReceipt: async () => undefined,
+    printExitSlip: async () => undefined,
+    receiptOf: () => ({ receipt: {} as never, slip: null }),
+    validateCart: calls.validateCart,
+    finalizeSale: calls.finalizeSale,
+    editSale: calls.editSale,
+    requireApproval: calls.requireApproval,
+    audit: calls.audit,
+    creditCheck: calls.creditCheck,
+    chargeCardReaders: calls.chargeCardReaders,
+    markUsed: async () => undefined,
+    dropCardOrderRef: async () => undefined,
+    clearActiveTab: () => undefined,
+    settleTable: async () => undefined,
+    navigate: calls.navigate,
+    registerBack: (close) => {
+      calls.backClose = close;
+      return calls.release;
+    },
+    setTimer: () => 1,
+    clearTimer: () => undefined,
+  };
+  const model = new SaleSubmissionModel(deps, signal(o.returnMode ?? false), edit);
+  /** Resolves once the running submission (if any) has finished. */
+  const settled = () => vi.waitFor(() => expect(model.submitting()).toBe(false));
+  return { model, edit, cart, pageError, panel, calls, stored, settled };
+}
