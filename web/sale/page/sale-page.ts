@@ -48,6 +48,7 @@ import {
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
+import { HeldStripComponent } from './tables/held-strip';
 import { MizTransferDialogComponent } from './tables/miz-transfer-dialog';
 import { CartTabsBarComponent } from './tabs';
 import { SaleBannersComponent } from './submission/sale-banners';
@@ -69,6 +70,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     ConfirmDialogComponent,
     CustomerPickerDialogComponent,
     FavouritesStripComponent,
+    HeldStripComponent,
     NumericKeypadDialogComponent,
     ShortcutsPopoverComponent,
     TanzimatDialogComponent,
