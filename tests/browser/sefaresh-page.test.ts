@@ -55,21 +55,31 @@ async function pickParty(page: Page, name: string): Promise<void> {
 const orders = (page: Page) => readAll<StoredOrder>(page, 'pishFaktor');
 const goOnline = (page: Page) => page.evaluate(() => dispatchEvent(new Event('online')));
 
-describe('marketer orders, wide layout', () => {
-  it('saves while the server is unreachable, is numbered once pushed, and refuses an edit begun before the push', async () => {
-    const standIn = harness.standIn!;
-    const page = await openMarketer();
-    await navigateInApp(page, '/sefaresh');
-    const root = page.locator('app-sefaresh-page');
-    const panel = root.locator('app-cart-panel');
-    await root.locator('.orders .empty').waitFor();
-
-    standIn.faults.add({ drop: true });
-    await scan(page, 'app-sefaresh-page', '6260100000011');
+/** The order page on the wide layout, with no orders yet. */
+async function openOrderPage() {
+  const page = await openMarketer();
+  await navigateInApp(page, '/sefaresh');
+  const root = page.locator('app-sefaresh-page');
+  const panel = root.locator('app-cart-panel');
+  await root.locator('.orders .empty').waitFor();
+  /** Orders one of the item of this code for the demo party through the cart panel. */
+  const orderOne = async (code: string) => {
+    await scan(page, 'app-sefaresh-page', code);
     await waitForValue(() => panel.locator('.panel-line').count(), 1);
     await panel.locator('.panel-party').click();
     await pickParty(page, 'علی رضایی');
     await panel.locator('.panel-pay').click();
+  };
+  return { page, root, panel, orderOne };
+}
+
+describe('marketer orders, wide layout', () => {
+  it('saves while the server is unreachable, is numbered once pushed, and refuses an edit begun before the push', async () => {
+    const standIn = harness.standIn!;
+    const { page, root, panel, orderOne } = await openOrderPage();
+
+    standIn.faults.add({ drop: true });
+    await orderOne('6260100000011');
 
     const row = root.locator('.order');
     await waitForText(row.locator('.pos-badge'), 'در انتظار ارسال');
@@ -99,7 +109,52 @@ describe('marketer orders, wide layout', () => {
     await harness.screenshot(page, 'sefaresh-page');
     await page.close();
   });
+
+  it('an order the server refused, once edited, goes again from its one row with the new lines and no line note', async () => {
+    const standIn = harness.standIn!;
+    const { page, root, panel, orderOne } = await openOrderPage();
+
+    standIn.faults.add({ path: 'push', times: 1, rejectRows: [{ kind: 'pishFaktor', message: 'طرف حساب در سرور قفل است.' }] });
+    await orderOne('101');
+    const row = root.locator('.order');
+    await waitForText(row.locator('.pos-badge'), 'طرف حساب در سرور قفل است.', 20_000);
+    const orderRows = async () => (await readAll<OutboxRow>(page, 'outbox')).filter((r) => r.kind === 'pishFaktor');
+    assert.deepEqual((await orderRows()).map((r) => [r.status, r.attempts]), [['error', 1]]);
+
+    // Held off the server, so the edited row can be read before it goes.
+    standIn.faults.add({ drop: true });
+    await row.getByRole('button', { name: 'ویرایش' }).click();
+    await root.locator('.banner').waitFor();
+    await panel.getByRole('button', { name: 'افزایش تعداد' }).click();
+    await panel.getByRole('button', { name: 'یادداشت ردیف' }).click();
+    const lineNote = panel.getByLabel('یادداشت ردیف', { exact: true }).and(page.locator('input'));
+    await lineNote.fill('پشت در');
+    await lineNote.press('Tab');
+    const noteButton = panel.getByRole('button', { name: 'یادداشت ردیف' });
+    await waitForValue(async () => /has-note/.test((await noteButton.getAttribute('class')) ?? ''), true);
+    await panel.locator('.panel-pay').click();
+    await waitForText(row.locator('.pos-badge'), 'در انتظار ارسال');
+
+    const lines = [{ kalaId: '101', teadad: '2.000', gheymat: '150000', takhfif: '0' }];
+    const [edited] = await orderRows();
+    assert.equal((await orderRows()).length, 1);
+    assert.deepEqual([edited.status, edited.attempts, edited.message, edited.payload['kalaList']], ['pending', 0, null, lines]);
+    assert.deepEqual((await orders(page))[0].kalaList, lines);
+
+    standIn.faults.clear();
+    await goOnline(page);
+    await waitForValue(async () => (await orders(page))[0]?.syncStatus, 'sent', 20_000);
+    await page.close();
+  });
 });
+
+interface OutboxRow {
+  kind: string;
+  status: string;
+  attempts: number;
+  message: string | null;
+  payload: Record<string, unknown>;
+}
 
 describe('marketer orders, phone layout', () => {
   it("Back closes the review and the order list; the note is the review's; the sale screen's cart stays", async () => {
