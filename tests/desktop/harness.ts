@@ -405,6 +405,21 @@ export class DesktopHost {
     await this.http('POST', `/session/${this.session}/element/${element}/value`, { text });
   }
 
+  /**
+   * Presses keys one after the other on whatever has the focus, as a keyboard does (WebDriver key
+   * actions): WebDriver's key code points (\uE007 Enter, \uE03C F12, ...) name the special keys.
+   * `holding` keeps that key down throughout (a modifier: \uE009 Control).
+   */
+  async keys(text: string, options: { holding?: string } = {}): Promise<void> {
+    const hold = options.holding;
+    const presses = [...text].flatMap((value) => [
+      { type: 'keyDown', value },
+      { type: 'keyUp', value },
+    ]);
+    const actions = hold ? [{ type: 'keyDown', value: hold }, ...presses, { type: 'keyUp', value: hold }] : presses;
+    await this.http('POST', `/session/${this.session}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
   /** Polls an async page body until it returns something other than undefined, null or false. */
   async waitFor<T>(body: string, timeoutMs = 10_000): Promise<T> {
     return until(`page condition ${body}`, timeoutMs, async () => {
