@@ -1,0 +1,121 @@
+// The sale page on a table against the stand-in's demo shop (stations "آشپزخانه" for group 5 and
+// "بار" for group 1): kitchen tickets per station, and the ordinary cart kept in its tab while
+// tables come and go, through a restart.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, it } from 'node:test';
+
+import type { Page } from 'playwright-core';
+
+import { readAll, readDeviceMeta } from './device-db';
+import { startHarness, type Harness } from './harness';
+import { printedTexts, recordPrints } from './print-recorder';
+import { navigateInApp, openSignedIn, waitForValue } from './shell-steps';
+import { DEMO_DEVICE_CODE, signIn } from './sign-in';
+
+let harness: Harness;
+before(async () => {
+  harness = await startHarness({ standIn: true });
+});
+after(() => harness?.close());
+beforeEach(() => harness.standIn!.reset());
+
+interface StoredOrder {
+  mizName: string;
+  cart: { lines: { kalaName: string }[] };
+  updatedAt: string;
+}
+
+const orderOf = async (page: Page, mizName: string) =>
+  (await readAll<StoredOrder>(page, 'tableOrder')).find((o) => o.mizName === mizName);
+const orderLines = async (page: Page, mizName: string) => (await orderOf(page, mizName))?.cart.lines.map((l) => l.kalaName) ?? null;
+
+async function salePage(page: Page) {
+  const sale = page.locator('app-sale-page');
+  await sale.waitFor();
+  await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+  return sale;
+}
+
+async function addByCode(page: Page, codes: readonly string[]): Promise<void> {
+  const sale = await salePage(page);
+  const rows = sale.locator('tr.line-row');
+  const search = sale.locator('app-product-typeahead input[type=search]');
+  for (const code of codes) {
+    const before = await rows.count();
+    await search.fill(code);
+    await search.press('Enter');
+    await waitForValue(() => rows.count(), before + 1);
+  }
+}
+
+const storedTabs = async (page: Page) => {
+  const meta = (await readDeviceMeta(page)) as { cartTabs?: { cart: { lines: { kalaName: string }[] } }[] };
+  return (meta.cartTabs ?? []).map((t) => t.cart.lines.map((l) => l.kalaName));
+};
+const shownLines = async (page: Page) => (await salePage(page)).locator('tr.line-row .line-name span').allTextContents();
+
+describe('sale page on a table', () => {
+  it('prints one ticket per station for what is new, and nothing on a second send', async () => {
+    const page = await openSignedIn(harness, DEMO_DEVICE_CODE, '1111');
+    await recordPrints(page);
+    await navigateInApp(page, '/sale?miz=میز ۱');
+    const bar = (await salePage(page)).locator('.miz-bar');
+    await bar.getByText('🍽️ میز میز ۱').waitFor();
+    await addByCode(page, ['501', '503']);
+    await waitForValue(() => orderLines(page, 'میز ۱'), ['چلوکباب کوبیده', 'قهوه اسپرسو']);
+
+    const send = bar.getByRole('button', { name: 'ارسال به آشپزخانه' });
+    await send.click();
+    await waitForValue(async () => (await printedTexts(page)).length, 2);
+    const [kitchen, drinks] = await printedTexts(page);
+    assert.match(kitchen, /آشپزخانه/);
+    assert.match(kitchen, /چلوکباب کوبیده/);
+    assert.doesNotMatch(kitchen, /قهوه اسپرسو/);
+    assert.match(drinks, /بار/);
+    assert.match(drinks, /قهوه اسپرسو/);
+    assert.doesNotMatch(drinks, /چلوکباب کوبیده/);
+
+    // Every send ends by saving the order, after its tickets: once that save is in, none was printed.
+    const savedAt = (await orderOf(page, 'میز ۱'))!.updatedAt;
+    await send.click();
+    await waitForValue(async () => (await orderOf(page, 'میز ۱'))!.updatedAt !== savedAt, true);
+    assert.equal((await printedTexts(page)).length, 2);
+  });
+
+  it('keeps the ordinary cart in its tab while tables are opened from the tables page, and after a restart', async () => {
+    const page = await openSignedIn(harness, DEMO_DEVICE_CODE, '1111');
+    await addByCode(page, ['101']);
+    await navigateInApp(page, '/sale?miz=میز ۱');
+    await (await salePage(page)).locator('.miz-bar').getByText('🍽️ میز میز ۱').waitFor();
+    await waitForValue(() => shownLines(page), []);
+    await addByCode(page, ['501']);
+    await waitForValue(() => orderLines(page, 'میز ۱'), ['چلوکباب کوبیده']);
+
+    await navigateInApp(page, '/miz');
+    await page.locator('app-miz-page .tile').filter({ hasText: 'میز ۲' }).click();
+    await page.waitForURL((url) => url.searchParams.get('miz') === 'میز ۲');
+    await (await salePage(page)).locator('.miz-bar').getByText('🍽️ میز میز ۲').waitFor();
+    assert.deepEqual(await shownLines(page), []);
+    assert.deepEqual(await readAll(page, 'heldOrder'), []);
+    assert.deepEqual(await orderLines(page, 'میز ۱'), ['چلوکباب کوبیده']);
+    assert.deepEqual(await storedTabs(page), [['آب معدنی ۱٫۵ لیتری']]);
+
+    await navigateInApp(page, '/sale');
+    await waitForValue(() => shownLines(page), ['آب معدنی ۱٫۵ لیتری']);
+    const tabs = page.getByRole('tablist', { name: 'فاکتورهای باز' });
+    await tabs.getByRole('button', { name: 'فاکتور تازه' }).click();
+    await waitForValue(() => shownLines(page), []);
+    await addByCode(page, ['102']);
+    // The tabs are written once the cart has been quiet for a moment.
+    await waitForValue(async () => (await storedTabs(page))[1], ['نوشابه قوطی']);
+
+    await page.reload();
+    await signIn(page, '1111');
+    await navigateInApp(page, '/sale');
+    await waitForValue(() => tabs.getByRole('tab').allTextContents(), ['فاکتور ۱', 'فاکتور ۲']);
+    await waitForValue(() => shownLines(page), ['نوشابه قوطی']);
+    await tabs.getByRole('tab', { name: 'فاکتور ۱' }).click();
+    await waitForValue(() => shownLines(page), ['آب معدنی ۱٫۵ لیتری']);
+    assert.deepEqual(await orderLines(page, 'میز ۱'), ['چلوکباب کوبیده']);
+  });
+});
