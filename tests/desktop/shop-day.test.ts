@@ -18,6 +18,7 @@ import { cardSales, discountApprovedByManager, heldCartRestored, scannedAndPrice
 import { Day } from './shop-day/day';
 import { cardChargesMatch, consoleLines, documentsOnServer, uncaughtErrors } from './shop-day/ledger';
 import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './shop-day/opening';
+import { hostKilledWhileCharging, salesWhileOffline } from './shop-day/outages';
 
 const shots = join(repoRoot, 'test-results/shop-day');
 
@@ -93,6 +94,13 @@ describe("a shop's day at the register", () => {
     discountApprovedByManager(day),
   );
   step('3d. a cart held, another sold, the held one restored and sold', 'held-cart', () => heldCartRestored(day));
+
+  step('5. the network goes away: sales go on, the shell counts them, the outbox empties once it is back', 'offline', () =>
+    salesWhileOffline(day),
+  );
+  step('6. the host is killed while the bridge charges; after the restart the charge is uncertain and resolved as paid', 'killed-mid-charge', () =>
+    hostKilledWhileCharging(day),
+  );
 
   step('the day adds up: documents on the server, card charges, receipts, console', 'summary', async () => {
     await day.register.waitText('app-shell .shell__pending span', '🔄 ۰');

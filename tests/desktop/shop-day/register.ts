@@ -94,7 +94,12 @@ export class Register {
 
   /** Polls a page body (with `args`) until it gives something other than undefined, null or false. */
   async waitFor<T = true>(what: string, body: string, ...args: unknown[]): Promise<T> {
-    const deadline = Date.now() + 30_000;
+    return this.waitLonger(30_000, what, body, ...args);
+  }
+
+  /** waitFor with its own time limit. */
+  async waitLonger<T = true>(timeoutMs: number, what: string, body: string, ...args: unknown[]): Promise<T> {
+    const deadline = Date.now() + timeoutMs;
     let last: unknown;
     while (Date.now() < deadline) {
       try {
@@ -118,9 +123,10 @@ export class Register {
   }
 
   /** Waits until the element's text (white space collapsed) matches; gives the text. */
-  waitText(selector: string, expected: string | RegExp): Promise<string> {
+  waitText(selector: string, expected: string | RegExp, timeoutMs = 30_000): Promise<string> {
     const pattern = typeof expected === 'string' ? `^${escapeRegExp(expected)}$` : expected.source;
-    return this.waitFor<string>(
+    return this.waitLonger<string>(
+      timeoutMs,
       `${selector} to read ${String(expected)}`,
       `const el = document.querySelector(args[0]);
        const text = el ? el.innerText.replace(/\\s+/g, ' ').trim() : null;
