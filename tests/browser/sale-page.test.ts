@@ -4,12 +4,11 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import type { Page } from 'playwright-core';
-
 import { putAll, readDeviceMeta } from './device-db';
 import { startHarness, type Harness, type OpenOptions } from './harness';
-import { openSignedIn, waitForText, waitForValue } from './shell-steps';
-import { openEnrolled, signIn, DEMO_DEVICE_CODE } from './sign-in';
+import { CASHIER_PIN, openSale as openSaleOn, salePage } from './sale-steps';
+import { waitForText, waitForValue } from './shell-steps';
+import { openEnrolled, signIn } from './sign-in';
 
 let harness: Harness;
 before(async () => {
@@ -18,28 +17,7 @@ before(async () => {
 after(() => harness?.close());
 beforeEach(() => harness.standIn!.reset());
 
-const CASHIER_PIN = '1111';
-
-function salePage(page: Page) {
-  const root = page.locator('app-sale-page');
-  const search = root.locator('app-product-typeahead input[type=search]');
-  const rows = root.locator('tr.line-row');
-  /** Types a code into the search box and presses Enter, as a scanner does. */
-  const scan = async (code: string) => {
-    const before = await rows.count();
-    await search.fill(code);
-    await search.press('Enter');
-    await waitForValue(() => rows.count(), before + 1);
-  };
-  return { root, search, rows, scan };
-}
-
-async function openSale(options: OpenOptions = {}): Promise<Page> {
-  const page = await openSignedIn(harness, DEMO_DEVICE_CODE, CASHIER_PIN, options);
-  await page.locator('app-sale-page').waitFor();
-  await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
-  return page;
-}
+const openSale = (options: OpenOptions = {}) => openSaleOn(harness, options);
 
 describe('sale page, table layout', () => {
   it('refuses a fraction for an item sold whole and shows the stored quantity again', async () => {

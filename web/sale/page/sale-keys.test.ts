@@ -1,20 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
-import type { ShortcutAction } from '../shortcuts';
+import { defaultBindings, type ShortcutAction } from '../shortcuts';
 import { type SaleKeyDeps, SaleKeyHandling } from './sale-keys';
-
-const DEFAULT_KEYS: Record<ShortcutAction, string> = {
-  search: 'F2',
-  customer: 'F4',
-  hold: 'F8',
-  headerDiscount: 'F9',
-  submit: 'F12',
-  cashReceived: 'F7',
-  qtyInc: '+',
-  qtyDec: '-',
-  deleteLine: 'Delete',
-  cancel: 'Escape',
-};
 
 interface Page {
   tile?: boolean;
@@ -39,7 +26,7 @@ afterEach(() => document.body.replaceChildren());
 /** Presses the key on a page in the given state; gives what the page did and whether the key's own action was stopped. */
 function press(page: Page, { key, code = '', alt = false, inField = false }: Press): { did: string[]; prevented: boolean } {
   const did: string[] = [];
-  const keys = { ...DEFAULT_KEYS, ...page.keys };
+  const keys = { ...defaultBindings(), ...page.keys };
   const record = (name: string) => () => void did.push(name);
   const deps: SaleKeyDeps = {
     cardPhase: () => page.card ?? null,
