@@ -93,11 +93,16 @@ export class ProductTypeaheadComponent {
     inject(DestroyRef).onDestroy(() => this.dropOverlay());
   }
 
-  /** Focuses the text box with its text selected, the drop-down closed. */
+  /**
+   * Focuses the text box with its text selected, the drop-down closed. A box that has the focus
+   * already keeps its text unselected: a scanner may be typing the next code into it.
+   */
   focus(): void {
     const box = this.box().nativeElement;
-    box.focus();
-    box.select();
+    if (box.ownerDocument.activeElement !== box) {
+      box.focus();
+      box.select();
+    }
     this.open.set(false);
   }
 

@@ -183,7 +183,7 @@ describe('ProductTypeaheadComponent', () => {
     expect(t.host.picks).toEqual([{ kala: kakao, qty: null }]);
   });
 
-  it('focus() selects the text with the drop-down closed', async () => {
+  it('focus() selects the text with the drop-down closed, unless the box has the focus already', async () => {
     const t = await mount();
     await t.type('شیر');
     t.input.blur();
@@ -192,6 +192,10 @@ describe('ProductTypeaheadComponent', () => {
     expect(document.activeElement).toBe(t.input);
     expect([t.input.selectionStart, t.input.selectionEnd]).toEqual([0, 3]);
     expect(t.rows()).toEqual([]);
+    // Focused already: what is being typed stays as it is.
+    t.input.setSelectionRange(3, 3);
+    t.host.box().focus();
+    expect([t.input.selectionStart, t.input.selectionEnd]).toEqual([3, 3]);
   });
 
   it('rebuilds its index only for a new list', async () => {
