@@ -146,7 +146,8 @@ describe('codes typed into the sale page', () => {
         for (const [proto, name, fn] of saved) (proto as Record<string, unknown>)[name] = fn;
       };
     });
-    await sale.send('101');
+    // A code the page's catalogue lacks is looked for in the store.
+    await sale.send('555');
     await waitForText(sale.alert, 'خواندن کالا ناموفق بود؛ دوباره تلاش کنید.');
     assert.deepEqual(await sale.lines(), []);
     await page.evaluate(() => (window as unknown as { restore: () => void }).restore());

@@ -16,7 +16,7 @@ const sib = makeKala('2', { code: '12345', name: 'سیب', vazni: true, vahedNam
 const shadow = makeKala('3', { code: '6260100000011', name: 'سایه' });
 const kalas = [shir, sib, shadow];
 
-function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean } = {}) {
+function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean; listed?: boolean } = {}) {
   const held: Array<() => void> = [];
   const answer = async <T>(value: T): Promise<T> => {
     if (options.fail) throw new Error('store down');
@@ -39,7 +39,9 @@ function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean }
   const cart = new CartService();
   const pageError = signal('');
   const focusBarcode = vi.fn();
-  const page = { cart, pageError, submitting: () => options.submitting ?? false, focusBarcode } as unknown as SalePageContext;
+  // Unless listed, no catalogue in memory (still loading, or the items were pulled after the page opened): every code goes to the store.
+  const kalaList = signal<readonly Kala[]>(options.listed ? kalas : []);
+  const page = { cart, pageError, kalaList, submitting: () => options.submitting ?? false, focusBarcode } as unknown as SalePageContext;
   const entry = TestBed.runInInjectionContext(() => injectProductEntry(page));
   const lines = () => cart.lines().map((l) => `${l.kalaName} ${l.teadad} ${l.mablaghVahed}`);
   /** Lets every held store read answer, one at a time, until none is left. */
@@ -66,12 +68,15 @@ describe('product entry', () => {
     ['a prefix without a code', '2*  ', [], 'کد کالا را پس از «*» وارد کنید.'],
     ['an unknown code', '999', [], 'کالا با این بارکد یا کد پیدا نشد.'],
   ])('%s', async (_name, text, expected, error) => {
-    const { entry, lines, pageError, focusBarcode } = setup();
-    await entry.onBarcode(text);
-    expect(lines()).toEqual(expected);
-    expect(pageError()).toBe(error);
-    expect(entry.pendingVazniKala()).toBeNull();
-    expect(focusBarcode).toHaveBeenCalled();
+    for (const listed of [false, true]) {
+      const { entry, lines, pageError, focusBarcode } = setup({ listed });
+      await entry.onBarcode(text);
+      expect(lines()).toEqual(expected);
+      expect(pageError()).toBe(error);
+      expect(entry.pendingVazniKala()).toBeNull();
+      expect(focusBarcode).toHaveBeenCalled();
+      TestBed.resetTestingModule();
+    }
   });
 
   it('a weighed item without a quantity waits for the keypad, which adds or drops it', async () => {

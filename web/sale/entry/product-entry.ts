@@ -7,6 +7,7 @@ import type { ScanResult } from '../camera';
 import { addToCart, type ProductEntry, type SalePageContext } from '../page/context';
 import { parseQtyPrefix } from '../search';
 import { quantityAsNumber } from '../widgets';
+import { CatalogueCodes } from './catalogue-codes';
 import { parseScaleBarcode, scaleBarcodeQty } from './scale-barcode';
 
 const NO_CODE = 'کد کالا را پس از «*» وارد کنید.';
@@ -27,7 +28,7 @@ const isPositiveQty = (qty: string) => {
  * arrived: a scanner fires faster than a store miss is found, and a dropped code is a missed item.
  */
 export function injectProductEntry(page: SalePageContext): ProductEntry {
-  const store = inject(POS_STORE);
+  const codes = new CatalogueCodes(page.kalaList, inject(POS_STORE));
   const session = inject(DeviceSessionService);
   const barcodeResolving = signal(false);
   // Weighed items wait in the order they came: a second one looked up while the keypad is open for
@@ -79,7 +80,7 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
     const device = session.dastgah();
     const label = device ? parseScaleBarcode(code, device) : null;
     if (!device || !label) return false;
-    const kala = await store.findKalaByCode(label.kalaCode);
+    const kala = await codes.findByCode(label.kalaCode);
     if (!kala) return false;
     const { qty, price } = scaleBarcodeQty(label.rawValue, device.tarazuNoe, device.tarazuAshar, kala.sellPrice);
     if (!isPositiveQty(qty)) page.pageError.set(NOT_POSITIVE);
@@ -97,7 +98,7 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
     }
     try {
       if (!prefix && (await tryScaleLabel(code))) return;
-      const kala = (await store.findKalaByBarcode(code)) ?? (await store.findKalaByCode(code));
+      const kala = await codes.find(code);
       if (!kala) page.pageError.set(NOT_FOUND);
       else place(kala, prefix?.qty ?? null);
     } catch (err) {
