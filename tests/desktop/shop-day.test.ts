@@ -15,10 +15,13 @@ import { startStandIn, type StandIn } from '../../tools/stand-in/server';
 import { DesktopHost, repoRoot } from './harness';
 import { PrivateCups, SocketPrinter, pdfPpd, receiptPpd } from './private-cups';
 import { cardSales, discountApprovedByManager, heldCartRestored, scannedAndPricedCashSale } from './shop-day/counter';
+import { closeTheDay } from './shop-day/closing';
 import { Day } from './shop-day/day';
+import { exitSlip, moneyReceived, returnAndVoid } from './shop-day/documents';
 import { cardChargesMatch, consoleLines, documentsOnServer, uncaughtErrors } from './shop-day/ledger';
 import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './shop-day/opening';
 import { hostKilledWhileCharging, salesWhileOffline } from './shop-day/outages';
+import { tableOrder } from './shop-day/tables';
 
 const shots = join(repoRoot, 'test-results/shop-day');
 
@@ -95,11 +98,24 @@ describe("a shop's day at the register", () => {
   );
   step('3d. a cart held, another sold, the held one restored and sold', 'held-cart', () => heldCartRestored(day));
 
+  step('4. a table order: two rounds of kitchen tickets, a move to another table, settled by card', 'table-order', () =>
+    tableOrder(day),
+  );
+
   step('5. the network goes away: sales go on, the shell counts them, the outbox empties once it is back', 'offline', () =>
     salesWhileOffline(day),
   );
   step('6. the host is killed while the bridge charges; after the restart the charge is uncertain and resolved as paid', 'killed-mid-charge', () =>
     hostKilledWhileCharging(day),
+  );
+
+  step('7. a card sale partly returned, a sale voided with the manager, money received from a party, an exit slip', 'paperwork', async () => {
+    await returnAndVoid(day);
+    await moneyReceived(day);
+    await exitSlip(day);
+  });
+  step('8. the X report; the shift closes with a count and the Z report prints; the day closes', 'closing', () =>
+    closeTheDay(day),
   );
 
   step('the day adds up: documents on the server, card charges, receipts, console', 'summary', async () => {

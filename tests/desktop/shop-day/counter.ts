@@ -29,7 +29,8 @@ const CAKE = '6260300000016';
 const YOGURT = '6260200000027';
 
 /** Whole rials of a figure as the page writes it. */
-export const rials = (text: string) => BigInt(text.replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d))).replace(/[^\d]/g, ''));
+export const rials = (text: string) =>
+  BigInt(text.replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d))).replace(/[^\d-]/g, ''));
 const shown = (amount: bigint) => faDigits(amount.toLocaleString('en-US'));
 
 const hasLine = (name: RegExp, qty: string) => (seen: { name: string; qty: string }[]) =>

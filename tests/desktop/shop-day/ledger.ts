@@ -19,8 +19,11 @@ export async function documentsOnServer(day: Day): Promise<Record<string, number
   assert.deepEqual(unsent.map((row) => `${row['kind']} ${row['status']} ${row['message'] ?? ''}`), [], 'outbox rows left unsent');
 
   const device = day.standIn.shop.devices().find((d) => d.dastgah['id'] === '11')!;
+  // A document queued again (a shift's close after its opening) counts once, as last sent.
+  const latest = new Map<string, Record<string, any>>();
+  for (const row of [...outbox].sort((a, b) => a['id'] - b['id'])) latest.set(`${row['kind']} ${row['clientUuid']}`, row);
   const counts: Record<string, number> = {};
-  for (const row of outbox) {
+  for (const row of latest.values()) {
     const kind = row['kind'] as string;
     counts[kind] = (counts[kind] ?? 0) + 1;
     const onServer = device.docsOf(kind).get(row['clientUuid']);

@@ -106,9 +106,14 @@ async function cartEmpty(day: Day): Promise<void> {
 
 /**
  * F12 on a cart with a card row: the bridge is asked (answering as `scenario` says), an approval
- * stores the sale and prints its receipt at once; gives the sale's number.
+ * stores the sale and prints its receipt at once; `then` waits for the page the sale leaves (an
+ * empty cart by default). Gives the sale's number.
  */
-export async function submitCard(day: Day, scenario: BridgeScenario = { sale: 'approved', probe: 'approved' }): Promise<string> {
+export async function submitCard(
+  day: Day,
+  options: { scenario?: BridgeScenario; then?: (day: Day) => Promise<void> } = {},
+): Promise<string> {
+  const scenario = options.scenario ?? { sale: 'approved', probe: 'approved' };
   setBridgeScenario(day.host.profile, scenario);
   const before = (await day.register.rows('sale')).length;
   await day.register.keys(KEY.f12);
@@ -119,7 +124,7 @@ export async function submitCard(day: Day, scenario: BridgeScenario = { sale: 'a
   );
   const number = faDigits(sale.shomareDastgah);
   await day.register.gone('app-card-overlay [role=dialog]');
-  await cartEmpty(day);
+  await (options.then ?? cartEmpty)(day);
   await day.receiptOut(`sale ${number}`);
   return number;
 }
