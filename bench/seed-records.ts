@@ -1,6 +1,7 @@
 // Pieces the benchmarks share when they seed a store straight through IndexedDB: a request as a
-// promise, and a sale record whose fields each benchmark overrides where its figures need them.
-import type { Sale, SalePayment } from '../web/store/document-records';
+// promise, and a sale record whose fields each benchmark overrides where its figures need them;
+// and the cart of ten lines that the sale benchmarks save.
+import type { CartSnapshot, Sale, SalePayment } from '../web/store/document-records';
 
 export function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
@@ -41,4 +42,20 @@ export function benchSale(fields: Pick<Sale, 'clientUuid' | 'shomareDastgah' | '
     shiftClientUuid: null,
     ...fields,
   };
+}
+
+/** Ten lines of mixed quantities, taxes and discounts with a header discount: sale number `sale`'s cart. */
+export function cartOf(sale: number): CartSnapshot {
+  const lines = Array.from({ length: 10 }, (_, i) => ({
+    clientUuid: `s${sale}-l${i}`,
+    kalaId: String(100 + i),
+    kalaName: `کالای ${i}`,
+    vahedName: 'عدد',
+    teadad: i % 3 === 0 ? '1.250' : String(1 + (i % 4)),
+    mablaghVahed: String(12_345 + i * 1_000),
+    takhfif: i % 5 === 0 ? '500' : '0',
+    darsadeMaliat: i % 2 === 0 ? '9' : '0',
+    aslClientUuid: null,
+  }));
+  return { lines, customerId: null, customerClientUuid: null, customerLabel: '', mizName: null, takhfif: '1000', tozihat: '' };
 }

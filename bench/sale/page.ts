@@ -7,23 +7,9 @@ import { createApplication } from '@angular/platform-browser';
 
 import { SaleBuilderService } from '../../web/sale-core/sale-builder.service';
 import { saleBuilderFakes } from '../../web/sale-core/testing/sale-builder-fakes';
-import { POS_STORE, PosStore, type CartSnapshot, type SalePayment } from '../../web/store';
+import { POS_STORE, PosStore, type SalePayment } from '../../web/store';
+import { cartOf } from '../seed-records';
 import { DeviceSessionService } from '../../web/sync';
-
-function cartOf(sale: number): CartSnapshot {
-  const lines = Array.from({ length: 10 }, (_, i) => ({
-    clientUuid: `s${sale}-l${i}`,
-    kalaId: String(100 + i),
-    kalaName: `کالای ${i}`,
-    vahedName: 'عدد',
-    teadad: i % 3 === 0 ? '1.250' : String(1 + (i % 4)),
-    mablaghVahed: String(12_345 + i * 1_000),
-    takhfif: i % 5 === 0 ? '500' : '0',
-    darsadeMaliat: i % 2 === 0 ? '9' : '0',
-    aslClientUuid: null,
-  }));
-  return { lines, customerId: null, customerClientUuid: null, customerLabel: '', mizName: null, takhfif: '1000', tozihat: '' };
-}
 
 export async function run(count: number, fakeSync = false) {
   const name = `bench-sale-${Math.random()}`;
