@@ -13,17 +13,21 @@
 namespace host::commands {
 namespace {
 
-Outcome from_status(const Status& status) {
-  return status.ok() ? Outcome::success(nullptr) : Outcome::failure(status.error());
-}
-
 Outcome failure_of(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    return Outcome::failure(std::string("command task failed: ") + e.what());
+    return fail(std::string("command task failed: ") + e.what());
   } catch (...) {
-    return Outcome::failure("command task failed");
+    return fail("command task failed");
+  }
+}
+
+Outcome run_task(const std::function<Outcome()>& task) {
+  try {
+    return task();
+  } catch (...) {
+    return failure_of(std::current_exception());
   }
 }
 
@@ -33,7 +37,7 @@ Dispatcher::Dispatcher(DispatcherServices services) : services_(std::move(servic
 
 void Dispatcher::invoke(const Caller& caller, const std::string& name, const nlohmann::json& args,
                         Respond respond) {
-  if (!handle(caller, name, args, respond)) respond(Outcome::failure("Command " + name + " not found"));
+  if (!handle(caller, name, args, respond)) respond(fail("Command " + name + " not found"));
 }
 
 bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlohmann::json& args,
@@ -41,7 +45,7 @@ bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlo
   auto command = match_command(name);
   if (!command) return false;
   if (!window_may_call(caller, name, services_.app_origin)) {
-    respond(Outcome::failure(not_allowed_text(name)));
+    respond(fail(not_allowed_text(name)));
     return true;
   }
 
@@ -51,24 +55,24 @@ bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlo
     CommandArgs a(name, args);
     switch (*command) {
       case Command::ListPrinters:
-        respond(Outcome::success(printing::list_printers(services_.spooler)));
+        respond(Outcome(printing::list_printers(services_.spooler)));
         return true;
       case Command::PrinterInfo: {
         auto info = printing::query_printer_metrics(services_.spooler, a.optional_text("printerName"));
-        respond(info.ok() ? Outcome::success(printing::to_json(info.value())) : Outcome::failure(info.error()));
+        respond(info.ok() ? Outcome(printing::to_json(info.value())) : fail(info.error()));
         return true;
       }
       case Command::PrintReady: {
         double height = a.number("height");
         printing::print_ready(services_.jobs, caller.window_label, height);
-        respond(Outcome::success(nullptr));
+        respond(Outcome(nullptr));
         return true;
       }
       case Command::PrintRaw: {
         auto printer = a.optional_text("printerName");
         auto data = a.bytes("data");
         task = [this, printer = std::move(printer), data = std::move(data)] {
-          return from_status(printing::print_raw(services_.spooler, printer, data));
+          return to_outcome(printing::print_raw(services_.spooler, printer, data));
         };
         break;
       }
@@ -78,7 +82,7 @@ bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlo
         request.printer_name = a.optional_text("printerName");
         request.width_mm = a.number("widthMm");
         if (!services_.html_printer) {
-          task = [] { return Outcome::failure("HTML printing is not available"); };
+          task = [] { return fail("HTML printing is not available"); };
           break;
         }
         // print_html answers through its own callback, possibly after the worker has moved on;
@@ -108,32 +112,26 @@ bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlo
         auto payload = a.value("payload");
         CardReader* reader = services_.card_reader;
         task = [reader, payload = std::move(payload)] {
-          return reader ? Outcome::success(reader->sale(payload))
-                        : Outcome::failure("card reader is not available");
+          return reader ? Outcome(reader->sale(payload)) : fail("card reader is not available");
         };
         break;
       }
       case Command::CardReaderProbe: {
         CardReader* reader = services_.card_reader;
         task = [reader] {
-          return reader ? Outcome::success(reader->probe()) : Outcome::failure("card reader is not available");
+          return reader ? Outcome(reader->probe()) : fail("card reader is not available");
         };
         break;
       }
     }
   } catch (const std::exception& e) {  // ArgError: the rejection text
-    respond(Outcome::failure(e.what()));
+    respond(fail(e.what()));
     return true;
   }
 
   auto& main = services_.main_thread;
   workers_.post([&main, task = std::move(task), respond = std::move(respond)]() mutable {
-    Outcome outcome;
-    try {
-      outcome = task();
-    } catch (...) {
-      outcome = failure_of(std::current_exception());
-    }
+    Outcome outcome = run_task(task);
     main.post([respond = std::move(respond), outcome = std::move(outcome)]() mutable {
       respond(std::move(outcome));
     });

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/common/result.h"
+
 namespace host::commands {
 
 // Who sent a command: the label of the sending window ("main", "print-3") and the origin of the
@@ -16,17 +18,16 @@ struct Caller {
   std::string origin;
 };
 
-// A command's answer: a JSON value on success, a plain error text on failure. The value keeps
-// the order of its object members (the page reads some answers' members in a fixed order); a
-// plain nlohmann::json converts to it implicitly.
-struct Outcome {
-  bool ok = false;
-  nlohmann::ordered_json value;
-  std::string error;
+// A command's answer: a JSON value on success (null for a command with nothing to give back), a
+// plain error text on failure. The value keeps the order of its object members (the page reads
+// some answers' members in a fixed order; a plain nlohmann::json converts to such a value).
+using Outcome = Result<nlohmann::ordered_json>;
 
-  static Outcome success(nlohmann::ordered_json v) { return {true, std::move(v), {}}; }
-  static Outcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+// The answer of a call that gives nothing back: null, or its error.
+inline Outcome to_outcome(const Status& status) {
+  if (!status.ok()) return fail(status.error());
+  return Outcome(nullptr);
+}
 
 // Called exactly once per invoke, always on the main (event-loop) thread; commands that answer at
 // once call it before invoke() returns.

@@ -12,8 +12,7 @@ class PrintingHtmlPrinter final : public HtmlPrinter {
   explicit PrintingHtmlPrinter(printing::HtmlPrinting& printing) : printing_(printing) {}
 
   void print_html(PrintHtmlRequest request, std::function<void(Outcome)> done) override {
-    const auto status = printing_.print_html(request.html, request.printer_name, request.width_mm);
-    done(status.ok() ? Outcome::success(nullptr) : Outcome::failure(status.error()));
+    done(to_outcome(printing_.print_html(request.html, request.printer_name, request.width_mm)));
   }
 
  private:

@@ -42,8 +42,8 @@ TEST_F(CardCommandsTest, SaleAnswersTheBridgeReplyWithItsMembersInTheirOrder) {
   auto sale = call("card_reader_sale", {{"payload", nullptr}});
   main.run_posted(1);
   ASSERT_TRUE(sale->has_value());
-  EXPECT_TRUE((*sale)->ok);
-  EXPECT_EQ((*sale)->value.dump(), R"({"outcome":"approved","message":"ok","amount":"1000"})");
+  EXPECT_TRUE((*sale)->ok());
+  EXPECT_EQ((*sale)->value().dump(), R"({"outcome":"approved","message":"ok","amount":"1000"})");
   EXPECT_EQ(bridge.read("request.txt"), R"({"command":"sale"})");
 }
 
@@ -53,7 +53,7 @@ TEST_F(CardCommandsTest, OfTwoSalesSentTogetherOneRunsAndTheOtherIsBusy) {
   auto second = call("card_reader_sale", {{"payload", json::object()}});
   main.run_posted(2);
   ASSERT_TRUE(first->has_value() && second->has_value());
-  std::multiset<std::string> outcomes{(*first)->value["outcome"], (*second)->value["outcome"]};
+  std::multiset<std::string> outcomes{(*first)->value()["outcome"], (*second)->value()["outcome"]};
   EXPECT_EQ(outcomes, (std::multiset<std::string>{"approved", "notSent"}));
   EXPECT_EQ(bridge.read("starts"), "started\n");
 }

@@ -13,7 +13,7 @@ void CommandRouter::invoke(const Caller& caller, const std::string& name,
                               caller.origin == app_origin_};
   config::Admission admission = config::check_command(permissions_, name, site);
   if (!admission.allowed) {
-    respond(Outcome::failure(config::not_allowed_by_acl(name)));
+    respond(fail(config::not_allowed_by_acl(name)));
     return;
   }
   platform_.run(caller, name, args, admission.scopes, std::move(respond));

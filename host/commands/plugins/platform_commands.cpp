@@ -107,24 +107,24 @@ void PlatformCommands::run(const Caller& caller, const std::string& name, const 
     if (plugin == "opener" && command == "open_url") return respond(open_url(name, args, scopes));
     if (plugin == "app") {
       const AppIdentity& id = services_.identity;
-      if (command == "version") return respond(Outcome::success(id.version));
-      if (command == "name") return respond(Outcome::success(id.name));
-      if (command == "identifier") return respond(Outcome::success(id.identifier));
+      if (command == "version") return respond(Outcome(id.version));
+      if (command == "name") return respond(Outcome(id.name));
+      if (command == "identifier") return respond(Outcome(id.identifier));
     }
     if (plugin == "process" && command == "restart" && services_.restart) {
       const std::string reason = services_.restart();
-      return respond(reason.empty() ? Outcome::success(nullptr) : Outcome::failure(reason));
+      return respond(reason.empty() ? Outcome(nullptr) : fail(reason));
     }
     if (plugin == "resources" && command == "close") {
       // One numbering covers pending updates and requests, so the id names at most one of them.
       const std::uint64_t rid = rid_arg(args, name);
       if (!services_.updater || !services_.updater->close(rid)) services_.http.cancel(rid);
-      return respond(Outcome::success(nullptr));
+      return respond(Outcome(nullptr));
     }
   } catch (const BadArgs& e) {
-    return respond(Outcome::failure(e.what()));
+    return respond(fail(e.what()));
   }
-  respond(Outcome::failure("Command " + name + " not found"));
+  respond(fail("Command " + name + " not found"));
 }
 
 // Bad arguments throw before respond is used; the caller answers them.
@@ -136,34 +136,34 @@ void PlatformCommands::http(const Caller& caller, const std::string& command, co
     platform::HttpRequest request = read_client_config(args, name);
     const std::string url = request.url;
     if (!scopes.admits(url)) {
-      return respond(Outcome::failure("url not allowed on the configured scope: " + url));
+      return respond(fail("url not allowed on the configured scope: " + url));
     }
     auto rid = client.fetch(std::move(request),
                             [scopes](const std::string& address) { return scopes.admits(address); },
                             caller.window_label);
-    return respond(rid.ok() ? Outcome::success(rid.value()) : Outcome::failure(rid.error()));
+    return respond(rid.ok() ? Outcome(rid.value()) : fail(rid.error()));
   }
   if (command == "fetch_send") {
     const std::uint64_t rid = rid_arg(args, name);
     return client.send(rid, [&main, respond, rid](Result<platform::HttpHead> head) {
       main.post([respond, rid, head = std::move(head)] {
-        respond(head.ok() ? Outcome::success(head_json(head.value(), rid)) : Outcome::failure(head.error()));
+        respond(head.ok() ? Outcome(head_json(head.value(), rid)) : fail(head.error()));
       });
     });
   }
   if (command == "fetch_read_body") {
     return client.read_body(rid_arg(args, name), [&main, respond](Result<platform::BodyPiece> piece) {
       main.post([respond, piece = std::move(piece)] {
-        if (!piece.ok()) return respond(Outcome::failure(piece.error()));
-        respond(Outcome::success(json{{"data", base64_encode(piece.value().data)}, {"end", piece.value().end}}));
+        if (!piece.ok()) return respond(fail(piece.error()));
+        respond(Outcome(json{{"data", base64_encode(piece.value().data)}, {"end", piece.value().end}}));
       });
     });
   }
   if (command == "fetch_cancel" || command == "fetch_cancel_body") {
     client.cancel(rid_arg(args, name));
-    return respond(Outcome::success(nullptr));
+    return respond(Outcome(nullptr));
   }
-  respond(Outcome::failure("Command " + name + " not found"));
+  respond(fail("Command " + name + " not found"));
 }
 
 // Bad arguments throw before respond is used; the caller answers them.
@@ -173,10 +173,10 @@ void PlatformCommands::update(const Caller& caller, const std::string& command, 
   if (command == "check") {
     return services_.updater->check([&main, respond](Result<std::optional<updater::Offer>> result) {
       main.post([respond, result = std::move(result)] {
-        if (!result.ok()) return respond(Outcome::failure(result.error()));
-        if (!result.value()) return respond(Outcome::success(nullptr));
+        if (!result.ok()) return respond(fail(result.error()));
+        if (!result.value()) return respond(Outcome(nullptr));
         const updater::Offer& offer = *result.value();
-        respond(Outcome::success(
+        respond(Outcome(
             nlohmann::ordered_json{{"rid", offer.rid}, {"version", offer.version}, {"notes", offer.notes}}));
       });
     });
@@ -193,10 +193,10 @@ void PlatformCommands::update(const Caller& caller, const std::string& command, 
       });
     };
     return services_.updater->download_and_install(rid, std::move(progress), [&main, respond](const std::string& error) {
-      main.post([respond, error] { respond(error.empty() ? Outcome::success(nullptr) : Outcome::failure(error)); });
+      main.post([respond, error] { respond(error.empty() ? Outcome(nullptr) : fail(error)); });
     });
   }
-  respond(Outcome::failure("Command " + name + " not found"));
+  respond(fail("Command " + name + " not found"));
 }
 
 Outcome PlatformCommands::window(const Caller& caller, const std::string& command,
@@ -204,23 +204,23 @@ Outcome PlatformCommands::window(const Caller& caller, const std::string& comman
   const std::string label = optional_text(args, "label", name).value_or(caller.window_label);
   std::optional<platform::WindowState> s;
   if (services_.windows) s = services_.windows(label);
-  if (!s) return Outcome::failure("window not found");
+  if (!s) return fail("window not found");
   auto size = [](int w, int h) { return json{{"width", w}, {"height", h}}; };
   auto position = [](int x, int y) { return json{{"x", x}, {"y", y}}; };
-  if (command == "title") return Outcome::success(s->title);
-  if (command == "is_maximized") return Outcome::success(s->maximized);
-  if (command == "is_minimized") return Outcome::success(s->minimized);
-  if (command == "is_fullscreen") return Outcome::success(s->fullscreen);
-  if (command == "is_focused") return Outcome::success(s->focused);
-  if (command == "is_visible") return Outcome::success(s->visible);
-  if (command == "is_decorated") return Outcome::success(s->decorated);
-  if (command == "is_resizable") return Outcome::success(s->resizable);
-  if (command == "inner_size") return Outcome::success(size(s->width, s->height));
-  if (command == "outer_size") return Outcome::success(size(s->outer_width, s->outer_height));
-  if (command == "inner_position") return Outcome::success(position(s->x, s->y));
-  if (command == "outer_position") return Outcome::success(position(s->outer_x, s->outer_y));
-  if (command == "scale_factor") return Outcome::success(s->scale_factor);
-  return Outcome::failure("Command " + name + " not found");
+  if (command == "title") return Outcome(s->title);
+  if (command == "is_maximized") return Outcome(s->maximized);
+  if (command == "is_minimized") return Outcome(s->minimized);
+  if (command == "is_fullscreen") return Outcome(s->fullscreen);
+  if (command == "is_focused") return Outcome(s->focused);
+  if (command == "is_visible") return Outcome(s->visible);
+  if (command == "is_decorated") return Outcome(s->decorated);
+  if (command == "is_resizable") return Outcome(s->resizable);
+  if (command == "inner_size") return Outcome(size(s->width, s->height));
+  if (command == "outer_size") return Outcome(size(s->outer_width, s->outer_height));
+  if (command == "inner_position") return Outcome(position(s->x, s->y));
+  if (command == "outer_position") return Outcome(position(s->outer_x, s->outer_y));
+  if (command == "scale_factor") return Outcome(s->scale_factor);
+  return fail("Command " + name + " not found");
 }
 
 Outcome PlatformCommands::open_url(const std::string& name, const json& args,
@@ -228,9 +228,9 @@ Outcome PlatformCommands::open_url(const std::string& name, const json& args,
   const std::string url = text_arg(args, "url", name);
   // Naming the program to open it with is not offered: the desktop's default handler opens it.
   const bool names_program = args.contains("with") && !args["with"].is_null();
-  if (names_program || !scopes.admits(url)) return Outcome::failure("Not allowed to open url " + url);
+  if (names_program || !scopes.admits(url)) return fail("Not allowed to open url " + url);
   const std::string reason = services_.opener.open(url);
-  return reason.empty() ? Outcome::success(nullptr) : Outcome::failure(reason);
+  return reason.empty() ? Outcome(nullptr) : fail(reason);
 }
 
 }  // namespace host::commands

@@ -34,17 +34,17 @@ TEST(DispatcherOverCups, PrintsAndMeasuresThroughTheCommands) {
   dispatcher.invoke(caller, "printer_info", {{"printerName", " receipt "}}, record);
   dispatcher.invoke(caller, "printer_info", json::object(), record);
   ASSERT_EQ(answers.size(), 3u);
-  EXPECT_EQ(answers[0].value.dump(), R"(["kitchen","receipt"])");
-  EXPECT_EQ(answers[1].value.dump(),
+  EXPECT_EQ(answers[0].value().dump(), R"(["kitchen","receipt"])");
+  EXPECT_EQ(answers[1].value().dump(),
             R"({"name":"receipt","paperWidthMm":80.0,"printableWidthMm":71.9,"offsetLeftMm":4.0,"dpi":203})");
-  EXPECT_EQ(answers[2].error, "printer reported no resolution");
+  EXPECT_EQ(answers[2].error(), "printer reported no resolution");
 
   json data = json::array();
   for (int b = 255; b >= 0; --b) data.push_back(b);
   dispatcher.invoke(caller, "print_raw", {{"printerName", nullptr}, {"data", data}}, record);
   main.run_posted(1);
   ASSERT_EQ(answers.size(), 4u);
-  ASSERT_TRUE(answers[3].ok) << answers[3].error;
+  ASSERT_TRUE(answers[3].ok()) << answers[3].error();
   ASSERT_TRUE(listener.wait_for(1, 20s));
   std::string expected;
   for (int b = 255; b >= 0; --b) expected.push_back(static_cast<char>(b));

@@ -20,7 +20,7 @@ const Caller kMain{"main", "app://localhost"};
 
 struct Answer {
   int calls = 0;
-  Outcome outcome;
+  Outcome outcome = fail("no answer");
   std::thread::id thread;
 };
 
@@ -79,8 +79,8 @@ TEST_F(DispatcherTest, NamesThatAreNotHostCommandsAreNotFound) {
     EXPECT_FALSE(dispatcher().handle(kMain, name, json::object(), respond)) << name;
     auto answer = call(name, json::object());
     ASSERT_EQ(answer->calls, 1) << name;
-    EXPECT_FALSE(answer->outcome.ok);
-    EXPECT_EQ(answer->outcome.error, "Command " + name + " not found");
+    EXPECT_FALSE(answer->outcome.ok());
+    EXPECT_EQ(answer->outcome.error(), "Command " + name + " not found");
   }
 }
 
@@ -129,8 +129,8 @@ TEST_F(DispatcherTest, BadArgumentsAreRefusedWithTheReaderText) {
     auto answer = call(c.name, c.args);
     // Refused at once: nothing was started.
     ASSERT_EQ(answer->calls, 1) << c.name << " " << c.args.dump();
-    EXPECT_FALSE(answer->outcome.ok);
-    EXPECT_EQ(answer->outcome.error, c.error);
+    EXPECT_FALSE(answer->outcome.ok());
+    EXPECT_EQ(answer->outcome.error(), c.error);
   }
   EXPECT_TRUE(spooler.spooled().empty());
 }
@@ -139,29 +139,29 @@ TEST_F(DispatcherTest, PrinterInfoWithoutANameMeasuresTheDefault) {
   for (json args : {json(), json::object(), json{{"printerName", nullptr}}, json{{"printerName", "   "}},
                     json::array()}) {
     auto outcome = answer_of("printer_info", args);
-    ASSERT_TRUE(outcome.ok) << args.dump() << outcome.error;
-    EXPECT_EQ(outcome.value.dump(),
+    ASSERT_TRUE(outcome.ok()) << args.dump() << outcome.error();
+    EXPECT_EQ(outcome.value().dump(),
               R"({"name":"receipt","paperWidthMm":80.1,"printableWidthMm":72.1,"offsetLeftMm":4.0,"dpi":203})");
   }
   auto office = answer_of("printer_info", {{"printerName", " office "}, {"unused", 1}});
-  EXPECT_EQ(office.value["name"], "office");
+  EXPECT_EQ(office.value()["name"], "office");
   auto missing = answer_of("printer_info", {{"printerName", "nowhere"}});
-  EXPECT_EQ(missing.error, "printer «nowhere» not found");
+  EXPECT_EQ(missing.error(), "printer «nowhere» not found");
 }
 
 TEST_F(DispatcherTest, ListPrintersAnswersTheNames) {
   auto outcome = answer_of("list_printers", json());
-  EXPECT_EQ(outcome.value, nlohmann::ordered_json({"receipt", "office"}));
+  EXPECT_EQ(outcome.value(), nlohmann::ordered_json({"receipt", "office"}));
   spooler.printers.clear();
-  EXPECT_EQ(answer_of("list_printers", json::object()).value, nlohmann::ordered_json::array());
+  EXPECT_EQ(answer_of("list_printers", json::object()).value(), nlohmann::ordered_json::array());
 }
 
 TEST_F(DispatcherTest, PrintRawSpoolsTheExactBytes) {
   auto outcome = answer_of("print_raw", {{"printerName", nullptr}, {"data", {0, 27, 64, 255}}});
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_TRUE(outcome.value.is_null());
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_TRUE(outcome.value().is_null());
   auto empty = answer_of("print_raw", {{"printerName", "office"}, {"data", json::array()}});
-  ASSERT_TRUE(empty.ok);
+  ASSERT_TRUE(empty.ok());
   auto spooled = spooler.spooled();
   ASSERT_EQ(spooled.size(), 2u);
   EXPECT_EQ(spooled[0].first, "receipt");
@@ -178,15 +178,15 @@ TEST_F(DispatcherTest, PrintReadyTakesNumbersAndReachesOnlyItsOwnJob) {
     jobs.pending()["print-3"] = std::move(sender);
   }
   // From the main window: null, and the print job is not touched.
-  EXPECT_TRUE(answer_of("print_ready", {{"height", 480}}).value.is_null());
+  EXPECT_TRUE(answer_of("print_ready", {{"height", 480}}).value().is_null());
   EXPECT_EQ(height.wait_for(0s), std::future_status::timeout);
 
   auto outcome = answer_of("print_ready", {{"height", 480}}, {"print-3", "app://localhost"});
-  ASSERT_TRUE(outcome.ok);
-  EXPECT_TRUE(outcome.value.is_null());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome.value().is_null());
   EXPECT_EQ(height.get(), 480.0);
   // A second call from the same window does nothing and still answers null.
-  EXPECT_TRUE(answer_of("print_ready", {{"height", 12.5}}, {"print-3", "app://localhost"}).ok);
+  EXPECT_TRUE(answer_of("print_ready", {{"height", 12.5}}, {"print-3", "app://localhost"}).ok());
 }
 
 TEST_F(DispatcherTest, WindowsMayCallOnlyWhatTheirRoleAllows) {
@@ -206,12 +206,12 @@ TEST_F(DispatcherTest, WindowsMayCallOnlyWhatTheirRoleAllows) {
     for (const auto& [name, args] : commands) {
       auto answer = call(name, args, caller);
       ASSERT_EQ(answer->calls, 1) << name << " from " << caller.window_label;
-      EXPECT_EQ(answer->outcome.error, "Command " + name + " not allowed by ACL");
+      EXPECT_EQ(answer->outcome.error(), "Command " + name + " not allowed by ACL");
     }
-    EXPECT_TRUE(answer_of("print_ready", {{"height", 1}}, caller).ok) << caller.window_label;
+    EXPECT_TRUE(answer_of("print_ready", {{"height", 1}}, caller).ok()) << caller.window_label;
   }
   EXPECT_TRUE(spooler.spooled().empty());
-  EXPECT_TRUE(answer_of("list_printers", json::object(), kMain).ok);
+  EXPECT_TRUE(answer_of("list_printers", json::object(), kMain).ok());
 }
 
 TEST_F(DispatcherTest, TaskCommandsAnswerLaterOnTheMainThread) {
@@ -219,7 +219,7 @@ TEST_F(DispatcherTest, TaskCommandsAnswerLaterOnTheMainThread) {
   EXPECT_EQ(answer->calls, 0);  // invoke has returned; the task answers through the main thread
   ASSERT_EQ(main.run_posted(1), 1u);
   ASSERT_EQ(answer->calls, 1);
-  EXPECT_TRUE(answer->outcome.ok);
+  EXPECT_TRUE(answer->outcome.ok());
   EXPECT_EQ(answer->thread, std::this_thread::get_id());
 }
 
@@ -236,7 +236,7 @@ TEST_F(DispatcherTest, ASlowPrintRawDoesNotDelayListPrinters) {
   release.set_value();
   main.run_posted(1);
   EXPECT_EQ(slow->calls, 1);
-  EXPECT_TRUE(slow->outcome.ok);
+  EXPECT_TRUE(slow->outcome.ok());
 }
 
 TEST_F(DispatcherTest, TaskAnswersComeInTheOrderTheTasksFinish) {
@@ -258,22 +258,22 @@ TEST_F(DispatcherTest, TaskAnswersComeInTheOrderTheTasksFinish) {
 }
 
 TEST_F(DispatcherTest, UnwiredHtmlPrintingAndCardReaderAnswerAnError) {
-  EXPECT_EQ(answer_of("print_html", {{"html", "<p>"}, {"widthMm", 72}}).error, "HTML printing is not available");
-  EXPECT_EQ(answer_of("card_reader_sale", {{"payload", nullptr}}).error, "card reader is not available");
-  EXPECT_EQ(answer_of("card_reader_probe", json()).error, "card reader is not available");
+  EXPECT_EQ(answer_of("print_html", {{"html", "<p>"}, {"widthMm", 72}}).error(), "HTML printing is not available");
+  EXPECT_EQ(answer_of("card_reader_sale", {{"payload", nullptr}}).error(), "card reader is not available");
+  EXPECT_EQ(answer_of("card_reader_probe", json()).error(), "card reader is not available");
 }
 
 TEST_F(DispatcherTest, CardCommandsReachTheReaderAndKeepItsReplyAsItCame) {
   FakeCardReader reader;
   card_reader = &reader;
   auto sale = answer_of("card_reader_sale", {{"payload", nullptr}});
-  ASSERT_TRUE(sale.ok);
-  EXPECT_EQ(sale.value.dump(), R"({"outcome":"approved","message":"ok","amount":"1000"})");
-  answer_of("card_reader_sale", {{"payload", {{"request", {{"amount", "5"}}}}}});
+  ASSERT_TRUE(sale.ok());
+  EXPECT_EQ(sale.value().dump(), R"({"outcome":"approved","message":"ok","amount":"1000"})");
+  (void)answer_of("card_reader_sale", {{"payload", {{"request", {{"amount", "5"}}}}}});
   ASSERT_EQ(reader.sale_payloads.size(), 2u);
   EXPECT_TRUE(reader.sale_payloads[0].is_null());  // null is a payload, not a missing one
   EXPECT_EQ(reader.sale_payloads[1]["request"]["amount"], "5");
-  EXPECT_EQ(answer_of("card_reader_probe", json()).value["outcome"], "notSent");
+  EXPECT_EQ(answer_of("card_reader_probe", json()).value()["outcome"], "notSent");
 }
 
 TEST_F(DispatcherTest, BridgeCardReaderAnswersWithoutItsProgram) {
@@ -283,9 +283,9 @@ TEST_F(DispatcherTest, BridgeCardReaderAnswersWithoutItsProgram) {
   card_reader = &reader;
   const std::string missing = card_reader::messages::kBridgeMissing;
   auto sale = answer_of("card_reader_sale", {{"payload", {{"request", {{"amount", "5"}}}}}});
-  ASSERT_TRUE(sale.ok);
-  EXPECT_EQ(sale.value.dump(), nlohmann::ordered_json({{"outcome", "notSent"}, {"message", missing}}).dump());
-  EXPECT_EQ(answer_of("card_reader_probe", json()).value["message"], missing);
+  ASSERT_TRUE(sale.ok());
+  EXPECT_EQ(sale.value().dump(), nlohmann::ordered_json({{"outcome", "notSent"}, {"message", missing}}).dump());
+  EXPECT_EQ(answer_of("card_reader_probe", json()).value()["message"], missing);
 }
 
 class RecordingHtmlPrinter : public HtmlPrinter {
@@ -294,8 +294,8 @@ class RecordingHtmlPrinter : public HtmlPrinter {
     requests.push_back(request);
     // Answers from another thread, twice: only the first answer may reach the page.
     std::thread([done] {
-      done(Outcome::failure("printer unavailable"));
-      done(Outcome::success(nullptr));
+      done(fail("printer unavailable"));
+      done(Outcome(nullptr));
     }).join();
   }
   std::vector<PrintHtmlRequest> requests;
@@ -308,7 +308,7 @@ TEST_F(DispatcherTest, PrintHtmlHandsOverItsArgumentsAndAnswersOnce) {
   main.run_posted(1);
   main.run_posted(0, 50ms);
   ASSERT_EQ(answer->calls, 1);
-  EXPECT_EQ(answer->outcome.error, "printer unavailable");
+  EXPECT_EQ(answer->outcome.error(), "printer unavailable");
   EXPECT_EQ(answer->thread, std::this_thread::get_id());
   ASSERT_EQ(printer.requests.size(), 1u);
   EXPECT_EQ(printer.requests[0].html, "<p>سلام</p>");
@@ -319,8 +319,8 @@ TEST_F(DispatcherTest, PrintHtmlHandsOverItsArgumentsAndAnswersOnce) {
 TEST_F(DispatcherTest, AFailingTaskStillAnswers) {
   spooler.before_spool = [] { throw std::runtime_error("spooler crashed"); };
   auto outcome = answer_of("print_raw", {{"data", {1}}});
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.error, "command task failed: spooler crashed");
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "command task failed: spooler crashed");
 }
 
 }  // namespace

@@ -52,22 +52,22 @@ class PendingReply {
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
-    finish(commands::Outcome::failure("command ended without a reply"));
+    finish(fail("command ended without a reply"));
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
   }
 
   void finish(const commands::Outcome& outcome) {
     if (answered_.exchange(true)) return;
-    if (outcome.ok) {
+    if (outcome.ok()) {
       // Sent as text: WebKit carries a reply object to the page without its member order.
       const std::string json =
-          outcome.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          outcome.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       JSCValue* value = jsc_value_new_string(context_, json.c_str());
       webkit_script_message_reply_return_value(reply_, value);
       g_object_unref(value);
     } else {
-      webkit_script_message_reply_return_error_message(reply_, outcome.error.c_str());
+      webkit_script_message_reply_return_error_message(reply_, outcome.error().c_str());
     }
   }
 
@@ -123,7 +123,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     g_free(json);
   }
   if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    pending->finish(commands::Outcome::failure("malformed command message"));
+    pending->finish(fail("malformed command message"));
     return TRUE;
   }
   nlohmann::json args = parsed.contains("args") ? parsed["args"] : nlohmann::json::object();
@@ -132,8 +132,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
   commands::InvokeTarget* target = data->backend->target();
   if (!target) {
-    pending->finish(commands::Outcome::failure("Command " + parsed["cmd"].get<std::string>() +
-                                               " not found"));
+    pending->finish(fail("Command " + parsed["cmd"].get<std::string>() + " not found"));
     return TRUE;
   }
   target->invoke(caller, parsed["cmd"].get<std::string>(), args,

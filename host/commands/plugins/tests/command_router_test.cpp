@@ -70,7 +70,7 @@ struct HostCommands final : InvokeTarget {
   std::vector<std::pair<Caller, std::string>> calls;
   void invoke(const Caller& caller, const std::string& name, const json&, Respond respond) override {
     calls.emplace_back(caller, name);
-    respond(Outcome::success("host:" + name));
+    respond(Outcome("host:" + name));
   }
 };
 
@@ -94,7 +94,7 @@ class CommandRouterTest : public ::testing::Test {
     std::optional<Outcome> answer;
     router.invoke(caller, name, args, [&](Outcome o) { answer = std::move(o); });
     EXPECT_TRUE(main_thread.run_until([&] { return answer.has_value(); })) << name;
-    return answer.value_or(Outcome::failure("no answer"));
+    return answer.value_or(Outcome(fail("no answer")));
   }
 };
 
@@ -125,11 +125,11 @@ TEST_F(CommandRouterTest, AnswersPermittedCommandsAndRefusesTheRestWithTheAclTex
   for (const auto& c : cases) {
     const Outcome o = call(c.caller, c.name);
     if (c.value) {
-      EXPECT_TRUE(o.ok) << c.name << ": " << o.error;
-      EXPECT_EQ(json(o.value), *c.value) << c.name;
+      EXPECT_TRUE(o.ok()) << c.name << ": " << o.error();
+      EXPECT_EQ(json(o.value()), *c.value) << c.name;
     } else {
-      EXPECT_FALSE(o.ok) << c.name;
-      EXPECT_EQ(o.error, "Command " + c.name + " not allowed by ACL");
+      EXPECT_FALSE(o.ok()) << c.name;
+      EXPECT_EQ(o.error(), "Command " + c.name + " not allowed by ACL");
     }
   }
   EXPECT_TRUE(host_commands.calls.empty());
@@ -137,29 +137,29 @@ TEST_F(CommandRouterTest, AnswersPermittedCommandsAndRefusesTheRestWithTheAclTex
 
 TEST_F(CommandRouterTest, HandsHostCommandsToTheDispatcherFromAnyWindow) {
   const Caller print{"print-4", "app://localhost"};
-  EXPECT_EQ(json(call(print, "print_ready", {{"height", 480}}).value), "host:print_ready");
-  EXPECT_EQ(json(call(main_window, "list_printers").value), "host:list_printers");
+  EXPECT_EQ(json(call(print, "print_ready", {{"height", 480}}).value()), "host:print_ready");
+  EXPECT_EQ(json(call(main_window, "list_printers").value()), "host:list_printers");
   ASSERT_EQ(host_commands.calls.size(), 2u);
   EXPECT_EQ(host_commands.calls[0].first.window_label, "print-4");
 }
 
 TEST_F(CommandRouterTest, RestartsOnlyThroughTheGrantedCommand) {
   const Outcome o = call(main_window, "plugin:process|restart");
-  EXPECT_TRUE(o.ok) << o.error;
+  EXPECT_TRUE(o.ok()) << o.error();
   EXPECT_EQ(restarts, 1);
 }
 
 TEST_F(CommandRouterTest, OpensOnlyHttpsAddressesOnTheVendorServer) {
-  EXPECT_TRUE(call(main_window, "plugin:opener|open_url", {{"url", "https://zimbrel.example/desktop/"}}).ok);
+  EXPECT_TRUE(call(main_window, "plugin:opener|open_url", {{"url", "https://zimbrel.example/desktop/"}}).ok());
   for (const std::string url :
        {"http://zimbrel.example/desktop/", "https://zimbrel.example:443/", "https://zimbrel.example.evil.example/",
         "https://shop.example/", "mailto:info@zimbrel.example", "tel:+982100000000"}) {
     const Outcome o = call(main_window, "plugin:opener|open_url", {{"url", url}});
-    EXPECT_EQ(o.error, "Not allowed to open url " + url);
+    EXPECT_EQ(o.error(), "Not allowed to open url " + url);
   }
   const Outcome named = call(main_window, "plugin:opener|open_url",
                              {{"url", "https://zimbrel.example/"}, {"with", "/bin/sh"}});
-  EXPECT_EQ(named.error, "Not allowed to open url https://zimbrel.example/");
+  EXPECT_EQ(named.error(), "Not allowed to open url https://zimbrel.example/");
   EXPECT_EQ(opener.opened, std::vector<std::string>{"https://zimbrel.example/desktop/"});
 }
 
@@ -176,31 +176,31 @@ TEST_F(CommandRouterTest, CarriesAFetchThroughTheHttpFacility) {
                               {"url", url},
                               {"headers", json::array({json::array({"X-Device-Token", "t"})})},
                               {"data", base64_encode("{\"a\":1}")}}}});
-  ASSERT_TRUE(rid.ok) << rid.error;
-  const Outcome head = call(main_window, "plugin:http|fetch_send", {{"rid", rid.value}});
-  ASSERT_TRUE(head.ok) << head.error;
-  EXPECT_EQ(head.value["status"], 200);
-  EXPECT_EQ(head.value["url"], url);
-  EXPECT_EQ(json(head.value["headers"]).dump().find("caf\xc3\xa9") != std::string::npos, true)
+  ASSERT_TRUE(rid.ok()) << rid.error();
+  const Outcome head = call(main_window, "plugin:http|fetch_send", {{"rid", rid.value()}});
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head.value()["status"], 200);
+  EXPECT_EQ(head.value()["url"], url);
+  EXPECT_EQ(json(head.value()["headers"]).dump().find("caf\xc3\xa9") != std::string::npos, true)
       << "header bytes reach the page as characters";
   std::string body;
   for (bool end = false; !end;) {
-    const Outcome piece = call(main_window, "plugin:http|fetch_read_body", {{"rid", rid.value}});
-    ASSERT_TRUE(piece.ok) << piece.error;
-    body += base64_decode(piece.value["data"].get<std::string>()).value();
-    end = piece.value["end"].get<bool>();
+    const Outcome piece = call(main_window, "plugin:http|fetch_read_body", {{"rid", rid.value()}});
+    ASSERT_TRUE(piece.ok()) << piece.error();
+    body += base64_decode(piece.value()["data"].get<std::string>()).value();
+    end = piece.value()["end"].get<bool>();
   }
   EXPECT_EQ(body, "echo:{\"a\":1}");
   EXPECT_EQ(server.requests().at(0).headers.at("x-device-token"), "t");
 }
 
 TEST_F(CommandRouterTest, RefusesFetchesOutsideTheScopeAndBadArguments) {
-  EXPECT_EQ(call(main_window, "plugin:http|fetch", {{"clientConfig", {{"url", "ftp://shop.example/x"}}}}).error,
+  EXPECT_EQ(call(main_window, "plugin:http|fetch", {{"clientConfig", {{"url", "ftp://shop.example/x"}}}}).error(),
             "url not allowed on the configured scope: ftp://shop.example/x");
-  EXPECT_EQ(call(main_window, "plugin:http|fetch").error,
+  EXPECT_EQ(call(main_window, "plugin:http|fetch").error(),
             "invalid args `clientConfig` for command `plugin:http|fetch`: command plugin:http|fetch "
             "missing required key clientConfig");
-  EXPECT_FALSE(call(main_window, "plugin:http|fetch_send", {{"rid", 999}}).ok);
+  EXPECT_FALSE(call(main_window, "plugin:http|fetch_send", {{"rid", 999}}).ok());
   EXPECT_EQ(http.held(), 0u);
 }
 
@@ -255,35 +255,35 @@ TEST(UpdaterCommands, CheckInstallProgressAndCloseReachTheRightObjects) {
     std::optional<Outcome> answer;
     router.invoke(main_window, name, args, [&](Outcome o) { answer = std::move(o); });
     EXPECT_TRUE(main_thread.run_until([&] { return answer.has_value(); })) << name;
-    return answer.value_or(Outcome::failure("no answer"));
+    return answer.value_or(Outcome(fail("no answer")));
   };
 
   const Outcome request = call("plugin:http|fetch", {{"clientConfig", {{"url", server.origin() + "/x"}}}});
   const Outcome first = call("plugin:updater|check", json::object());
   const Outcome second = call("plugin:updater|check", json::object());
-  ASSERT_TRUE(first.ok) << first.error;
-  EXPECT_EQ(json(first.value), (json{{"rid", first.value["rid"]}, {"version", "1.1.7"}, {"notes", "تازه"}}));
-  EXPECT_NE(first.value["rid"], request.value);
-  EXPECT_NE(first.value["rid"], second.value["rid"]);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(json(first.value()), (json{{"rid", first.value()["rid"]}, {"version", "1.1.7"}, {"notes", "تازه"}}));
+  EXPECT_NE(first.value()["rid"], request.value());
+  EXPECT_NE(first.value()["rid"], second.value()["rid"]);
 
   // Closing the first handle leaves the request and the other handle alone.
-  EXPECT_TRUE(call("plugin:resources|close", {{"rid", first.value["rid"]}}).ok);
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", first.value()["rid"]}}).ok());
   EXPECT_EQ(http.held(), 1u);
-  EXPECT_EQ(call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", first.value["rid"]}}).error,
-            "unknown update " + first.value["rid"].dump());
-  EXPECT_EQ(call("plugin:updater|download_and_install", {{"rid", second.value["rid"]}}).error,
+  EXPECT_EQ(call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", first.value()["rid"]}}).error(),
+            "unknown update " + first.value()["rid"].dump());
+  EXPECT_EQ(call("plugin:updater|download_and_install", {{"rid", second.value()["rid"]}}).error(),
             "invalid args `onEvent` for command `plugin:updater|download_and_install`: command "
             "plugin:updater|download_and_install missing required key onEvent");
 
   const Outcome installed =
-      call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", second.value["rid"]}});
-  EXPECT_TRUE(installed.ok) << installed.error;
+      call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", second.value()["rid"]}});
+  EXPECT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(updater::testing::read_file(target), payload);
   ASSERT_FALSE(scripts.empty());
   EXPECT_EQ(scripts.back().first, "main");
   EXPECT_EQ(scripts.back().second, channel_message_script(9, json{{"downloaded", 700000}, {"total", 700000}}));
 
-  EXPECT_TRUE(call("plugin:resources|close", {{"rid", request.value}}).ok);
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", request.value()}}).ok());
   EXPECT_EQ(http.held(), 0u);
 }
 
