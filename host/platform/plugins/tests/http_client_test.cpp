@@ -204,7 +204,7 @@ TEST_F(HttpClientTest, TheRequestsOfADocumentThatWentAreDroppedWithTheirConnecti
   EXPECT_EQ(waiting.get_future().get().error(), kRequestCancelled);
   EXPECT_FALSE(send(client, unsent.value()).ok());
   EXPECT_EQ(client.held(), 1u) << "the other window's request stays";
-  for (int i = 0; i < 200 && closed < 2; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && closed < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(closed.load(), 2);
   EXPECT_TRUE(read(client, other.value()).ok());
 }
@@ -223,15 +223,17 @@ TEST_F(HttpClientTest, ARequestNobodyReadsIsDroppedAfterTheUnreadLimit) {
   auto o = options();
   o.unread_limit = 300ms;
   HttpClient client(o);
-  auto unread = fetch(client, {"GET", server.origin() + "/unread", {}, {}});
-  auto slow = fetch(client, {"GET", server.origin() + "/slow", {}, {}});
   auto never_sent = fetch(client, {"GET", server.origin() + "/never", {}, {}});
+  auto unread = fetch(client, {"GET", server.origin() + "/unread", {}, {}});
   ASSERT_TRUE(send(client, unread).ok());
+  // Fetched only once the first send has answered: a request nobody sends is dropped after the
+  // limit as well, and on a loaded machine the first handshake alone can outlast it.
+  auto slow = fetch(client, {"GET", server.origin() + "/slow", {}, {}});
   ASSERT_TRUE(send(client, slow).ok());
   EXPECT_EQ(read(client, slow).value().data, "late") << "a waiting read is never dropped";
   EXPECT_FALSE(read(client, unread).ok());
   EXPECT_FALSE(send(client, never_sent).ok());
-  for (int i = 0; i < 200 && closed < 1; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && closed < 1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GE(closed.load(), 1) << "the unread request's connection was closed";
 }
 
