@@ -114,7 +114,7 @@ describe("a shop's day at the register", () => {
     await moneyReceived(day);
     await exitSlip(day);
   });
-  step('8. the X report; the shift closes with a count and the Z report prints; the day closes', 'closing', () =>
+  step('8. cash out for errands, the X report; the shift closes with a count and the Z report prints; the day closes', 'closing', () =>
     closeTheDay(day),
   );
 

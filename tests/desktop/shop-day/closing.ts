@@ -1,10 +1,11 @@
-// The evening: the X report, the shift closed with a note count and its Z report printed, the day
+// The evening: cash taken out for errands, the X report, the shift closed with a note count and its Z report printed, the day
 // closed on the server.
 import assert from 'node:assert/strict';
 
 import { shiftReport } from '../../../tools/stand-in/reports';
 import type { Day } from './day';
 import { rials } from './counter';
+import { rowsScript } from './register';
 
 const SHIFT = 'app-shift-page';
 
@@ -25,6 +26,12 @@ function serverShift(day: Day) {
 export async function closeTheDay(day: Day): Promise<void> {
   const { register: r } = day;
   await r.open('/shift', `${SHIFT} section.x-report`);
+  // Cash for the shop's errands leaves the drawer before the report.
+  await r.press(`${SHIFT} section.cash-movement button`, 'خروج وجه');
+  await r.fill(`${SHIFT} input[name=jabejaeiAmount]`, '120000');
+  await r.fill(`${SHIFT} input[name=jabejaeiElat]`, 'خرید لوازم');
+  await r.press(`${SHIFT} section.cash-movement button`, 'ثبت');
+  await r.waitFor('the cash movement stored', `return (await (${rowsScript})('jabejaeiVajh')).length === 1`);
   await r.waitText('app-shell .shell__pending span', '🔄 ۰', 60_000);
   await r.press(`${SHIFT} section.x-report button`, 'نمایش گزارش X');
   await r.waitText(`${SHIFT} section.x-report .server-line`, /^سرور: مبلغ سیستمی -?[۰-۹,]+$/);
