@@ -75,7 +75,9 @@ describe('sale page on a table', () => {
     assert.match(drinks, /قهوه اسپرسو/);
     assert.doesNotMatch(drinks, /چلوکباب کوبیده/);
 
-    // Every send ends by saving the order, after its tickets: once that save is in, none was printed.
+    // Every send saves the order after its tickets, then gives the button back: once the second
+    // send's save is in, it printed all it was going to.
+    await waitForValue(() => send.isEnabled(), true);
     const savedAt = (await orderOf(page, 'میز ۱'))!.updatedAt;
     await send.click();
     await waitForValue(async () => (await orderOf(page, 'میز ۱'))!.updatedAt !== savedAt, true);

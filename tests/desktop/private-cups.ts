@@ -64,8 +64,23 @@ export class PrivateCups {
     execFileSync('lpadmin', args, { env: { ...process.env, CUPS_SERVER: this.server }, stdio: 'pipe' });
   }
 
+  /** Every job the spooler was given so far, printed or not. */
+  jobCount(): number {
+    const out = execFileSync('lpstat', ['-W', 'all', '-o'], { env: { ...process.env, CUPS_SERVER: this.server }, encoding: 'utf8' });
+    return out.split('\n').filter((line) => line.trim()).length;
+  }
+
   stop(): void {
     execFileSync(cupsdScript, ['stop', this.dir]);
     rmSync(this.dir, { recursive: true, force: true });
   }
+}
+
+/** A private cupsd whose default queue "receipt" has the 80 mm driver and prints to the listener. */
+export async function startReceiptQueue(printer: SocketPrinter): Promise<PrivateCups> {
+  const port = await printer.start();
+  const cups = PrivateCups.start();
+  cups.lpadmin('-p', 'receipt', '-E', '-v', `socket://127.0.0.1:${port}`, '-P', receiptPpd);
+  cups.lpadmin('-d', 'receipt');
+  return cups;
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { startStandIn, type StandIn } from '../../tools/stand-in/server';
 import { readEscPos } from '../../web/print/raster/testing/escpos-reader';
 import { DesktopHost } from './harness';
-import { PrivateCups, SocketPrinter, receiptPpd } from './private-cups';
+import { SocketPrinter, startReceiptQueue, type PrivateCups } from './private-cups';
 import { enrolAndSignInCashier } from './sign-in-steps';
 
 /** Clicks the first button under `scope` whose text, trimmed, is `name`. */
@@ -27,10 +27,7 @@ describe('shift close inside the desktop host', () => {
   const printer = new SocketPrinter();
 
   before(async () => {
-    const port = await printer.start();
-    cups = PrivateCups.start();
-    cups.lpadmin('-p', 'receipt', '-E', '-v', `socket://127.0.0.1:${port}`, '-P', receiptPpd);
-    cups.lpadmin('-d', 'receipt');
+    cups = await startReceiptQueue(printer);
     standIn = await startStandIn();
     host = await DesktopHost.start({ env: { CUPS_SERVER: cups.server } });
   });

@@ -205,8 +205,9 @@ export class SaleTableOrdersModel implements SaleTableOrders {
       console.error('[miz] sending to the kitchen failed', err);
       this.page.pageError.set('ارسال به آشپزخانه ناموفق بود.');
     } finally {
-      this.sending.set(false);
+      // The button comes back only once the order is saved, so a send that looks done is done.
       if (this.activeMizName() === mizName) await this.persistTableOrder(mizName);
+      this.sending.set(false);
     }
   }
 
