@@ -20,9 +20,4 @@ std::optional<Command> match_command(std::string_view name) {
   return c.command;
 }
 
-bool runs_at_once(Command command) {
-  return command == Command::ListPrinters || command == Command::PrinterInfo ||
-         command == Command::PrintReady;
-}
-
 }  // namespace host::commands

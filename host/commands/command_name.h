@@ -11,7 +11,4 @@ enum class Command { PrintRaw, PrintHtml, PrintReady, PrinterInfo, ListPrinters,
 // The command with exactly this name (bytes, case included), or none.
 std::optional<Command> match_command(std::string_view name);
 
-// Whether the command answers on the event-loop thread rather than as a worker task.
-bool runs_at_once(Command command);
-
 }  // namespace host::commands

@@ -54,7 +54,7 @@ const char* const kHttpCommands[] = {"fetch", "fetch_cancel", "fetch_send", "fet
                                      "fetch_cancel_body"};
 
 Grant main_window_grant(std::optional<std::uint64_t> scope = std::nullopt) {
-  return Grant{ExecutionContext::local, {}, {"main"}, {}, scope};
+  return Grant{ExecutionContext::local, {"main"}, {}, scope};
 }
 
 std::string key(std::string_view plugin, std::string_view command) {

@@ -24,12 +24,11 @@ struct Scope {
 };
 
 // Where the calling page must come from: served by the host itself (the app's own origin), or a
-// remote page whose address matches remote_url.
+// remote page (no grant of this build is one, and such a grant is refused).
 enum class ExecutionContext { local, remote };
 
 struct Grant {
   ExecutionContext context = ExecutionContext::local;
-  std::string remote_url;                    // only for remote grants
   std::vector<std::string> window_patterns;  // globs over the calling window's label
   std::vector<std::string> webview_patterns; // globs over the calling web view's label
   std::optional<std::uint64_t> scope;        // key into PermissionSet::scopes

@@ -37,7 +37,6 @@ class WebAssetTable {
   static std::optional<std::string> decompress(const EmbeddedAsset& entry);
 
   std::size_t size() const { return entries_.size(); }
-  std::span<const EmbeddedAsset> entries() const { return entries_; }
 
  private:
   std::span<const EmbeddedAsset> entries_;

@@ -58,9 +58,6 @@ class PrintWindows {
 
   // Destroys the window with its web view; nothing when there is none.
   virtual void destroy(const std::string& label) = 0;
-
-  // Whether a print window with this label exists.
-  virtual bool exists(const std::string& label) const = 0;
 };
 
 }  // namespace host::platform

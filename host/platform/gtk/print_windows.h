@@ -19,7 +19,6 @@ class GtkPrintWindows final : public PrintWindows {
   Status print(const std::string& label, const PrintPage& page,
                std::function<void(PrintCompletion)> completed) override;
   void destroy(const std::string& label) override;
-  bool exists(const std::string& label) const override { return windows_.count(label) > 0; }
 
   void destroy_all();
 

@@ -74,7 +74,8 @@ class FakePrintWindows : public platform::PrintWindows {
     live_.erase(label);
   }
 
-  bool exists(const std::string& label) const override { return live_.count(label) > 0; }
+  // Whether a window with this label is still there.
+  bool exists(const std::string& label) const { return live_.count(label) > 0; }
 
  private:
   platform::MainThread& main_;
