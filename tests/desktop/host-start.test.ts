@@ -130,9 +130,11 @@ describe('the window main', () => {
       const store = tx.objectStore('meta');
       const spin = () => store.get('none').onsuccess = spin;
       spin();
+      window.__replacedPage = true;
       setTimeout(() => location.replace('/'), 50);
     `);
-    await host.waitFor('return document.readyState === "complete" && location.pathname === "/activation" && !!document.querySelector("app-activation-page")', 20_000);
+    // The old page shows the same route until the replace: wait for a page without its mark.
+    await host.waitFor('return !window.__replacedPage && document.readyState === "complete" && location.pathname === "/activation" && !!document.querySelector("app-activation-page")', 20_000);
   });
 
   test("the shell's emoji glyphs (lock, sync) draw in colour in the page's typeface", async () => {
