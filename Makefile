@@ -84,8 +84,14 @@ test-desktop:
 	@mkdir -p $(RESULTS)
 	bash tools/test/desktop.sh
 
+# Every benchmark runs even when one fails; the target then fails and names the ones that did.
 bench: host
-	@for b in bench/*/run.sh; do [ -f "$$b" ] && bash "$$b"; done
+	@failed=""; \
+	for b in bench/*/run.sh; do \
+	  [ -f "$$b" ] || continue; \
+	  bash "$$b" || failed="$$failed $$(basename $$(dirname $$b))"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "benchmarks failed:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(CHECKED_BUILD) dist $(RESULTS) .angular/cache
