@@ -1,6 +1,6 @@
 import { Injectable, InjectionToken, type Signal, computed, effect, inject, signal, untracked } from '@angular/core';
 
-import { POS_STORE, SHIFT_ALREADY_OPEN, uuid7, type JabejaeiVajh, type Money, type ServerId, type Shift } from '../store';
+import { POS_STORE, SHIFT_ALREADY_OPEN, openedShift, uuid7, type JabejaeiVajh, type Money, type ServerId, type Shift } from '../store';
 import {
   DeviceApiService,
   OutboxService,
@@ -120,21 +120,7 @@ export class ShiftService {
   private async doOpen(float: Money): Promise<Shift> {
     if (!MONEY_DIGITS.test(float)) throw new Error(INVALID_FLOAT);
     const now = nowIso();
-    const shift: Shift = {
-      clientUuid: uuid7(),
-      karbarId: this.operatorId(),
-      openedAt: now,
-      mojodiAvalie: float,
-      closedAt: null,
-      mablaghShomaresh: null,
-      shomaresh: null,
-      shomareshKor: false,
-      syncStatus: 'pending',
-      serverMessage: null,
-      serverId: null,
-      createdAt: now,
-      updatedAt: now,
-    };
+    const shift = openedShift(uuid7(), this.operatorId(), float, now);
     try {
       shift.id = await this.store.saveShiftWithOutbox(shift, newOutboxRow('shift', shift.clientUuid, toShiftPayload(shift), now));
     } catch (failure) {

@@ -3,6 +3,7 @@ export * from './reference-records';
 export * from './document-records';
 export * from './device-meta';
 export { uuid7 } from './uuid7';
+export { openedShift } from './shift-record';
 export { ghabzUsedQty, ghabzUsedScaled, scaledDecimal } from './ghabz-used-qty';
 export {
   PosStore,

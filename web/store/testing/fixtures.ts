@@ -7,6 +7,7 @@ import { afterEach, beforeEach } from 'vitest';
 import type { CardTxn, Ghabz, Hazine, JabejaeiVajh, OutboxKind, OutboxRow, PishFaktor, Sale, Shift } from '../document-records';
 import { PosStore } from '../pos-store';
 import type { Customer, HavaleBaz, Kala } from '../reference-records';
+import { openedShift } from '../shift-record';
 import { uuid7 } from '../uuid7';
 
 const T0 = '2026-01-01T08:00:00.000Z';
@@ -143,22 +144,7 @@ export function makeJabejaei(fields: Partial<JabejaeiVajh> = {}): JabejaeiVajh {
 }
 
 export function makeShift(fields: Partial<Shift> = {}): Shift {
-  return {
-    clientUuid: uuid7(),
-    karbarId: 'k1',
-    openedAt: T0,
-    mojodiAvalie: '0',
-    closedAt: null,
-    mablaghShomaresh: null,
-    shomaresh: null,
-    shomareshKor: false,
-    syncStatus: 'pending',
-    serverMessage: null,
-    serverId: null,
-    createdAt: T0,
-    updatedAt: T0,
-    ...fields,
-  };
+  return { ...openedShift(uuid7(), 'k1', '0', T0), ...fields };
 }
 
 export function makeCardTxn(fields: Partial<CardTxn> = {}): CardTxn {
