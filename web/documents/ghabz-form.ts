@@ -1,6 +1,6 @@
 // The rules of the exit-slip form as plain functions. Quantities are exact: decimals are scaled to
 // integers as the store does, so what the page allows is what the store's check allows.
-import { normalizeDigits, toFa } from '../sale-core/text';
+import { normalizeDigits, readTypedQuantity, toFa } from '../sale-core/text';
 import { scaledDecimal, type GhabzLine, type HavaleBaz, type HavaleLine } from '../store';
 
 const SCALE_DIGITS = 6;
@@ -43,13 +43,18 @@ export function listedDrafts(drafts: readonly HavaleBaz[], held: ReadonlyMap<str
 
 export const NO_LINES = 'تعداد حداقل یک ردیف را وارد کنید.';
 
+/** A typed quantity that is not a number: the whole slip is refused, naming the line. */
+export function unreadableQuantity(name: string): string {
+  return `تعداد «${name}» عدد درستی نیست.`;
+}
+
 export function overRemaining(name: string, remaining: bigint): string {
   return `تعداد «${name}» بیشتر از مانده (${toFa(scaledText(remaining))}) است.`;
 }
 
 /**
- * The slip's lines in the draft's order from the typed quantities: blank, zero and unreadable
- * entries are skipped; a quantity above what remains refuses the whole slip.
+ * The slip's lines in the draft's order from the typed quantities: blank and zero entries are
+ * skipped; a quantity that is not a number, or is above what remains, refuses the whole slip.
  */
 export function takeLines(
   draft: HavaleBaz,
@@ -59,9 +64,10 @@ export function takeLines(
   const lines: GhabzLine[] = [];
   for (const line of draft.kalaList ?? []) {
     const text = typed[String(line.anbarHavaleKalaId)] ?? '';
-    if (text === '') continue;
-    const qty = scaledDecimal(text);
-    if (qty === null || qty <= 0n) continue;
+    if (text.trim() === '') continue;
+    const qty = readTypedQuantity(text);
+    if (qty === null) return { error: unreadableQuantity(line.name) };
+    if (qty === 0n) continue;
     const remaining = remainingOf(line, held);
     if (qty > remaining) return { error: overRemaining(line.name, remaining) };
     lines.push({ anbarHavaleKalaId: line.anbarHavaleKalaId, teadad: scaledText(qty) });

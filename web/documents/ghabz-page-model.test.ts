@@ -3,7 +3,7 @@
 import type { ExitSlipView } from '../print';
 import { GHABZ_OVER_REMAINING, type Dastgah, type Ghabz } from '../store';
 import { makeGhabz, makeHavaleBaz, makeOutboxRow, useTestStore } from '../store/testing/fixtures';
-import { listedDrafts, NO_LINES, quantityFieldText, scaledText } from './ghabz-form';
+import { listedDrafts, NO_LINES, quantityFieldText, scaledText, unreadableQuantity } from './ghabz-form';
 import { GhabzPageModel, NO_DEVICE_CODE, PRINT_FAILED, ROW_NOT_FOUND, type GhabzPageDeps } from './ghabz-page-model';
 
 const store = useTestStore();
@@ -119,7 +119,10 @@ describe('GhabzPageModel', () => {
 
   it.each([
     ['nothing typed', {}, ' P2 ', NO_LINES],
-    ['only zeros and a bare point', { l1: '0', l2: '.' }, 'P2', NO_LINES],
+    ['only zeros', { l1: '0', l2: '۰٫۰' }, 'P2', NO_LINES],
+    // A line whose quantity cannot be read must never leave the warehouse unrecorded.
+    ['an unreadable quantity beside a good one', { l1: '1..5', l2: '0.3' }, 'P2', unreadableQuantity('ماست ۹۰۰ گرمی')],
+    ['a bare point', { l1: '0', l2: '.' }, 'P2', unreadableQuantity('پنیر')],
     ['a blank device code', { l1: '1' }, '  ', NO_DEVICE_CODE],
   ])('refuses %s and writes nothing', async (_, typed: Record<string, string>, code, message) => {
     const { model, deps } = setup({ code });

@@ -3,4 +3,5 @@
 export { QTY_SCALE, parseMoney, parseQty, type AmountText } from './amount-parse';
 export { formatMoneyInput, formatRial, normalizeDigits, toFa } from './amount-text';
 export { MoneyInputDirective } from './money-input.directive';
+export { readTypedQuantity } from './typed-quantity';
 export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './money-input-caret';
