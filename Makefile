@@ -1,11 +1,12 @@
-# The register: `make run` builds everything and opens it beside the stand-in server;
-# `make test` runs every suite. Both install what is missing on first use.
+# The register: `make run` builds the register alone and opens it beside the stand-in server;
+# `make host` builds it with every test program; `make test` builds and runs every suite. All
+# install what is missing on first use.
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 RESULTS := test-results
 
-.PHONY: all deps web host run test test-host test-host-checked test-web test-browser test-desktop bench clean
+.PHONY: all deps web configure register host run test test-host test-host-checked test-web test-browser test-desktop bench clean
 
 all: host
 
@@ -20,9 +21,11 @@ node_modules/.package-lock.json: package.json package-lock.json
 	@touch $@
 
 # The web UI is built again only when one of its inputs changed (a rebuild writes every file
-# anew, and the host then packs and links them all again).
-WEB_INPUTS := $(shell find web -type f) angular.json ngsw-config.json package.json package-lock.json \
-  tsconfig.json tsconfig.app.json
+# anew, and the host then packs and links them all again). Unit tests and their fixtures are no
+# input: the build leaves them out, so editing one rebuilds nothing.
+WEB_INPUTS := $(shell find web -type f -not -name '*.test.ts' -not -name '*.browser-test.ts' \
+  -not -path '*/testing/*' -not -path web/test-setup.ts) \
+  angular.json ngsw-config.json package.json package-lock.json tsconfig.json tsconfig.app.json
 WEB_BUILT := dist/.web-built
 
 web: $(WEB_BUILT)
@@ -31,11 +34,18 @@ $(WEB_BUILT): $(WEB_INPUTS) | deps
 	npx ng build
 	@touch $@
 
-host: web
+configure: web
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# The register's program alone, without the test programs.
+register: configure
+	cmake --build $(BUILD) -j$(JOBS) --target sormelin-register
+
+# Everything, test programs and the desktop tests' helper programs included.
+host: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: host
+run: register
 	bash tools/run.sh
 
 test: host
@@ -49,7 +59,7 @@ test: host
 	node tools/test/summary.mjs $(RESULTS) || status=1; \
 	exit $$status
 
-test-host:
+test-host: host
 	@mkdir -p $(RESULTS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --output-junit $(CURDIR)/$(RESULTS)/host.xml
 
