@@ -1,4 +1,4 @@
-import { quantityText } from '../../sale-core';
+import { parseMoney, quantityText } from '../../sale-core';
 import type { Dastgah } from '../../store';
 
 /** The parts of a scale label: the item code and the five-digit value (weight or price). */
@@ -18,27 +18,39 @@ const LABEL_LENGTH = 13;
 const VALUE_DIGITS = 5;
 const FIVE_DIGITS = /^[0-9]{5}$/;
 
-type ScaleSettings = Pick<Dastgah, 'tarazuPishvand' | 'tarazuToolCode' | 'tarazuAshar'>;
+type ScaleSettings = Pick<Dastgah, 'tarazuPishvand' | 'tarazuToolCode' | 'tarazuNoe' | 'tarazuAshar'>;
 
 const isWhole = (value: unknown, min: number): value is number =>
   typeof value === 'number' && Number.isInteger(value) && value >= min;
 
 /**
  * Reads a 13-character scale label. Settings that would read the check digit into the value, or
- * that are not whole numbers, read no labels at all: a wrong quantity is worse than none.
+ * that are not whole numbers, read no labels at all: a wrong quantity is worse than none. A weight
+ * needs its decimals; guessing none would turn 1.234 kg into 1,234 kg.
  */
 export function parseScaleBarcode(code: string, device: ScaleSettings | null | undefined): ScaleBarcode | null {
   const prefix = device?.tarazuPishvand;
   if (prefix === undefined || prefix === null) return null;
   const toolCode = device?.tarazuToolCode;
-  const ashar = device?.tarazuAshar ?? 0;
-  if (!isWhole(toolCode, 1) || !isWhole(ashar, 0)) return null;
+  const ashar = device?.tarazuAshar;
+  const weighs = device?.tarazuNoe === 'vazn';
+  if (!isWhole(toolCode, 1)) return null;
+  if (weighs ? !isWhole(ashar, 0) : ashar !== undefined && ashar !== null && !isWhole(ashar, 0)) return null;
   if (prefix.length + toolCode + VALUE_DIGITS > LABEL_LENGTH - 1) return null;
   if (code.length !== LABEL_LENGTH || !code.startsWith(prefix)) return null;
   const kalaCode = code.slice(prefix.length, prefix.length + toolCode);
   const rawValue = code.slice(prefix.length + toolCode, prefix.length + toolCode + VALUE_DIGITS);
   if (!kalaCode || !FIVE_DIGITS.test(rawValue)) return null;
   return { kalaCode, rawValue };
+}
+
+/** The item's price in whole rials as money texts are read everywhere ("50000.00" is 50000); unreadable is none. */
+function readPrice(sellPrice: string | number | null | undefined): bigint {
+  try {
+    return parseMoney(String(sellPrice ?? ''));
+  } catch {
+    return 0n;
+  }
 }
 
 /** A quotient in thousandths, halves away from zero (all values here are positive). */
@@ -60,8 +72,7 @@ export function scaleBarcodeQty(
 ): ScaleQty {
   const raw = BigInt(rawValue);
   if (tarazuNoe === 'vazn') return { qty: milliText(milliOf(raw, 10n ** BigInt(tarazuAshar ?? 0))) };
-  const priceText = String(sellPrice ?? '').trim();
-  const price = /^[0-9]+$/.test(priceText) ? BigInt(priceText) : 0n;
+  const price = readPrice(sellPrice);
   if (price <= 0n) return { qty: milliText(1000n), price: raw.toString() };
   return { qty: milliText(milliOf(raw, price)) };
 }
