@@ -15,7 +15,7 @@ describe('ShortcutCapture', () => {
     return { shortcuts, capture: new ShortcutCapture(shortcuts) };
   }
 
-  const press = (key: string) => new KeyboardEvent('keydown', { key, cancelable: true });
+  const press = (key: string, init: KeyboardEventInit = {}) => new KeyboardEvent('keydown', { key, cancelable: true, ...init });
 
   it('skips modifiers pressed alone and binds the key they modify, stopping every key it takes', async () => {
     const { shortcuts, capture } = await setUp();
@@ -55,5 +55,52 @@ describe('ShortcutCapture', () => {
     capture.start('cancel');
     await capture.reset();
     expect([capture.capturing(), capture.error(), shortcuts.keyFor('search')]).toEqual([null, null, 'F2']);
+  });
+
+  // The sale page's global keys fire inside the search box and every other field; a key that
+  // typing needs would fire there on every keystroke or on every scanner's Enter.
+  it.each<[string, string, KeyboardEventInit?]>([
+    ['Enter', 'Enter'],
+    ['Tab', 'Tab'],
+    ['Backspace', 'Backspace'],
+    ['Delete', 'Delete'],
+    ['Space', ' '],
+    ['a Persian letter', 'ه'],
+    ['a Latin letter', 'a'],
+    ['a digit', '5'],
+    ['a sign', '+'],
+    ['a letter held with Ctrl, since the binding keeps only the letter', 'h', { ctrlKey: true }],
+  ])('refuses %s for an action that fires while the cashier types, and keeps the old key', async (_name, key, init) => {
+    const { shortcuts, capture } = await setUp();
+    for (const action of ['search', 'customer', 'hold', 'headerDiscount', 'submit', 'cashReceived', 'cancel'] as const) {
+      const before = shortcuts.keyFor(action);
+      capture.start(action);
+      const event = press(key, init);
+      await capture.keydown(event);
+      expect(event.defaultPrevented).toBe(true);
+      expect(capture.capturing()).toBeNull();
+      expect(shortcuts.keyFor(action)).toBe(before);
+      expect(capture.error()).toMatch(/^کلید «.+» هنگام تایپ لازم است؛ برای «.+» کلید دیگری مانند F1 تا F12 انتخاب کنید\.$/);
+    }
+    expect((await store().getMeta()).shortcutBindings ?? {}).toEqual({});
+  });
+
+  it('names the key and the action in the refusal, Space by its name', async () => {
+    const { capture } = await setUp();
+    capture.start('submit');
+    await capture.keydown(press('Enter'));
+    expect(capture.error()).toBe('کلید «Enter» هنگام تایپ لازم است؛ برای «ثبت و پرداخت» کلید دیگری مانند F1 تا F12 انتخاب کنید.');
+    capture.start('hold');
+    await capture.keydown(press(' '));
+    expect(capture.error()).toBe('کلید «Space» هنگام تایپ لازم است؛ برای «معلق (نگهداشت فاکتور)» کلید دیگری مانند F1 تا F12 انتخاب کنید.');
+  });
+
+  it('still binds function keys and Escape to those actions, and typing keys to the row keys', async () => {
+    const { shortcuts, capture } = await setUp();
+    for (const [action, key] of [['hold', 'F10'], ['cancel', 'Escape'], ['search', 'Insert'], ['qtyInc', '*'], ['deleteLine', 'Backspace'], ['qtyDec', 'ه']] as const) {
+      capture.start(action);
+      await capture.keydown(press(key));
+      expect([capture.error(), shortcuts.keyFor(action)]).toEqual([null, key]);
+    }
   });
 });

@@ -10,10 +10,30 @@ export interface ShortcutCaptureDeps {
   resetDefaults(): Promise<void>;
 }
 
+/** Keys a cashier needs while typing in a field, besides every single printable character. */
+const TYPING_KEYS = new Set(['Enter', 'Tab', 'Backspace', 'Delete']);
+
+const labelOf = (action: ShortcutAction) => shortcutActions.find((a) => a.id === action)?.label ?? action;
+
+const keyName = (key: string) => (key === ' ' ? 'Space' : key);
+
 export function shortcutClashText(key: string, action: ShortcutAction): string {
-  const label = shortcutActions.find((a) => a.id === action)?.label ?? action;
-  return `کلید «${key}» قبلاً برای «${label}» تنظیم شده است.`;
+  return `کلید «${key}» قبلاً برای «${labelOf(action)}» تنظیم شده است.`;
 }
+
+export function typingKeyText(key: string, action: ShortcutAction): string {
+  return `کلید «${keyName(key)}» هنگام تایپ لازم است؛ برای «${labelOf(action)}» کلید دیگری مانند F1 تا F12 انتخاب کنید.`;
+}
+
+/**
+ * Whether the key types or edits text. A single character is refused even with Ctrl or Alt held:
+ * the binding keeps only the key, so it would fire on the same character typed plainly.
+ */
+function isTypingKey(key: string): boolean {
+  return TYPING_KEYS.has(key) || [...key].length === 1;
+}
+
+const firesInFields = (action: ShortcutAction) => shortcutActions.find((a) => a.id === action)?.inFields === true;
 
 /**
  * Rebinding a sale shortcut: after "تغییر" the next key press anywhere is the new key. The page
@@ -40,6 +60,10 @@ export class ShortcutCapture {
     // A modifier alone waits for the key it modifies: Shift comes before "+" on most keyboards.
     if (MODIFIER_KEYS.has(event.key)) return;
     this.capturing.set(null);
+    if (firesInFields(action) && isTypingKey(event.key)) {
+      this.error.set(typingKeyText(event.key, action));
+      return;
+    }
     const answer = await this.deps.rebind(action, event.key);
     this.error.set(answer.ok ? null : shortcutClashText(event.key, answer.conflict));
   }

@@ -16,19 +16,24 @@ export interface ShortcutActionInfo {
   readonly label: string;
   /** A keyboard event's `key` value. */
   readonly defaultKey: string;
+  /**
+   * The sale page answers the key in every field, the search box included; the row keys act only
+   * in a row of the items table, where they are meant to stand in for typing.
+   */
+  readonly inFields: boolean;
 }
 
 export const shortcutActions: readonly ShortcutActionInfo[] = Object.freeze([
-  { id: 'search', label: 'جستجوی کالا / بارکد', defaultKey: 'F2' },
-  { id: 'customer', label: 'انتخاب مشتری', defaultKey: 'F4' },
-  { id: 'hold', label: 'معلق (نگهداشت فاکتور)', defaultKey: 'F8' },
-  { id: 'headerDiscount', label: 'تخفیف کل فاکتور', defaultKey: 'F9' },
-  { id: 'submit', label: 'ثبت و پرداخت', defaultKey: 'F12' },
-  { id: 'cashReceived', label: 'وجه نقد دریافتی', defaultKey: 'F7' },
-  { id: 'qtyInc', label: 'افزایش تعداد ردیف انتخابشده', defaultKey: '+' },
-  { id: 'qtyDec', label: 'کاهش تعداد ردیف انتخابشده', defaultKey: '-' },
-  { id: 'deleteLine', label: 'حذف ردیف انتخابشده', defaultKey: 'Delete' },
-  { id: 'cancel', label: 'لغو فروش جاری / بستن پنجره', defaultKey: 'Escape' },
+  { id: 'search', label: 'جستجوی کالا / بارکد', defaultKey: 'F2', inFields: true },
+  { id: 'customer', label: 'انتخاب مشتری', defaultKey: 'F4', inFields: true },
+  { id: 'hold', label: 'معلق (نگهداشت فاکتور)', defaultKey: 'F8', inFields: true },
+  { id: 'headerDiscount', label: 'تخفیف کل فاکتور', defaultKey: 'F9', inFields: true },
+  { id: 'submit', label: 'ثبت و پرداخت', defaultKey: 'F12', inFields: true },
+  { id: 'cashReceived', label: 'وجه نقد دریافتی', defaultKey: 'F7', inFields: true },
+  { id: 'qtyInc', label: 'افزایش تعداد ردیف انتخابشده', defaultKey: '+', inFields: false },
+  { id: 'qtyDec', label: 'کاهش تعداد ردیف انتخابشده', defaultKey: '-', inFields: false },
+  { id: 'deleteLine', label: 'حذف ردیف انتخابشده', defaultKey: 'Delete', inFields: false },
+  { id: 'cancel', label: 'لغو فروش جاری / بستن پنجره', defaultKey: 'Escape', inFields: true },
 ]);
 
 export type ShortcutBindings = Readonly<Record<ShortcutAction, string>>;
