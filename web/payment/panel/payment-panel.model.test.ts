@@ -259,6 +259,17 @@ describe('PaymentPanelModel rows', () => {
     expect(amounts(model)).toEqual(['naghd:1000000']);
   });
 
+  it('the transfer key adds a transfer row only while the server offers a transfer method', () => {
+    const none = panel();
+    none.model.toggleMethod('enteghal');
+    expect([amounts(none.model), none.focused]).toEqual([[], []]);
+
+    const offered = panel({ raveshPardakhtList: [ravesh('e1', 'enteghal', 1)] });
+    offered.model.toggleMethod('enteghal');
+    expect(amounts(offered.model)).toEqual(['enteghal:1000000']);
+    expect(offered.model.rows()[0].raveshPardakhtId).toBe('e1');
+  });
+
   it('takes the only active method of a kind as the default, none when there are several', () => {
     const { model } = panel({
       raveshPardakhtList: [

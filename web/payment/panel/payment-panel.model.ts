@@ -97,6 +97,8 @@ export class PaymentPanelModel {
   }
 
   toggleMethod(noe: PaymentNoe): void {
+    // A transfer row names one of the server's transfer methods; without any it could never be paid.
+    if (noe === 'enteghal' && this.methodsFor('enteghal').length === 0) return;
     this.error.set(null);
     if (!this.isActive(noe)) this.change(() => this.appendRow(noe));
     this.lastMethod.set(noe);

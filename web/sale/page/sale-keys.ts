@@ -26,7 +26,8 @@ export interface SaleKeyDeps {
   toggleMethod(noe: PaymentNoe): void;
 }
 
-const METHOD_KEYS: Readonly<Record<string, PaymentNoe>> = { '1': 'naghd', '2': 'pos', '3': 'nasie' };
+/** The digits the payment panel shows on its method chips. */
+const METHOD_KEYS: Readonly<Record<string, PaymentNoe>> = { '1': 'naghd', '2': 'pos', '3': 'nasie', '4': 'enteghal' };
 
 interface KeyRule {
   /** Whether the rule takes the key; the first that does is the only one applied. */
