@@ -144,6 +144,12 @@ describe('ActivationFlow', () => {
     const flow = makeFlow();
     fill(flow, '  https://shop.example:8443/// ');
     const seen: string[] = [];
+    const switchTenant = session.switchTenant.bind(session);
+    // Nothing of another shop is on a register never enrolled: it says it is fetching, not wiping.
+    session.switchTenant = async (...args) => {
+      seen.push(`wipe: ${flow.progressLabel()}`);
+      return switchTenant(...args);
+    };
     pull = async (onProgress) => {
       seen.push(flow.progressLabel());
       onProgress?.({ entity: 'kala', index: 5, total: 12 });
@@ -154,7 +160,7 @@ describe('ActivationFlow', () => {
     expect(requests).toEqual([{ code: CODE, appVersion: '1.0.0', serverUrl: 'https://shop.example:8443' }]);
     expect(calls).toEqual(['exclusive', 'pull', 'reload']);
     expect(flow.pendingSwitch()).toBeNull();
-    expect(seen).toEqual([FIRST_PULL_LABEL, '50 در حال دریافت کالاها (۶/۱۲)']);
+    expect(seen).toEqual([`wipe: ${FIRST_PULL_LABEL}`, FIRST_PULL_LABEL, '50 در حال دریافت کالاها (۶/۱۲)']);
     const meta = await store.getMeta();
     expect([meta.serverUrl, meta.deviceToken, meta.dastgah?.id, meta.company?.id]).toEqual([
       'https://shop.example:8443',
@@ -263,13 +269,18 @@ describe('ActivationFlow', () => {
       fill(flow, 'https://new.example');
       await flow.activate();
       const wipingSeen: string[] = [];
+      const switchTenant = session.switchTenant.bind(session);
+      session.switchTenant = async (...args) => {
+        wipingSeen.push(flow.progressLabel());
+        return switchTenant(...args);
+      };
       pull = async () => {
         wipingSeen.push(`${flow.wiping()} ${flow.progressPercent()}`);
       };
       await flow.confirmSwitch();
 
       expect(calls).toEqual(['exclusive', 'pull', 'reload']);
-      expect(wipingSeen).toEqual(['false 0']);
+      expect(wipingSeen).toEqual([WIPING_LABEL, 'false 0']);
       expect(await store.countUnsentOutbox()).toBe(0);
       expect(await store.allSales()).toEqual([]);
       expect(await store.nextCounter('faktor')).toBe(1);

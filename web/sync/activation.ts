@@ -208,7 +208,8 @@ export class ActivationFlow {
 
   private async switchTenant(res: ActivateAnswer, serverUrl: string): Promise<void> {
     const { session, sync } = this.deps;
-    this.wiping.set(true);
+    // A register never enrolled has nothing of another shop to clear; it is only fetching.
+    this.wiping.set(session.dastgah() !== null);
     try {
       await sync.exclusive(() => session.switchTenant(serverUrl, { token: res.token, dastgah: res.dastgah, company: res.company }));
     } finally {
