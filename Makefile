@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RESULTS := test-results
 
-.PHONY: all deps web configure register host run test test-host test-host-checked test-web test-browser test-desktop bench clean
+.PHONY: all deps web configure register host run run-fresh test test-host test-host-checked test-web test-browser test-desktop bench clean
 
 all: host
 
@@ -47,6 +47,11 @@ host: configure
 
 run: register
 	bash tools/run.sh
+
+# The demo shop is kept between runs (STAND_IN_STATE); this starts afresh, with a new demo shop and
+# the register at its enrolment.
+run-fresh:
+	@$(MAKE) --no-print-directory run FRESH=1
 
 test: host
 	@rm -rf $(RESULTS); mkdir -p $(RESULTS)

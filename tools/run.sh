@@ -3,6 +3,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The demo shop (its devices, tokens and documents) is kept from one run to the next in
+# STAND_IN_STATE, so a register enrolled yesterday is still enrolled today. FRESH=1 (make run-fresh)
+# starts afresh: a new demo shop, and the register's local data removed so it starts at enrolment.
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+state="${STAND_IN_STATE:-$data_home/sormelin-stand-in/demo-shop.json}"
+if [ "${FRESH:-0}" = 1 ]; then
+  # The register holds its single-instance lock while it runs; its data is not pulled from under it.
+  lock="${XDG_RUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}/example.zimbrel.SormelinPos.lock"
+  if [ -e "$lock" ] && ! flock -n "$lock" true; then
+    echo "The register is running: close it, then start afresh again." >&2
+    exit 1
+  fi
+  register_data=("$data_home/sormelin-pos" "${XDG_CACHE_HOME:-$HOME/.cache}/sormelin-pos")
+  echo "Starting afresh: removing the demo shop ($state) and the register's local data (${register_data[*]})."
+  rm -rf -- "$state" "${register_data[@]}"
+fi
+
 # Stand-in server first (STAND_IN_PORT, default 8787, a free port when that one is taken;
 # STAND_IN_HTTPS=1 for HTTPS with a self-signed certificate); it is stopped when this script ends.
 stand_in_log="$(mktemp)"
@@ -14,7 +31,7 @@ stop_stand_in() {
 trap stop_stand_in EXIT
 trap "exit 130" INT TERM
 start_stand_in() {
-  local args=(--port "$1")
+  local args=(--port "$1" --state "$state")
   [ "${STAND_IN_HTTPS:-0}" = 1 ] && args+=(--https)
   node node_modules/tsx/dist/cli.mjs tools/stand-in/main.ts "${args[@]}" >"$stand_in_log" 2>&1 &
   stand_in_pid=$!

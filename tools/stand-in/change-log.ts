@@ -24,9 +24,19 @@ export class StampClock {
   nowIso(): string {
     return new Date(this.now()).toISOString();
   }
+
+  /** The last stamp given, in epoch milliseconds, for a saved shop. */
+  lastStamp(): number {
+    return this.last;
+  }
+
+  /** Continues after a saved shop's last stamp, so no stamp repeats one given before it was saved. */
+  resumeAfter(last: number): void {
+    this.last = Math.max(this.last, last);
+  }
 }
 
-interface Entry {
+export interface ChangeEntry {
   key: string;
   changedAt: string;
   record: JsonObject;
@@ -56,16 +66,16 @@ function decodeCursor(cursor: string): [string, string] | null {
 
 export class CursorError extends Error {}
 
-function compare(a: Entry, t: string, k: string): number {
+function compare(a: ChangeEntry, t: string, k: string): number {
   if (a.changedAt !== t) return a.changedAt < t ? -1 : 1;
   if (a.key !== k) return a.key < k ? -1 : 1;
   return 0;
 }
 
 export class ChangeTable {
-  private readonly entries = new Map<string, Entry>();
+  private readonly entries = new Map<string, ChangeEntry>();
   /** The entries in change order, rebuilt after a change when next asked for. */
-  private order: Entry[] | null = null;
+  private order: ChangeEntry[] | null = null;
 
   constructor(
     private readonly clock: StampClock,
@@ -128,7 +138,7 @@ export class ChangeTable {
       if (before) from = mid + 1;
       else to = mid;
     }
-    const picked: Entry[] = [];
+    const picked: ChangeEntry[] = [];
     let more = false;
     for (let i = from; i < sorted.length; i++) {
       const entry = sorted[i];
@@ -148,7 +158,19 @@ export class ChangeTable {
     };
   }
 
-  private sorted(): Entry[] {
+  /** Every entry, tombstones included, as a saved shop keeps them. */
+  dump(): ChangeEntry[] {
+    return this.sorted().map((e) => structuredClone(e));
+  }
+
+  /** Puts back entries from a saved shop as they were, stamps and tombstones included. */
+  restore(entries: ChangeEntry[]): void {
+    this.entries.clear();
+    for (const e of entries) this.entries.set(e.key, structuredClone(e));
+    this.order = null;
+  }
+
+  private sorted(): ChangeEntry[] {
     this.order ??= [...this.entries.values()].sort((a, b) => compare(a, b.changedAt, b.key));
     return this.order;
   }

@@ -1,14 +1,15 @@
 // Command line: starts the stand-in server and prints where it listens.
 //   npx tsx tools/stand-in/main.ts [--port N] [--host ADDR] [--https] [--empty] [--static DIR]
-//                                  [--json] [--log]
+//                                  [--json] [--log] [--state FILE]
 // With --json the first line of standard output is one JSON object (url, port, certPem, devices,
 // operators) for a parent process to read; otherwise a readable summary with the demo codes and PINs.
+// With --state the shop (devices, tokens, documents) is kept in FILE from one run to the next.
 import { DEMO_DEVICES, DEMO_OPERATORS, demoSummary } from './demo-shop';
 import { startStandIn } from './server';
 import { formatActivationCode } from './shop-state';
 
 function parseArgs(argv: string[]) {
-  const opts = { port: 0, host: '127.0.0.1', https: false, empty: false, staticDir: undefined as string | undefined, json: false, log: false };
+  const opts = { port: 0, host: '127.0.0.1', https: false, empty: false, staticDir: undefined as string | undefined, json: false, log: false, state: undefined as string | undefined };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -23,6 +24,7 @@ function parseArgs(argv: string[]) {
     else if (a === '--static') opts.staticDir = value();
     else if (a === '--json') opts.json = true;
     else if (a === '--log') opts.log = true;
+    else if (a === '--state') opts.state = value();
     else throw new Error(`unknown option ${a}`);
   }
   if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('--port must be 0..65535');
@@ -38,7 +40,12 @@ async function main(): Promise<void> {
     seed: opts.empty ? 'empty' : 'demo',
     staticDir: opts.staticDir,
     logRequests: opts.log,
+    stateFile: opts.state,
   });
+  const shopFile = standIn.shopFile;
+  if (shopFile?.outcome.read === 'unreadable') {
+    process.stderr.write(`stand-in: the saved shop could not be read (${shopFile.outcome.reason}); it is kept as ${shopFile.outcome.keptAs} and a new shop starts\n`);
+  }
   if (opts.json) {
     const info = {
       url: standIn.url,
@@ -52,6 +59,10 @@ async function main(): Promise<void> {
     process.stdout.write(`Stand-in server listening on ${standIn.url}\n`);
     process.stdout.write(`Server address for the register: ${standIn.url}\n`);
     if (!opts.empty) process.stdout.write(demoSummary() + '\n');
+    if (shopFile) {
+      const how = shopFile.outcome.read === 'restored' ? 'as the last run left it' : 'new';
+      process.stdout.write(`Shop (${how}) kept in ${shopFile.path}\n`);
+    }
     process.stdout.write(`Admin: ${standIn.url}/admin\n`);
   }
   const stop = () => {

@@ -12,6 +12,7 @@ import { buildDemoShop } from './demo-shop';
 import { Answer, DeviceApi } from './device-api';
 import { Faults, REPEAT_CURSOR } from './faults';
 import { LoggedRequest, RequestLog } from './request-log';
+import { ShopFileOutcome, readShopFile, writeShopFile } from './shop-file';
 import { ShopState } from './shop-state';
 import { TlsMaterial, makeSelfSignedCert } from './tls';
 
@@ -33,6 +34,12 @@ export interface StandInOptions {
   now?: () => number;
   /** Print one line per device API request to standard error. */
   logRequests?: boolean;
+  /**
+   * Keep the shop in this file: read from it at the start when it exists (else the seed), and
+   * written again after every request that may have changed it. Without it the shop lives in
+   * memory only, as tests want it.
+   */
+  stateFile?: string;
 }
 
 export interface StandIn {
@@ -44,6 +51,8 @@ export interface StandIn {
   readonly shop: ShopState;
   readonly faults: Faults;
   readonly requests: RequestLog;
+  /** Where the shop is kept between runs, and what the start found there; null in memory only. */
+  readonly shopFile: { path: string; outcome: ShopFileOutcome } | null;
   /** Loads the demo shop (or nothing) again; tokens, documents and switches are gone. */
   reset(seed?: 'demo' | 'empty'): void;
   stop(): Promise<void>;
@@ -139,6 +148,16 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const api = new DeviceApi(shop);
   const reset = (seed: 'demo' | 'empty' = options.seed ?? 'demo') => shop.load(seed === 'demo' ? buildDemoShop() : { companies: [] });
   reset();
+  const shopFile = options.stateFile ? { path: options.stateFile, outcome: readShopFile(shop, options.stateFile) } : null;
+  const saveShop = () => {
+    if (!shopFile) return;
+    try {
+      writeShopFile(shop, shopFile.path);
+    } catch (e) {
+      process.stderr.write(`[stand-in] the shop could not be saved to ${shopFile.path}: ${(e as Error).message}\n`);
+    }
+  };
+  if (shopFile && shopFile.outcome.read !== 'restored') saveShop();
   const staticRoot = options.staticDir ? resolve(options.staticDir) : null;
   const hanging = new Set<ServerResponse>();
   const timers = new Set<NodeJS.Timeout>();
@@ -206,6 +225,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     const repeat = fault?.repeatCursor === true;
     const asked = repeat && query['cursor'] === REPEAT_CURSOR ? { ...query, cursor: '' } : query;
     let answer = api.handle({ method, segments, query: asked, token, body, rejections: fault?.rejectRows ?? [] });
+    // Saved before the answer leaves, as a server commits before it answers.
+    if (method !== 'GET') saveShop();
     if (repeat && 'json' in answer && answer.status === 200) answer = { ...answer, json: { ...(answer.json as object), nextCursor: REPEAT_CURSOR } };
     if (fault?.dropAfter) {
       req.socket.destroy();
@@ -224,7 +245,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     } catch (e) {
       return send(res, { status: 400, json: { message: (e as Error).message } });
     }
-    send(res, handleAdmin({ shop, faults, requests, reset }, req.method ?? 'GET', segments, queryOf(url), body));
+    const method = req.method ?? 'GET';
+    const answer = handleAdmin({ shop, faults, requests, reset }, method, segments, queryOf(url), body);
+    if (method !== 'GET') saveShop();
+    send(res, answer);
   }
 
   function serveStatic(req: IncomingMessage, res: ServerResponse, url: URL): void {
@@ -279,10 +303,12 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     shop,
     faults,
     requests,
+    shopFile,
     reset: (seed) => {
       reset(seed);
       faults.clear();
       requests.clear();
+      saveShop();
     },
     stop: () =>
       new Promise<void>((ok) => {

@@ -182,6 +182,16 @@ export class ShopState {
   nextServerId(prefix: string): string {
     return `${prefix}-${++this.serial}`;
   }
+
+  /** The number in the last server id given, for a saved shop. */
+  lastSerial(): number {
+    return this.serial;
+  }
+
+  /** Continues a saved shop's server ids, so none is given twice. */
+  resumeSerial(serial: number): void {
+    this.serial = Math.max(this.serial, serial);
+  }
 }
 
 /** Letters and digits only, upper case: "abcd-efgh-1234" and "ABCDEFGH1234" name one device. */
