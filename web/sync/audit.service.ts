@@ -39,7 +39,7 @@ export class AuditService {
       createdAt: now,
     };
     event.id = await this.store.saveAuditWithOutbox(event, newOutboxRow('audit', event.clientUuid, toAuditPayload(event)));
-    await this.lock.queued();
+    this.lock.queued();
     return event;
   }
 }

@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 
 import { POS_STORE, PosStore, type OutboxRow } from '../store';
 import type { PosDb } from '../store/pos-db';
-import { makeOutboxRow, makeSale, makeTestStore } from '../store/testing/fixtures';
+import { makeGhabz, makeHavaleBaz, makeHazine, makeOutboxRow, makePishFaktor, makeSale, makeTestStore } from '../store/testing/fixtures';
 import { AuditService } from './audit.service';
 import { DeviceApiService, type PushAnswer, type PushBody } from './device-api.service';
 import { DeviceSessionService } from './device-session.service';
@@ -59,10 +59,11 @@ describe('OutboxService', () => {
     });
     answer = (body) => new Promise((resolve) => (release = () => resolve(okAll(body))));
     await outbox.enqueueShift('sh1', { clientUuid: 'sh1', closedAt: null });
-    expect([outbox.pendingCount(), outbox.errorCount(), outbox.syncing()]).toEqual([1, 0, true]);
+    // The recount runs in the background: the caller has its answer once the row is stored.
+    await vi.waitFor(() => expect([outbox.pendingCount(), outbox.errorCount(), outbox.syncing()]).toEqual([1, 0, true]));
     await outbox.enqueueShift('sh1', { clientUuid: 'sh1', closedAt: 'x' });
     const [queued] = await rows();
-    expect(outbox.oldestPendingAt()).toBe(queued.createdAt);
+    await vi.waitFor(() => expect(outbox.oldestPendingAt()).toBe(queued.createdAt));
     answer = async (body) => okAll(body);
     release();
     await vi.waitFor(() => expect(bodies.length).toBe(2));
@@ -139,6 +140,27 @@ describe('OutboxService', () => {
     });
     await expect(write()).rejects.toThrow();
     expect(await stored()).toEqual([]);
+  });
+
+  it.each([
+    ['a money document', () => outbox.enqueueHazine(makeHazine()), () => store.allHazine()],
+    ['a marketer order', () => outbox.enqueuePishFaktor(makePishFaktor()), () => store.allPishFaktor()],
+    [
+      'an exit slip',
+      async () => {
+        await store.putHavaleBaz([makeHavaleBaz('h1', [['l1', '5']])]);
+        return outbox.createGhabz(makeGhabz('h1', [['l1', '2']]), 'P1');
+      },
+      () => store.allGhabz(),
+    ],
+  ])('%s stored is reported saved when the recount after it fails, and is pushed', async (_name, save, stored) => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(store, 'outboxCounts').mockRejectedValue(new Error('the recount failed'));
+    await expect(save()).resolves.toBeDefined();
+    expect((await stored()).length).toBe(1);
+    await vi.waitFor(() => expect(bodies.length).toBe(1));
+    await vi.waitFor(() => expect(errors).toHaveBeenCalledWith(expect.stringMatching(/^\[sync\]/), expect.anything()));
+    await settle();
   });
 
   describe('removing a rejected row', () => {

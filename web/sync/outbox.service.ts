@@ -153,7 +153,7 @@ export class OutboxService {
   /** Adds a row of the kind with the caller's payload ("ebtal", "jabejaei", "audit"). */
   async enqueueEvent(kind: OutboxKind, clientUuid: string, payload: Payload): Promise<number> {
     const id = await this.store.enqueueOutbox(newOutboxRow(kind, clientUuid, payload));
-    await this.queued();
+    this.queued();
     return id;
   }
 
@@ -170,7 +170,7 @@ export class OutboxService {
     } else {
       id = await this.store.saveHazineWithOutbox(hazine, row);
     }
-    await this.queued();
+    this.queued();
     return id;
   }
 
@@ -180,13 +180,13 @@ export class OutboxService {
    */
   async enqueueShift(shiftClientUuid: string, payload: Payload): Promise<void> {
     await this.store.queueShiftOutbox(newOutboxRow('shift', shiftClientUuid, payload));
-    await this.queued();
+    this.queued();
   }
 
   /** Stores a marketer order with its row in one transaction; answers the order's local id. */
   async enqueuePishFaktor(order: PishFaktor): Promise<number> {
     const id = await this.store.savePishFaktorWithOutbox(order, newOutboxRow('pishFaktor', order.clientUuid, toPishFaktorPayload(order)));
-    await this.queued();
+    this.queued();
     return id;
   }
 
@@ -195,7 +195,7 @@ export class OutboxService {
     const numbered = await this.store.createGhabzSlip(slip, deviceCode, (n) =>
       newOutboxRow('ghabz', n.clientUuid, toGhabzPayload(n)),
     );
-    await this.queued();
+    this.queued();
     return numbered;
   }
 
@@ -203,10 +203,14 @@ export class OutboxService {
     return this.enqueueEvent('customer', customer.clientUuid, toCustomerPayload(customer));
   }
 
-  /** A recount, then a push that nobody waits for. */
-  private async queued(): Promise<void> {
-    await this.refreshCounts();
-    void this.pushOutbox();
+  /**
+   * A row is stored, so its document is saved whatever happens next: the recount and the push
+   * run in the background, and a failure of either is logged, never handed to the caller, who
+   * would otherwise report the document unsaved and have it recorded a second time.
+   */
+  private queued(): void {
+    this.refreshCounts().catch((e) => console.error('[sync] recounting the outbox failed', e));
+    this.pushOutbox().catch((e) => console.error('[sync] pushing after queueing failed', e));
   }
 
   // Parties made on the device
@@ -268,7 +272,7 @@ export class OutboxService {
       isLocalOnly: true,
     };
     await this.store.saveLocalCustomerWithOutbox(party, newOutboxRow('customer', party.clientUuid, toCustomerPayload(party)));
-    await this.queued();
+    this.queued();
     return party;
   }
 

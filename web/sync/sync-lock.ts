@@ -5,8 +5,8 @@ export const EXCLUSIVE_CHECK_MS = 150;
 
 /** What the outbox push wants to hear from the lock. */
 export interface SyncLockListener {
-  /** Rows were added to the outbox: recount and push. */
-  queued(): Promise<void>;
+  /** Rows were added to the outbox: recount and push, without the caller waiting. */
+  queued(): void;
   /** The lock was just given back. */
   released(): void;
 }
@@ -57,7 +57,7 @@ export class SyncLock {
   }
 
   /** New rows are in the outbox; before the push has connected, the next round sends them. */
-  async queued(): Promise<void> {
-    await this.listener?.queued();
+  queued(): void {
+    this.listener?.queued();
   }
 }
