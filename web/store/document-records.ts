@@ -353,8 +353,13 @@ export interface Ghabz {
   syncStatus: SyncStatus;
   serverMessage: string | null;
   serverId: ServerId | null;
-  /** Compared as text with the draft's `pulledAt`. */
   createdAt: IsoTime;
+  /**
+   * When the device applied the server's acceptance. A sent slip holds its quantity until a pull
+   * of its draft asked after this moment (the draft's `pulledAt`, compared as text); a slip sent
+   * before this field existed compares by its `createdAt`.
+   */
+  sentAt?: IsoTime;
   /** The device code, "-", and the counter "ghabz"; set by the store when the slip is saved. */
   shomareDastgah?: string;
 }

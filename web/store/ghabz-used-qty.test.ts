@@ -7,7 +7,7 @@ describe('ghabzUsedQty', () => {
   const after = '2026-01-01T08:00:00.001Z';
   const draft = makeHavaleBaz('H1', [['L1', '10']], { pulledAt });
 
-  it('counts pending, error and sent-after-pull slips; ignores sent-before-pull and dropped', () => {
+  it('counts pending, error and slips accepted after the pull; ignores those accepted before it and dropped ones', () => {
     const slips = [
       makeGhabz('H1', [['L1', '1.5']], { syncStatus: 'pending', createdAt: before }),
       makeGhabz('H1', [['L1', '0.1'], ['L2', '2']], { syncStatus: 'error', createdAt: before }),
@@ -15,10 +15,13 @@ describe('ghabzUsedQty', () => {
       makeGhabz('H1', [['L1', '100']], { syncStatus: 'sent', createdAt: before }),
       makeGhabz('H1', [['L1', '100']], { syncStatus: 'sent', createdAt: pulledAt }),
       makeGhabz('H1', [['L1', '100']], { syncStatus: 'dropped', createdAt: after }),
+      // Made before the pull, accepted after it: the pull may not have carried it.
+      makeGhabz('H1', [['L1', '0.3']], { syncStatus: 'sent', createdAt: before, sentAt: after }),
+      makeGhabz('H1', [['L1', '100']], { syncStatus: 'sent', createdAt: before, sentAt: before }),
     ];
     expect(ghabzUsedQty(slips, [draft])).toEqual(
       new Map([
-        ['L1', 1.8],
+        ['L1', 2.1],
         ['L2', 2],
       ]),
     );

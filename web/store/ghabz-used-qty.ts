@@ -35,8 +35,10 @@ export function unscaledNumber(scaled: bigint): number {
 function slipCounts(slip: Ghabz, pulledAt: Map<string, string>): boolean {
   if (slip.syncStatus === 'pending' || slip.syncStatus === 'error') return true;
   if (slip.syncStatus !== 'sent') return false;
-  // A draft that is not among those given compares as the empty text: the slip counts.
-  return (slip.createdAt ?? '') > (pulledAt.get(String(slip.anbarHavaleId)) ?? '');
+  // The server counts the slip in its draft only from the moment it accepted it, so a pull
+  // asked before the acceptance reached the device may not carry it. A draft that is not among
+  // those given compares as the empty text: the slip counts.
+  return (slip.sentAt ?? slip.createdAt ?? '') > (pulledAt.get(String(slip.anbarHavaleId)) ?? '');
 }
 
 /** The held quantity of each draft line id, scaled by 10^6. */
@@ -57,7 +59,7 @@ export function ghabzUsedScaled(slips: readonly Ghabz[], drafts: readonly Havale
 /**
  * The quantity of each draft line (`anbarHavaleKalaId`) that local slips hold and the server's
  * `baghimande` does not yet account for: slips that are "pending" or "error", and "sent" slips
- * made after their draft was pulled. "dropped" slips never count.
+ * whose acceptance reached the device after their draft was pulled. "dropped" slips never count.
  */
 export function ghabzUsedQty(slips: readonly Ghabz[], drafts: readonly HavaleBaz[]): Map<string, number> {
   const result = new Map<string, number>();

@@ -6,7 +6,7 @@ import type { OutboxRow } from './document-records';
 import { DocumentRowsStore } from './document-rows-store';
 import type { Customer } from './reference-records';
 import { patchFields, type Patch } from './store-base';
-import { idText, type ServerId, type SyncStatus } from './values';
+import { idText, nowIso, type ServerId, type SyncStatus } from './values';
 
 /** How the document behind a row follows the row. */
 export type DocumentVerdict =
@@ -90,6 +90,8 @@ export class RowVerdictsStore extends DocumentRowsStore {
       patch['serverMessage'] = null;
       if (target.hasServerId) patch['serverId'] = idText(verdict.serverId ?? null);
       if (row.kind === 'faktor' && verdict.havaleMode) patch['havaleMode'] = verdict.havaleMode;
+      // Only a pull of the drafts asked after this moment is sure to carry the slip.
+      if (row.kind === 'ghabz') patch['sentAt'] = nowIso();
     } else {
       patch['serverMessage'] = verdict.message;
     }

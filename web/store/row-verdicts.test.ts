@@ -1,9 +1,12 @@
 // A server verdict or a manager's removal applied to an outbox row and its document together.
 import type { OutboxRow } from './document-records';
+import { ghabzUsedQty } from './ghabz-used-qty';
 import type { PosDb } from './pos-db';
 import { PosStore } from './pos-store';
 import {
   makeCustomer,
+  makeGhabz,
+  makeHavaleBaz,
   makeHazine,
   makeJabejaei,
   makeOutboxRow,
@@ -37,6 +40,22 @@ describe('row verdicts', () => {
     const moves = await store.allJabejaei();
     expect(moves.filter((j) => j.syncStatus === 'error').map((j) => [j.clientUuid, j.serverMessage])).toEqual([['j3', 'رد شد']]);
     expect((await row('h17')).status).toBe('sent');
+  });
+
+  it('an exit slip accepted after its draft was pulled keeps holding its quantity until the next pull', async () => {
+    // Made offline yesterday; when the network came back a pull of the drafts and the push ran
+    // together, and the pull did not see the slip.
+    const slip = makeGhabz('h1', [['l1', '2']], { clientUuid: 'g1', createdAt: '2026-01-01T09:00:00.000Z' });
+    await store.saveGhabzWithOutbox(slip, makeOutboxRow('ghabz', 'g1'));
+    const pulledBefore = new Date(Date.now() - 60_000).toISOString();
+    const drafts = [makeHavaleBaz('h1', [['l1', '5']], { pulledAt: pulledBefore })];
+    expect(await store.applyRowVerdict(await row('g1'), { status: 'sent' }, { kind: 'sent', serverId: '31' })).toBe(true);
+
+    const [sent] = await store.allGhabz();
+    expect(sent.syncStatus).toBe('sent');
+    expect(ghabzUsedQty([sent], drafts).get('l1')).toBe(2);
+    const pulledAfter = [makeHavaleBaz('h1', [['l1', '3']], { pulledAt: new Date(Date.now() + 60_000).toISOString() })];
+    expect(ghabzUsedQty([sent], pulledAfter).get('l1')).toBeUndefined();
   });
 
   it.each<[string, Partial<OutboxRow>]>([

@@ -34,7 +34,8 @@ export const CUSTOMER_MANDE_FULL_PULL_MS = 21_600_000;
 type Item = Record<string, unknown> & { deleted?: boolean };
 
 interface EntityRule {
-  write(store: PosStore, items: Item[], guard: WriteGuard): Promise<boolean>;
+  /** Writes one page; `askedAt` is when the page was asked for. */
+  write(store: PosStore, items: Item[], guard: WriteGuard, askedAt: string): Promise<boolean>;
   /** Set for the entities whose full pull leaves exactly what the server listed. */
   prune?: { store: ReferenceStoreName; key: string };
 }
@@ -78,7 +79,12 @@ const ENTITY_RULES: Record<PullEntity, EntityRule> = {
   hesabBanki: { write: (s, items, g) => s.putHesabBanki(as(items), g), prune: { store: 'hesabBanki', key: 'id' } },
   bank: { write: (s, items, g) => s.putBank(as(items), g), prune: { store: 'bank', key: 'id' } },
   pishFaktor: { write: (s, items, g) => s.applyPishFaktorStatus(as<PishFaktorStatusItem>(items), g) },
-  havaleBaz: { write: (s, items, g) => s.putHavaleBaz(as(items), g), prune: { store: 'havaleBaz', key: 'id' } },
+  // A draft carries what the server had when the page was asked for, not when it was stored:
+  // an exit slip accepted in between still holds its quantity against it.
+  havaleBaz: {
+    write: (s, items, g, askedAt) => s.putHavaleBaz(as(items.map((item) => ({ ...item, pulledAt: askedAt }))), g),
+    prune: { store: 'havaleBaz', key: 'id' },
+  },
   customerMande: {
     write: (s, items, g) => s.putCustomerMande(as<CustomerMande>(items), g),
     prune: { store: 'customerMande', key: 'customerId' },
@@ -219,9 +225,12 @@ export class ReferencePull {
     let lastServerTime: string | undefined;
     const epoch = this.marksEpoch;
     const seen = new Set<string>();
+    const askedNow = () => new Date(platform.now()).toISOString();
+    let asked = askedNow();
     let answer: Promise<PullAnswer> = api.pull(entity, since, null);
     for (let pages = 1; ; pages++) {
       const page = await answer;
+      const pageAskedAt = asked;
       this.ensureToken(token);
       const cursor = page.nextCursor || null;
       // A cursor handed out twice leads round a circle; pages past the cap never end either.
@@ -229,11 +238,12 @@ export class ReferencePull {
       if (cursor) {
         seen.add(cursor);
         // The next page travels while this one is written.
+        asked = askedNow();
         answer = api.pull(entity, since, cursor);
         answer.catch(() => undefined);
       }
       const items = (page.items ?? []) as Item[];
-      if (!(await rule.write(store, items, guard))) throw new ActivationChanged();
+      if (!(await rule.write(store, items, guard, pageAskedAt))) throw new ActivationChanged();
       if (keys && rule.prune) {
         for (const item of items) if (item.deleted !== true) keys.push(String(item[rule.prune.key]));
       }

@@ -253,6 +253,22 @@ describe('SyncService pull against the stand-in server', () => {
     expect(sync.lastError()).toBeNull();
   });
 
+  it('a warehouse draft is stamped with the time its page was asked for, not when it arrived', async () => {
+    await enrol();
+    const askedAt = platform.clock;
+    const pull = api.pull.bind(api);
+    vi.spyOn(api, 'pull').mockImplementation(async (entity, ...rest) => {
+      const answer = await pull(entity, ...rest);
+      // An exit slip accepted while this page travels is not in it.
+      if (entity === 'havaleBaz') platform.clock += 60_000;
+      return answer;
+    });
+    await sync.pullAll();
+    const drafts = await store.allHavaleBaz();
+    expect(drafts.length).toBeGreaterThan(0);
+    expect(new Set(drafts.map((d) => d.pulledAt))).toEqual(new Set([new Date(askedAt).toISOString()]));
+  });
+
   it('a party the server names by neither id nor clientUuid is skipped', async () => {
     await enrol();
     const pull = api.pull.bind(api);
