@@ -38,6 +38,11 @@ describe('parseServerUrl', () => {
     ['ftp://shop.example', null],
     ['https://user:pw@shop.example', null],
     ['https://user@shop.example', null],
+    // An empty user part is still a user part: the desktop host refuses such an address.
+    ['https://@shop.example', null],
+    ['https://:@shop.example', null],
+    ['https://shop.example:8443@', null],
+    ['https://shop.example/@pos', 'https://shop.example/@pos'],
     ['https://shop.example/?a=1', null],
     ['https://shop.example/#top', null],
     ['https://shop.example\\@evil.example', null],

@@ -34,12 +34,14 @@ export const SERVER_URL_INVALID = 'آدرس سرور نامعتبر است؛ آ�
 
 /**
  * The address as it is stored (no blanks around it, no trailing "/"), or null unless it is a
- * plain http or https address: no user part, query or fragment, and no backslash, which browsers
- * and the desktop host would read as different hosts.
+ * plain http or https address: no user part (not even an empty one: any "@" before the path),
+ * query or fragment, and no backslash, which browsers and the desktop host would read as
+ * different hosts.
  */
 export function parseServerUrl(text: string): string | null {
   const trimmed = text.trim().replace(/\/+$/, '');
   if (!/^https?:\/\/[^/]/i.test(trimmed) || /[\\?#\s]/.test(trimmed)) return null;
+  if (/^https?:\/\/[^/]*@/i.test(trimmed)) return null;
   let url: URL;
   try {
     url = new URL(trimmed);
