@@ -10,12 +10,8 @@ import { after, before, describe, test } from 'node:test';
 import { build } from 'esbuild';
 import { chromium, type Browser } from 'playwright-core';
 
+import { HOST_CSP } from './engine-page';
 import { CHROMIUM_FLAGS, CHROMIUM_PATH, REPO_ROOT } from './harness';
-
-// The desktop host's policy for its own pages, less the bridge's scheme.
-const HOST_CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'";
 
 interface DialogOutcome {
   prints: number;

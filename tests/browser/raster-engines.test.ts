@@ -5,52 +5,20 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-
-import { build } from 'esbuild';
-import { chromium, type Browser, type Page } from 'playwright-core';
 
 import { readEscPos, toPbm } from '../../web/print/raster/testing/escpos-reader';
 import { BLACK_SQUARE_SVG, inkBands, RASTER_FIXTURES, type FixtureUrls, type RasterOutcome } from '../../web/print/raster/testing/raster-fixtures';
 import { inkOf } from '../../web/print/raster/testing/escpos-reader';
-import { CHROMIUM_FLAGS, CHROMIUM_PATH, REPO_ROOT } from './harness';
-import { startWebKitSession, type WebKitSession } from './webkit-session';
+import { openInBothEngines, type EnginePages } from './engine-page';
+import { REPO_ROOT } from './harness';
 
-// The desktop host's policy for its own pages, less the bridge's scheme.
-const HOST_CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'";
 const OUT_DIR = join(REPO_ROOT, 'test-results/raster');
 const URLS: FixtureUrls = { missingImage: '/missing-logo.png', blackImage: '/black.svg' };
 
 interface WireOutcome extends Omit<RasterOutcome, 'bytes'> {
   bytes: string | null;
-}
-
-type Engine = { name: string; run(index: number): Promise<WireOutcome> };
-
-async function servePage(): Promise<Server> {
-  const bundle = await build({
-    entryPoints: [join(REPO_ROOT, 'tests/browser/raster-page.ts')],
-    bundle: true,
-    format: 'iife',
-    write: false,
-    logLevel: 'silent',
-  });
-  const script = bundle.outputFiles[0].text;
-  const server = createServer((req, res) => {
-    if (req.url === '/') {
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'content-security-policy': HOST_CSP });
-      res.end('<!doctype html><html lang="fa" dir="rtl"><meta charset="utf-8"><body><script src="/raster.js"></script></body></html>');
-    } else if (req.url === '/raster.js') res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
-    else if (req.url === '/black.svg') res.writeHead(200, { 'content-type': 'image/svg+xml' }).end(BLACK_SQUARE_SVG);
-    else res.writeHead(404, { 'content-type': 'text/plain' }).end('not found');
-  });
-  await new Promise<void>((ready) => server.listen(0, '127.0.0.1', ready));
-  return server;
 }
 
 // ImageMagick's default policy refuses pictures metres long; those stay PBM only.
@@ -66,54 +34,23 @@ function keepPicture(engine: string, fixture: number, bytes: Uint8Array): void {
 }
 
 describe('page conversion in Chromium and WebKitGTK', () => {
-  let server: Server;
-  let browser: Browser;
-  let webkit: WebKitSession;
-  const engines: Engine[] = [];
+  let pages: EnginePages;
 
   before(async () => {
     rmSync(OUT_DIR, { recursive: true, force: true });
     mkdirSync(OUT_DIR, { recursive: true });
-    server = await servePage();
-    const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-
-    browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_FLAGS });
-    const page: Page = await browser.newPage();
-    const violations: string[] = [];
-    page.on('console', (m) => m.type() === 'error' && violations.push(m.text()));
-    await page.goto(url);
-    await page.waitForFunction(() => 'rasterFixture' in globalThis);
-    engines.push({
-      name: 'Chromium',
-      run: (index) => page.evaluate(([i, u]) => (globalThis as any).rasterFixture(i, u), [index, URLS] as const),
-    });
-
-    webkit = await startWebKitSession();
-    await webkit.call('POST', '/timeouts', { script: 120_000 });
-    await webkit.call('POST', '/url', { url });
-    engines.push({
-      name: 'WebKitGTK',
-      run: (index) =>
-        webkit.call('POST', '/execute/async', {
-          script:
-            'const done = arguments[arguments.length - 1];' +
-            'globalThis.rasterFixture(arguments[0], arguments[1]).then(done, (e) => done({ bytes: null, error: String(e), frames: -1 }));',
-          args: [index, URLS],
-        }),
+    pages = await openInBothEngines('tests/browser/raster-page.ts', 'rasterFixture', {
+      '/black.svg': { type: 'image/svg+xml', body: BLACK_SQUARE_SVG },
     });
   });
 
-  after(async () => {
-    await webkit?.close();
-    await browser?.close();
-    server?.close();
-  });
+  after(() => pages?.close());
 
   RASTER_FIXTURES.forEach((fixture, index) => {
     test(fixture.name, async () => {
       const pictures = new Map<string, ReturnType<typeof readEscPos>>();
-      for (const engine of engines) {
-        const wire = await engine.run(index);
+      for (const engine of pages.engines) {
+        const wire = await engine.call<WireOutcome>('rasterFixture', index, URLS);
         const bytes = wire.bytes === null ? null : Uint8Array.from(Buffer.from(wire.bytes, 'base64'));
         try {
           // Kept first, so a failing picture is there to look at.

@@ -2,8 +2,8 @@ import { documentHtml } from './document-page';
 
 const WIDTHS = { widthMm: 80, contentMm: 72.5 };
 
-function parsePage(forDialog: boolean, bodyClass = 'tpl-bozorg') {
-  const html = documentHtml('<p>متن</p>', bodyClass, forDialog, WIDTHS);
+function parsePage(forDialog: boolean, bodyClass = 'tpl-bozorg', widths = WIDTHS) {
+  const html = documentHtml('<p>متن</p>', bodyClass, forDialog, widths);
   return { html, doc: new DOMParser().parseFromString(html, 'text/html') };
 }
 
@@ -59,7 +59,32 @@ describe('documentHtml', () => {
       'body.tpl-bozorg .grid',
       'body.tpl-bozorg .grid.sum tr.total-row td',
       'body.tpl-bozorg .muted',
+      '.receipt-top, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
+      '.row > span.num',
     ]);
+  });
+
+  // 58 mm paper prints a 48 mm column; a driver may report a little more or less.
+  it.each([
+    [48, true],
+    [59.9, true],
+    [60, false],
+    [72, false],
+  ])('at a content width of %s mm the tables shrink for a narrow column: %s', (contentMm, narrow) => {
+    const sheet = rules(parsePage(false, '', { widthMm: 80, contentMm }).doc);
+    const shared = rules(parsePage(false).doc);
+    expect(sheet.slice(0, shared.length)).toEqual(shared.map(([sel, d]) => [sel, sel === 'body' ? d.replace('72.5mm', `${contentMm}mm`) : d]));
+    expect(sheet.slice(shared.length)).toEqual(
+      narrow
+        ? [
+            ['.grid:not(.sum)', 'font-size: 9px;'],
+            ['.grid th, .grid td', 'padding: 2px 1px;'],
+            ['table:not(.grid) td + td', 'padding-right: 3px;'],
+            ['body.tpl-bozorg .grid:not(.sum)', 'font-size: 10px;'],
+            ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 14px;'],
+          ]
+        : [],
+    );
   });
 
   it.each([

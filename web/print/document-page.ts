@@ -1,6 +1,37 @@
 import type { PrintWidths } from './print-views';
 
 /**
+ * Names come from the shop's data and may be a product code or a Persian name joined with
+ * zero-width non-joiners, one word of 60 characters: such a word breaks anywhere rather than
+ * push the columns beside it off the paper; so does a payment's label with a long reference.
+ * Amounts (`num`) never break and keep their width; table heads and row labels keep their words.
+ */
+const fittingRules: [string, string][] = [
+  [
+    '.receipt-top, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
+    'overflow-wrap: anywhere;',
+  ],
+  ['.row > span.num', 'white-space: nowrap; overflow-wrap: normal;'],
+];
+
+/** Below this content width (58 mm paper prints 48 mm) the tables' type and padding shrink. */
+export const NARROW_COLUMN_MM = 60;
+
+/**
+ * On a narrow column two amount columns of nine digits, the quantity and the row number leave the
+ * item name no room at the usual sizes: the ruled tables take smaller type and padding there, so
+ * every amount stays whole on its line inside the paper. The plain table gets a gap between its
+ * columns, where amounts would otherwise run into each other.
+ */
+const narrowColumnRules: [string, string][] = [
+  ['.grid:not(.sum)', 'font-size: 9px;'],
+  ['.grid th, .grid td', 'padding: 2px 1px;'],
+  ['table:not(.grid) td + td', 'padding-right: 3px;'],
+  ['body.tpl-bozorg .grid:not(.sum)', 'font-size: 10px;'],
+  ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 14px;'],
+];
+
+/**
  * The one style sheet of every printed page: a single column exactly C millimetres wide, in pure
  * black, since a thermal head can only dither grey and grey prints faint.
  */
@@ -47,6 +78,8 @@ function styleSheet(forDialog: boolean, { widthMm, contentMm }: PrintWidths): st
     ['body.tpl-bozorg .grid', 'font-size: 13px;'],
     ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 18px;'],
     ['body.tpl-bozorg .muted', 'font-size: 12px;'],
+    ...fittingRules,
+    ...(contentMm < NARROW_COLUMN_MM ? narrowColumnRules : []),
   ];
   return rules.map(([selector, declarations]) => `${selector} { ${declarations} }`).join('\n');
 }

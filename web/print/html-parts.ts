@@ -28,6 +28,11 @@ export function rowHtml(label: string, valueHtml: string, cls = '', style = ''):
   );
 }
 
+/** A row whose value is an amount: the amount stays whole on one line, the label wraps beside it. */
+export function amountRowHtml(label: string, amountHtml: string, cls = ''): string {
+  return block(`<span>${text(label)}</span><span class="num">${amountHtml}</span>`, cls ? `row ${cls}` : 'row');
+}
+
 /** A ruled table: a head row, then one row of cells per entry; cells are markup, classes the templates' own. */
 export function gridTable(
   head: readonly string[],

@@ -2,6 +2,7 @@ import {
   BOLD_16,
   BRAND_LINE,
   RULE,
+  amountRowHtml,
   block,
   gridTable,
   rowHtml,
@@ -94,7 +95,7 @@ export function receiptPlainBody(view: ReceiptView, compact: boolean): string {
         .map((line) =>
           block(
             block(text(line.kalaName), 'name') +
-              rowHtml(`${toFa(line.teadad)} × ${formatRial(line.mablaghVahed)}`, rial(line.total)),
+              amountRowHtml(`${toFa(line.teadad)} × ${formatRial(line.mablaghVahed)}`, rial(line.total)),
             'item',
           ),
         )
@@ -104,7 +105,7 @@ export function receiptPlainBody(view: ReceiptView, compact: boolean): string {
       view.lines
         .map(
           (line) =>
-            `<tr><td>${text(line.kalaName)}</td><td class="center">${digits(line.teadad)}</td>` +
+            `<tr><td class="name">${text(line.kalaName)}</td><td class="center">${digits(line.teadad)}</td>` +
             `<td class="center">${rial(line.mablaghVahed)}</td><td style="text-align:left">${rial(line.total)}</td></tr>`,
         )
         .join('') +
@@ -113,12 +114,12 @@ export function receiptPlainBody(view: ReceiptView, compact: boolean): string {
     RULE +
     items +
     RULE +
-    rowHtml('جمع', rial(view.mablaghKolBedoneTakhfif)) +
-    rowHtml('تخفیف', rial(view.takhfif)) +
-    rowHtml('مالیات/عوارض', rial(view.maliat)) +
-    rowHtml('قابل پرداخت', rial(view.mablaghKol), 'total-row') +
+    amountRowHtml('جمع', rial(view.mablaghKolBedoneTakhfif)) +
+    amountRowHtml('تخفیف', rial(view.takhfif)) +
+    amountRowHtml('مالیات/عوارض', rial(view.maliat)) +
+    amountRowHtml('قابل پرداخت', rial(view.mablaghKol), 'total-row') +
     RULE +
-    view.payments.map((p) => rowHtml(p.label, rial(p.mablagh))).join('') +
+    view.payments.map((p) => amountRowHtml(p.label, rial(p.mablagh))).join('') +
     RULE
   );
 }
