@@ -236,7 +236,7 @@ describe('shift page', () => {
     await page.context().close();
   });
 
-  it("closed while the server is slow to take the close, the Z report has the server's figures with the local count", async () => {
+  it('closed while the server is slow to take the close, the Z report is the whole local one and its difference is that of its own figures', async () => {
     const standIn = harness.standIn!;
     const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
     const { shift, stored } = await openWithShift(page, '1000000');
@@ -257,10 +257,10 @@ describe('shift page', () => {
     await waitForValue(async () => (await printedPages(page)).length, 1);
     const [z] = await printedPages(page);
     assert.ok(z.text.includes(Z_TITLE), z.text);
-    assert.ok(!z.text.includes(LOCAL_ONLY), 'printed from the server figures');
+    assert.ok(z.text.includes(LOCAL_ONLY), 'printed from the local figures');
     const row = (label: string) => z.rows.find(([l]) => l === label)?.[1];
-    // The server's expected cash; the count and its difference as the device worked them out.
-    assert.deepEqual([row('ورود وجه'), row('مبلغ سیستمی'), row('مبلغ شمارششده'), row('اضافه')], ['۱۰۰,۰۰۰', '۱,۱۰۰,۰۰۰', '۱,۳۲۵,۰۰۰', '۳۲۵,۰۰۰']);
+    // Nothing of the server's figures (its cash-in, its expected cash) beside the local count.
+    assert.deepEqual([row('ورود وجه'), row('مبلغ سیستمی'), row('مبلغ شمارششده'), row('اضافه')], ['۰', '۱,۰۰۰,۰۰۰', '۱,۳۲۵,۰۰۰', '۳۲۵,۰۰۰']);
     const asked = standIn.requests.list().filter((r) => r.path === `shift/${stored.clientUuid}/report`);
     assert.equal(asked.at(-1)?.status, 200);
     await page.context().close();

@@ -183,14 +183,29 @@ describe('shift report view', () => {
     ['without the server: the whole local report', null, { source: 'local', ...local }],
     ['with the server: its figures and methods', server, { source: 'server', tedadForosh: 5, mablaghSystem: '1500000', kasriEzafe: '-40000', hazineNoe: server.hazineNoe }],
     ['a server report without methods takes the local ones', { ...server, hazineNoe: undefined as never }, { source: 'server', hazineNoe: local.hazineNoe }],
+    // Its expected cash beside the local count would print a difference that is neither's.
+    ['a server that has not had the close yet: the whole local report', { ...server, mablaghShomaresh: null, kasriEzafe: null, shomareshKor: false }, { source: 'local', ...local }],
     [
-      'a server that has not had the close yet: the count from the local closed shift',
-      { ...server, mablaghShomaresh: null, kasriEzafe: null, shomareshKor: false },
-      { source: 'server', tedadForosh: 5, mablaghSystem: '1500000', mablaghShomaresh: '1460000', kasriEzafe: '-10000', shomareshKor: true },
+      'a server whose difference is not its counted minus its expected cash: the printed figures decide',
+      { ...server, kasriEzafe: '-1000' },
+      { source: 'server', mablaghSystem: '1500000', mablaghShomaresh: '1460000', kasriEzafe: '-40000' },
     ],
+    [
+      'a server that writes its amounts as numbers',
+      { ...server, mablaghSystem: 1500000 as never, mablaghShomaresh: 1512000 as never, kasriEzafe: 0 as never },
+      { source: 'server', kasriEzafe: '12000' },
+    ],
+    ['a server amount that is no number: the whole local report', { ...server, mablaghSystem: 'n/a' }, { source: 'local', ...local }],
   ])('%s', (_, serverReport, expected) => {
     const view = shiftReportView(closed, local, serverReport, 'z', names);
     expect(view).toMatchObject({ noe: 'z', ...head, ...expected });
+  });
+
+  it('an X report of an open shift prints the server figures, with no count and no difference', () => {
+    const open = makeShift({ clientUuid: SHIFT, openedAt: '2026-01-01T08:00:00.000Z' });
+    const uncounted = { ...server, mablaghShomaresh: null, kasriEzafe: null, shomareshKor: false };
+    const view = shiftReportView(open, BASE_FIGURES, uncounted, 'x', names);
+    expect(view).toMatchObject({ noe: 'x', source: 'server', tedadForosh: 5, mablaghSystem: '1500000', mablaghShomaresh: null, kasriEzafe: null });
   });
 
 });

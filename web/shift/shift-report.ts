@@ -194,10 +194,24 @@ const SERVER_FIGURES = [
   'shomareshKor',
 ] as const satisfies readonly (keyof ShiftReport)[];
 
+/** An amount of the server's report, written as a number or as text; null when it is none. */
+function serverAmount(value: unknown): bigint | null {
+  if (typeof value === 'number') return Number.isFinite(value) ? BigInt(Math.trunc(value)) : null;
+  if (typeof value !== 'string' || value.trim() === '') return null;
+  try {
+    return parseMoney(value);
+  } catch {
+    return null;
+  }
+}
+
 /**
- * The view an X ("x") or Z ("z") report prints from: the server's figures when there are any,
- * else the local ones. A server that has not yet received the close has no count; the counted
- * cash, the difference and the blind flag then come from the local closed shift.
+ * The view an X ("x") or Z ("z") report prints from, all its figures from one source: the
+ * server's when it has them, else the local ones. A server that has not yet received the close
+ * has no count, and its expected cash beside the local count would print a difference that is
+ * neither's, so such a report is the whole local one; so is a server report whose cash figures
+ * cannot be read. The difference printed is always the printed count minus the printed
+ * expected cash.
  */
 export function shiftReportView(
   shift: Shift,
@@ -208,15 +222,19 @@ export function shiftReportView(
 ): ShiftReportView {
   const head = { noe, companyName: names.companyName, dastgahName: names.dastgahName, karbarName: names.karbarName };
   const times = { openedAt: shift.openedAt, closedAt: shift.closedAt };
-  if (!server) return { ...head, source: 'local', ...times, ...local };
+  const localView: ShiftReportView = { ...head, source: 'local', ...times, ...local };
+  if (!server) return localView;
+
+  const countedHere = shift.closedAt != null || local.mablaghShomaresh != null;
+  const serverCounted = server.mablaghShomaresh != null;
+  if (countedHere && !serverCounted) return localView;
+  const expected = serverAmount(server.mablaghSystem);
+  const counted = serverCounted ? serverAmount(server.mablaghShomaresh) : null;
+  if (expected === null || (serverCounted && counted === null)) return localView;
 
   const figures: Record<string, unknown> = {};
   for (const key of SERVER_FIGURES) figures[key] = server[key];
-  if (server.mablaghShomaresh == null) {
-    figures['mablaghShomaresh'] = local.mablaghShomaresh;
-    figures['kasriEzafe'] = local.kasriEzafe;
-    figures['shomareshKor'] = local.shomareshKor;
-  }
+  figures['kasriEzafe'] = counted === null ? null : (counted - expected).toString();
   const hazineNoe: ShiftHazineNoeView[] =
     Array.isArray(server.hazineNoe) && server.hazineNoe.length > 0 ? server.hazineNoe : local.hazineNoe;
   return { ...head, source: 'server', ...times, ...(figures as Pick<ShiftReportView, (typeof SERVER_FIGURES)[number]>), hazineNoe };
