@@ -9,7 +9,7 @@ import { RECEIPT_PRINT_FAILED, ReceiptPromptService } from './receipt-prompt.ser
 import { FakePosPrinter } from './testing/fake-printer';
 import { makeExitSlipView, makeReceiptView } from './testing/print-fixtures';
 
-const receipt = makeReceiptView({ shomareDastgah: '1204', mablaghKol: '1250000' });
+const receipt = makeReceiptView({ shomareDastgah: 'P1-000001', mablaghKol: '1250000' });
 const slip = makeExitSlipView();
 
 function setup() {
@@ -68,7 +68,13 @@ describe('ReceiptPromptComponent', () => {
     const dialog = root.querySelector('[role="dialog"]')!;
     expect(dialog.getAttribute('aria-modal')).toBe('true');
     expect(root.querySelector(`#${dialog.getAttribute('aria-labelledby')}`)!.textContent).toBe('رسید چاپ شود؟');
-    expect(root.querySelector('.summary')!.textContent).toBe(` فاکتور ${toFa('1204')} · ${toFa('1,250,000')} ریال `);
+    // A number that starts with a Latin letter and the amount after it, each in its own isolate.
+    const summary = root.querySelector('.summary')!;
+    expect(summary.textContent).toBe(` فاکتور ${toFa('P1-000001')} · ${toFa('1,250,000')} ریال `);
+    expect([...summary.children].map((e) => [e.tagName, e.textContent])).toEqual([
+      ['BDI', toFa('P1-000001')],
+      ['BDI', toFa('1,250,000')],
+    ]);
     expect(labels()).toEqual(c.labels);
     expect(buttons().filter((b) => b.classList.contains('pos-btn--primary')).map((b) => labels()[buttons().indexOf(b)])).toEqual(c.primary);
     expect(root.querySelector('[data-testid="print-exit-slip"]') !== null).toBe(c.slip);

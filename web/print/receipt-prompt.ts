@@ -36,7 +36,9 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
           <div class="tile"><app-pos-icon name="printer" /></div>
           <div class="sold">فروش ثبت شد</div>
           <h2 id="receipt-prompt-title">رسید چاپ شود؟</h2>
-          <p class="summary">{{ summary() }}</p>
+          @if (summary(); as summary) {
+            <p class="summary"> فاکتور <bdi>{{ summary.number }}</bdi> · <bdi>{{ summary.amount }}</bdi> ریال </p>
+          }
           @if (prompt.error()) {
             <p class="alert" role="alert">{{ prompt.error() }}</p>
           }
@@ -142,9 +144,11 @@ export class ReceiptPromptComponent {
   private readonly receiptButton = viewChild<ElementRef<HTMLButtonElement>>('receiptButton');
   private readonly slipButton = viewChild<ElementRef<HTMLButtonElement>>('slipButton');
 
+  // Each value is isolated: a sale number that starts with a Latin letter ("P1-000001") would
+  // otherwise take the amount after it into its own left-to-right run, and the two swap places.
   protected readonly summary = computed(() => {
     const receipt = this.prompt.receipt();
-    return receipt ? ` فاکتور ${toFa(receipt.shomareDastgah)} · ${formatRial(receipt.mablaghKol)} ریال ` : '';
+    return receipt ? { number: toFa(receipt.shomareDastgah), amount: formatRial(receipt.mablaghKol) } : null;
   });
 
   constructor() {
