@@ -46,9 +46,10 @@ Object.assign(globalThis, {
   printerHarness: {
     warnings,
     dialogPrints,
-    /** Writes the record, then prints a receipt; answers the content width the print used. */
-    async printReceipt(patch: Partial<DeviceMeta>): Promise<number> {
+    /** Writes the record and the company logo, then prints a receipt; answers the content width the print used. */
+    async printReceipt(patch: Partial<DeviceMeta>, logoDataUrl: string | null = null): Promise<number> {
       await store.setMeta(patch);
+      await store.setCompanyLogo(logoDataUrl ? { id: 'test-logo', dataUrl: logoDataUrl } : null);
       warnings.length = 0;
       dialogPrints.length = 0;
       await printer.printReceipt(makeReceiptView());

@@ -5,12 +5,13 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { build } from 'esbuild';
 
-import { readEscPos } from '../../web/print/raster/testing/escpos-reader';
+import { isBlack, readEscPos } from '../../web/print/raster/testing/escpos-reader';
+import { makeLogoPng } from '../../tools/stand-in/logo-png';
 import { DesktopHost, repoRoot } from './harness';
 import { PrivateCups, SocketPrinter, pdfPpd, receiptPpd } from './private-cups';
 
@@ -20,6 +21,57 @@ const points = (mm: number) => Math.round((mm / 25.4) * 72 * 100) / 100;
 const RASTER_FAILED = '[desktop-print] ESC/POS raster failed, printing through the driver';
 const SILENT_FAILED = '[desktop-print] silent print failed, using the print dialog';
 
+/** `pdfinfo` of the file once the spooler has written all of it, or '' after 10 s. */
+async function writtenPdf(file: string): Promise<string> {
+  for (let i = 0; i < 100; i++) {
+    if (existsSync(file) && statSync(file).size > 0) {
+      try {
+        return execFileSync('pdfinfo', [file], { encoding: 'utf8', stdio: 'pipe' });
+      } catch {
+        // Still being written.
+      }
+    }
+    await sleep(100);
+  }
+  return '';
+}
+
+type Picture = { width: number; height: number; dark(x: number, y: number): boolean };
+
+/** The first page of a PDF drawn at 203 dpi in grey, dark where it would print black. */
+function pdfPicture(file: string): Picture {
+  const pgm = execFileSync('pdftoppm', ['-r', '203', '-gray', '-singlefile', '-f', '1', file]);
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.subarray(0, 40).toString('latin1'))!;
+  const [width, height, start] = [Number(header[1]), Number(header[2]), header[0].length];
+  return { width, height, dark: (x, y) => pgm[start + y * width + x]! < 128 };
+}
+
+/**
+ * The first thing printed at the top of a receipt, the logo: its box and how much of it is black,
+ * all of it and in its middle. The test logo is a dark ring on white.
+ */
+function logoInk(picture: Picture) {
+  const inkRow = (y: number) => Array.from({ length: picture.width }, (_, x) => picture.dark(x, y)).some(Boolean);
+  let top = 0;
+  while (top < picture.height && !inkRow(top)) top++;
+  let bottom = top;
+  for (let y = top; y < picture.height && y - bottom <= 2; y++) if (inkRow(y)) bottom = y;
+  let [left, right] = [picture.width, -1];
+  for (let y = top; y <= bottom; y++) {
+    for (let x = 0; x < picture.width; x++) {
+      if (picture.dark(x, y)) [left, right] = [Math.min(left, x), Math.max(right, x)];
+    }
+  }
+  const share = (x0: number, x1: number, y0: number, y1: number) => {
+    let black = 0;
+    for (let y = y0; y <= y1; y++) for (let x = x0; x <= x1; x++) if (picture.dark(x, y)) black++;
+    return black / ((x1 - x0 + 1) * (y1 - y0 + 1));
+  };
+  const [w, h] = [right - left + 1, bottom - top + 1];
+  const middle = share(left + Math.round(w * 0.35), right - Math.round(w * 0.35), top + Math.round(h * 0.35), bottom - Math.round(h * 0.35));
+  return { w, h, black: share(left, right, top, bottom), middle };
+}
+
 describe('desktop printer routing on a private cupsd', () => {
   let cups: PrivateCups | undefined;
   let pdfFile = '';
@@ -27,8 +79,8 @@ describe('desktop printer routing on a private cupsd', () => {
   const receipt = new SocketPrinter();
   const kitchen = new SocketPrinter();
 
-  const printReceipt = (record: Record<string, unknown>) =>
-    host.run<number>('return await globalThis.printerHarness.printReceipt(args[0]);', record);
+  const printReceipt = (record: Record<string, unknown>, logo: string | null = null) =>
+    host.run<number>('return await globalThis.printerHarness.printReceipt(args[0], args[1]);', record, logo);
 
   before(async () => {
     const [receiptPort, kitchenPort] = [await receipt.start(), await kitchen.start()];
@@ -77,20 +129,33 @@ describe('desktop printer routing on a private cupsd', () => {
   it('"auto" prints through the driver on a PDF printer, a page as wide as its printable width', async () => {
     rmSync(pdfFile, { force: true });
     assert.equal(await printReceipt({ printerName: 'office-pdf', printMode: 'auto' }), 71.9);
-    let info = '';
-    for (let i = 0; i < 100 && !info; i++) {
-      if (existsSync(pdfFile) && statSync(pdfFile).size > 0) {
-        try {
-          info = execFileSync('pdfinfo', [pdfFile], { encoding: 'utf8', stdio: 'pipe' });
-        } catch {
-          // Still being written.
-        }
-      }
-      if (!info) await sleep(100);
-    }
+    const info = await writtenPdf(pdfFile);
     assert.ok(info, 'no PDF from the office printer');
     assert.equal(Number(/Page size:\s+([\d.]+) x/.exec(info)![1]), points(71.9));
     assert.equal(receipt.jobs.length, 1, 'the raster went to the receipt printer too');
+    assert.deepEqual(await warnings(), []);
+  });
+
+  // The logo is 48 px (12.7 mm, about 101 dots at 203 dpi) square: a dark ring, white inside.
+  it('the company logo prints as its own grey pixels through the driver and as raster, never as a black block', async () => {
+    const logo = `data:image/png;base64,${makeLogoPng().toString('base64')}`;
+    rmSync(pdfFile, { force: true });
+    await printReceipt({ printerName: 'office-pdf', printMode: 'driver' }, logo);
+    assert.ok(await writtenPdf(pdfFile), 'no PDF from the office printer');
+    const seen = receipt.jobs.length;
+    await printReceipt({ printerName: 'receipt', printMode: 'escpos' }, logo);
+    const raster = readEscPos(await receipt.nextJob(seen));
+    const pictures: [string, Picture][] = [
+      ['driver', pdfPicture(pdfFile)],
+      ['raster', { width: raster.width, height: raster.height, dark: (x, y) => isBlack(raster, x, y) }],
+    ];
+    for (const [path, picture] of pictures) {
+      const ink = logoInk(picture);
+      const what = `${path}: a ${ink.w} × ${ink.h} logo, ${Math.round(ink.black * 100)}% black, its middle ${Math.round(ink.middle * 100)}%`;
+      assert.ok(Math.abs(ink.w - 101) <= 12 && Math.abs(ink.h - 101) <= 12, what);
+      assert.ok(ink.black > 0.2 && ink.black < 0.6, what);
+      assert.ok(ink.middle < 0.05, what);
+    }
     assert.deepEqual(await warnings(), []);
   });
 

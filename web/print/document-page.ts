@@ -72,7 +72,7 @@ function styleSheet(forDialog: boolean, { widthMm, contentMm }: PrintWidths): st
     ['.receipt-top', 'position: relative;'],
     [
       '.company-logo',
-      'display: block; margin: 0 auto 2px; max-width: 45mm; max-height: 18mm; filter: grayscale(1);',
+      'display: block; margin: 0 auto 2px; max-width: 45mm; max-height: 18mm;',
     ],
     ['body.tpl-bozorg', 'font-size: 13px;'],
     ['body.tpl-bozorg .grid', 'font-size: 13px;'],

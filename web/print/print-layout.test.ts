@@ -24,7 +24,8 @@ import {
 
 const PARTY = '<b>&"';
 const T = '2025-03-21T09:05:00.000Z';
-// A 1×1 red pixel: the logo must print grey, never in colour.
+// A 1×1 red pixel as the logo: the printer makes logos grey before a template sees them, so the
+// page's own colours are what is checked here.
 const LOGO =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
 

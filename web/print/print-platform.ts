@@ -29,6 +29,8 @@ export interface PrinterDeps {
   /** The page the dialog frame is added to; its base address locates the product logo. */
   document: Document;
   fetch: (url: string) => Promise<{ ok: boolean; status: number; text(): Promise<string> }>;
+  /** Turns the company logo grey; the canvas of `document` unless a test passes its own. */
+  greyLogo?: (dataUrl: string) => Promise<string>;
 }
 
 export const hostPrintCommands: PrintHost = {

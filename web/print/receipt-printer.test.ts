@@ -20,10 +20,14 @@ import {
 } from './testing/print-fixtures';
 import { catchDialogFrames } from './testing/printer-bed';
 
-function browserPrinter(record: Partial<DeviceMeta> = {}, logo: CompanyLogo | null = null) {
+function browserPrinter(
+  record: Partial<DeviceMeta> = {},
+  logo: CompanyLogo | null = null,
+  greyLogo = vi.fn(async (url: string) => `data:image/png;base64,GREY-${url.slice(-4)}`),
+) {
   const getMeta = vi.fn(async () => record);
-  const deps = { store: { getMeta, getCompanyLogo: async () => logo }, document } as unknown as PrinterDeps;
-  return { printer: new ReceiptPrinter(deps), getMeta };
+  const deps = { store: { getMeta, getCompanyLogo: async () => logo }, document, greyLogo } as unknown as PrinterDeps;
+  return { printer: new ReceiptPrinter(deps), getMeta, greyLogo };
 }
 
 const framesInPage = () => document.querySelectorAll('iframe').length;
@@ -80,9 +84,29 @@ describe('ReceiptPrinter', () => {
     expect(page.body.className).toBe(bodyClass);
     expect(page.querySelector('.header-text')?.textContent).toBe('شعبهٔ مرکزی');
     expect(page.querySelector('.footer-text')?.textContent).toBe('به امید دیدار');
-    expect(page.querySelector('img.company-logo')?.getAttribute('src')).toBe('data:image/png;base64,AAAA');
+    expect(page.querySelector('img.company-logo')?.getAttribute('src')).toBe('data:image/png;base64,GREY-AAAA');
     const grid = page.querySelector('table.grid:not(.sum)');
     expect(grid ? grid.querySelector('th')!.textContent : null).toBe(firstHead);
+  });
+
+  it('turns a logo grey once for every receipt, and prints without a logo that cannot be made grey', async () => {
+    const logo = { id: '7', dataUrl: 'data:image/png;base64,AAAA' };
+    const { printer, greyLogo } = browserPrinter({}, logo);
+    const dialog = catchDialogFrames({ afterprint: true });
+    await printer.printReceipt(makeReceiptView());
+    await printer.printReceipt(makeReceiptView());
+    expect(greyLogo.mock.calls).toEqual([['data:image/png;base64,AAAA']]);
+    expect(dialog.frames.map((f) => f.frame.contentDocument!.querySelector('img')?.getAttribute('src'))).toEqual([
+      'data:image/png;base64,GREY-AAAA',
+      'data:image/png;base64,GREY-AAAA',
+    ]);
+
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const broken = browserPrinter({}, logo, vi.fn(async () => Promise.reject(new Error('the company logo does not decode'))));
+    await broken.printer.printReceipt(makeReceiptView());
+    const page = dialog.frames[2]!.frame.contentDocument!;
+    expect([page.querySelector('img'), page.querySelector('.footer-text')?.textContent]).toEqual([null, 'با تشکر از خرید شما']);
+    expect(warn).toHaveBeenCalledWith('[print] the company logo cannot be printed', expect.any(Error));
   });
 
   it('prints the calibration sheet for the width this very print works out', async () => {

@@ -1,6 +1,7 @@
 import type { DeviceMeta } from '../store';
 import { calibrationSheetHtml } from './calibration-sheet';
 import { documentHtml } from './document-page';
+import { greyLogoDataUrl } from './grey-logo';
 import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from './document-templates';
 import { renderKitchenTicketHtml } from './kitchen-ticket-template';
 import type {
@@ -28,6 +29,7 @@ export type DeviceRecord = Partial<DeviceMeta>;
 export class ReceiptPrinter implements PosPrinter {
   widthMm = 80;
   contentMm = 72;
+  private greyLogo: { source: string; grey: Promise<string | null> } | null = null;
 
   constructor(protected readonly deps: PrinterDeps = injectPrinterDeps()) {}
 
@@ -67,9 +69,27 @@ export class ReceiptPrinter implements PosPrinter {
       template: record.receiptTemplate || 'jadvali',
       header: record.receiptHeader ?? '',
       footer: record.receiptFooter ?? '',
-      companyLogo: (await this.deps.store.getCompanyLogo())?.dataUrl ?? null,
+      companyLogo: await this.companyLogoForPrint(),
     };
     await this.printHtml(this.renderReceiptHtml(view, options), receiptBodyClass(options.template));
+  }
+
+  /**
+   * The stored logo in grey, made once per logo. A logo that cannot be made grey is left off the
+   * receipt: it would not print as itself anyway, and the receipt matters more.
+   */
+  private async companyLogoForPrint(): Promise<string | null> {
+    const source = (await this.deps.store.getCompanyLogo())?.dataUrl;
+    if (!source) return null;
+    if (this.greyLogo?.source !== source) {
+      const make = this.deps.greyLogo ?? ((url: string) => greyLogoDataUrl(url, this.deps.document));
+      const grey = make(source).catch((error: unknown) => {
+        console.warn('[print] the company logo cannot be printed', error);
+        return null;
+      });
+      this.greyLogo = { source, grey };
+    }
+    return this.greyLogo.grey;
   }
 
   printKitchenTicket(view: KitchenTicketView): Promise<void> {
