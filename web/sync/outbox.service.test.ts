@@ -74,6 +74,19 @@ describe('OutboxService', () => {
     expect(left[0]).toMatchObject({ kind: 'shift', status: 'sent', payload: { closedAt: 'x' } });
   });
 
+  it('a row queued while a push is under way goes right after it, not with a later round', async () => {
+    let release!: () => void;
+    answer = () => new Promise((resolve) => (release = () => resolve({ results: [] })));
+    await outbox.enqueueEvent('audit', 'a1', { clientUuid: 'a1' });
+    await vi.waitFor(() => expect(bodies.length).toBe(1));
+    answer = async () => ({ results: [] });
+    await outbox.enqueueEvent('audit', 'a2', { clientUuid: 'a2' });
+    release();
+    await vi.waitFor(() => expect(bodies.length).toBe(2));
+    expect(bodies[1].auditha).toContainEqual({ clientUuid: 'a2' });
+    await settle();
+  });
+
   it('exclusive waits for a running push, holds the lock for its task and then runs a queued push', async () => {
     let release!: () => void;
     answer = () => new Promise((resolve) => (release = () => resolve({ results: [] })));

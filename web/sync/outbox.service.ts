@@ -210,6 +210,9 @@ export class OutboxService {
    */
   private queued(): void {
     this.refreshCounts().catch((e) => console.error('[sync] recounting the outbox failed', e));
+    // A push under way may have read its batch before this row was stored: another follows it
+    // at once, rather than the row waiting for the next round.
+    if (this.lock.syncing()) this.pushAgain = true;
     this.pushOutbox().catch((e) => console.error('[sync] pushing after queueing failed', e));
   }
 
