@@ -1,6 +1,8 @@
 // Runs inside headless Chromium: the first conversion with the load of its chunk, then timed
 // conversions, then the pixel stage alone on the already decoded picture (the floor).
-import { htmlToEscPos } from '../../web/print';
+// The conversion's own module, not the print folder's index: that one also exports the receipt
+// question's component, which cannot load without Angular's compiler.
+import { htmlToEscPos } from '../../web/print/html-to-escpos';
 import { assembleEscPos } from '../../web/print/raster/escpos-assemble';
 import { dotWidth } from '../../web/print/raster/raster-image';
 import { pagePicture, pictureToRaster } from '../../web/print/raster/rasterize-html';

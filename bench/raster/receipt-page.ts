@@ -1,5 +1,6 @@
 // A receipt of many lines in the "jadvali" layout at 72 mm, made by the register's own templates.
-import { documentHtml, receiptBodyClass, renderReceiptHtml } from '../../web/print';
+import { documentHtml } from '../../web/print/document-page';
+import { receiptBodyClass, renderReceiptHtml } from '../../web/print/receipt-template';
 import { makeReceiptView } from '../../web/print/testing/print-fixtures';
 
 export function jadvaliReceipt(lineCount: number): string {
