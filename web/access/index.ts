@@ -1,5 +1,6 @@
 export * from './sections';
 export * from './operator-session.service';
+export { IdleLockHold } from './idle-lock-hold';
 export * from './guards';
 export * from './verify-pin';
 export * from './pin-input';

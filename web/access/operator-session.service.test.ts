@@ -4,6 +4,7 @@ import { POS_STORE, type Karbar } from '../store';
 import { useTestStore } from '../store/testing/fixtures';
 import { ManagerApprovalService } from './manager-approval.service';
 import { LEAVE_REASON, OperatorLoginModel } from './login/operator-login';
+import { IdleLockHold } from './idle-lock-hold';
 import { OperatorSessionService } from './operator-session.service';
 import { lockoutOver, memoryStorage } from './testing/lockout';
 
@@ -104,6 +105,33 @@ describe('OperatorSessionService', () => {
     expect(t.locked()).toBe(false);
     vi.advanceTimersByTime(10_000);
     expect(t.locked()).toBe(true);
+  });
+
+  it('does not lock while work holds it off, unless that work waits for a person; the lock comes after', async () => {
+    const s = session();
+    await s.init();
+    await s.login(karbar());
+    const hold = TestBed.inject(IdleLockHold);
+    s.lastActivity = 0;
+    const release = hold.hold();
+    s.checkIdle();
+    expect(s.locked()).toBe(false);
+
+    let answer!: (pin: string) => void;
+    const asking = hold.forPerson(new Promise<string>((resolve) => (answer = resolve)));
+    s.checkIdle();
+    expect(s.locked()).toBe(true);
+    await s.login(karbar());
+    s.lastActivity = 0;
+    answer('5555');
+    expect(await asking).toBe('5555');
+    s.checkIdle();
+    expect(s.locked()).toBe(false);
+
+    release();
+    release();
+    s.checkIdle();
+    expect(s.locked()).toBe(true);
   });
 
   it.each(['pointerdown', 'wheel', 'touchstart', 'keydown'])('a %s on the window counts as input', async (type) => {

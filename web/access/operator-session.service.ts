@@ -1,6 +1,7 @@
 import { DestroyRef, DOCUMENT, Injectable, inject, signal } from '@angular/core';
 
 import { Karbar, POS_STORE, readIdleLockMinutes } from '../store';
+import { IdleLockHold } from './idle-lock-hold';
 import { ManagerApprovalService } from './manager-approval.service';
 
 /** How often the idle limit is checked. */
@@ -18,6 +19,7 @@ export class OperatorSessionService {
   private readonly store = inject(POS_STORE);
   private readonly window = inject(DOCUMENT).defaultView;
   private readonly approvals = inject(ManagerApprovalService);
+  private readonly idleHold = inject(IdleLockHold);
 
   private readonly operatorState = signal<Karbar | null>(null);
   private readonly lockedState = signal(true);
@@ -54,9 +56,13 @@ export class OperatorSessionService {
     this.startTracking();
   }
 
-  /** Locks the register once the operator has been idle for the limit. */
+  /**
+   * Locks the register once the operator has been idle for the limit. Not while a charge or a sale
+   * is being stored: the lock comes at the first check after that work ends, if the operator is
+   * still idle then.
+   */
   checkIdle(): void {
-    if (this.lockedState() || !this.operatorState()) return;
+    if (this.lockedState() || !this.operatorState() || this.idleHold.held()) return;
     if (Date.now() - this.lastActivity >= this.idleMinutes * 60_000) this.lock();
   }
 

@@ -163,6 +163,19 @@ export class DocumentStore extends OutboxStore {
   updateCardTxn(id: number, patch: Patch<CardTxn>): Promise<void> {
     return this.patch(this.db.cardTxn, id, patch);
   }
+  /**
+   * Patches the attempt only while its status is one of `statuses`; the check and the write are one
+   * transaction, so an answer that arrives after someone else decided the attempt cannot undo it.
+   * False when the attempt is missing or has moved on.
+   */
+  updateCardTxnWhile(id: number, statuses: readonly CardTxnStatus[], patch: Patch<CardTxn>): Promise<boolean> {
+    return this.db.transaction('rw', this.db.cardTxn, async () => {
+      const current = await this.db.cardTxn.get(id);
+      if (!current || !statuses.includes(current.status)) return false;
+      await this.patch(this.db.cardTxn, id, patch);
+      return true;
+    });
+  }
   deleteSale(id: number): Promise<void> {
     return this.db.sale.delete(id);
   }

@@ -101,6 +101,15 @@ describe('PosStore document reads and writes', () => {
     expect((await store.getCardTxnByClientUuid('c1'))?.id).toBe(ids[1]);
   });
 
+  it('a conditional attempt update writes only while the status is one of those named', async () => {
+    const id = await store.saveCardTxn(makeCardTxn({ status: 'pending', clientUuid: 'c1' }));
+    expect(await store.updateCardTxnWhile(id, ['pending'], { status: 'resolvedPaid', referenceNumber: '77' })).toBe(true);
+    expect(await store.updateCardTxnWhile(id, ['pending'], { status: 'approved', referenceNumber: 'R1' })).toBe(false);
+    expect(await store.updateCardTxnWhile(id + 1, ['pending'], { status: 'approved' })).toBe(false);
+    const stored = await store.getCardTxnByClientUuid('c1');
+    expect([stored?.status, stored?.referenceNumber]).toEqual(['resolvedPaid', '77']);
+  });
+
   it('salesPaidWithCardTxn finds the sales whose payment rows name one of the attempts', async () => {
     const card = (uuid?: string) => ({ noe: 'pos' as const, mablagh: '1', posDeviceId: 'p1', codeRahgiri: 'r', raveshPardakhtId: null, cardTxnClientUuid: uuid });
     await store.saveSaleWithOutbox(makeSale({ clientUuid: 's1', pardakhtList: [card(), card('c1')] }), makeOutboxRow('faktor', 's1'));

@@ -1,10 +1,14 @@
+import type { SalePayment } from '../../store';
 import type { CardChargeLoop, CardDecision } from './card-charge-loop';
-import { CONFIRMED_NOT_PAID, LEFT_FOR_LATER, NO_FIRM_ANSWER, PAID_ELSEWHERE } from './card-charge-loop';
+import { CONFIRMED_NOT_PAID, DECIDED_ELSEWHERE, LEFT_FOR_LATER, NO_FIRM_ANSWER, PAID_ELSEWHERE, cardOrderKey } from './card-charge-loop';
 import { CLOSED_DURING_CHARGE } from './card-reader.service';
-import { cardRow, useCardBed, until } from './testing/card-bed';
+import { TAB_KEY, alertOf, cardRow, rowsOf, useCardBed, until } from './testing/card-bed';
 
 describe('CardChargeLoop', () => {
   const bed = useCardBed();
+
+  /** Charges the rows as the ordinary cart of the bed's tab; the rows, or null when no sale may be saved. */
+  const charge = async (loop: CardChargeLoop, rows: SalePayment[], key = TAB_KEY) => rowsOf(await loop.chargeCardReaders(rows, key));
 
   /** Waits for the uncertain phase, types the reference and decides. */
   async function decideWhenAsked(loop: CardChargeLoop, decision: CardDecision, reference?: string) {
@@ -21,7 +25,7 @@ describe('CardChargeLoop', () => {
       cardRow('2000', 'p3'),
       cardRow('5000', 'p1'),
     ];
-    const out = await loop.chargeCardReaders(payments);
+    const out = await charge(loop, payments);
     expect(host.requests.map((r) => r.request.amount)).toEqual([5000]);
     expect(out!.slice(0, 3)).toEqual(payments.slice(0, 3));
     expect(out![3]).toMatchObject({ codeRahgiri: 'R1', terminalId: 'T1', traceNumber: 'S1' });
@@ -32,42 +36,40 @@ describe('CardChargeLoop', () => {
 
   it('two rows of the same terminal and amount are two charges', async () => {
     const { loop, host } = bed();
-    const out = await loop.chargeCardReaders([cardRow('5000'), cardRow('5000')]);
+    const out = await charge(loop, [cardRow('5000'), cardRow('5000')]);
     expect(host.requests).toHaveLength(2);
     expect(new Set(out!.map((p) => p.cardTxnClientUuid)).size).toBe(2);
 
     // The sale failed to save: a new submission takes both charges again without a request.
-    const again = await loop.chargeCardReaders([cardRow('5000'), cardRow('5000')]);
+    const again = await charge(loop, [cardRow('5000'), cardRow('5000')]);
     expect(host.requests).toHaveLength(2);
     expect(new Set(again!.map((p) => p.cardTxnClientUuid))).toEqual(new Set(out!.map((p) => p.cardTxnClientUuid)));
   });
 
   it('an uncertain charge left for later is shown again on the next submission without a new request', async () => {
-    const { loop, host, page, cards } = bed();
+    const { loop, host, cards } = bed();
     host.answers.push({ outcome: 'uncertain' });
-    const first = loop.chargeCardReaders([cardRow('5000')]);
+    const first = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await until(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000', deviceName: 'ملت', message: NO_FIRM_ANSWER }));
     loop.decideCard('later');
-    expect(await first).toBeNull();
-    expect(page.errors).toEqual([LEFT_FOR_LATER]);
+    expect(await first).toEqual({ ok: false, alert: LEFT_FOR_LATER });
     expect(loop.cardState()).toBeNull();
 
-    const second = loop.chargeCardReaders([cardRow('5000')]);
+    const second = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await decideWhenAsked(loop, 'later');
-    expect(await second).toBeNull();
+    expect(rowsOf(await second)).toBeNull();
     expect(host.requests).toHaveLength(1);
     expect(cards.openCount()).toBe(1);
   });
 
   it('not paid, then a new submission charges again under the same order reference', async () => {
-    const { loop, host, page, store } = bed();
+    const { loop, host, store } = bed();
     host.answers.push({ outcome: 'uncertain', message: 'timeout' });
-    const first = loop.chargeCardReaders([cardRow('5000')]);
+    const first = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await decideWhenAsked(loop, 'notPaid');
-    expect(await first).toBeNull();
-    expect(page.errors).toEqual([CONFIRMED_NOT_PAID]);
+    expect(alertOf(await first)).toBe(CONFIRMED_NOT_PAID);
 
-    const out = await loop.chargeCardReaders([cardRow('5000')]);
+    const out = await charge(loop, [cardRow('5000')]);
     expect(host.requests).toHaveLength(2);
     const [paid, resolved] = await store.allCardTxn();
     expect([resolved.status, paid.status]).toEqual(['resolvedNotPaid', 'approved']);
@@ -77,12 +79,12 @@ describe('CardChargeLoop', () => {
 
   it('an approval whose sale was not saved is taken for the same amount; another amount is a new charge', async () => {
     const { loop, host, store } = bed();
-    const first = await loop.chargeCardReaders([cardRow('5000')]);
-    const same = await loop.chargeCardReaders([cardRow('5000')]);
+    const first = await charge(loop, [cardRow('5000')]);
+    const same = await charge(loop, [cardRow('5000')]);
     expect(host.requests).toHaveLength(1);
     expect(same![0].cardTxnClientUuid).toBe(first![0].cardTxnClientUuid);
 
-    const other = await loop.chargeCardReaders([cardRow('6000')]);
+    const other = await charge(loop, [cardRow('6000')]);
     expect(host.requests).toHaveLength(2);
     expect(other![0].cardTxnClientUuid).not.toBe(first![0].cardTxnClientUuid);
     const firstTxn = await store.getCardTxnByClientUuid(first![0].cardTxnClientUuid!);
@@ -92,9 +94,9 @@ describe('CardChargeLoop', () => {
   it('paid by the operator with a typed reference: resolved, and the row carries that reference', async () => {
     const { loop, host, store } = bed();
     host.answers.push({ outcome: 'approved', referenceNumber: '' });
-    const run = loop.chargeCardReaders([cardRow('5000')]);
+    const run = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await decideWhenAsked(loop, 'paid', ' 889900 ');
-    const out = await run;
+    const out = rowsOf(await run);
     expect(host.requests).toHaveLength(1);
     const [txn] = await store.allCardTxn();
     expect([txn.status, txn.referenceNumber]).toEqual(['resolvedPaid', '889900']);
@@ -102,37 +104,36 @@ describe('CardChargeLoop', () => {
   });
 
   it('paid for an open charge of another amount stops the sale with the mismatch alert', async () => {
-    const { loop, host, page } = bed();
+    const { loop, host } = bed();
     host.answers.push({ outcome: 'uncertain' });
-    const first = loop.chargeCardReaders([cardRow('5000')]);
+    const first = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await decideWhenAsked(loop, 'later');
     await first;
 
-    const second = loop.chargeCardReaders([cardRow('6000')]);
+    const second = loop.chargeCardReaders([cardRow('6000')], TAB_KEY);
     await until(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', amount: '5000' }));
     loop.decideCard('paid');
-    expect(await second).toBeNull();
-    expect(page.errors.at(-1)).toBe(PAID_ELSEWHERE);
+    expect(alertOf(await second)).toBe(PAID_ELSEWHERE);
     expect(host.requests).toHaveLength(1);
   });
 
   it('a cart restored after a restart meets its interrupted charge instead of a new one', async () => {
     const { loop, host, restart } = bed();
     host.answers.push(new Promise(() => {}));
-    void loop.chargeCardReaders([cardRow('5000')]);
+    void loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await until(() => expect(host.requests).toHaveLength(1));
 
     await restart();
     const again = bed().loop;
-    const run = again.chargeCardReaders([cardRow('5000')]);
+    const run = again.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await until(() => expect(again.cardState()).toMatchObject({ phase: 'uncertain', message: CLOSED_DURING_CHARGE }));
     again.decideCard('later');
-    expect(await run).toBeNull();
+    expect(rowsOf(await run)).toBeNull();
     expect(host.requests).toHaveLength(1);
   });
 
-  it('each cart has its own reference; editing, a table and a tab are told apart, and an emptied cart starts afresh', async () => {
-    const { loop, page, store } = bed();
+  it('each cart has its own reference; editing, a table and a tab are told apart', async () => {
+    const { loop, store } = bed();
     const keys: string[] = [];
     for (const parts of [
       { editClientUuid: 'S1', mizName: 'میز ۲', activeTabId: 't' },
@@ -140,44 +141,56 @@ describe('CardChargeLoop', () => {
       { editClientUuid: null, mizName: null, activeTabId: 't' },
       { editClientUuid: null, mizName: null, activeTabId: null },
     ]) {
-      Object.assign(page, parts);
-      keys.push(loop.cardOrderKey());
-      await loop.chargeCardReaders([cardRow('5000')]);
+      keys.push(cardOrderKey(parts));
+      await charge(loop, [cardRow('5000')], keys.at(-1));
     }
     expect(keys).toEqual(['edit:S1', 'miz:میز ۲', 'tab:t', 'tab:main']);
     const refs = (await store.getMeta()).cardOrderRefs!;
     expect(new Set(keys.map((k) => refs[k])).size).toBe(4);
+  });
 
-    await loop.dropCardOrderRef();
-    expect(Object.keys((await store.getMeta()).cardOrderRefs!)).toEqual(['edit:S1', 'miz:میز ۲', 'tab:t']);
+  it.each([
+    ['the review list decides it while the terminal is asked', false],
+    ['the review list decides it while the operator looks at it', true],
+  ])('a charge stops with the decided alert when %s', async (_name, askOperator) => {
+    const { loop, host, cards, store } = bed();
+    let answer!: (reply: Record<string, unknown>) => void;
+    host.answers.push(askOperator ? { outcome: 'uncertain' } : (new Promise((resolve) => (answer = resolve)) as never));
+    const run = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
+    await until(() => expect(cards.openCount()).toBe(1));
+    if (askOperator) await until(() => expect(loop.cardState()?.phase).toBe('uncertain'));
+    await cards.resolve(cards.openTxns()[0], false);
+    if (askOperator) loop.decideCard('paid');
+    else answer({ outcome: 'approved', referenceNumber: 'R1' });
+    expect(await run).toEqual({ ok: false, alert: DECIDED_ELSEWHERE });
+    expect(loop.cardState()).toBeNull();
+    expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['resolvedNotPaid']);
   });
 
   it('an error while charging shows the failed phase with its text instead of the waiting one', async () => {
-    const { loop, store, page } = bed();
-    vi.spyOn(store, 'updateCardTxn').mockRejectedValueOnce(new Error('QuotaExceededError'));
-    await expect(loop.chargeCardReaders([cardRow('5000')])).rejects.toThrow('QuotaExceededError');
+    const { loop, store } = bed();
+    vi.spyOn(store, 'updateCardTxnWhile').mockRejectedValueOnce(new Error('QuotaExceededError'));
+    await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow('QuotaExceededError');
     expect(loop.cardState()).toMatchObject({ phase: 'failed', message: 'QuotaExceededError', afterError: true });
 
     loop.decideCard('paid');
     expect(loop.cardState()?.phase).toBe('failed');
-    loop.closeCardState();
+    expect(loop.closeCardState()).toBe(true);
     expect(loop.cardState()).toBeNull();
-    expect(page.focused).toBe(1);
   });
 
   it('a declined charge stays in the failed phase until closed; the waiting phase cannot be closed', async () => {
-    const { loop, host, page } = bed();
+    const { loop, host } = bed();
     let answer!: (reply: { outcome: string; message?: string }) => void;
     host.answers.push(new Promise((resolve) => (answer = resolve)));
-    const run = loop.chargeCardReaders([cardRow('5000', 'p2')]);
+    const run = loop.chargeCardReaders([cardRow('5000', 'p2')], TAB_KEY);
     await until(() => expect(loop.cardState()).toEqual({ phase: 'waiting', amount: '5000', deviceName: 'شبیهساز', message: null }));
-    loop.closeCardState();
+    expect(loop.closeCardState()).toBe(false);
     expect(loop.cardState()?.phase).toBe('waiting');
     answer({ outcome: 'declined', message: 'کارت نامعتبر' });
-    expect(await run).toBeNull();
+    expect(await run).toEqual({ ok: false, alert: null });
     expect(loop.cardState()).toMatchObject({ phase: 'failed', message: 'کارت نامعتبر' });
-    loop.closeCardState();
-    expect([loop.cardState(), page.focused, page.errors]).toEqual([null, 1, []]);
+    expect([loop.closeCardState(), loop.cardState()]).toEqual([true, null]);
   });
 
   it.each([

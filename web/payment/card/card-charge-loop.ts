@@ -1,5 +1,6 @@
-import { inject, signal } from '@angular/core';
+import { Injectable, inject, signal } from '@angular/core';
 
+import { IdleLockHold } from '../../access';
 import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import { CardOrderRefs } from './card-order-refs.service';
@@ -17,25 +18,40 @@ export interface CardOverlayState {
   afterError?: boolean;
 }
 
-/** What the loop needs of the page that hosts it. */
-export interface CardChargePage {
-  /** The sale being edited, the table in table mode, the active cart tab; each null when none. */
-  cartKeyParts(): { editClientUuid: string | null; mizName: string | null; activeTabId: string | null };
-  /** The page's alert line. */
-  setPageError(text: string): void;
-  focusBarcode(): void;
+/** What names a cart for its card charges: the sale being edited, the table, the active tab. */
+export interface CartKeyParts {
+  editClientUuid: string | null;
+  mizName: string | null;
+  activeTabId: string | null;
 }
+
+/** The key a cart's order reference is kept under: "edit:…", "miz:…" or "tab:…". */
+export function cardOrderKey({ editClientUuid, mizName, activeTabId }: CartKeyParts): string {
+  if (editClientUuid) return `edit:${editClientUuid}`;
+  if (mizName) return `miz:${mizName}`;
+  return `tab:${activeTabId || 'main'}`;
+}
+
+/**
+ * What charging came to: the payments with the card results written in, or no sale, with the
+ * alert that says why (none when the overlay says it).
+ */
+export type CardCharging = { ok: true; rows: SalePayment[] } | { ok: false; alert: string | null };
 
 export interface CardChargeDeps {
   cardReader: CardReaderService;
   orderRefs: CardOrderRefs;
   posDevices: () => readonly PosDevice[];
+  /** Marks the wait for the operator's verdict as a person's, during which the register may lock. */
+  forPerson?: <T>(waiting: Promise<T>) => Promise<T>;
 }
 
 export const NO_FIRM_ANSWER = 'پاسخ قطعی از کارتخوان نرسید.';
 export const LEFT_FOR_LATER =
   'یک پرداخت کارتخوان نامشخص مانده است؛ تا تکلیفش روشن نشود این فاکتور با کارتخوان پرداخت نمیشود. (تنظیمات ← اتصال کارتخوان)';
 export const CONFIRMED_NOT_PAID = 'پرداخت ثبت نشد؛ برای پرداخت دوباره «ثبت و پرداخت» را بزنید.';
+export const DECIDED_ELSEWHERE =
+  'تکلیف این پرداخت کارتخوان در این فاصله در فهرست «پرداختهای نیازمند بررسی» روشن شد؛ برای ادامه دوباره «ثبت و پرداخت» را بزنید.';
 export const PAID_ELSEWHERE =
   'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
 const UNKNOWN_DEVICE = 'کارتخوان';
@@ -43,38 +59,34 @@ const SAVED_LOCALLY = 'فروش ابتدا روی دستگاه ذخیره و س�
 
 /**
  * Charges a sale's card rows before the sale is saved, one row after another, with the card
- * overlay's state and the operator's decisions on doubtful charges. A plain class the sale page
- * holds; the order references live in a root service so that they outlive the page.
+ * overlay's state and the operator's decisions on doubtful charges. One instance for the app: a
+ * charge outlives the page that started it, and a sale page opened meanwhile shows its overlay.
  */
+@Injectable({
+  providedIn: 'root',
+  useFactory: () => {
+    const idle = inject(IdleLockHold);
+    return new CardChargeLoop({
+      cardReader: inject(CardReaderService),
+      orderRefs: inject(CardOrderRefs),
+      posDevices: inject(DeviceSessionService).posDevices,
+      forPerson: (waiting) => idle.forPerson(waiting),
+    });
+  },
+})
 export class CardChargeLoop {
   readonly cardState = signal<CardOverlayState | null>(null);
   /** The reference typed in the uncertain phase. */
   readonly cardRefInput = signal('');
   private cardDecision: ((decision: CardDecision) => void) | null = null;
 
-  constructor(
-    private readonly deps: CardChargeDeps,
-    private readonly page: CardChargePage,
-  ) {}
-
-  cardOrderKey(): string {
-    const { editClientUuid, mizName, activeTabId } = this.page.cartKeyParts();
-    if (editClientUuid) return `edit:${editClientUuid}`;
-    if (mizName) return `miz:${mizName}`;
-    return `tab:${activeTabId || 'main'}`;
-  }
-
-  /** Forgets the cart's order reference; for when the cart is emptied. */
-  dropCardOrderRef(): Promise<void> {
-    return this.deps.orderRefs.drop(this.cardOrderKey());
-  }
+  constructor(private readonly deps: CardChargeDeps) {}
 
   /**
-   * Copies of the payments with the card results written into the charged rows, or null when the
-   * sale must not be saved (the overlay or the page's alert says why). A row with a typed
-   * tracking code, or on a terminal that is not connected, is a card payment entered by hand.
+   * Charges the card rows under the order reference of the cart keyed `cartKey`. A row with a
+   * typed tracking code, or on a terminal that is not connected, is a card payment entered by hand.
    */
-  async chargeCardReaders(payments: readonly SalePayment[]): Promise<SalePayment[] | null> {
+  async chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging> {
     const { cardReader } = this.deps;
     const rows = payments.map((p) => ({ ...p }));
     let current: { amount: Money; deviceName: string } = { amount: '0', deviceName: UNKNOWN_DEVICE };
@@ -85,8 +97,8 @@ export class CardChargeLoop {
       const toCharge = rows.filter(
         (r) => r.noe === 'pos' && !(r.codeRahgiri ?? '').trim() && cardReader.isConnected(r.posDeviceId),
       );
-      if (toCharge.length === 0) return rows;
-      const orderRef = await this.deps.orderRefs.refFor(this.cardOrderKey());
+      if (toCharge.length === 0) return { ok: true, rows };
+      const orderRef = await this.deps.orderRefs.refFor(cartKey);
       const taken = new Set<string>();
       for (const row of toCharge) {
         const deviceId = row.posDeviceId as ServerId;
@@ -102,18 +114,20 @@ export class CardChargeLoop {
           }
           if (result.kind === 'failed') {
             this.cardState.set({ phase: 'failed', ...current, message: result.message });
-            return null;
+            return { ok: false, alert: null };
           }
+          if (result.kind === 'decided') return this.stop(DECIDED_ELSEWHERE);
           const txn = result.txn;
           const decision = await this.askOperator(txn);
           if (decision === 'later') return this.stop(LEFT_FOR_LATER);
-          await cardReader.resolve(txn, decision === 'paid', this.cardRefInput());
+          // The terminal may have answered, or the review list decided, while the operator looked.
+          if (!(await cardReader.resolve(txn, decision === 'paid', this.cardRefInput()))) return this.stop(DECIDED_ELSEWHERE);
           if (decision === 'notPaid') return this.stop(CONFIRMED_NOT_PAID);
           if (txn.amount !== row.mablagh || txn.posDeviceId !== deviceId) return this.stop(PAID_ELSEWHERE);
           // Paid and matching: the next charge finds the resolved attempt and takes it.
         }
       }
-      return rows;
+      return { ok: true, rows };
     } catch (e) {
       // Never leave the page under a waiting overlay that no key or button can close.
       this.cardDecision = null;
@@ -131,13 +145,13 @@ export class CardChargeLoop {
       deviceName: this.deviceName(txn.posDeviceId),
       message: txn.message || NO_FIRM_ANSWER,
     });
-    return new Promise<CardDecision>((resolve) => (this.cardDecision = resolve));
+    const decided = new Promise<CardDecision>((resolve) => (this.cardDecision = resolve));
+    return this.deps.forPerson ? this.deps.forPerson(decided) : decided;
   }
 
-  private stop(pageError: string): null {
+  private stop(alert: string): CardCharging {
     this.cardState.set(null);
-    this.page.setPageError(pageError);
-    return null;
+    return { ok: false, alert };
   }
 
   applyCardTxn(payment: SalePayment, txn: CardTxn): void {
@@ -156,10 +170,10 @@ export class CardChargeLoop {
   }
 
   /** Only the failed phase can be closed; the others wait for the terminal or the operator. */
-  closeCardState(): void {
-    if (this.cardState()?.phase !== 'failed') return;
+  closeCardState(): boolean {
+    if (this.cardState()?.phase !== 'failed') return false;
     this.cardState.set(null);
-    this.page.focusBarcode();
+    return true;
   }
 
   deviceName(posDeviceId: ServerId | null | undefined): string {
@@ -179,13 +193,4 @@ export class CardChargeLoop {
     }
     return `پرداخت کارت را پس از تأیید کارتخوان ثبت کنید. ${SAVED_LOCALLY}`;
   }
-}
-
-/** The loop for a page, with the root services; call from the page's field initialisers. */
-export function injectCardChargeLoop(page: CardChargePage): CardChargeLoop {
-  const session = inject(DeviceSessionService);
-  return new CardChargeLoop(
-    { cardReader: inject(CardReaderService), orderRefs: inject(CardOrderRefs), posDevices: session.posDevices },
-    page,
-  );
 }

@@ -3,16 +3,19 @@ import { TestBed } from '@angular/core/testing';
 
 import { CardChargeLoop, type CardOverlayState } from './card-charge-loop';
 import { CardOverlayComponent } from './card-overlay';
-import { FakePage, until } from './testing/card-bed';
+import { until } from './testing/card-bed';
 
-const page = new FakePage();
+const page = { focused: 0 };
 
 @Component({
   imports: [CardOverlayComponent],
-  template: `<button class="page-button">page</button><app-card-overlay [loop]="loop" />`,
+  template: `<button class="page-button">page</button><app-card-overlay [loop]="loop" (closed)="focusPage()" />`,
 })
 class Host {
-  readonly loop = new CardChargeLoop({ cardReader: {} as never, orderRefs: {} as never, posDevices: () => [] }, page);
+  readonly loop = new CardChargeLoop({ cardReader: {} as never, orderRefs: {} as never, posDevices: () => [] });
+  focusPage(): void {
+    page.focused += 1;
+  }
 }
 
 function key(target: EventTarget, name: string): KeyboardEvent {

@@ -9,6 +9,7 @@ import {
   effect,
   inject,
   input,
+  output,
   untracked,
   viewChild,
 } from '@angular/core';
@@ -48,7 +49,7 @@ import type { CardChargeLoop } from './card-charge-loop';
               } @else {
                 <p class="body">مبلغی کسر نشده است. میتوانید دوباره «ثبت و پرداخت» را بزنید یا روش پرداخت را عوض کنید.</p>
               }
-              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="loop().closeCardState()">بستن (Esc)</button>
+              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن (Esc)</button>
             }
             @case ('uncertain') {
               <h2 id="card-overlay-title">نتیجهٔ پرداخت نامشخص است</h2>
@@ -101,6 +102,8 @@ import type { CardChargeLoop } from './card-charge-loop';
 })
 export class CardOverlayComponent {
   readonly loop = input.required<CardChargeLoop>();
+  /** The failed phase was closed; the page takes the focus back. */
+  readonly closed = output<void>();
 
   private readonly document = inject(DOCUMENT);
   private readonly injector = inject(Injector);
@@ -125,6 +128,10 @@ export class CardOverlayComponent {
     });
   }
 
+  protected close(): void {
+    if (this.loop().closeCardState()) this.closed.emit();
+  }
+
   protected typeRef(event: Event): void {
     this.loop().cardRefInput.set((event.target as HTMLInputElement).value);
   }
@@ -143,7 +150,7 @@ export class CardOverlayComponent {
     const inside = event.target instanceof Node && this.host.nativeElement.contains(event.target);
     if (event.key === 'Escape') {
       event.preventDefault();
-      if (state.phase === 'failed' && !event.repeat) this.loop().closeCardState();
+      if (state.phase === 'failed' && !event.repeat) this.close();
     } else if (!inside) {
       event.preventDefault();
     }

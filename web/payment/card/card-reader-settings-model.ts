@@ -124,6 +124,8 @@ export function realTestQuestion(amount: Money): string {
   return `این یک پرداخت واقعی است و ${formatRial(amount)} ریال از کارت کسر میشود. ادامه میدهید؟`;
 }
 
+export const DECIDED_IN_REVIEW = 'پاسخ کارتخوان پس از تعیین تکلیف این پرداخت در فهرست بررسی رسید و کنار گذاشته شد.';
+
 const orDash = (value: string | null | undefined) => value || '—';
 
 export function testNote(result: ChargeResult): string {
@@ -132,6 +134,7 @@ export function testNote(result: ChargeResult): string {
     return `موفق ✓ ترمینال ${orDash(terminalId)} · مرجع ${orDash(referenceNumber)} · پیگیری ${orDash(traceNumber)} — با رسید کارتخوان مقایسه کنید.`;
   }
   if (result.kind === 'failed') return `ناموفق: ${result.message}`;
+  if (result.kind === 'decided') return DECIDED_IN_REVIEW;
   return uncertainTestNote(result.txn.message ?? '');
 }
 

@@ -1,3 +1,6 @@
+import { TestBed } from '@angular/core/testing';
+
+import { IdleLockHold } from '../../access';
 import { makeCardTxn } from '../../store/testing/fixtures';
 import {
   CLOSED_DURING_CHARGE,
@@ -22,6 +25,8 @@ describe('CardReaderService', () => {
     `مبلغ تأییدشدهٔ کارتخوان (${paid}) با مبلغ درخواستی (${asked}) یکی نیست؛ بررسی کنید.`;
 
   it.each([
+    ['an approval whose reference is only blanks stays open', '1000000', { outcome: 'approved', referenceNumber: '   ', terminalId: 'T1' },
+      { kind: 'uncertain', status: 'uncertain', message: NO_REFERENCE }],
     ['an approval with a reference is paid', '1000000', { outcome: 'approved', referenceNumber: '77', terminalId: 'T1' },
       { kind: 'paid', status: 'approved', message: null }],
     ['an approval without a reference stays open', '1000000', { outcome: 'approved', referenceNumber: '' },
@@ -121,6 +126,34 @@ describe('CardReaderService', () => {
       ['cart-1', 'uncertain', CLOSED_DURING_CHARGE],
     ]);
     expect(bed().cards.openTxns().map((t) => t.orderRef)).toEqual(['cart-1']);
+  });
+
+  it('a reply for an attempt decided meanwhile changes nothing, and the charge says it was decided', async () => {
+    const { store, host, cards } = bed();
+    let answer!: (reply: Record<string, unknown>) => void;
+    host.answers.push(new Promise((resolve) => (answer = resolve)) as never);
+    const charging = cards.charge('p1', '5000', 'cart-1');
+    await until(() => expect(cards.openCount()).toBe(1));
+    const [pending] = cards.openTxns();
+    expect(await cards.resolve(pending, true, '778899')).toBe(true);
+    answer({ outcome: 'approved', referenceNumber: 'R1', terminalId: 'T1', traceNumber: 'S1' });
+    const result = await charging;
+    const [stored] = await store.allCardTxn();
+    expect([stored.status, stored.referenceNumber, stored.traceNumber]).toEqual(['resolvedPaid', '778899', null]);
+    expect(result).toEqual({ kind: 'decided', txn: stored });
+    expect(await cards.resolve(stored, false)).toBe(false);
+    expect((await store.allCardTxn())[0].status).toBe('resolvedPaid');
+  });
+
+  it('holds the idle lock off while the terminal is asked, and only then', async () => {
+    const { host, cards } = bed();
+    const hold = TestBed.inject(IdleLockHold);
+    const seen: boolean[] = [];
+    host.onRequest = () => void seen.push(hold.held());
+    await cards.charge('p1', '5000', 'cart-1');
+    host.answers.push(new Error('bridge gone'));
+    await cards.charge('p1', '6000', 'cart-2');
+    expect([...seen, hold.held()]).toEqual([true, true, false]);
   });
 
   it('saveConfig stores a copy and removes the entry for provider 0 or null', async () => {

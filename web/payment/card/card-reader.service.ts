@@ -10,6 +10,7 @@ import {
   type Money,
   type ServerId,
 } from '../../store';
+import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
 import { isOpen, isPaidUnused, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import { CARD_READER_HOST } from './card-reader-host';
@@ -23,11 +24,15 @@ export const RESOLVED_PAID = 'پرداخت با تأیید اپراتور ثبت
 export const RESOLVED_NOT_PAID = 'اپراتور تأیید کرد که مبلغی کسر نشده است.';
 const NO_DEVICE_NAME = 'Sormelin POS';
 
-/** What a charge came to: paid with its attempt, an open attempt to decide, or refused. */
+/**
+ * What a charge came to: paid with its attempt, an open attempt to decide, refused, or decided by
+ * someone else (the review list) while the terminal was asked, whose answer was then not applied.
+ */
 export type ChargeResult =
   | { kind: 'paid'; txn: CardTxn }
   | { kind: 'uncertain'; txn: CardTxn }
-  | { kind: 'failed'; message: string };
+  | { kind: 'failed'; message: string }
+  | { kind: 'decided'; txn: CardTxn };
 
 /**
  * The log of card charge attempts and the readers' connection settings. A charge is written as
@@ -40,6 +45,7 @@ export class CardReaderService {
   private readonly host = inject(CARD_READER_HOST);
   private readonly access = inject(SYNC_ACCESS);
   private readonly session = inject(DeviceSessionService);
+  private readonly idle = inject(IdleLockHold);
 
   private readonly configState = signal<Record<string, CardReaderConfig>>({});
   private readonly openState = signal<CardTxn[]>([]);
@@ -159,10 +165,14 @@ export class CardReaderService {
     await this.refreshOpen();
 
     let reply: unknown;
+    // The lock would close the page waiting for this answer, up to the bridge's whole deadline.
+    const release = this.idle.hold();
     try {
       reply = await this.host.sale(salePayload(config, amount, txn.clientUuid, this.session.dastgah()?.name || NO_DEVICE_NAME));
     } catch (e) {
       reply = lostConnectionReply(e);
+    } finally {
+      release();
     }
     const fields = replyFields(reply);
     let status = outcomeStatus(reply);
@@ -172,8 +182,13 @@ export class CardReaderService {
       if (problem) [status, message] = ['uncertain', problem];
     }
     const patch = { ...fields, status, message, updatedAt: nowIso() };
-    await this.store.updateCardTxn(txn.id, patch);
+    // An operator may have decided the attempt from the review list meanwhile; that verdict stands.
+    const applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
     await this.refreshOpen();
+    if (!applied) {
+      const decided = await this.store.getCardTxnByClientUuid(txn.clientUuid);
+      return { kind: 'decided', txn: decided ?? txn };
+    }
 
     const done: CardTxn = { ...txn, ...patch };
     if (status === 'approved') return { kind: 'paid', txn: done };
@@ -193,17 +208,22 @@ export class CardReaderService {
     await this.refreshOpen();
   }
 
-  /** The operator's verdict on an attempt; a typed reference replaces the stored one when paid. */
-  async resolve(txn: CardTxn, paid: boolean, reference?: string | null): Promise<void> {
-    if (txn.id == null) return;
+  /**
+   * The operator's verdict on an open attempt; a typed reference replaces the stored one when paid.
+   * False when the attempt is no longer open (the terminal answered, or another verdict came
+   * first): the verdict is not applied then.
+   */
+  async resolve(txn: CardTxn, paid: boolean, reference?: string | null): Promise<boolean> {
+    if (txn.id == null) return false;
     const typed = (reference ?? '').trim();
-    await this.store.updateCardTxn(txn.id, {
+    const applied = await this.store.updateCardTxnWhile(txn.id, OPEN_STATUSES, {
       status: paid ? 'resolvedPaid' : 'resolvedNotPaid',
       message: paid ? RESOLVED_PAID : RESOLVED_NOT_PAID,
       ...(paid && typed ? { referenceNumber: typed } : {}),
       updatedAt: nowIso(),
     });
     await this.refreshOpen();
+    return applied;
   }
 
   /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */

@@ -34,7 +34,8 @@ export function replyFields(reply: unknown): ReplyFields {
     message: replyText(reply, 'message'),
     providerCode: replyText(reply, 'providerCode'),
     terminalId: replyText(reply, 'terminalId'),
-    referenceNumber: replyText(reply, 'referenceNumber'),
+    // A reference of blanks is no reference: it would pass as an approval the receipt cannot match.
+    referenceNumber: trimmedOrNull(replyText(reply, 'referenceNumber')),
     traceNumber: replyText(reply, 'traceNumber'),
     paidAmount: replyText(reply, 'paidAmount'),
   };

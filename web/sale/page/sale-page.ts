@@ -18,7 +18,7 @@ import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
 import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { PAYMENT_SHORTCUT_KEYS, PaymentDialogComponent, PaymentPanelComponent } from '../../payment';
-import { CardOverlayComponent, injectCardChargeLoop, type CardChargePage } from '../../payment/card';
+import { CardChargeLoop, CardOverlayComponent } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { CartService, MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core';
 import { POS_STORE, readSaleLayout, type Istgah, type Kala, type KalaGroup, type Miz, type RaveshPardakht, type ServerId, type TableOrder } from '../../store';
@@ -93,7 +93,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
   templateUrl: './sale-page.html',
   styleUrl: './sale-page.css',
 })
-export class SalePage implements SalePageContext, CardChargePage {
+export class SalePage implements SalePageContext {
   readonly cart = inject(CartService);
   private readonly store = inject(POS_STORE);
   protected readonly session = inject(DeviceSessionService);
@@ -129,11 +129,11 @@ export class SalePage implements SalePageContext, CardChargePage {
   readonly entry = injectProductEntry(this);
   readonly editor = injectLineEditor(this, this.tables, (event, action) => this.shortcuts.matches(event, action));
   readonly phoneOverlays = new PhoneOverlays(this, inject(OverlayBackStack), (line) => this.editor.confirmRemoveLine(line));
-  readonly cardLoop = injectCardChargeLoop(this);
+  readonly cardLoop = inject(CardChargeLoop);
   private readonly approval = inject(ManagerApprovalService);
   protected readonly keys = new SaleKeyHandling({
     cardPhase: () => this.cardLoop.cardState()?.phase ?? null,
-    closeCardOverlay: () => this.cardLoop.closeCardState(),
+    closeCardOverlay: () => void (this.cardLoop.closeCardState() && this.focusBarcode()),
     blocked: () => this.keyboardTaken(),
     matches: (event, action) => this.shortcuts.matches(event, action),
     tileLayout: () => this.tileLayout(),
@@ -216,18 +216,6 @@ export class SalePage implements SalePageContext, CardChargePage {
 
   paymentPanel(): PaymentPanelComponent | undefined {
     return this.panel();
-  }
-
-  cartKeyParts() {
-    return {
-      editClientUuid: this.submission.editClientUuid(),
-      mizName: this.tables.activeMizName(),
-      activeTabId: this.tables.activeTabId(),
-    };
-  }
-
-  setPageError(text: string): void {
-    this.pageError.set(text);
   }
 
   /** After the next render, and only when nothing else holds the keyboard: the search box. */

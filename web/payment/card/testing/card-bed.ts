@@ -11,7 +11,7 @@ import type { CardReaderOutcome } from '../../../host-bridge/host-bridge';
 import { POS_STORE, PosStore, type CardReaderConfig, type SalePayment } from '../../../store';
 import { makeTestStore } from '../../../store/testing/fixtures';
 import { DeviceSessionService, SYNC_ACCESS } from '../../../sync';
-import { CardChargeLoop, type CardChargePage, injectCardChargeLoop } from '../card-charge-loop';
+import { CardChargeLoop, cardOrderKey, type CardCharging } from '../card-charge-loop';
 import { CARD_READER_HOST, type CardReaderHost } from '../card-reader-host';
 import { CardReaderService } from '../card-reader.service';
 
@@ -57,29 +57,23 @@ export const LAN_CONFIG: CardReaderConfig = {
   timeoutSec: 120,
 };
 
-/** A page that records what the loop tells it. */
-export class FakePage implements CardChargePage {
-  editClientUuid: string | null = null;
-  mizName: string | null = null;
-  activeTabId: string | null = 'tab-1';
-  readonly errors: string[] = [];
-  focused = 0;
-  cartKeyParts() {
-    return { editClientUuid: this.editClientUuid, mizName: this.mizName, activeTabId: this.activeTabId };
-  }
-  setPageError(text: string): void {
-    this.errors.push(text);
-  }
-  focusBarcode(): void {
-    this.focused += 1;
-  }
+/** The cart key of an ordinary cart in the bed's one tab. */
+export const TAB_KEY = cardOrderKey({ editClientUuid: null, mizName: null, activeTabId: 'tab-1' });
+
+/** The charged rows, or null when no sale may be saved. */
+export function rowsOf(charging: CardCharging): SalePayment[] | null {
+  return charging.ok ? charging.rows : null;
+}
+
+/** The alert of a charging that saves no sale. */
+export function alertOf(charging: CardCharging): string | null {
+  return charging.ok ? null : charging.alert;
 }
 
 export interface CardBed {
   store: PosStore;
   host: FakeCardHost;
   cards: CardReaderService;
-  page: FakePage;
   loop: CardChargeLoop;
   /** A new injector, store connection and loop on the same database, as after a restart. */
   restart(): Promise<void>;
@@ -111,7 +105,6 @@ export function useCardBed(providers: (Provider | EnvironmentProviders)[] = []):
       cardReaders: { p1: LAN_CONFIG, p2: { ...LAN_CONFIG, provider: 6, ip: '127.0.0.1', port: 18500 } },
     });
     const host = new FakeCardHost();
-    const page = new FakePage();
     let store = first;
 
     const start = async () => {
@@ -126,8 +119,8 @@ export function useCardBed(providers: (Provider | EnvironmentProviders)[] = []):
       await TestBed.inject(DeviceSessionService).load();
       const cards = TestBed.inject(CardReaderService);
       await cards.ready;
-      const loop = TestBed.runInInjectionContext(() => injectCardChargeLoop(page));
-      bed = { store, host, cards, page, loop, restart };
+      const loop = TestBed.inject(CardChargeLoop);
+      bed = { store, host, cards, loop, restart };
     };
     const restart = async () => {
       TestBed.resetTestingModule();

@@ -1,16 +1,14 @@
-import { DestroyRef, Injector, effect, inject, untracked, type Signal } from '@angular/core';
+import { DestroyRef, Injector, computed, effect, inject, untracked, type Signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { ActivatedRoute, Router } from '@angular/router';
 import { map } from 'rxjs';
 
-import { ManagerApprovalService, OperatorSessionService } from '../../../access';
-import { CardReaderService } from '../../../payment/card';
-import { POS_PRINTER, ReceiptPromptService, exitSlipFromSale, saleReceiptView, type PrintContext } from '../../../print';
-import { SaleBuilderService, type Sale } from '../../../sale-core';
-import { POS_STORE, readHavaleMode, type ServerId } from '../../../store';
-import { AuditService, DeviceSessionService } from '../../../sync';
+import { cardOrderKey } from '../../../payment/card';
+import { POS_PRINTER, ReceiptPromptService } from '../../../print';
+import { POS_STORE, type ServerId } from '../../../store';
+import { DeviceSessionService } from '../../../sync';
 import { ShiftService } from '../../../shift';
-import { CreditCheckService, SaleCustomerModel } from '../../customer';
+import { SaleCustomerModel } from '../../customer';
 import { HeldOrdersService } from '../../held-orders.service';
 import { OverlayBackStack } from '../../phone';
 import type { SalePageContext } from '../context';
@@ -18,22 +16,17 @@ import { CartTabsService } from '../tabs';
 import { SaleEditModel } from './edit-mode';
 import { EDIT_NOT_FOUND, EDIT_RESUME_FAILED } from './texts';
 import { SaleSubmissionModel } from './sale-submission';
+import { SaleSubmissionService } from './sale-submission.service';
 
 /** The page's submission, wired to the real services. Call in the page's injection context. */
 export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel {
   const session = inject(DeviceSessionService);
-  const operators = inject(OperatorSessionService);
   const prompt = inject(ReceiptPromptService);
   // The app provides the printer; it is looked up when a print starts, not when the page opens.
   const injector = inject(Injector);
   const printer = () => injector.get(POS_PRINTER);
-  const builder = inject(SaleBuilderService);
-  const approval = inject(ManagerApprovalService);
-  const audit = inject(AuditService);
-  const credit = inject(CreditCheckService);
   const customer = inject(SaleCustomerModel);
   const shift = inject(ShiftService);
-  const cardReader = inject(CardReaderService);
   const router = inject(Router);
   const store = inject(POS_STORE);
   const held = inject(HeldOrdersService);
@@ -64,25 +57,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
     navigate: (url, options) => router.navigateByUrl(url, options),
   });
 
-  const printContext = (customerLabel: string): PrintContext => {
-    const byId = new Map(page.kalaList().map((k) => [String(k.id), k]));
-    return {
-      companyName: session.company()?.name ?? '',
-      dastgahName: session.dastgah()?.name ?? '',
-      karbarName: operators.operator()?.name ?? '',
-      customerLabel,
-      anbarName: session.dastgah()?.anbarName ?? null,
-      kalaNameOf: (kalaId: ServerId) => {
-        const kala = byId.get(String(kalaId));
-        return kala ? { name: kala.name, vahedName: kala.vahedName ?? '' } : { name: String(kalaId), vahedName: '' };
-      },
-    };
-  };
-  const slipOf = (sale: Sale, ctx: PrintContext) => {
-    const mode = sale.havaleMode ?? readHavaleMode(session.dastgah());
-    return mode === 'harForosh' && sale.shomareGhabzDastgah ? exitSlipFromSale(sale, ctx) : null;
-  };
-
+  const kalaById = computed(() => new Map(page.kalaList().map((k) => [String(k.id), k])));
   const submission = new SaleSubmissionModel(
     {
       cart: page.cart,
@@ -91,41 +66,33 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       loading: () => page.loading(),
       focusBarcode: () => page.focusBarcode(),
       tableMode: () => page.tables.tableMode(),
-      returnMode,
+      mizName: () => page.tables.activeMizName(),
+      cartKey: () =>
+        cardOrderKey({
+          editClientUuid: edit.clientUuid(),
+          mizName: page.tables.activeMizName(),
+          activeTabId: page.tables.activeTabId(),
+        }),
       leaveReturnMode: () => void router.navigateByUrl('/sale', { replaceUrl: true }),
       deactivated: () => session.deactivated(),
       hasOpenShift: () => shift.hasOpenShift(),
       marketerBlocked: () => customer.bazaryabGenericBlocked(),
-      operator: () => operators.operator(),
       promptOpen: () => prompt.receipt() !== null,
       promptBusy: () => prompt.busy(),
-      ask: (receipt, slip, options) => prompt.ask(receipt, slip, options),
       printReceipt: (view) => printer().printReceipt(view),
-      printExitSlip: (view) => printer().printExitSlip(view),
-      receiptOf: (sale, customerLabel) => {
-        const ctx = printContext(customerLabel);
-        return { receipt: saleReceiptView(sale, ctx), slip: slipOf(sale, ctx) };
+      kalaNameOf: (kalaId: ServerId) => {
+        const kala = kalaById().get(String(kalaId));
+        return kala ? { name: kala.name, vahedName: kala.vahedName ?? '' } : { name: String(kalaId), vahedName: '' };
       },
-      validateCart: (cart, payments) => void builder.validateCart(cart, payments, 'ghatei'),
-      finalizeSale: (cart, payments, options) => builder.finalizeSale(cart, payments, options),
-      editSale: (sale, cart, payments, vaziat) => builder.editSale(sale, cart, payments, vaziat),
-      requireApproval: (reason) => approval.requireApproval(reason),
-      audit: (action, id, before, after, approverId) =>
-        audit.log(action, 'faktor', id, before as Record<string, unknown> | null, after as Record<string, unknown> | null, approverId),
-      creditCheck: (amount) => credit.check(page.cart.customerId(), page.cart.customerClientUuid(), amount),
-      chargeCardReaders: (payments) => page.cardLoop.chargeCardReaders(payments),
-      markUsed: (ids, saleClientUuid) => cardReader.markUsed(ids, saleClientUuid),
-      dropCardOrderRef: () => page.cardLoop.dropCardOrderRef(),
-      clearActiveTab: () => page.tables.clearActiveTab(),
       settleTable: () => page.tables.settleTable(),
       navigate: (url) => router.navigateByUrl(url),
       registerBack: (close) => backStack.register(close),
-      setTimer: (run, ms) => setTimeout(run, ms),
-      clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     },
+    inject(SaleSubmissionService),
     returnMode,
     edit,
   );
+  inject(DestroyRef).onDestroy(submission.attach());
 
   const sub = route.queryParamMap.subscribe((q) => {
     const value = q.get('edit');

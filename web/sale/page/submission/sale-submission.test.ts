@@ -106,7 +106,7 @@ describe('approvals', () => {
     const nasie = (mablagh: string) => ({ noe: 'nasie', mablagh, posDeviceId: null, codeRahgiri: null }) as never;
     f.model.onPaymentConfirmed([nasie('600'), nasie('400')]);
     await f.settled();
-    expect(f.calls.creditCheck).toHaveBeenCalledExactlyOnceWith('600');
+    expect(f.calls.creditCheck).toHaveBeenCalledExactlyOnceWith(expect.anything(), '600');
     expect(f.pageError()).toBe(T.CREDIT_REFUSED);
     expect(f.calls.finalizeSale).not.toHaveBeenCalled();
   });

@@ -18,9 +18,13 @@ export const CANCEL_MESSAGE =
   'سبد فعلی خالی میشود و قابل بازگشت نیست؛ در صورت نیاز، بهجای انصراف «نگهداشت» را بزنید.';
 export const NOTICE_MS = 3800;
 
-/** The error's own sentence, unless it is empty or one of the builder's codes. */
+/**
+ * The error's own sentence, unless it is empty or one of the builder's codes. Only a plain error
+ * carries a sentence for the cashier (the builder's, the server's); the store's and the browser's
+ * own errors (named `DatabaseClosedError`, `QuotaExceededError`…) speak English to a developer.
+ */
 export function saveErrorMessage(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message && !error.message.startsWith('INVALID_')) return error.message;
+  if (error instanceof Error && error.name === 'Error' && error.message && !error.message.startsWith('INVALID_')) return error.message;
   return fallback;
 }
 export const EDIT_NOT_FOUND = 'فاکتور برای ویرایش یافت نشد.';

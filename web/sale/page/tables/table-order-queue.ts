@@ -1,4 +1,6 @@
-import type { CartSnapshot, PosStore, Quantity, TableOrder } from '../../../store';
+import { Injectable, inject } from '@angular/core';
+
+import { POS_STORE, type CartSnapshot, type PosStore, type Quantity, type TableOrder } from '../../../store';
 
 type OrderStore = Pick<PosStore, 'getTableOrderByMiz' | 'saveTableOrder' | 'deleteTableOrder'>;
 
@@ -10,15 +12,22 @@ interface PendingSave {
 /**
  * Writes a table's order one save after another, so each write sees the record the previous one
  * left and a table never gets a second record. Saves that pile up behind a running one are merged:
- * only the newest cart is written.
+ * only the newest cart is written. One queue for the app: a table's writes stay in turn when a
+ * sale page closes and another opens on the same table.
  */
+@Injectable({ providedIn: 'root', useFactory: () => new TableOrderQueue(inject(POS_STORE)) })
 export class TableOrderQueue {
   private readonly tails = new Map<string, Promise<void>>();
   private readonly pending = new Map<string, PendingSave>();
-  /** Called with the id the store gave, after each write. */
-  onSaved: (mizName: string, id: number) => void = () => {};
+  private readonly listeners = new Set<(mizName: string, id: number) => void>();
 
   constructor(private readonly store: OrderStore, private readonly now: () => string = () => new Date().toISOString()) {}
+
+  /** Calls the listener with the id the store gave, after each write; the call returned stops it. */
+  onSaved(listener: (mizName: string, id: number) => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
 
   save(mizName: string, cart: CartSnapshot, sentQty: Record<string, Quantity>): Promise<void> {
     const queued = this.pending.has(mizName);
@@ -79,6 +88,6 @@ export class TableOrderQueue {
     };
     if (stored?.id !== undefined) record.id = stored.id;
     const id = await this.store.saveTableOrder(record);
-    this.onSaved(mizName, id);
+    for (const listener of this.listeners) listener(mizName, id);
   }
 }

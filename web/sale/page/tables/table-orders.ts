@@ -20,7 +20,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly router = inject(Router);
   readonly held = inject(HeldOrdersService);
   readonly tabs = inject(CartTabsService);
-  private readonly queue = new TableOrderQueue(this.store);
+  private readonly queue = inject(TableOrderQueue);
   // Taken when a send runs: the printer service is only needed on a table.
   private readonly injector = inject(Injector);
   private readonly device = inject(DeviceSessionService);
@@ -52,12 +52,15 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private contextToken = 0;
 
   constructor(private readonly page: SalePageContext) {
-    this.queue.onSaved = (name, id) => {
+    const stopListening = this.queue.onSaved((name, id) => {
       if (this.activeMizName() === name) this.tableOrderId.set(id);
-    };
+    });
     const route = inject(ActivatedRoute, { optional: true });
     const sub = route?.queryParamMap.subscribe((params) => this.followQuery(params.get('miz')));
-    inject(DestroyRef).onDestroy(() => sub?.unsubscribe());
+    inject(DestroyRef).onDestroy(() => {
+      sub?.unsubscribe();
+      stopListening();
+    });
     if (!route) this.followQuery(null);
     effect(() => {
       const name = this.activeMizName();

@@ -4,7 +4,9 @@ import { expect, vi } from 'vitest';
 import { CartService } from '../../../../sale-core';
 import type { Customer, Kala, Sale, SalePayment } from '../../../../store';
 import { SaleEditModel, type EditDeps } from '../edit-mode';
+import type { CardCharging } from '../../../../payment/card';
 import { SaleSubmissionModel, type SubmissionDeps } from '../sale-submission';
+import { SaleSubmissionService, type SubmissionServices } from '../sale-submission.service';
 
 export const KALA: Kala = { id: '7', code: '7', name: 'چای', vahedName: 'بسته', sellPrice: '1000' } as Kala;
 
@@ -72,8 +74,10 @@ export function submissionFixture(o: FixtureOptions = {}) {
     editSale: vi.fn(async (sale: Sale, _c: unknown, _p: unknown, vaziat: string) => ({ ...sale, vaziat }) as Sale),
     requireApproval: vi.fn(async () => (o.approve === false ? null : { id: '99' })),
     audit: vi.fn(async () => undefined),
-    creditCheck: vi.fn(async () => ({ warning: 'بیش از سقف', exceeds: o.creditExceeds ?? false })),
-    chargeCardReaders: vi.fn(async (p: readonly SalePayment[]) => [...p]),
+    creditCheck: vi.fn(async (_cart: unknown, _amount: string) => ({ warning: 'بیش از سقف', exceeds: o.creditExceeds ?? false })),
+    chargeCardReaders: vi.fn(async (p: readonly SalePayment[], _cartKey: string): Promise<CardCharging> => ({ ok: true, rows: [...p] })),
+    dropCardOrderRef: vi.fn(async (_cartKey: string) => undefined),
+    holdIdleLock: vi.fn(() => vi.fn()),
     validateCart: vi.fn(),
     ask: vi.fn(),
     hold: vi.fn(async () => undefined),
@@ -101,6 +105,32 @@ export function submissionFixture(o: FixtureOptions = {}) {
     navigate: calls.editNavigate,
   };
   const edit = new SaleEditModel(editDeps);
+  const operator = { id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null } as ReturnType<SubmissionServices['operator']>;
+  const services: SubmissionServices = {
+    cart,
+    operator: () => operator,
+    holdIdleLock: calls.holdIdleLock,
+    forPerson: (waiting) => waiting,
+    requireApproval: calls.requireApproval,
+    audit: calls.audit,
+    creditCheck: calls.creditCheck,
+    validateCart: calls.validateCart,
+    finalizeSale: calls.finalizeSale,
+    editSale: calls.editSale,
+    chargeCardReaders: calls.chargeCardReaders,
+    markUsed: async () => undefined,
+    dropCardOrderRef: calls.dropCardOrderRef,
+    clearActiveTab: () => undefined,
+    removeTableOrder: async () => undefined,
+    ask: calls.ask,
+    printReceipt: async () => undefined,
+    printExitSlip: async () => undefined,
+    receiptOf: () => ({ receipt: {} as never, slip: null }),
+    printContext: (customerLabel) => ({ companyName: '', dastgahName: '', karbarName: '', customerLabel }),
+    setTimer: () => 1,
+    clearTimer: () => undefined,
+  };
+  const runner = new SaleSubmissionService(services);
   const deps: SubmissionDeps = {
     cart,
     pageError,
@@ -108,39 +138,31 @@ export function submissionFixture(o: FixtureOptions = {}) {
     loading: () => false,
     focusBarcode: () => undefined,
     tableMode: () => o.tableMode ?? false,
-    returnMode: () => o.returnMode ?? false,
+    mizName: () => (o.tableMode ? 'میز ۱' : null),
+    cartKey: () => (o.tableMode ? 'miz:میز ۱' : 'tab:t1'),
     leaveReturnMode: vi.fn(),
     deactivated: () => false,
     hasOpenShift: () => o.hasOpenShift ?? true,
     marketerBlocked: () => o.marketerBlocked ?? false,
-    operator: () => ({ id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null }) as ReturnType<SubmissionDeps['operator']>,
     promptOpen: () => false,
     promptBusy: () => false,
-    ask: calls.ask,
     printReceipt: async () => undefined,
-    printExitSlip: async () => undefined,
-    receiptOf: () => ({ receipt: {} as never, slip: null }),
-    validateCart: calls.validateCart,
-    finalizeSale: calls.finalizeSale,
-    editSale: calls.editSale,
-    requireApproval: calls.requireApproval,
-    audit: calls.audit,
-    creditCheck: calls.creditCheck,
-    chargeCardReaders: calls.chargeCardReaders,
-    markUsed: async () => undefined,
-    dropCardOrderRef: async () => undefined,
-    clearActiveTab: () => undefined,
+    kalaNameOf: (kalaId) => ({ name: String(kalaId), vahedName: '' }),
     settleTable: async () => undefined,
     navigate: calls.navigate,
     registerBack: (close) => {
       calls.backClose = close;
       return calls.release;
     },
-    setTimer: () => 1,
-    clearTimer: () => undefined,
   };
-  const model = new SaleSubmissionModel(deps, signal(o.returnMode ?? false), edit);
+  const model = new SaleSubmissionModel(deps, runner, signal(o.returnMode ?? false), edit);
+  const detach = model.attach();
   /** Resolves once the running submission (if any) has finished. */
   const settled = () => vi.waitFor(() => expect(model.submitting()).toBe(false));
-  return { model, edit, cart, pageError, panel, calls, stored, settled };
+  /** The sale page opened again, on the cart key given (the same cart by default). */
+  const reopen = (cartKey = deps.cartKey()) => {
+    const again = new SaleSubmissionModel({ ...deps, cartKey: () => cartKey }, runner, signal(o.returnMode ?? false), edit);
+    return { model: again, detach: again.attach() };
+  };
+  return { model, runner, detach, reopen, edit, cart, pageError, panel, calls, stored, settled };
 }

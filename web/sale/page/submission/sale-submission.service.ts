@@ -1,0 +1,345 @@
+import { Injectable, signal } from '@angular/core';
+
+import type { CardCharging } from '../../../payment/card';
+import type { ExitSlipView, PrintContext, ReceiptView } from '../../../print';
+import { maxDiscountPercent, toTotalsLines, type CartService, type CartSnapshot, type FinalizeOptions, type Sale, type SalePayment } from '../../../sale-core';
+import type { Karbar, SaleVaziat, ServerId } from '../../../store';
+import { injectSubmissionServices } from './submission-services';
+import * as T from './texts';
+
+/** The root services a submission runs on; none of them belongs to a page. */
+export interface SubmissionServices {
+  cart: CartService;
+  operator(): Pick<Karbar, 'id' | 'name' | 'saghfTakhfifDarsad'> | null;
+  /** Keeps the idle lock off while the machine works; a wait for a person lets it come. */
+  holdIdleLock(): () => void;
+  forPerson<T>(waiting: Promise<T>): Promise<T>;
+  requireApproval(reason: string): Promise<Pick<Karbar, 'id'> | null>;
+  audit(action: string, entityClientUuid: string | null, before: object | null, after: object | null, approverId: ServerId | null): Promise<unknown>;
+  creditCheck(cart: CartSnapshot, amount: string): Promise<{ warning: string | null; exceeds: boolean }>;
+  validateCart(cart: CartSnapshot, payments: readonly SalePayment[]): void;
+  finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
+  editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): Promise<Sale>;
+  chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging>;
+  markUsed(cardTxnClientUuids: readonly string[], saleClientUuid: string): Promise<void>;
+  dropCardOrderRef(cartKey: string): Promise<void>;
+  /** The active tab takes the (just emptied) cart and loses its edit mark. */
+  clearActiveTab(): void;
+  /** Deletes a table's order once its queued saves are in. */
+  removeTableOrder(mizName: string): Promise<void>;
+  ask(receipt: ReceiptView, slip: ExitSlipView | null, options?: { receiptDone?: boolean }): void;
+  printReceipt(view: ReceiptView): Promise<void>;
+  printExitSlip(view: ExitSlipView): Promise<void>;
+  receiptOf(sale: Sale, context: PrintContext): { receipt: ReceiptView; slip: ExitSlipView | null };
+  /** The receipt context without the catalogue's names. */
+  printContext(customerLabel: string): Omit<PrintContext, 'kalaNameOf'>;
+  setTimer(run: () => void, ms: number): unknown;
+  clearTimer(handle: unknown): void;
+}
+
+/** What a submission needs of the sale page it runs for, while that page is open. */
+export interface SubmissionPage {
+  /** The card order key of the cart the page shows ("tab:…", "miz:…", "edit:…"). */
+  cartKey(): string;
+  returnMode(): boolean;
+  /** The table the page is on, or null. */
+  mizName(): string | null;
+  /** The provisional sale being edited, or null. */
+  editedSale(): Sale | null;
+  /** The edit's sale is stored: the page leaves edit mode. */
+  finishEdit(): void;
+  leaveReturnMode(): void;
+  setError(text: string): void;
+  resetPanel(): void;
+  focusBarcode(): void;
+  /** The catalogue's name and unit of an item, for the receipt. */
+  kalaNameOf(kalaId: ServerId): { name: string; vahedName: string };
+  /** The table's sale is stored: table mode ends, its order goes and the tables page opens. */
+  settleTable(): Promise<void>;
+}
+
+export interface SaleNotice {
+  shomare: string;
+  change: string | null;
+}
+
+/** What names the cart a submission runs on, taken when it starts. */
+interface Run {
+  cartKey: string;
+  returning: boolean;
+  operatorId: ServerId | null;
+  mizName: string | null;
+  edited: Sale | null;
+}
+
+/**
+ * Runs a sale page's submissions: approvals, the card charge and the save, then the tidying up.
+ * One instance for the app, which the open sale page attaches to: a card charge can outlast its
+ * page (the page is left, the register locks while the operator decides), and a page opened again
+ * on the same cart finds the running submission and shows its overlay instead of starting a
+ * second one. A submission whose page went away, or now shows another cart, stores nothing; a card
+ * payment it took stays paid under its cart's reference for that cart's next submission.
+ */
+@Injectable({ providedIn: 'root', useFactory: () => new SaleSubmissionService(injectSubmissionServices()) })
+export class SaleSubmissionService {
+  private readonly submittingState = signal(false);
+  private readonly noticeState = signal<SaleNotice | null>(null);
+  private readonly lastSaleState = signal<Sale | null>(null);
+  private lastReceiptView: ReceiptView | null = null;
+  private noticeTimer: unknown = null;
+  private page: SubmissionPage | null = null;
+  private running: Run | null = null;
+
+  /** A submission or a provisional save is running. */
+  readonly submitting = this.submittingState.asReadonly();
+  /** The success notice of the last save, while it shows. */
+  readonly notice = this.noticeState.asReadonly();
+  /** The last final sale completed on the page. */
+  readonly lastSale = this.lastSaleState.asReadonly();
+
+  constructor(private readonly d: SubmissionServices) {}
+
+  get lastReceipt(): ReceiptView | null {
+    return this.lastReceiptView;
+  }
+
+  /**
+   * The sale page opened; the call returned detaches it. A page opened while nothing runs starts
+   * afresh: the notice and the last sale belong to the page that made them.
+   */
+  attach(page: SubmissionPage): () => void {
+    this.page = page;
+    if (!this.running) {
+      this.lastSaleState.set(null);
+      this.lastReceiptView = null;
+      this.noticeState.set(null);
+    }
+    return () => {
+      if (this.page === page) this.page = null;
+    };
+  }
+
+  /** The attached page, when it still shows the cart the run started on. */
+  private pageFor(run: Run): SubmissionPage | null {
+    const page = this.page;
+    if (!page) return null;
+    const same =
+      page.cartKey() === run.cartKey && page.returnMode() === run.returning && (this.d.operator()?.id ?? null) === run.operatorId;
+    return same ? page : null;
+  }
+
+  private say(run: Run, text: string): void {
+    this.pageFor(run)?.setError(text);
+  }
+
+  private begin(page: SubmissionPage): Run | null {
+    if (this.submittingState() || this.page !== page) return null;
+    const run: Run = {
+      cartKey: page.cartKey(),
+      returning: page.returnMode(),
+      operatorId: this.d.operator()?.id ?? null,
+      mizName: page.mizName(),
+      edited: page.editedSale(),
+    };
+    this.running = run;
+    this.submittingState.set(true);
+    page.setError('');
+    return run;
+  }
+
+  private end(): void {
+    this.running = null;
+    this.submittingState.set(false);
+    if (this.d.cart.lineCount() === 0) this.page?.focusBarcode();
+  }
+
+  /** Approvals, card charge and save, on the cart as it was when the submission began. */
+  async submit(page: SubmissionPage, payments: SalePayment[], fallback: string, change: string | null): Promise<void> {
+    const run = this.begin(page);
+    if (!run) return;
+    const snapshot = this.d.cart.snapshot();
+    const release = this.d.holdIdleLock();
+    try {
+      let approverId: ServerId | null = null;
+      if (run.returning) {
+        const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_RETURN));
+        if (!approver) return this.say(run, T.RETURN_REFUSED);
+        approverId = approver.id;
+      } else if (!(await this.discountApproved(run, snapshot))) {
+        return;
+      }
+      if (!(await this.creditApproved(run, snapshot, payments))) return;
+      this.d.validateCart(snapshot, payments);
+      let charged = payments;
+      // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
+      if (!run.returning) {
+        const charging = await this.d.chargeCardReaders(payments, run.cartKey);
+        if (!charging.ok) {
+          if (charging.alert) this.say(run, charging.alert);
+          return;
+        }
+        charged = charging.rows;
+      }
+      if (!this.pageFor(run)) {
+        console.warn('[sale] the sale page left its cart during the submission; nothing was stored');
+        return;
+      }
+      await this.completeSale(run, snapshot, charged, change, approverId);
+    } catch (error) {
+      this.say(run, this.errorText(error, fallback));
+    } finally {
+      release();
+      this.end();
+    }
+  }
+
+  private errorText(error: unknown, fallback: string): string {
+    const text = T.saveErrorMessage(error, fallback);
+    if (text === fallback) console.error('[sale] storing the sale failed', error);
+    return text;
+  }
+
+  private async discountApproved(run: Run, snapshot: CartSnapshot): Promise<boolean> {
+    const cap = this.d.operator()?.saghfTakhfifDarsad;
+    if (cap === null || cap === undefined) return true;
+    const totals = this.d.cart.totals();
+    const percent = maxDiscountPercent(toTotalsLines(snapshot.lines), totals, snapshot.takhfif || '0');
+    if (percent <= cap) return true;
+    const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_DISCOUNT));
+    if (!approver) {
+      this.say(run, T.DISCOUNT_REFUSED);
+      return false;
+    }
+    await this.d.audit('discount_over_cap', null, { cap }, { percent: Math.round(percent) }, approver.id).catch(() => undefined);
+    return true;
+  }
+
+  private async creditApproved(run: Run, snapshot: CartSnapshot, payments: readonly SalePayment[]): Promise<boolean> {
+    const nasie = payments.find((p) => p.noe === 'nasie');
+    if (!nasie) return true;
+    const verdict = await this.d.creditCheck(snapshot, nasie.mablagh);
+    if (!verdict.exceeds) return true;
+    const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_CREDIT));
+    if (!approver) {
+      this.say(run, T.CREDIT_REFUSED);
+      return false;
+    }
+    await this.d.audit('credit_over_limit', null, { mablagh: nasie.mablagh }, { warning: verdict.warning }, approver.id).catch(() => undefined);
+    return true;
+  }
+
+  private async completeSale(run: Run, snapshot: CartSnapshot, payments: SalePayment[], change: string | null, approverId: ServerId | null): Promise<void> {
+    const options: FinalizeOptions = run.returning
+      ? { noe: 'bargasht', aslClientUuid: null, taeedKonandeKarbarId: approverId }
+      : { noe: 'forosh' };
+    const sale = run.edited
+      ? await this.d.editSale(run.edited, snapshot, payments, 'ghatei')
+      : await this.d.finalizeSale(snapshot, payments, options);
+    // Stored: whatever became of the page meanwhile, this cart is sold and is tidied up.
+    if (run.returning) {
+      await this.d.audit('return_no_invoice', sale.clientUuid, null, { mablaghKol: sale.mablaghKol }, approverId).catch(() => undefined);
+    }
+    const page = this.pageFor(run);
+    const { receipt, slip } = this.d.receiptOf(sale, {
+      ...this.d.printContext(snapshot.customerLabel || this.d.cart.customerLabel()),
+      kalaNameOf: (id) => page?.kalaNameOf(id) ?? nameOnLine(snapshot, id),
+    });
+    this.lastSaleState.set(sale);
+    this.lastReceiptView = receipt;
+    const cardIds = payments.flatMap((p) => (p.cardTxnClientUuid ? [p.cardTxnClientUuid] : []));
+    if (cardIds.length > 0) {
+      void this.d.markUsed(cardIds, sale.clientUuid).catch(() => undefined);
+      void this.printCardSale(receipt, slip);
+    } else {
+      this.d.ask(receipt, slip);
+    }
+    this.showNotice({ shomare: sale.shomareDastgah, change });
+    this.emptySoldCart(run, snapshot, page);
+    page?.resetPanel();
+    page?.focusBarcode();
+    if (run.edited) page?.finishEdit();
+    if (run.returning) page?.leaveReturnMode();
+    if (run.mizName) {
+      const settling = page ? page.settleTable() : this.d.removeTableOrder(run.mizName);
+      void settling.catch((err) => {
+        console.error('[miz] removing the settled table order failed', err);
+        this.say(run, T.TABLE_CLOSE_FAILED);
+      });
+    }
+  }
+
+  /**
+   * Empties the sold cart and its tab and drops its card reference. Without its page the cart is
+   * emptied only while it still holds the sold lines: another page may have put another cart there.
+   */
+  private emptySoldCart(run: Run, snapshot: CartSnapshot, page: SubmissionPage | null): void {
+    void this.d.dropCardOrderRef(run.cartKey).catch((err) => console.error('[card] dropping the order reference failed', err));
+    if (!page && !sameLines(this.d.cart.snapshot(), snapshot)) return;
+    this.d.cart.clear();
+    if (!run.mizName) this.d.clearActiveTab();
+  }
+
+  private async printCardSale(receipt: ReceiptView, slip: ExitSlipView | null): Promise<void> {
+    try {
+      await this.d.printReceipt(receipt);
+    } catch {
+      return this.d.ask(receipt, slip);
+    }
+    if (!slip) return;
+    try {
+      await this.d.printExitSlip(slip);
+    } catch {
+      this.d.ask(receipt, slip, { receiptDone: true });
+    }
+  }
+
+  private showNotice(notice: SaleNotice): void {
+    if (this.noticeTimer !== null) this.d.clearTimer(this.noticeTimer);
+    this.noticeState.set(notice);
+    this.noticeTimer = this.d.setTimer(() => {
+      this.noticeTimer = null;
+      this.noticeState.set(null);
+    }, T.NOTICE_MS);
+  }
+
+  /** The provisional sale, saved without payments. */
+  async saveMovaghat(page: SubmissionPage): Promise<void> {
+    const run = this.begin(page);
+    if (!run) return;
+    const release = this.d.holdIdleLock();
+    try {
+      const snapshot = this.d.cart.snapshot();
+      const sale = run.edited
+        ? await this.d.editSale(run.edited, snapshot, [], 'movaghat')
+        : await this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat' });
+      const here = this.pageFor(run);
+      this.showNotice({ shomare: sale.shomareDastgah, change: null });
+      this.emptySoldCart(run, snapshot, here);
+      here?.resetPanel();
+      here?.focusBarcode();
+      if (run.edited) here?.finishEdit();
+    } catch (error) {
+      this.say(run, this.errorText(error, T.MOVAGHAT_FAILED));
+    } finally {
+      release();
+      this.end();
+    }
+  }
+
+  /** Empties the page's cart (and, off a table, its tab) and forgets the cart's card reference. */
+  clearCartAndTab(page: SubmissionPage): void {
+    void this.d.dropCardOrderRef(page.cartKey()).catch((err) => console.error('[card] dropping the order reference failed', err));
+    this.d.cart.clear();
+    if (!page.mizName()) this.d.clearActiveTab();
+  }
+}
+
+function sameLines(a: CartSnapshot, b: CartSnapshot): boolean {
+  return a.mizName === b.mizName && a.lines.length === b.lines.length && a.lines.every((l, i) => l.clientUuid === b.lines[i].clientUuid);
+}
+
+/** An item's name as the sold line carries it, for a receipt made after its page went away. */
+function nameOnLine(cart: CartSnapshot, kalaId: ServerId): { name: string; vahedName: string } {
+  const line = cart.lines.find((l) => String(l.kalaId) === String(kalaId));
+  return line ? { name: line.kalaName, vahedName: line.vahedName } : { name: String(kalaId), vahedName: '' };
+}
