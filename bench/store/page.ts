@@ -1,5 +1,6 @@
 // Runs inside headless Chromium: writes 50,000 catalogue items through the store's bulk writer
 // and through a bare IndexedDB put of the same records (the floor), then reads items back.
+import { kalaBarcodeKeys } from '../../web/store/pos-db';
 import { PosStore } from '../../web/store/pos-store';
 import type { Kala } from '../../web/store/reference-records';
 import { makeBenchKala } from './items';
@@ -16,7 +17,10 @@ async function deleteDb(name: string): Promise<void> {
   await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
 }
 
-/** The floor: the same records put in one native transaction per page, nothing else. */
+/**
+ * The floor: the records as the store keeps them (with the texts of their barcodes), put under the
+ * same indexes in one native transaction per page, nothing else.
+ */
 async function bareWrite(items: Kala[], pageSize: number): Promise<number> {
   const name = `bench-floor-${Math.random()}`;
   const open = indexedDB.open(name, 1);
@@ -24,7 +28,9 @@ async function bareWrite(items: Kala[], pageSize: number): Promise<number> {
     const store = open.result.createObjectStore('kala', { keyPath: 'id' });
     store.createIndex('code', 'code');
     store.createIndex('groupId', 'groupId');
+    store.createIndex('barcode', 'barcode', { multiEntry: true });
   };
+  items = items.map((item) => ({ ...item, barcode: kalaBarcodeKeys(item) }));
   const db = await request(open);
   const start = performance.now();
   for (let from = 0; from < items.length; from += pageSize) {
@@ -79,7 +85,7 @@ export async function run(rounds: number, count = COUNT) {
     result[`${label}.storeMs`] = median(mine);
   }
 
-  // Read back through the store: by code (an index) and by barcode (a scan in key order).
+  // Read back through the store: by code and by barcode, each through its index.
   const { store, name } = await storeWrite(items, PAGE);
   const codeLookups = 5000;
   let start = performance.now();
@@ -90,7 +96,7 @@ export async function run(rounds: number, count = COUNT) {
   }
   result['byCode.perSecond'] = codeLookups / ((performance.now() - start) / 1000);
 
-  const barcodeLookups = 20;
+  const barcodeLookups = 5000;
   start = performance.now();
   for (let i = 0; i < barcodeLookups; i++) {
     const n = ((i * 2503) % (COUNT / 5)) * 5 + 1 + (i % 4);
@@ -102,7 +108,7 @@ export async function run(rounds: number, count = COUNT) {
   start = performance.now();
   const missing = await store.findKalaByBarcode('no-such-barcode');
   if (missing) throw new Error('a missing barcode was found');
-  result['byBarcode.fullScanMs'] = performance.now() - start;
+  result['byBarcode.missMs'] = performance.now() - start;
   start = performance.now();
   const all = await store.allKala();
   if (all.length !== COUNT) throw new Error(`allKala gave ${all.length}`);

@@ -27,6 +27,6 @@ for (const [label, title] of [
 }
 console.log(`  findKalaByCode: ${Math.round(r['byCode.perSecond'])} lookups/s`);
 console.log(
-  `  findKalaByBarcode: ${r['byBarcode.msEach'].toFixed(1)} ms per lookup, ${r['byBarcode.fullScanMs'].toFixed(0)} ms for a full scan without a hit`,
+  `  findKalaByBarcode: ${r['byBarcode.msEach'].toFixed(2)} ms per lookup, ${r['byBarcode.missMs'].toFixed(2)} ms for a barcode no item has`,
 );
 console.log(`  allKala: ${r['allKala.ms'].toFixed(0)} ms for ${r.count} records`);

@@ -1,4 +1,6 @@
 // Documents recorded on the device: their reads and their plain writes.
+import type { Table } from 'dexie';
+
 import type {
   AuditEvent,
   CardTxn,
@@ -13,8 +15,24 @@ import type {
   TableOrder,
 } from './document-records';
 import { OutboxStore } from './outbox-store';
-import type { IsoTime } from './values';
+import type { IsoTime, ServerId } from './values';
 import { forAdd, type Patch } from './store-base';
+
+/** How a party's documents name it: by its server id, or by a `clientUuid` it was known under. */
+export interface PartyRef {
+  customerId: ServerId | null;
+  clientUuids: readonly string[];
+}
+
+/**
+ * The index keys of a server id. Ids are kept as text, but a document may hold one as the JSON
+ * number the server sent; such a document names the same party and is read too.
+ */
+function serverIdKeys(id: ServerId): (string | number)[] {
+  const text = String(id);
+  const n = Number(text);
+  return /^-?[1-9][0-9]*$|^0$/.test(text) && Number.isSafeInteger(n) ? [text, n] : [text];
+}
 
 export class DocumentStore extends OutboxStore {
   // Reads
@@ -45,6 +63,25 @@ export class DocumentStore extends OutboxStore {
   /** Latest `tarikh` first, equal times by higher id; records without `tarikh` are not listed. */
   allSales(): Promise<Sale[]> {
     return this.db.sale.orderBy('tarikh').reverse().toArray();
+  }
+  /** The newest `limit` sales in the order of `allSales`: what a list shows before the rest is read. */
+  recentSales(limit: number): Promise<Sale[]> {
+    return this.db.sale.orderBy('tarikh').reverse().limit(limit).toArray();
+  }
+  /** The returns of one sale (whatever their state), through the index of the sale they return. */
+  returnsOfSale(clientUuid: string): Promise<Sale[]> {
+    return this.db.sale
+      .where('aslClientUuid')
+      .equals(clientUuid)
+      .filter((sale) => sale.noe === 'bargasht')
+      .toArray();
+  }
+  /** The sales and money documents that name the party, through the party indexes; lowest id first. */
+  salesOfParty(party: PartyRef): Promise<Sale[]> {
+    return this.documentsOfParty(this.db.sale, party);
+  }
+  hazineOfParty(party: PartyRef): Promise<Hazine[]> {
+    return this.documentsOfParty(this.db.hazine, party);
   }
   /** Sales whose `tarikh` lies in [from, to), through the `tarikh` index; earliest first. */
   salesBetween(from: IsoTime, to: IsoTime): Promise<Sale[]> {
@@ -111,6 +148,19 @@ export class DocumentStore extends OutboxStore {
   async getOpenShiftForKarbar(karbarId: string | null | undefined): Promise<Shift | undefined> {
     if (!karbarId) return undefined;
     return this.firstBy(this.db.shift, 'karbarId', karbarId, (shift) => shift.closedAt == null);
+  }
+
+  /** Those naming the party's server id, and those naming one of its `clientUuid`s, once each. */
+  private async documentsOfParty<T extends { id?: number }>(table: Table<T, number>, party: PartyRef): Promise<T[]> {
+    const ids = party.customerId === null || party.customerId === '' ? [] : serverIdKeys(party.customerId);
+    const uuids = party.clientUuids.filter((uuid) => uuid !== '');
+    const [byId, byUuid] = await Promise.all([
+      ids.length > 0 ? table.where('customerId').anyOf(ids).toArray() : [],
+      uuids.length > 0 ? table.where('customerClientUuid').anyOf(uuids).toArray() : [],
+    ]);
+    const found = new Map<number, T>();
+    for (const doc of [...byId, ...byUuid]) found.set(doc.id!, doc);
+    return [...found.values()].sort((a, b) => a.id! - b.id!);
   }
 
   // Plain document writes

@@ -12,6 +12,7 @@ export {
   GHABZ_OVER_REMAINING,
   SHIFT_ALREADY_OPEN,
   type WriteGuard,
+  type PartyRef,
   type ReferenceStoreName,
   type DocumentVerdict,
   type RemovalCheck,

@@ -2,7 +2,48 @@ import Dexie from 'dexie';
 
 import { DEVICE_META_KEY } from './device-meta';
 import { POS_DB_VERSIONS, PosDb } from './pos-db';
-import { makeHazine, makeKala, makeOutboxRow, makeSale, makeShift, makeTestStore } from './testing/fixtures';
+import {
+  makeCardTxn,
+  makeCustomer,
+  makeGhabz,
+  makeHavaleBaz,
+  makeHazine,
+  makeJabejaei,
+  makeKala,
+  makeOutboxRow,
+  makePishFaktor,
+  makeSale,
+  makeShift,
+  makeTestStore,
+} from './testing/fixtures';
+
+/** One record for every store, as an older release wrote it (documents with their local ids). */
+const RECORD_OF_STORE: Record<string, object> = {
+  kala: makeKala('1', { code: 'A', barcodes: [{ barcode: '6260001' }, { barcode: '6260002' }] }),
+  kalaGroup: { id: 'g1', name: 'گروه' },
+  customer: makeCustomer('c1'),
+  karbar: { id: 'k1', name: 'صندوقدار' },
+  miz: { id: 'm1', name: 'میز ۱' },
+  istgah: { id: 'i1', name: 'آشپزخانه', kalaGroupIds: ['g1'] },
+  sale: makeSale({ id: 1, clientUuid: 's1', customerId: 'c1', shiftClientUuid: 'sh1' }),
+  hazine: makeHazine({ id: 1, clientUuid: 'h1', customerId: 'c1', shiftClientUuid: 'sh1' }),
+  heldOrder: { id: 1, clientUuid: 'ho1', label: 'نگه‌داشته', cart: {}, createdAt: '2026-01-01T08:00:00.000Z' },
+  tableOrder: { id: 1, mizName: 'میز ۱', cart: {}, status: 'open', sentQty: {} },
+  outbox: makeOutboxRow('faktor', 's1', { id: 1 }),
+  counters: { name: 'faktor', value: 41 },
+  meta: { key: DEVICE_META_KEY, value: { serverUrl: 'https://old.example' } },
+  raveshPardakht: { id: 'r1', name: 'کارتخوان' },
+  shift: makeShift({ id: 1, clientUuid: 'sh1', karbarId: 'k7' }),
+  jabejaeiVajh: makeJabejaei({ id: 1, shiftClientUuid: 'sh1' }),
+  auditEvent: { id: 1, clientUuid: 'a1', action: 'shift_open' },
+  cardTxn: makeCardTxn({ id: 1 }),
+  pishFaktor: makePishFaktor({ id: 1, clientUuid: 'p1' }),
+  havaleBaz: makeHavaleBaz('hv1', [['l1', 2]]),
+  ghabz: makeGhabz('hv1', [['l1', '1']], { id: 1 }),
+  customerMande: { customerId: 'c1', mande: '5000', updatedAt: '2026-01-01T08:00:00.000Z' },
+  hesabBanki: { id: 'hb1', name: 'حساب' },
+  bank: { id: 'b1', name: 'بانک' },
+};
 
 describe('database schema versions', () => {
   it('declares 24 stores with their keys and indexes', async () => {
@@ -12,13 +53,13 @@ describe('database schema versions', () => {
     const schema = Object.fromEntries(
       db.tables.map((t) => [t.name, [t.schema.primKey.src, ...t.schema.indexes.map((i) => i.src).sort()].join(' ')]),
     );
-    expect(db.verno).toBe(6);
+    expect(db.verno).toBe(7);
     expect(Object.keys(schema)).toHaveLength(24);
     expect(schema).toMatchObject({
-      kala: 'id code groupId',
+      kala: 'id *barcode code groupId',
       customer: 'clientUuid code id mobile',
-      sale: '++id clientUuid customerClientUuid noe shiftClientUuid syncStatus tarikh',
-      hazine: '++id clientUuid customerClientUuid shiftClientUuid syncStatus tarikh',
+      sale: '++id aslClientUuid clientUuid customerClientUuid customerId noe shiftClientUuid syncStatus tarikh',
+      hazine: '++id clientUuid customerClientUuid customerId shiftClientUuid syncStatus tarikh',
       outbox: '++id [status+createdAt] clientUuid createdAt kind status',
       shift: '++id clientUuid closedAt karbarId',
       cardTxn: '++id clientUuid orderRef status',
@@ -30,13 +71,35 @@ describe('database schema versions', () => {
     await dispose();
   });
 
-  it.each([1, 2, 3, 4, 5])('a database of version %i with data opens at the latest version intact', async (from) => {
+  it.each([1, 2, 3, 4, 5, 6])('a database of version %i keeps the records of every store at the latest version', async (from) => {
+    const { name, dispose } = makeTestStore();
+    const old = new PosDb(name, from);
+    await old.open();
+    const stores = old.tables.map((t) => t.name);
+    for (const table of old.tables) await table.put(RECORD_OF_STORE[table.name]);
+    old.close();
+
+    const latest = new PosDb(name);
+    await latest.open();
+    for (const store of stores) {
+      // The items gain the texts of their barcodes, which the barcode index reads.
+      const expected = store === 'kala' ? { ...RECORD_OF_STORE[store], barcode: ['6260001', '6260002'] } : RECORD_OF_STORE[store];
+      expect(await latest.table(store).toArray(), store).toEqual([expected]);
+    }
+    for (const added of latest.tables.filter((t) => !stores.includes(t.name))) expect(await added.count(), added.name).toBe(0);
+    latest.close();
+    await dispose();
+  });
+
+  it.each([1, 2, 3, 4, 5, 6])('a database of version %i with data opens at the latest version, read through its indexes', async (from) => {
     const { store, name, dispose } = makeTestStore();
     const old = new PosDb(name, from);
-    await old.kala.put(makeKala('1', { code: 'A' }));
-    await old.sale.add(makeSale({ clientUuid: 's1', shiftClientUuid: 'sh1' }));
-    await old.sale.add(makeSale({ clientUuid: 's2', shiftClientUuid: 'sh2' }));
-    await old.hazine.add(makeHazine({ clientUuid: 'h1', shiftClientUuid: 'sh1' }));
+    await old.kala.put(makeKala('1', { code: 'A', barcodes: [{ barcode: '6260001' }, { barcode: '6260002' }] }));
+    await old.kala.put(makeKala('2', { code: 'B', barcodes: [{ barcode: '6260002' }] }));
+    await old.sale.add(makeSale({ clientUuid: 's1', shiftClientUuid: 'sh1', customerId: 'c1' }));
+    await old.sale.add(makeSale({ clientUuid: 's2', shiftClientUuid: 'sh2', customerClientUuid: 'u2' }));
+    await old.sale.add(makeSale({ clientUuid: 'r1', noe: 'bargasht', aslClientUuid: 's1', customerId: 'c1' }));
+    await old.hazine.add(makeHazine({ clientUuid: 'h1', shiftClientUuid: 'sh1', customerId: 'c1' }));
     await old.outbox.add(makeOutboxRow('faktor', 's1', { createdAt: '2026-01-02T00:00:00.000Z' }));
     await old.outbox.add(makeOutboxRow('faktor', 's0', { createdAt: '2026-01-01T00:00:00.000Z' }));
     await old.counters.put({ name: 'faktor', value: 41 });
@@ -53,9 +116,14 @@ describe('database schema versions', () => {
     expect(!!(await store.getOpenShiftForKarbar('k7'))).toBe(from >= 3);
     expect(await store.allGhabz()).toEqual([]);
     expect(await store.allBank()).toEqual([]);
-    // Records stored before the shift index existed are found through it.
+    // Records stored before the indexes existed are found through them.
     expect((await store.salesOfShift('sh1')).map((s) => s.clientUuid)).toEqual(['s1']);
     expect((await store.hazineOfShift('sh1')).map((h) => h.clientUuid)).toEqual(['h1']);
+    expect((await store.findKalaByBarcode('6260001'))?.id).toBe('1');
+    expect((await store.findKalaByBarcode('6260002'))?.id).toBe('1');
+    expect((await store.salesOfParty({ customerId: 'c1', clientUuids: ['u2'] })).map((s) => s.clientUuid)).toEqual(['s1', 's2', 'r1']);
+    expect((await store.hazineOfParty({ customerId: 'c1', clientUuids: [] })).map((h) => h.clientUuid)).toEqual(['h1']);
+    expect((await store.returnsOfSale('s1')).map((s) => s.clientUuid)).toEqual(['r1']);
     await dispose();
   });
 

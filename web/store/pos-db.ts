@@ -1,9 +1,10 @@
 /**
- * The IndexedDB schema of the register. Each version only adds stores or indexes and never
- * converts records, so a database of any earlier version opens at the latest one with its data
- * and with the new stores empty. Dexie stores logical version N under native version N * 10.
+ * The IndexedDB schema of the register. Each version only adds stores or indexes, so a database of
+ * any earlier version opens at the latest one with its data and with the new stores empty. Records
+ * keep their fields; the one addition is the item's barcode texts that version 7 indexes, filled
+ * in on the upgrade. Dexie stores logical version N under native version N * 10.
  */
-import Dexie, { type Table } from 'dexie';
+import Dexie, { type Table, type Transaction } from 'dexie';
 
 import type {
   AuditEvent,
@@ -79,7 +80,37 @@ export const POS_DB_VERSIONS: readonly Record<string, string>[] = [
     pishFaktor: '++id, clientUuid, syncStatus, tarikh, customerClientUuid',
     outbox: '++id, kind, status, clientUuid, createdAt, [status+createdAt]',
   },
+  {
+    kala: 'id, code, groupId, *barcode',
+    sale: '++id, clientUuid, syncStatus, tarikh, noe, customerClientUuid, shiftClientUuid, customerId, aslClientUuid',
+    hazine: '++id, clientUuid, syncStatus, tarikh, customerClientUuid, shiftClientUuid, customerId',
+  },
 ];
+
+/**
+ * The texts of an item's barcodes, as its `barcode` field keeps them for the multi-entry index:
+ * an index cannot reach into the objects of `barcodes`. Only texts are kept, since a lookup
+ * compares a scanned text exactly and never matches anything else.
+ */
+export function kalaBarcodeKeys(item: Pick<Kala, 'barcodes'>): string[] {
+  const keys: string[] = [];
+  for (const entry of Array.isArray(item.barcodes) ? item.barcodes : []) {
+    const text = entry?.barcode;
+    if (typeof text === 'string' && !keys.includes(text)) keys.push(text);
+  }
+  return keys;
+}
+
+/** Work a version does on the records already stored when a database is upgraded to it. */
+const POS_DB_UPGRADES: Readonly<Record<number, (tx: Transaction) => Promise<unknown>>> = {
+  7: (tx) =>
+    tx
+      .table<Kala, string>('kala')
+      .toCollection()
+      .modify((item) => {
+        item.barcode = kalaBarcodeKeys(item);
+      }),
+};
 
 export class PosDb extends Dexie {
   kala!: Table<Kala, string>;
@@ -112,6 +143,10 @@ export class PosDb extends Dexie {
     // The register reads nothing through live queries; without the query cache a bulk write
     // is not shadowed in memory.
     super(name, { cache: 'disabled' });
-    for (let v = 1; v <= versions; v++) this.version(v).stores(POS_DB_VERSIONS[v - 1]);
+    for (let v = 1; v <= versions; v++) {
+      const version = this.version(v).stores(POS_DB_VERSIONS[v - 1]);
+      const upgrade = POS_DB_UPGRADES[v];
+      if (upgrade) version.upgrade(upgrade);
+    }
   }
 }

@@ -1,5 +1,5 @@
 import { PosStore } from './pos-store';
-import { makeCardTxn, makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
+import { makeCardTxn, makeHazine, makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
 
 describe('PosStore document reads and writes', () => {
   const testStore = useTestStore();
@@ -15,6 +15,45 @@ describe('PosStore document reads and writes', () => {
     }
     await store.saveSaleWithOutbox(makeSale({ tarikh: undefined as never }), makeOutboxRow('faktor', 'y'));
     expect((await store.allSales()).map((s) => s.id)).toEqual([ids[1], ids[2], ids[0]]);
+  });
+
+  it('recentSales gives the first of allSales, in its order', async () => {
+    for (const tarikh of ['2026-01-02T00:00:00.000Z', '2026-01-04T00:00:00.000Z', '2026-01-03T00:00:00.000Z', '2026-01-04T00:00:00.000Z']) {
+      await store.saveSaleWithOutbox(makeSale({ tarikh }), makeOutboxRow('faktor', tarikh));
+    }
+    const all = await store.allSales();
+    expect(await store.recentSales(3)).toEqual(all.slice(0, 3));
+    expect(await store.recentSales(10)).toEqual(all);
+  });
+
+  it('a party’s documents are those naming its server id, as text or number, or one of its clientUuids, each once', async () => {
+    const add = (fields: Parameters<typeof makeSale>[0]) => store.saveSaleWithOutbox(makeSale(fields), makeOutboxRow('faktor', 'x'));
+    await add({ clientUuid: 'byId', customerId: '12' });
+    await add({ clientUuid: 'byNumber', customerId: 12 as never });
+    await add({ clientUuid: 'byBoth', customerId: '12', customerClientUuid: 'u12' });
+    await add({ clientUuid: 'byUuid', customerId: null, customerClientUuid: 'u12' });
+    await add({ clientUuid: 'other', customerId: '120', customerClientUuid: 'u120' });
+    await add({ clientUuid: 'none' });
+    const party = { customerId: '12', clientUuids: ['u12'] };
+    expect((await store.salesOfParty(party)).map((s) => s.clientUuid)).toEqual(['byId', 'byNumber', 'byBoth', 'byUuid']);
+    expect((await store.salesOfParty({ customerId: null, clientUuids: ['u12', ''] })).map((s) => s.clientUuid)).toEqual(['byBoth', 'byUuid']);
+    expect(await store.salesOfParty({ customerId: '', clientUuids: [] })).toEqual([]);
+
+    await store.saveHazine(makeHazine({ clientUuid: 'h1', customerId: '12' }));
+    await store.saveHazine(makeHazine({ clientUuid: 'h2', customerClientUuid: 'u12' }));
+    await store.saveHazine(makeHazine({ clientUuid: 'h3', customerId: '13' }));
+    expect((await store.hazineOfParty(party)).map((h) => h.clientUuid)).toEqual(['h1', 'h2']);
+  });
+
+  it('returnsOfSale gives the returns that name the sale, and no other document', async () => {
+    const add = (fields: Parameters<typeof makeSale>[0]) => store.saveSaleWithOutbox(makeSale(fields), makeOutboxRow('faktor', 'x'));
+    await add({ clientUuid: 's1' });
+    await add({ clientUuid: 'r1', noe: 'bargasht', aslClientUuid: 's1' });
+    await add({ clientUuid: 'r2', noe: 'bargasht', aslClientUuid: 's1', vaziat: 'batel' });
+    await add({ clientUuid: 'r3', noe: 'bargasht', aslClientUuid: 's2' });
+    await add({ clientUuid: 'odd', noe: 'forosh', aslClientUuid: 's1' });
+    expect((await store.returnsOfSale('s1')).map((s) => s.clientUuid)).toEqual(['r1', 'r2']);
+    expect(await store.returnsOfSale('s9')).toEqual([]);
   });
 
   it('salesBetween takes the start of the range and leaves out its end', async () => {

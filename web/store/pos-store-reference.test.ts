@@ -66,6 +66,22 @@ describe('PosStore reference data', () => {
     expect(await store.findKalaByBarcode('hay')).toBeUndefined();
   });
 
+  it('the barcode lookup follows the items as the pull rewrites and removes them', async () => {
+    await store.putKala([
+      makeKala('1', { barcodes: [{ barcode: 'old' }, { barcode: 'both' }] }),
+      makeKala('2', { barcodes: [{ barcode: 'both' }, { barcode: 7 as never }] }),
+    ]);
+    expect((await store.findKalaByBarcode('both'))?.id).toBe('1');
+    await store.putKala([makeKala('1', { barcodes: [{ barcode: 'new' }] })]);
+    expect(await store.findKalaByBarcode('old')).toBeUndefined();
+    expect((await store.findKalaByBarcode('new'))?.id).toBe('1');
+    expect((await store.findKalaByBarcode('both'))?.id).toBe('2');
+    // A barcode the server sent as a number is not the text scanned.
+    expect(await store.findKalaByBarcode('7')).toBeUndefined();
+    await store.putKala([{ ...makeKala('2'), deleted: true }]);
+    expect(await store.findKalaByBarcode('both')).toBeUndefined();
+  });
+
   it('findKalaByCode gives the lowest key among equal codes', async () => {
     await store.putKala([makeKala('b', { code: 'X' }), makeKala('a', { code: 'X' }), makeKala('c', { code: 'Y' })]);
     expect((await store.findKalaByCode('X'))?.id).toBe('a');

@@ -23,6 +23,8 @@ export interface Kala extends Tombstoned {
   groupId: ServerId | null;
   /** Every barcode of the item; stored as an empty list when the server sends none. */
   barcodes: KalaBarcode[];
+  /** The texts of `barcodes`, which the store keeps beside them for its barcode index. */
+  barcode?: string[];
   /** Default unit price; not above 0, or absent, means the price is typed at sale time. */
   sellPrice?: Money | null;
   vahedName: string;

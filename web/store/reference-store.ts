@@ -2,6 +2,7 @@
 import type { Table } from 'dexie';
 
 import { DeviceStore } from './device-store';
+import { kalaBarcodeKeys } from './pos-db';
 import type {
   Bank,
   Customer,
@@ -57,6 +58,7 @@ export class ReferenceStore extends DeviceStore {
     return this.writeReference(this.db.kala, items, (item) => item.id, guard, (item) => {
       const stored = textFields(item, ['id', 'groupId']);
       stored.barcodes ??= [];
+      stored.barcode = kalaBarcodeKeys(stored);
       return stored;
     });
   }
@@ -182,21 +184,9 @@ export class ReferenceStore extends DeviceStore {
     return this.firstBy(this.db.kala, 'code', code);
   }
 
-  /** The first item, in key order, with a barcode equal to text (a scan of the store). */
-  async findKalaByBarcode(text: string): Promise<Kala | undefined> {
-    // Batched reads: far cheaper than a cursor step per record, and they stop at the first hit.
-    const batch = 2000;
-    let after: string | undefined;
-    for (;;) {
-      const page =
-        after === undefined
-          ? await this.db.kala.limit(batch).toArray()
-          : await this.db.kala.where(':id').above(after).limit(batch).toArray();
-      const hit = page.find((item) => item.barcodes?.some((entry) => entry.barcode === text));
-      if (hit) return hit;
-      if (page.length < batch) return undefined;
-      after = page[page.length - 1].id;
-    }
+  /** The first item, in key order, that has a barcode equal to text. */
+  findKalaByBarcode(text: string): Promise<Kala | undefined> {
+    return this.firstBy(this.db.kala, 'barcode', text);
   }
 
   /** The first party whose server `id` equals id. */
