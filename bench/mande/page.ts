@@ -1,6 +1,6 @@
 // Runs inside headless Chromium: a store holding 20,000 sales of two payments each and 2,000
-// money documents over 500 parties, then the balance of 50 parties, each timed beside the two
-// whole-store reads it cannot avoid (the floor).
+// money documents over 500 parties, then the balance of 200 parties, each timed beside one bare
+// index read of that party's sales and money documents (the floor).
 import { PosStore } from '../../web/store/pos-store';
 import type { Hazine, Sale } from '../../web/store/document-records';
 import type { Customer, CustomerMande } from '../../web/store/reference-records';
@@ -87,24 +87,36 @@ async function seed(name: string, sales: number, docs: number): Promise<void> {
   db.close();
 }
 
+/** The floor: the party's sales and money documents by its id, in one native transaction. */
+async function bareRead(db: IDBDatabase, id: string): Promise<number> {
+  const tx = db.transaction(['sale', 'hazine'], 'readonly');
+  const [sales, docs] = await Promise.all([
+    request(tx.objectStore('sale').index('customerId').getAll(id)),
+    request(tx.objectStore('hazine').index('customerId').getAll(id)),
+  ]);
+  return sales.length + docs.length;
+}
+
 export async function run(sales: number, docs: number, parties: number) {
   const name = `bench-mande-${Math.random()}`;
   const store = new PosStore(name);
   await store.init();
   await seed(name, sales, docs);
   if ((await store.allSales()).length !== sales) throw new Error('the sales were not stored');
+  const db = await request(indexedDB.open(name));
 
   // One warm-up of each, then the two alternate so that neither always runs on a warmer engine.
   await computeMande(store, 'c1', null);
-  await Promise.all([store.allSales(), store.allHazine()]);
+  await bareRead(db, 'c1');
   const compute: number[] = [];
   const floor: number[] = [];
   let check = 0;
+  let read = 0;
   for (let p = 0; p < parties; p++) {
     const id = `c${(p * 37) % 500}`;
     const timeFloor = async () => {
       const start = performance.now();
-      await Promise.all([store.allSales(), store.allHazine()]);
+      read += await bareRead(db, id);
       floor.push(performance.now() - start);
     };
     if (p % 2 === 0) await timeFloor();
@@ -114,9 +126,10 @@ export async function run(sales: number, docs: number, parties: number) {
     check += balance!.mande;
     if (p % 2 === 1) await timeFloor();
   }
+  db.close();
   store.close();
   await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
-  return { sales, docs, parties, compute, floor, check };
+  return { sales, docs, parties, compute, floor, check, perParty: read / parties };
 }
 
 (globalThis as unknown as { benchRun: typeof run }).benchRun = run;

@@ -34,6 +34,13 @@ function serverIdKeys(id: ServerId): (string | number)[] {
   return /^-?[1-9][0-9]*$|^0$/.test(text) && Number.isSafeInteger(n) ? [text, n] : [text];
 }
 
+/** The records of several reads, each once, lowest id first. */
+function onceEach<T extends { id?: number }>(lists: T[][]): T[] {
+  const found = new Map<number, T>();
+  for (const doc of lists.flat()) found.set(doc.id!, doc);
+  return [...found.values()].sort((a, b) => a.id! - b.id!);
+}
+
 export class DocumentStore extends OutboxStore {
   // Reads
 
@@ -76,12 +83,24 @@ export class DocumentStore extends OutboxStore {
       .filter((sale) => sale.noe === 'bargasht')
       .toArray();
   }
-  /** The sales and money documents that name the party, through the party indexes; lowest id first. */
-  salesOfParty(party: PartyRef): Promise<Sale[]> {
-    return this.documentsOfParty(this.db.sale, party);
-  }
-  hazineOfParty(party: PartyRef): Promise<Hazine[]> {
-    return this.documentsOfParty(this.db.hazine, party);
+  /**
+   * The sales and money documents that name the party, through the party indexes, each once and
+   * lowest id first. One exact read per key, all in one transaction: far quicker than a read of
+   * several keys at once, which steps a cursor from key to key.
+   */
+  async documentsOfParty(party: PartyRef): Promise<{ sales: Sale[]; hazine: Hazine[] }> {
+    const ids = party.customerId === null || party.customerId === '' ? [] : serverIdKeys(party.customerId);
+    const uuids = [...new Set(party.clientUuids.filter((uuid) => uuid !== ''))];
+    if (ids.length === 0 && uuids.length === 0) return { sales: [], hazine: [] };
+    const naming = <T extends { id?: number }>(table: Table<T, number>): Promise<T[]> =>
+      Promise.all([
+        ...ids.map((id) => table.where('customerId').equals(id).toArray()),
+        ...uuids.map((uuid) => table.where('customerClientUuid').equals(uuid).toArray()),
+      ]).then((lists) => onceEach(lists));
+    const [sales, hazine] = await this.db.transaction('r', this.db.sale, this.db.hazine, () =>
+      Promise.all([naming(this.db.sale), naming(this.db.hazine)]),
+    );
+    return { sales, hazine };
   }
   /** Sales whose `tarikh` lies in [from, to), through the `tarikh` index; earliest first. */
   salesBetween(from: IsoTime, to: IsoTime): Promise<Sale[]> {
@@ -148,19 +167,6 @@ export class DocumentStore extends OutboxStore {
   async getOpenShiftForKarbar(karbarId: string | null | undefined): Promise<Shift | undefined> {
     if (!karbarId) return undefined;
     return this.firstBy(this.db.shift, 'karbarId', karbarId, (shift) => shift.closedAt == null);
-  }
-
-  /** Those naming the party's server id, and those naming one of its `clientUuid`s, once each. */
-  private async documentsOfParty<T extends { id?: number }>(table: Table<T, number>, party: PartyRef): Promise<T[]> {
-    const ids = party.customerId === null || party.customerId === '' ? [] : serverIdKeys(party.customerId);
-    const uuids = party.clientUuids.filter((uuid) => uuid !== '');
-    const [byId, byUuid] = await Promise.all([
-      ids.length > 0 ? table.where('customerId').anyOf(ids).toArray() : [],
-      uuids.length > 0 ? table.where('customerClientUuid').anyOf(uuids).toArray() : [],
-    ]);
-    const found = new Map<number, T>();
-    for (const doc of [...byId, ...byUuid]) found.set(doc.id!, doc);
-    return [...found.values()].sort((a, b) => a.id! - b.id!);
   }
 
   // Plain document writes

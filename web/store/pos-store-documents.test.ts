@@ -35,14 +35,14 @@ describe('PosStore document reads and writes', () => {
     await add({ clientUuid: 'other', customerId: '120', customerClientUuid: 'u120' });
     await add({ clientUuid: 'none' });
     const party = { customerId: '12', clientUuids: ['u12'] };
-    expect((await store.salesOfParty(party)).map((s) => s.clientUuid)).toEqual(['byId', 'byNumber', 'byBoth', 'byUuid']);
-    expect((await store.salesOfParty({ customerId: null, clientUuids: ['u12', ''] })).map((s) => s.clientUuid)).toEqual(['byBoth', 'byUuid']);
-    expect(await store.salesOfParty({ customerId: '', clientUuids: [] })).toEqual([]);
+    expect((await store.documentsOfParty(party)).sales.map((s) => s.clientUuid)).toEqual(['byId', 'byNumber', 'byBoth', 'byUuid']);
+    expect((await store.documentsOfParty({ customerId: null, clientUuids: ['u12', ''] })).sales.map((s) => s.clientUuid)).toEqual(['byBoth', 'byUuid']);
+    expect(await store.documentsOfParty({ customerId: '', clientUuids: [] })).toEqual({ sales: [], hazine: [] });
 
     await store.saveHazine(makeHazine({ clientUuid: 'h1', customerId: '12' }));
     await store.saveHazine(makeHazine({ clientUuid: 'h2', customerClientUuid: 'u12' }));
     await store.saveHazine(makeHazine({ clientUuid: 'h3', customerId: '13' }));
-    expect((await store.hazineOfParty(party)).map((h) => h.clientUuid)).toEqual(['h1', 'h2']);
+    expect((await store.documentsOfParty(party)).hazine.map((h) => h.clientUuid)).toEqual(['h1', 'h2']);
   });
 
   it('returnsOfSale gives the returns that name the sale, and no other document', async () => {

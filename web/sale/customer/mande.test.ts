@@ -83,6 +83,8 @@ describe('computeMande', () => {
     await addSale(store, { customerClientUuid: 'local-1', pardakhtList: [nasie('40')] });
     await addHazine(store, { customerClientUuid: 'local-1', type: 'pardakht', mablagh: '7' });
     await addSale(store, { customerClientUuid: 'typed-uuid', pardakhtList: [nasie('3')] });
+    // The party's server id is not its clientUuid, so a document naming that as one is not its own.
+    await addSale(store, { customerClientUuid: '900', pardakhtList: [nasie('10000')] });
 
     expect(await computeMande(store, '900', null)).toEqual({ mande: 647, asOf: CUT, saghf: 1000, overLimit: false });
     expect((await computeMande(store, '900', 'typed-uuid'))!.mande).toBe(650);
