@@ -18,11 +18,9 @@ function firstByKey<K>(list: readonly Kala[], keysOf: (kala: Kala) => readonly K
 }
 
 /**
- * A scanned code's item: the page's catalogue by barcode, then by item code, answered from memory.
- * The store finds a barcode only by reading every item, which at tens of thousands of items takes
- * longer than a scanner waits between two codes, and a typed item code used to pay that first. A
- * code the catalogue does not know still goes to the store, so an item pulled since the page opened
- * is found.
+ * A scanned code's item: the page's catalogue by barcode, then by item code, answered from memory
+ * without a round to the database for the codes a cashier scans all day. A code the catalogue does
+ * not know still goes to the store's indexes, so an item pulled since the page opened is found.
  */
 export class CatalogueCodes {
   private maps: CodeMaps | null = null;
