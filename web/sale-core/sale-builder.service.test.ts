@@ -9,6 +9,7 @@ import {
   EDIT_NO_VOID,
   EDIT_ONLY_SALES,
   NO_OPERATOR_MESSAGE,
+  SETTLE_NEEDS_OPEN_SHIFT,
 } from './sale-builder.service';
 import { SaleNumberingService, formatShomareDastgah } from './sale-numbering.service';
 import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
@@ -203,6 +204,7 @@ describe('SaleBuilderService', () => {
     expect([final.shomareGhabzDastgah, provisional.shomareGhabzDastgah, back.shomareGhabzDastgah]).toEqual(['D1-1', undefined, undefined]);
     expect((await bed.store.listOutbox())[0].payload['shomareGhabzDastgah']).toBe('D1-1');
 
+    bed.fakes.shift.set(makeShift({ clientUuid: 'shift-1' }));
     const settled = await bed.builder.editSale(provisional, cart, [cash('1000')], 'ghatei');
     expect(settled.shomareGhabzDastgah).toBe('D1-2');
     expect(await bed.store.getSale(provisional.id)).toMatchObject({ vaziat: 'ghatei', shomareGhabzDastgah: 'D1-2' });
@@ -217,6 +219,56 @@ describe('SaleBuilderService', () => {
       expect(bed.builder.slipDastgahCode('forosh', 'ghatei')).toBeUndefined();
       expect((await bed.builder.finalizeSale(cart, [cash('1000')])).shomareGhabzDastgah).toBeUndefined();
     }
+  });
+
+  describe('settling a provisional sale', () => {
+    const cart = () => cartOf([line('1', '1000')]);
+    /** A provisional sale recorded in yesterday's shift, which has been closed since. */
+    async function fromClosedShift() {
+      const yesterday = makeShift({ clientUuid: 'shift-yesterday', karbarId: 'k1' });
+      yesterday.id = await bed.store.saveShift(yesterday);
+      bed.fakes.shift.set(yesterday);
+      const sale = await bed.builder.finalizeSale(cart(), [], { noe: 'forosh', vaziat: 'movaghat' });
+      await bed.store.updateShift(yesterday.id, { closedAt: '2026-01-01T20:00:00.000Z', mablaghShomaresh: '0' });
+      bed.fakes.shift.set(null);
+      return sale;
+    }
+    const stored = async (id: number | undefined) => [
+      (await bed.store.getSale(id))?.shiftClientUuid,
+      (await bed.store.listOutbox())[0].payload['shiftClientUuid'],
+    ];
+
+    it("goes into the operator's open shift when its own has closed, so today's cash is counted today", async () => {
+      await start();
+      const sale = await fromClosedShift();
+      const today = makeShift({ clientUuid: 'shift-today', karbarId: 'k1' });
+      today.id = await bed.store.saveShift(today);
+      bed.fakes.shift.set(today);
+      const settled = await bed.builder.editSale(sale, cart(), [cash('1000')], 'ghatei');
+      expect(settled.shiftClientUuid).toBe('shift-today');
+      expect(await stored(sale.id)).toEqual(['shift-today', 'shift-today']);
+    });
+
+    it('is refused without an open shift, and changes nothing', async () => {
+      await start();
+      const sale = await fromClosedShift();
+      await expect(bed.builder.editSale(sale, cart(), [cash('1000')], 'ghatei')).rejects.toThrowError(SETTLE_NEEDS_OPEN_SHIFT);
+      expect(await bed.store.getSale(sale.id)).toEqual(sale);
+      // Edited but still provisional, it takes no money and stays where it was.
+      const edited = await bed.builder.editSale(sale, cartOf([line('2', '1000')]), [], 'movaghat');
+      expect(await stored(edited.id)).toEqual(['shift-yesterday', 'shift-yesterday']);
+    });
+
+    it('stays in its own shift while that is open', async () => {
+      await start();
+      const own = makeShift({ clientUuid: 'shift-own', karbarId: 'k2' });
+      own.id = await bed.store.saveShift(own);
+      bed.fakes.shift.set(own);
+      const sale = await bed.builder.finalizeSale(cart(), [], { noe: 'forosh', vaziat: 'movaghat' });
+      bed.fakes.shift.set(makeShift({ clientUuid: 'shift-mine', karbarId: 'k1' }));
+      const settled = await bed.builder.editSale(sale, cart(), [cash('1000')], 'ghatei');
+      expect(settled.shiftClientUuid).toBe('shift-own');
+    });
   });
 
   it('refuses to edit or delete what is not a provisional sale', async () => {

@@ -41,6 +41,7 @@ export const EDIT_ONLY_SALES = 'فقط فاکتور فروش ویرایش میش
 export const EDIT_NOT_FINAL = 'فاکتور قطعی ویرایش نمیشود؛ برای اصلاح، ابطال با دلیل یا برگشت بزنید.';
 export const EDIT_NO_VOID = 'فاکتور از این مسیر باطل نمیشود.';
 export const DELETE_ONLY_MOVAGHAT = 'فقط فاکتور موقت حذف میشود.';
+export const SETTLE_NEEDS_OPEN_SHIFT = 'برای تسویهٔ این فاکتور ابتدا شیفت را باز کنید.';
 const EDIT_ACTION = 'ویرایش فاکتور';
 const DELETE_ACTION = 'حذف فاکتور';
 
@@ -164,6 +165,7 @@ export class SaleBuilderService {
       syncStatus: 'pending',
       serverMessage: null,
     };
+    if (vaziat === 'ghatei') record.shiftClientUuid = await this.settleShiftOf(sale);
     let payload = toFaktorPayload(record);
     const slipCode = this.slipDastgahCode('forosh', vaziat);
 
@@ -196,6 +198,21 @@ export class SaleBuilderService {
       ),
     );
     return record;
+  }
+
+  /**
+   * The shift a provisional sale is settled into, the one whose drawer takes its money: its own
+   * while that is open, else the signed-in operator's open shift, so a closed shift's figures
+   * never change. Fails with a Persian sentence when neither is open.
+   */
+  async settleShiftOf(sale: Sale): Promise<string> {
+    const own = sale.shiftClientUuid ? await this.store.getShiftByClientUuid(sale.shiftClientUuid) : undefined;
+    if (own && own.closedAt == null) return own.clientUuid;
+    // The shift service may not have read the operator's shift yet; the store knows.
+    const open =
+      this.shifts.currentShift() ?? (await this.store.getOpenShiftForKarbar(this.access.currentKarbarId() ?? null));
+    if (!open) throw new Error(SETTLE_NEEDS_OPEN_SHIFT);
+    return open.clientUuid;
   }
 
   /** Deletes a provisional sale: locally with its unsent row, or on the server once it has it. */

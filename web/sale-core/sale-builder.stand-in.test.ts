@@ -7,6 +7,7 @@ import { StandIn, startStandIn } from '../../tools/stand-in/server';
 import { ShiftService } from '../shift';
 import { PushBody } from '../sync';
 import { Sale } from '../store';
+import { makeShift } from '../store/testing/fixtures';
 import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
 
 const OFFLINE_EDIT = 'این فاکتور به سرور رفته است؛ برای ویرایش فاکتور اتصال به سرور لازم است.';
@@ -95,10 +96,17 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     const sale = await send(await provisional());
     expect(sale.shomareGhabzDastgah).toBeUndefined();
 
+    // The money it takes lands in the shift open now.
+    bed.fakes.shift.set(makeShift({ clientUuid: 'shift-now' }));
     const settled = await bed.builder.editSale(sale, bread('2'), [cash('160000')], 'ghatei');
     const [put] = serverCalls();
     expect(put).toMatchObject({ method: 'PUT', path: `faktor/${sale.clientUuid}` });
-    expect(put.body).toMatchObject({ vaziat: 'ghatei', shomareGhabzDastgah: 'P2-1', pardakhtList: [{ noe: 'naghd', mablagh: '160000' }] });
+    expect(put.body).toMatchObject({
+      vaziat: 'ghatei',
+      shomareGhabzDastgah: 'P2-1',
+      shiftClientUuid: 'shift-now',
+      pardakhtList: [{ noe: 'naghd', mablagh: '160000' }],
+    });
     expect(settled).toMatchObject({ vaziat: 'ghatei', syncStatus: 'sent', serverId: sale.serverId, shomareGhabzDastgah: 'P2-1', mojodiManfi: false });
     expect(await bed.store.getSale(sale.id)).toEqual(settled);
     // The server had it already: its sent row stays as it was.
