@@ -20,7 +20,6 @@ import {
   NO_CARD_REFUND,
   refundAmount,
   refundPayment,
-  returnsOf,
   type RefundMethod,
   type ReturnPick,
   type ReturnRow,
@@ -40,7 +39,8 @@ export const GENERAL_CUSTOMER = 'مشتری عمومی';
 export interface SaleDetailDeps {
   getSale(id: number): Promise<Sale | undefined>;
   allKala(): Promise<Kala[]>;
-  allSales(): Promise<Sale[]>;
+  /** The returns of the sale with this `clientUuid`. */
+  returnsOfSale(clientUuid: string): Promise<Sale[]>;
   allRaveshPardakht(): Promise<RaveshPardakht[]>;
   deleteMovaghat(sale: Sale): Promise<void>;
   finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
@@ -95,7 +95,8 @@ export class SaleDetailModel {
   readonly refundMethod = signal<RefundMethod>('naghd');
 
   private readonly kala = signal<ReadonlyMap<string, Kala>>(new Map());
-  private sales: Sale[] = [];
+  /** The sale's returns as last read; what is left to return is worked out from them. */
+  private returns: Sale[] = [];
   private loadSeq = 0;
 
   readonly lineCount = computed(() => this.sale()?.kalaList?.length ?? 0);
@@ -104,7 +105,7 @@ export class SaleDetailModel {
 
   constructor(private readonly deps: SaleDetailDeps) {}
 
-  /** Reads the sale of the route's id with the catalogue and every sale; an id that is not a number shows nothing. */
+  /** Reads the sale of the route's id with the catalogue and its returns; an id that is not a number shows nothing. */
   async load(param: string | null | undefined): Promise<void> {
     const seq = ++this.loadSeq;
     const id = saleIdOf(param);
@@ -112,14 +113,19 @@ export class SaleDetailModel {
       this.show(null, [], []);
       return;
     }
-    const [sale, kala, sales] = await Promise.all([this.deps.getSale(id), this.deps.allKala(), this.deps.allSales()]);
-    if (seq === this.loadSeq) this.show(sale ?? null, kala, sales);
+    const reading = this.deps.getSale(id);
+    const [sale, kala, returns] = await Promise.all([
+      reading,
+      this.deps.allKala(),
+      reading.then((found) => (found ? this.deps.returnsOfSale(found.clientUuid) : [])),
+    ]);
+    if (seq === this.loadSeq) this.show(sale ?? null, kala, returns);
   }
 
-  private show(sale: Sale | null, kala: readonly Kala[], sales: Sale[]): void {
-    this.sales = sales;
+  private show(sale: Sale | null, kala: readonly Kala[], returns: Sale[]): void {
+    this.returns = returns;
     this.kala.set(new Map(kala.map((k) => [k.id, k])));
-    this.hasReturns.set(sale !== null && returnsOf(sale, sales).length > 0);
+    this.hasReturns.set(sale !== null && returns.length > 0);
     this.sale.set(sale);
   }
 
@@ -229,8 +235,8 @@ export class SaleDetailModel {
   async startReturn(): Promise<void> {
     const sale = this.sale();
     if (!sale) return;
-    this.sales = await this.deps.allSales();
-    this.returnRows.set(buildReturnRows(sale, this.sales, (id) => this.kalaName(id)));
+    this.returns = await this.deps.returnsOfSale(sale.clientUuid);
+    this.returnRows.set(buildReturnRows(sale, this.returns, (id) => this.kalaName(id)));
     this.returnError.set('');
     this.returning.set(true);
   }
@@ -277,7 +283,7 @@ export class SaleDetailModel {
   /** True once the return is stored; otherwise `returnError` says why not. */
   private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<boolean> {
     try {
-      const cart = buildReturnCart(sale, this.sales, picks);
+      const cart = buildReturnCart(sale, this.returns, picks);
       const amount = refundAmount(cart, this.deps.dastgah());
       const sources = {
         posDevices: this.deps.posDevices(),

@@ -237,7 +237,7 @@ export class SaleDetailPage {
   protected readonly model = new SaleDetailModel({
     getSale: (id) => this.store.getSale(id),
     allKala: () => this.store.allKala(),
-    allSales: () => this.store.allSales(),
+    returnsOfSale: (clientUuid) => this.store.returnsOfSale(clientUuid),
     allRaveshPardakht: () => this.store.allRaveshPardakht(),
     deleteMovaghat: (sale) => this.builder.deleteMovaghat(sale),
     finalizeSale: (cart, payments, options) => this.builder.finalizeSale(cart, payments, options),

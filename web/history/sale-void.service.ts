@@ -3,7 +3,6 @@ import { Injectable, inject } from '@angular/core';
 import { ManagerApprovalService, OperatorSessionService } from '../access';
 import { POS_STORE, uuid7, type Sale } from '../store';
 import { AuditService, OutboxService, newOutboxRow, toEbtalPayload } from '../sync';
-import { returnsOf } from './partial-return';
 
 export const VOID_ONLY_SALES = 'فقط فاکتور فروش ابطال میشود.';
 export const VOID_NOT_MOVAGHAT = 'فاکتور موقت ابطال نمیشود؛ حذف کنید.';
@@ -40,7 +39,7 @@ export class SaleVoidService {
     if (vaziat === 'movaghat') return refuse(VOID_NOT_MOVAGHAT);
     if (vaziat === 'batel') return refuse(VOID_ALREADY);
     if (sale.syncStatus === 'dropped') return refuse(VOID_DROPPED);
-    if (returnsOf(sale, await this.store.allSales()).length > 0) return refuse(VOID_HAS_RETURNS);
+    if ((await this.store.returnsOfSale(sale.clientUuid)).length > 0) return refuse(VOID_HAS_RETURNS);
     if (sale.shiftClientUuid) {
       const shift = await this.store.getShiftByClientUuid(sale.shiftClientUuid);
       if (shift && shift.closedAt != null) return refuse(VOID_SHIFT_CLOSED);
