@@ -1,11 +1,13 @@
 // Runs inside headless Chromium: a store of 20,000 sales, the sales route opened again and again
-// until its first rows are laid out, each beside a bare read of every sale (the floor), then
-// keystrokes in the search box timed until the filtered list is laid out.
+// until its first rows are laid out and until every sale is read, each beside a bare read of the
+// newest rows and one of every sale (the floors), then keystrokes in the search box timed until the
+// filtered list is laid out.
 import '@angular/compiler';
 import { ApplicationRef, Component, provideZonelessChangeDetection } from '@angular/core';
 import { createApplication } from '@angular/platform-browser';
 import { Router, RouterOutlet, provideRouter } from '@angular/router';
 
+import { FIRST_ROWS } from '../../web/history/sales-list-model';
 import { SalesListPage } from '../../web/history/sales-list-page';
 import type { Sale } from '../../web/store/document-records';
 import { POS_STORE, PosStore } from '../../web/store';
@@ -70,6 +72,19 @@ function until(check: () => boolean): Promise<void> {
   });
 }
 
+/** The floor of the first rows: the newest sales by the `tarikh` index, in one native cursor walk. */
+function bareNewest(db: IDBDatabase, limit: number): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const cursor = db.transaction('sale', 'readonly').objectStore('sale').index('tarikh').openCursor(null, 'prev');
+    let read = 0;
+    cursor.onsuccess = () => {
+      if (cursor.result && ++read < limit) cursor.result.continue();
+      else resolve(read);
+    };
+    cursor.onerror = () => reject(cursor.error);
+  });
+}
+
 export async function run(count: number, opens: number, keystrokes: string[], passes: number) {
   // The shell gives the list the rest of the window; here a fixed height stands in for it.
   const style = document.createElement('style');
@@ -98,26 +113,38 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
   const appRef = app.injector.get(ApplicationRef);
   const rows = () => document.querySelectorAll('app-sales-list-page button.row');
 
+  const db = await request(indexedDB.open(name));
+  const heading = () => document.querySelector('app-sales-list-page .heading-metric strong')?.textContent ?? '';
   // One warm-up of each, then they alternate so that neither always runs on a warmer engine.
   await store.allSales();
+  await bareNewest(db, FIRST_ROWS);
   const open: number[] = [];
+  const all: number[] = [];
   const floor: number[] = [];
+  const floorAll: number[] = [];
   for (let i = 0; i <= opens; i++) {
     await router.navigateByUrl('/elsewhere');
     await until(() => rows().length === 0);
-    const timeFloor = async () => {
-      const start = performance.now();
-      await store.allSales();
+    const timeFloors = async () => {
+      let start = performance.now();
+      await bareNewest(db, FIRST_ROWS);
       if (i > 0) floor.push(performance.now() - start);
+      start = performance.now();
+      await store.allSales();
+      if (i > 0) floorAll.push(performance.now() - start);
     };
-    if (i % 2 === 0) await timeFloor();
+    if (i % 2 === 0) await timeFloors();
     const start = performance.now();
     await router.navigateByUrl('/sales');
     await until(() => rows().length > 0);
     void document.body.offsetHeight;
     if (i > 0) open.push(performance.now() - start);
-    if (i % 2 === 1) await timeFloor();
+    await until(() => heading() !== '…' && heading() !== '');
+    void document.body.offsetHeight;
+    if (i > 0) all.push(performance.now() - start);
+    if (i % 2 === 1) await timeFloors();
   }
+  db.close();
 
   const search = document.querySelector<HTMLInputElement>('app-sales-list-page input[name=q]')!;
   const type: number[] = [];
@@ -131,12 +158,12 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
       shown += rows().length;
     }
   }
-  const heading = document.querySelector('app-sales-list-page .heading-metric strong')?.textContent;
+  const lastHeading = heading();
 
   app.destroy();
   store.close();
   await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
-  return { count, open, floor, type, shown, heading };
+  return { count, firstRows: FIRST_ROWS, open, all, floor, floorAll, type, shown, heading: lastHeading };
 }
 
 (globalThis as unknown as { benchRun: typeof run }).benchRun = run;

@@ -1,5 +1,7 @@
-// Prints the time from the sales route to its first rows beside a bare read of every sale in the
-// same run, and the time from a keystroke in the search box to the filtered list laid out.
+// Prints the time from the sales route to its first rows beside a bare read of the newest rows, and
+// until every sale is read beside a bare read of all, in the same run; and the time from a
+// keystroke in the search box to the filtered list laid out. Fails when the first rows take more
+// than 200 ms at the median.
 import { loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -38,13 +40,14 @@ const at = (values, q) => {
 };
 const figures = (values) => `median ${at(values, 0.5).toFixed(1)} ms, p95 ${at(values, 0.95).toFixed(1)} ms`;
 const openMedian = at(r.open, 0.5);
-const floorMedian = at(r.floor, 0.5);
-const openTarget = 1.5 * floorMedian + 200;
+const openTarget = 200;
 const typeP95 = at(r.type, 0.95);
 console.log(`history bench: ${r.count} sales of 3 lines in headless Chromium IndexedDB; ${r.open.length} opens, ${r.type.length} keystrokes`);
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
-console.log(`  route "sales" to first rows laid out: ${figures(r.open)}`);
-console.log(`  floor (allSales alone): ${figures(r.floor)}`);
-console.log(`  open target <= 1.5 x floor + 200 ms = ${openTarget.toFixed(1)} ms at the median: ${openMedian <= openTarget ? 'met' : 'NOT met'}`);
+console.log(`  route "sales" to first rows laid out: ${figures(r.open)} (target median <= ${openTarget} ms: ${openMedian <= openTarget ? 'met' : 'NOT met'})`);
+console.log(`  floor (a bare read of the newest ${r.firstRows} sales): ${figures(r.floor)}`);
+console.log(`  route "sales" to every sale read and counted: ${figures(r.all)}`);
+console.log(`  floor (allSales alone): ${figures(r.floorAll)}`);
 console.log(`  keystroke to filtered list laid out: ${figures(r.type)} (target p95 <= 30 ms: ${typeP95 <= 30 ? 'met' : 'NOT met'})`);
 console.log(`  rows on screen summed over the keystrokes ${r.shown}; last count shown ${r.heading}`);
+if (openMedian > openTarget) process.exitCode = 1;

@@ -4,6 +4,7 @@ import { Router } from '@angular/router';
 import { untilShown } from '../frame/testing/until-shown';
 import { POS_STORE, type Sale } from '../store';
 import { makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
+import { FIRST_ROWS } from './sales-list-model';
 import { SalesListPage } from './sales-list-page';
 
 describe('SalesListPage', () => {
@@ -71,6 +72,28 @@ describe('SalesListPage', () => {
     search('21');
     await until(() => expect(root.querySelector('.empty')?.textContent).toBe('فروشی یافت نشد'));
     expect([metric(), root.querySelector('label:has(input[name=movaghatOnly])')?.textContent?.trim()]).toEqual(['۰', 'فقط موقت (۲)']);
+  });
+
+  it('shows the newest rows before every sale is read, and its counts and searches once all are', async () => {
+    for (let n = 1; n <= FIRST_ROWS + 5; n++) {
+      const tarikh = new Date(Date.parse('2026-03-01T06:00:00.000Z') + n * 60_000).toISOString();
+      await save(makeSale({ shomareDastgah: `D1-${String(n).padStart(6, '0')}`, tarikh, vaziat: n === 1 ? 'movaghat' : 'ghatei' }));
+    }
+    let readAll!: () => void;
+    const held = new Promise<void>((resolve) => (readAll = resolve));
+    const allSales = store().allSales.bind(store());
+    vi.spyOn(store(), 'allSales').mockImplementation(() => held.then(allSales));
+    const { root, until, rows, search, metric } = await render();
+    const movaghatLabel = () => root.querySelector('label:has(input[name=movaghatOnly])')?.textContent?.trim();
+    await until(() => expect(rows()[0]?.main[0]).toBe('D۱-۰۰۰۰۴۵'));
+    expect([metric(), movaghatLabel()]).toEqual(['…', 'فقط موقت (…)']);
+    // The oldest sale is not read yet: the search says so rather than finding nothing.
+    search('D1-000001');
+    await until(() => expect(root.querySelector('.empty')?.textContent).toBe('در حال خواندن همهٔ فروشها…'));
+
+    readAll();
+    await until(() => expect(rows().map((r) => r.main[0])).toEqual(['D۱-۰۰۰۰۰۱']));
+    expect([metric(), movaghatLabel()]).toEqual(['۱', 'فقط موقت (۱)']);
   });
 
   it('opens the detail of a row and starts a return without invoice on the sale screen', async () => {

@@ -21,7 +21,7 @@ export const SALES_ROW_STEP_PX = 96;
       <app-page-header title="فروشها و مرجوعی" section="سوابق صندوق" icon="receipt"
         description="هر فروش، یک رسید روشن؛ سوابق و وضعیت ارسال را دنبال کنید."
         help="با انتخاب هر فاکتور، ردیفها و رسید آن را ببینید. چاپ مجدد، ویرایش، برگشت جزئی و تسویهٔ فاکتور موقت از جزئیات فروش در دسترس است. وضعیت «در صف» به معنی تأیید سرور نیست.">
-        <div class="heading-metric"><strong>{{ fa(filtered().length) }}</strong><span>فاکتور در این فهرست</span></div>
+        <div class="heading-metric"><strong>{{ model.complete() ? fa(filtered().length) : '…' }}</strong><span>فاکتور در این فهرست</span></div>
       </app-page-header>
 
       <div class="toolbar">
@@ -30,7 +30,7 @@ export const SALES_ROW_STEP_PX = 96;
         <label class="today-toggle"><input type="checkbox" name="todayOnly" [checked]="model.todayOnly()"
                (change)="model.todayOnly.set(checked($event))" /> فقط امروز </label>
         <label><input type="checkbox" name="movaghatOnly" [checked]="model.movaghatOnly()"
-               (change)="model.movaghatOnly.set(checked($event))" /> فقط موقت ({{ fa(model.movaghatCount()) }}) </label>
+               (change)="model.movaghatOnly.set(checked($event))" /> فقط موقت ({{ model.complete() ? fa(model.movaghatCount()) : '…' }}) </label>
         <button type="button" class="pos-btn pos-btn--ghost return-no-invoice" (click)="model.returnWithoutInvoice()"> ↶ برگشت بدون فاکتور </button>
       </div>
 
@@ -39,7 +39,7 @@ export const SALES_ROW_STEP_PX = 96;
         <div class="alert" role="alert">خواندن فروشهای این دستگاه ناموفق بود؛ صفحه را دوباره باز کنید.</div>
       } @else if (model.loaded()) {
         @if (filtered().length === 0) {
-          <p class="empty">فروشی یافت نشد</p>
+          <p class="empty">{{ model.complete() ? 'فروشی یافت نشد' : 'در حال خواندن همهٔ فروشها…' }}</p>
         } @else {
           <cdk-virtual-scroll-viewport class="list-viewport" [itemSize]="rowStep" minBufferPx="400" maxBufferPx="800">
             <button *cdkVirtualFor="let sale of filtered(); trackBy: trackSale" type="button" class="row" (click)="model.open(sale)">
@@ -135,6 +135,7 @@ export class SalesListPage {
   private readonly router = inject(Router);
 
   protected readonly model = new SalesListModel({
+    recentSales: (limit) => this.store.recentSales(limit),
     allSales: () => this.store.allSales(),
     now: () => new Date(),
     navigate: (path, queryParams) => this.router.navigate([path], { queryParams }),
