@@ -183,6 +183,7 @@ describe('sales history', () => {
     await panel.getByRole('button', { name: 'ثبت برگشت' }).click();
     await panel.waitFor({ state: 'detached' });
 
+    assert.match((await d.root.locator('.return-notice').textContent()) ?? '', /ثبت شد · بازپرداخت: ۵۰,۰۰۰ نقد$/);
     assert.equal(await d.action('ابطال فاکتور').isDisabled(), true);
     assert.deepEqual(await d.notes(), ['این فاکتور برگشت دارد و دیگر ابطال نمیشود.']);
     const ret = (await sales(page)).find((s) => s.noe === 'bargasht')!;

@@ -1,8 +1,8 @@
 // The partial return of a final sale: what is left to return of each line, the quantities the
 // operator typed, and the return cart with its refund.
-import { quantityText } from '../sale-core/cart-quantity';
-import { QTY_SCALE, parseMoney, parseQty } from '../sale-core/text';
-import { computeTotals, computeTotalsWithRounding, toTotalsLines } from '../sale-core/totals';
+import { quantityText, readQuantity } from '../sale-core/cart-quantity';
+import { returnShares, type ReturnShares } from '../sale-core/return-totals';
+import { parseQty } from '../sale-core/text';
 import {
   uuid7,
   type CartLine,
@@ -23,6 +23,7 @@ export function quantityMessage(kalaName: string): string {
   return `مقدار برگشت «${kalaName}» باید بین صفر و باقیماندهٔ قابل برگشت باشد.`;
 }
 
+/** How the part of a refund that does not go back to the party's account is paid out. */
 export type RefundMethod = 'naghd' | 'pos';
 
 export interface ReturnRow {
@@ -40,23 +41,9 @@ export interface ReturnPick {
   qty: bigint;
 }
 
-/** What earlier returns took from one line of the sale. */
-interface Returned {
-  qty: bigint;
-  takhfif: bigint;
-}
-
 function qtyOf(text: string | null | undefined): bigint {
   try {
     return parseQty(text);
-  } catch {
-    return 0n;
-  }
-}
-
-function moneyOf(text: string | null | undefined): bigint {
-  try {
-    return parseMoney(text);
   } catch {
     return 0n;
   }
@@ -67,16 +54,13 @@ export function returnsOf(sale: Pick<Sale, 'clientUuid'>, sales: readonly Sale[]
   return sales.filter((s) => s.noe === 'bargasht' && s.aslClientUuid === sale.clientUuid);
 }
 
-/** Per line `clientUuid` of the sale: the quantity and discount its returns already took. */
-function returnedByLine(sale: Sale, sales: readonly Sale[]): Map<string, Returned> {
-  const returned = new Map<string, Returned>();
+/** Per line `clientUuid` of the sale: the quantity its returns already took. */
+function returnedByLine(sale: Sale, sales: readonly Sale[]): Map<string, bigint> {
+  const returned = new Map<string, bigint>();
   for (const doc of returnsOf(sale, sales)) {
     for (const line of doc.kalaList ?? []) {
       if (!line.aslClientUuid) continue;
-      const sum = returned.get(line.aslClientUuid) ?? { qty: 0n, takhfif: 0n };
-      sum.qty += qtyOf(line.teadad);
-      sum.takhfif += moneyOf(line.takhfif);
-      returned.set(line.aslClientUuid, sum);
+      returned.set(line.aslClientUuid, (returned.get(line.aslClientUuid) ?? 0n) + qtyOf(line.teadad));
     }
   }
   return returned;
@@ -86,7 +70,7 @@ function returnedByLine(sale: Sale, sales: readonly Sale[]): Map<string, Returne
 export function buildReturnRows(sale: Sale, sales: readonly Sale[], kalaName: (kalaId: string) => string): ReturnRow[] {
   const returned = returnedByLine(sale, sales);
   return sale.kalaList.map((line) => {
-    const remaining = qtyOf(line.teadad) - (returned.get(line.clientUuid)?.qty ?? 0n);
+    const remaining = qtyOf(line.teadad) - (returned.get(line.clientUuid) ?? 0n);
     return {
       line,
       kalaName: kalaName(line.kalaId),
@@ -102,46 +86,14 @@ export function remainingText(row: Pick<ReturnRow, 'remaining'>): string {
   return quantityText(row.remaining > 0n ? row.remaining : 0n);
 }
 
-const ASCII_QUANTITY = /^(\d+(\.\d{0,3})?|\.\d{1,3})$/;
-
 /**
- * A typed return quantity in ASCII digits with at most three decimals, scaled by 10^6; null for
- * anything else. Persian digits are refused here, unlike on the sale screen.
+ * A typed return quantity scaled by 10^6, read as the sale screen reads quantities (Persian and
+ * Arabic-Indic digits, "٫" as the decimal point); null for anything that is not a number or has
+ * more than the three decimals a stored quantity keeps.
  */
 export function readReturnQty(text: string): bigint | null {
-  const plain = text.trim();
-  if (!ASCII_QUANTITY.test(plain)) return null;
-  return parseQty(plain);
-}
-
-/**
- * The discount a return line carries so that it refunds no more than was paid for it: the line's
- * own discount and its share of the header discount, as the totals engine spreads the stored
- * sale, in proportion to the quantity returned and cut to whole rials. The return that takes the
- * last of a line takes what the earlier returns left of the discount, so all the returns of a
- * line together refund at most what the line was paid.
- */
-function returnDiscounts(sale: Sale, sales: readonly Sale[], picks: readonly ReturnPick[]): bigint[] {
-  let spread: ReturnType<typeof computeTotals>;
-  try {
-    // The tax flag changes no tax base, so the stored sale is spread without it.
-    spread = computeTotals({ lines: toTotalsLines(sale.kalaList), takhfifKol: sale.takhfif || '0', baMaliat: false });
-  } catch {
-    // A stored figure that is not a number; the sale builder refuses such lines anyway.
-    return picks.map(() => 0n);
-  }
-  const returned = returnedByLine(sale, sales);
-  return picks.map(({ row, qty }) => {
-    const index = sale.kalaList.indexOf(row.line);
-    const totals = spread.lineTotals[index];
-    const sold = qtyOf(row.line.teadad);
-    if (!totals || sold <= 0n) return 0n;
-    const discount = BigInt(totals.gross) - BigInt(totals.taxBase);
-    if (discount <= 0n) return 0n;
-    const gross = (qty * moneyOf(row.line.mablaghVahed)) / QTY_SCALE;
-    const share = qty >= row.remaining ? discount - (returned.get(row.line.clientUuid)?.takhfif ?? 0n) : (discount * qty) / sold;
-    return share < 0n ? 0n : share > gross ? gross : share;
-  });
+  const qty = readQuantity(text);
+  return qty === null || qty % 1000n !== 0n ? null : qty;
 }
 
 export type ReturnCheck = { ok: true; picks: ReturnPick[] } | { ok: false; message: string };
@@ -159,10 +111,13 @@ export function checkReturnRows(rows: readonly ReturnRow[]): ReturnCheck {
   return { ok: true, picks };
 }
 
-/** The cart of the return: one line per pick at the sale's price, with the share of the discounts it carries. */
+/**
+ * The cart of the return: one line per pick at the sale's price. Each line carries its share of
+ * the line's discount, and the cart its lines' share of the header discount, as the sale was
+ * recorded; a sale whose figures cannot be read gets none, and the sale builder refuses it.
+ */
 export function buildReturnCart(sale: Sale, sales: readonly Sale[], picks: readonly ReturnPick[]): CartSnapshot {
-  const discounts = returnDiscounts(sale, sales, picks);
-  const lines: CartLine[] = picks.map(({ row, qty }, i) => ({
+  const lines: CartLine[] = picks.map(({ row, qty }) => ({
     clientUuid: uuid7(),
     kalaId: row.line.kalaId,
     kalaName: row.kalaName,
@@ -170,26 +125,41 @@ export function buildReturnCart(sale: Sale, sales: readonly Sale[], picks: reado
     teadad: quantityText(qty),
     mablaghVahed: row.line.mablaghVahed,
     darsadeMaliat: row.line.darsadeMaliat,
-    takhfif: discounts[i].toString(),
+    takhfif: '0',
     aslClientUuid: row.line.clientUuid,
   }));
+  const shares = returnShares({ sale, returns: returnsOf(sale, sales) }, lines, '0');
+  shares?.lines.forEach((share, i) => (lines[i].takhfif = share.discount.toString()));
+  const header = shares?.lines.reduce((t, share) => t + share.header, 0n) ?? 0n;
   return {
     lines,
     customerId: sale.customerId ?? null,
     customerClientUuid: sale.customerClientUuid ?? null,
     customerLabel: RETURN_CUSTOMER_LABEL,
     mizName: sale.mizName ?? null,
-    takhfif: '0',
+    takhfif: header.toString(),
     tozihat: `برگشت جزئی از ${sale.shomareDastgah}`,
   };
 }
 
-/** The payable of the return cart as the sale builder works it out on this device. */
-export function refundAmount(cart: CartSnapshot, device: Pick<Dastgah, 'baMaliat' | 'gerdKardan'> | null | undefined): string {
-  return computeTotalsWithRounding(
-    { lines: toTotalsLines(cart.lines), takhfifKol: cart.takhfif || '0', baMaliat: device?.baMaliat === true },
-    device?.gerdKardan || '0',
-  ).mablaghKol;
+/**
+ * What the return cart refunds, as the sale builder works it out: the sale's figures shared over
+ * its returns and rounded with this device's unit. Null when the sale builder would refuse the cart.
+ */
+export function refundOf(
+  sale: Sale,
+  sales: readonly Sale[],
+  cart: CartSnapshot,
+  device: Pick<Dastgah, 'gerdKardan'> | null | undefined,
+): Pick<ReturnShares, 'refund' | 'toAccount'> | null {
+  return returnShares({ sale, returns: returnsOf(sale, sales) }, cart.lines, device?.gerdKardan || '0');
+}
+
+/** The method the sale was paid by, apart from its party's account: card when most of it came by card. */
+export function saleRefundMethod(sale: Pick<Sale, 'pardakhtList'>): RefundMethod {
+  const paidBy = (noe: string) =>
+    (sale.pardakhtList ?? []).filter((p) => p.noe === noe).reduce((t, p) => t + qtyOf(p.mablagh), 0n);
+  return paidBy('pos') > paidBy('naghd') ? 'pos' : 'naghd';
 }
 
 export interface CardRefundSources {
@@ -220,7 +190,7 @@ export function cardRefundTarget(
   return method ? { posDeviceId: null, raveshPardakhtId: method.id } : null;
 }
 
-/** The one refund row; a cash refund names no card reader. Null when a card refund has nothing to name. */
+/** One refund row; a cash refund names no card reader. Null when a card refund has nothing to name. */
 export function refundPayment(
   method: RefundMethod,
   amount: string,
@@ -230,4 +200,34 @@ export function refundPayment(
   if (method === 'naghd') return { noe: 'naghd', mablagh: amount, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null };
   const target = cardRefundTarget(sale, sources);
   return target ? { noe: 'pos', mablagh: amount, codeRahgiri: null, ...target } : null;
+}
+
+const plainRow = (noe: 'naghd' | 'nasie', amount: bigint): SalePayment => ({
+  noe,
+  mablagh: amount.toString(),
+  posDeviceId: null,
+  codeRahgiri: null,
+  raveshPardakhtId: null,
+});
+
+/**
+ * The refund rows: what goes back to the party's account as a credit row, the rest by the method
+ * picked. A refund of nothing is one cash row of 0, so that the return still states its refund.
+ * Null when a card refund has nothing to name.
+ */
+export function refundPayments(
+  method: RefundMethod,
+  refund: Pick<ReturnShares, 'refund' | 'toAccount'>,
+  sale: Pick<Sale, 'pardakhtList'>,
+  sources: CardRefundSources,
+): SalePayment[] | null {
+  const rows: SalePayment[] = [];
+  if (refund.toAccount > 0n) rows.push(plainRow('nasie', refund.toAccount));
+  const rest = refund.refund - refund.toAccount;
+  if (rest > 0n) {
+    const row = refundPayment(method, rest.toString(), sale, sources);
+    if (!row) return null;
+    rows.push(row);
+  }
+  return rows.length > 0 ? rows : [plainRow('naghd', 0n)];
 }

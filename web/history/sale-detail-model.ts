@@ -1,7 +1,8 @@
 import { computed, signal } from '@angular/core';
 
-import { saleReceiptView, type ReceiptView } from '../print';
+import { paymentLabel, saleReceiptView, type ReceiptView } from '../print';
 import { INVALID_CART, INVALID_PAYMENT, type FinalizeOptions } from '../sale-core';
+import { formatRial } from '../sale-core/text';
 import type {
   CartSnapshot,
   Company,
@@ -18,8 +19,9 @@ import {
   buildReturnRows,
   checkReturnRows,
   NO_CARD_REFUND,
-  refundAmount,
-  refundPayment,
+  refundOf,
+  refundPayments,
+  saleRefundMethod,
   type RefundMethod,
   type ReturnPick,
   type ReturnRow,
@@ -51,6 +53,12 @@ export interface SaleDetailDeps {
   posDevices(): readonly PosDevice[];
   operator(): Karbar | null;
   navigate(path: string, queryParams?: Record<string, string | number>): Promise<unknown>;
+}
+
+/** The notice after a return: its number, and what was refunded by which method. */
+export function refundNotice(shomareDastgah: string, payments: readonly SalePayment[]): string {
+  const refunded = payments.map((p) => `${formatRial(p.mablagh)} ${paymentLabel(p)}`).join(' + ');
+  return `✅ برگشت ${shomareDastgah} ثبت شد · بازپرداخت: ${refunded}`;
 }
 
 /** A failure's own Persian sentence; codes such as "INVALID_CART" and empty texts give the fallback. */
@@ -93,6 +101,8 @@ export class SaleDetailModel {
   readonly returnRows = signal<ReturnRow[]>([]);
   readonly returnError = signal('');
   readonly refundMethod = signal<RefundMethod>('naghd');
+  /** What the last return refunded; it stays until the next void or return starts. */
+  readonly returnNotice = signal('');
 
   private readonly kala = signal<ReadonlyMap<string, Kala>>(new Map());
   /** The sale's returns as last read; what is left to return is worked out from them. */
@@ -200,6 +210,7 @@ export class SaleDetailModel {
   // The void
 
   startVoid(): void {
+    this.returnNotice.set('');
     this.voidError.set('');
     this.voidElat.set('');
     this.voiding.set(true);
@@ -235,8 +246,10 @@ export class SaleDetailModel {
   async startReturn(): Promise<void> {
     const sale = this.sale();
     if (!sale) return;
+    this.returnNotice.set('');
     this.returns = await this.deps.returnsOfSale(sale.clientUuid);
     this.returnRows.set(buildReturnRows(sale, this.returns, (id) => this.kalaName(id)));
+    this.refundMethod.set(saleRefundMethod(sale));
     this.returnError.set('');
     this.returning.set(true);
   }
@@ -258,8 +271,9 @@ export class SaleDetailModel {
   }
 
   /**
-   * Saves the chosen quantities as a return of this sale with one refund. The card refund is
-   * recorded as chosen and never sent to the card reader. A refusal keeps the panel and its rows.
+   * Saves the chosen quantities as a return of this sale with its refund, and says what was
+   * refunded. The card refund is recorded as chosen and never sent to the card reader. A refusal
+   * keeps the panel and its rows.
    */
   async submitReturn(): Promise<void> {
     const sale = this.sale();
@@ -272,33 +286,40 @@ export class SaleDetailModel {
     }
     this.busy.set(true);
     try {
-      if (!(await this.saveReturn(sale, check.picks))) return;
+      const saved = await this.saveReturn(sale, check.picks);
+      if (!saved) return;
       this.returning.set(false);
+      this.returnNotice.set(refundNotice(saved.shomareDastgah, saved.pardakhtList));
       await this.reload();
     } finally {
       this.busy.set(false);
     }
   }
 
-  /** True once the return is stored; otherwise `returnError` says why not. */
-  private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<boolean> {
+  /** The stored return; otherwise `returnError` says why there is none. */
+  private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<Sale | null> {
     try {
+      // The refund is worked out from the returns stored now, as the sale builder checks it.
+      this.returns = await this.deps.returnsOfSale(sale.clientUuid);
       const cart = buildReturnCart(sale, this.returns, picks);
-      const amount = refundAmount(cart, this.deps.dastgah());
+      const refund = refundOf(sale, this.returns, cart, this.deps.dastgah());
+      if (!refund) {
+        this.returnError.set(RETURN_CART_REFUSED);
+        return null;
+      }
       const sources = {
         posDevices: this.deps.posDevices(),
         raveshPardakht: this.refundMethod() === 'pos' ? await this.deps.allRaveshPardakht() : [],
       };
-      const refund = refundPayment(this.refundMethod(), amount, sale, sources);
-      if (!refund) {
+      const payments = refundPayments(this.refundMethod(), refund, sale, sources);
+      if (!payments) {
         this.returnError.set(NO_CARD_REFUND);
-        return false;
+        return null;
       }
-      await this.deps.finalizeSale(cart, [refund], { noe: 'bargasht', aslClientUuid: sale.clientUuid });
-      return true;
+      return await this.deps.finalizeSale(cart, payments, { noe: 'bargasht', aslClientUuid: sale.clientUuid });
     } catch (e) {
       this.returnError.set(returnErrorText(e));
-      return false;
+      return null;
     }
   }
 }

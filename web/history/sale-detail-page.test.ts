@@ -207,13 +207,14 @@ describe('SaleDetailPage', () => {
     pick.checked = true;
     pick.dispatchEvent(new Event('change'));
     await until(() => expect(qty[0].disabled).toBe(false));
-    type(qty[0], '۱');
+    type(qty[0], '۴');
     button('ثبت برگشت').click();
     await until(() => expect(texts('.return-panel .alert')).toEqual(['مقدار برگشت «k1» باید بین صفر و باقیماندهٔ قابل برگشت باشد.']));
-    type(qty[0], '1');
+    type(qty[0], '۱');
     button('ثبت برگشت').click();
 
     await until(() => expect(root.querySelector('.return-panel')).toBeNull());
+    expect(texts('.return-notice')).toEqual(['✅ برگشت D1-000001 ثبت شد · بازپرداخت: ۱,۰۰۰ نقد']);
     const returns = (await store().allSales()).filter((s) => s.noe === 'bargasht');
     expect(returns).toHaveLength(1);
     expect(returns[0]).toMatchObject({ aslClientUuid: sale.clientUuid, mablaghKol: '1000', karbarId: 'k2', tozihat: 'برگشت جزئی از D1-000007' });
@@ -224,6 +225,27 @@ describe('SaleDetailPage', () => {
 
     button('برگشت جزئی').click();
     await until(() => expect(texts('.return-row .remaining')).toEqual(['باقی قابل برگشت: ۲.۰۰۰', 'باقی قابل برگشت: ۱.۰۰۰']));
+    expect(root.querySelector('.return-notice')).toBeNull();
+  });
+
+  it('a sale partly on the party\'s account is refunded there first, and the notice says how', async () => {
+    const cash = { noe: 'naghd' as const, mablagh: '30000', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null };
+    const sale = await saved({
+      customerId: 'c1', kalaList: [line('k1', '1', '60000'), line('k2', '1', '40000')], mablaghKol: '100000',
+      pardakhtList: [cash, { ...cash, noe: 'nasie', mablagh: '70000' }],
+    });
+    const { root, button, until, texts } = await render(String(sale.id));
+    await until(() => expect(button('برگشت جزئی')).toBeDefined());
+    button('برگشت جزئی').click();
+    await until(() => expect(root.querySelector('.return-panel')).not.toBeNull());
+    for (const pick of root.querySelectorAll<HTMLInputElement>('.return-pick input')) {
+      pick.checked = true;
+      pick.dispatchEvent(new Event('change'));
+    }
+    button('ثبت برگشت').click();
+    await until(() => expect(texts('.return-notice')).toEqual(['✅ برگشت D1-000001 ثبت شد · بازپرداخت: ۷۰,۰۰۰ نسیه + ۳۰,۰۰۰ نقد']));
+    const [ret] = (await store().allSales()).filter((s) => s.noe === 'bargasht');
+    expect(ret.pardakhtList.map((p) => [p.noe, p.mablagh])).toEqual([['nasie', '70000'], ['naghd', '30000']]);
   });
 
   it.each<[string, SaleLine, string, string]>([
@@ -246,7 +268,7 @@ describe('SaleDetailPage', () => {
 
   it('a card refund names the device\'s only terminal and is recorded as typed', async () => {
     posDevices.set([{ id: 't1', name: 'کارتخوان ۱' }]);
-    const sale = await saved({ kalaList: [line('k1', '1', '2500')] });
+    const sale = await saved({ kalaList: [line('k1', '1', '2500')], mablaghKol: '2500' });
     const { root, button, until, type } = await render(String(sale.id));
     await until(() => expect(button('برگشت جزئی')).toBeDefined());
     button('برگشت جزئی').click();

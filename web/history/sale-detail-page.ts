@@ -83,6 +83,9 @@ import { SaleVoidService } from './sale-void.service';
               <p class="note muted">این فاکتور از صف ارسال حذف شده و ابطال نمیشود.</p>
             }
           }
+          @if (model.returnNotice()) {
+            <div class="return-notice" role="status">{{ model.returnNotice() }}</div>
+          }
           @if (model.actionError()) {
             <div class="alert action-error" role="alert">{{ model.actionError() }}</div>
           }
@@ -194,6 +197,12 @@ import { SaleVoidService } from './sale-void.service';
       display: flex;
       flex-wrap: wrap;
       gap: 8px;
+    }
+    .return-notice {
+      border-radius: 8px;
+      padding: 10px 12px;
+      background: var(--success-bg);
+      color: var(--success);
     }
     .note {
       margin: 0;

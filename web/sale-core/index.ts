@@ -30,6 +30,7 @@ export {
   netErrorText,
   type FinalizeOptions,
 } from './sale-builder.service';
+export { returnShares, type ReturnLineShare, type ReturnShares, type ReturnedSale } from './return-totals';
 export { FALLBACK_DEVICE_CODE, SaleNumberingService, formatShomareDastgah } from './sale-numbering.service';
 export { INVALID_CART, INVALID_PAYMENT, validateSaleCart, type ValidatedCart } from './sale-validation';
 export type { Sale, SaleLine, SalePayment, SaleNoe, SaleVaziat, PaymentNoe } from '../store';

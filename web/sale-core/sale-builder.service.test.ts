@@ -156,12 +156,18 @@ describe('SaleBuilderService', () => {
     ]);
     expect(bed.fakes.calls).toEqual(['refreshCounts', 'pushOutbox']);
 
-    const refund = await bed.builder.finalizeSale(cartOf([line('1', '2000', { aslClientUuid: sale.kalaList[0].clientUuid })]), [cash('2000')], {
-      noe: 'bargasht',
-      aslClientUuid: sale.clientUuid,
-      taeedKonandeKarbarId: 'm1',
+    // The second line paid 10,000 less its 433 + 1 of the header discount: 9,566, rounded down to 9,000.
+    const back = cartOf([cartLine('302', '1', '10000', { aslClientUuid: sale.kalaList[1].clientUuid })], { takhfif: '434' });
+    const options = { noe: 'bargasht', aslClientUuid: sale.clientUuid, taeedKonandeKarbarId: 'm1' } as const;
+    const refund = await bed.builder.finalizeSale(back, [cash('9000')], options);
+    expect(refund).toMatchObject({
+      shomareDastgah: 'D1-000002', noe: 'bargasht', aslClientUuid: sale.clientUuid, taeedKonandeKarbarId: 'm1',
+      takhfif: '434', mablaghKolBedoneTakhfif: '10000', mablaghKol: '9000',
     });
-    expect(refund).toMatchObject({ shomareDastgah: 'D1-000002', noe: 'bargasht', aslClientUuid: sale.clientUuid, taeedKonandeKarbarId: 'm1' });
+    // The builder reads the sale's returns as stored: the same return again finds nothing left.
+    await expect(bed.builder.finalizeSale(back, [cash('9000')], options)).rejects.toThrowError('INVALID_CART');
+    await expect(bed.builder.finalizeSale(back, [cash('9000')], { ...options, aslClientUuid: 'no-such-sale' })).rejects.toThrowError('INVALID_CART');
+    expect((await bed.store.allSales()).length).toBe(2);
   });
 
   it('a refused or failed recording stores nothing and takes no number', async () => {
@@ -200,7 +206,8 @@ describe('SaleBuilderService', () => {
     const cart = cartOf([line('1', '1000')]);
     const final = await bed.builder.finalizeSale(cart, [cash('1000')]);
     const provisional = await bed.builder.finalizeSale(cart, [], { noe: 'forosh', vaziat: 'movaghat' });
-    const back = await bed.builder.finalizeSale(cart, [cash('1000')], { noe: 'bargasht', aslClientUuid: final.clientUuid });
+    const backCart = cartOf([line('1', '1000', { aslClientUuid: final.kalaList[0].clientUuid })]);
+    const back = await bed.builder.finalizeSale(backCart, [cash('1000')], { noe: 'bargasht', aslClientUuid: final.clientUuid });
     expect([final.shomareGhabzDastgah, provisional.shomareGhabzDastgah, back.shomareGhabzDastgah]).toEqual(['D1-1', undefined, undefined]);
     expect((await bed.store.listOutbox())[0].payload['shomareGhabzDastgah']).toBe('D1-1');
 

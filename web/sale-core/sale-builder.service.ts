@@ -24,8 +24,9 @@ import {
   serverMessageOf,
   toFaktorPayload,
 } from '../sync';
+import type { ReturnedSale } from './return-totals';
 import { SaleNumberingService } from './sale-numbering.service';
-import { ValidatedCart, validateSaleCart } from './sale-validation';
+import { INVALID_CART, ValidatedCart, validateSaleCart } from './sale-validation';
 
 export interface FinalizeOptions {
   noe: SaleNoe;
@@ -94,8 +95,19 @@ export class SaleBuilderService {
   private readonly shifts = inject(ShiftService);
   readonly numbering = inject(SaleNumberingService);
 
-  validateCart(cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): ValidatedCart {
-    return validateSaleCart(cart, payments ?? [], vaziat, this.session.dastgah());
+  validateCart(cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, returned?: ReturnedSale): ValidatedCart {
+    return validateSaleCart(cart, payments ?? [], vaziat, this.session.dastgah(), returned);
+  }
+
+  /**
+   * The sale a return takes back, with the returns already made of it, as stored now; a return
+   * is checked against these rather than against what its caller read earlier.
+   */
+  private async returnedSale(aslClientUuid: string): Promise<ReturnedSale> {
+    const sale = await this.store.getSaleByClientUuid(aslClientUuid);
+    if (!sale) throw new Error(INVALID_CART);
+    const returns = (await this.store.allSales()).filter((s) => s.noe === 'bargasht' && s.aslClientUuid === aslClientUuid);
+    return { sale, returns };
   }
 
   /** The device code for an exit-slip number: only a final sale in the mode of one slip per sale gets one. */
@@ -115,7 +127,8 @@ export class SaleBuilderService {
     options: FinalizeOptions = { noe: 'forosh' },
   ): Promise<Sale> {
     const vaziat = options.vaziat ?? 'ghatei';
-    const validated = this.validateCart(cart, payments, vaziat);
+    const returned = options.noe === 'bargasht' && options.aslClientUuid ? await this.returnedSale(options.aslClientUuid) : undefined;
+    const validated = this.validateCart(cart, payments, vaziat, returned);
     const karbarId = this.access.currentKarbarId();
     if (!karbarId) throw new Error(NO_OPERATOR_MESSAGE);
     const now = nowIso();

@@ -1,4 +1,5 @@
 import type { CartSnapshot, Dastgah, SaleLine, SalePayment, SaleVaziat } from '../store';
+import { returnShares, type ReturnedSale } from './return-totals';
 import { normalizeDigits } from './text/amount-text';
 import { Totals, computeTotalsWithRounding, toTotalsLines } from './totals';
 
@@ -49,21 +50,81 @@ function paymentsValid(cart: CartSnapshot, payments: readonly SalePayment[], mab
   return sum === BigInt(mablaghKol);
 }
 
+function sumOf(values: readonly bigint[]): bigint {
+  return values.reduce((t, v) => t + v, 0n);
+}
+
+/**
+ * The totals of a return of a recorded sale: its lines' shares of the sale's amounts and its
+ * refund. Their `effectiveTakhfifKol` is the return's share of the sale's header discount; the
+ * rounding is not folded into it, as a return's rounding may give back what an earlier return
+ * held back. The cart must carry the shares as its discounts. Also gives what goes back to the
+ * party's account.
+ */
+function returnTotals(
+  cart: CartSnapshot,
+  takhfifKol: string,
+  returned: ReturnedSale,
+  device: Pick<Dastgah, 'gerdKardan'> | null | undefined,
+): { totals: Totals; toAccount: bigint } {
+  const shares = returnShares(returned, cart.lines, device?.gerdKardan || '0');
+  if (!shares) throw new Error(INVALID_CART);
+  const header = sumOf(shares.lines.map((s) => s.header));
+  if (BigInt(takhfifKol) !== header || shares.lines.some((s, i) => BigInt(cart.lines[i].takhfif) !== s.discount)) {
+    throw new Error(INVALID_CART);
+  }
+  const lineTotals = shares.lines.map(({ gross, discount, header: h, tax }) => ({
+    gross: gross.toString(),
+    net: (gross - discount).toString(),
+    taxBase: (gross - discount - h).toString(),
+    tax: tax.toString(),
+    total: (gross - discount - h + tax).toString(),
+  }));
+  const natural = sumOf(shares.lines.map((s) => s.gross - s.discount - s.header + s.tax));
+  return {
+    totals: {
+      lineTotals,
+      mablaghKolBedoneTakhfif: sumOf(shares.lines.map((s) => s.gross)).toString(),
+      maliat: sumOf(shares.lines.map((s) => s.tax)).toString(),
+      mablaghKol: shares.refund.toString(),
+      headerTakhfifValid: true,
+      roundingAmount: (natural - shares.refund).toString(),
+      effectiveTakhfifKol: header.toString(),
+    },
+    toAccount: shares.toAccount,
+  };
+}
+
+function accountPart(payments: readonly SalePayment[]): bigint {
+  return sumOf(payments.filter((p) => p.noe === 'nasie').map((p) => BigInt(p.mablagh)));
+}
+
 /**
  * Checks a cart and its payments against freshly computed totals; gives the totals and the
- * sale's lines, or fails with "INVALID_CART" or "INVALID_PAYMENT".
+ * sale's lines, or fails with "INVALID_CART" or "INVALID_PAYMENT". A return of a recorded sale
+ * (`returned`) is checked against that sale instead: its lines must take back what remains of
+ * the sale's lines, at the sale's figures, and its refund must be its share of what was paid,
+ * to the party's account first.
  */
 export function validateSaleCart(
   cart: CartSnapshot,
   payments: readonly SalePayment[],
   vaziat: SaleVaziat,
   device: Pick<Dastgah, 'baMaliat' | 'gerdKardan'> | null | undefined,
+  returned?: ReturnedSale,
 ): ValidatedCart {
   if (!linesValid(cart)) throw new Error(INVALID_CART);
   // The header discount as typed may carry Persian digits and blanks; anything but whole digits
   // (a sign, a fraction) would be read differently by the totals and the stored sale.
   const takhfifKol = normalizeDigits(cart.takhfif ?? '').trim() || '0';
   if (!isDigits(takhfifKol)) throw new Error(INVALID_CART);
+  if (returned) {
+    const { totals, toAccount } = returnTotals(cart, takhfifKol, returned, device);
+    if (vaziat === 'movaghat' || !paymentsValid(cart, payments, totals.mablaghKol) || accountPart(payments) !== toAccount) {
+      throw new Error(INVALID_PAYMENT);
+    }
+    return { totals, lines: saleLines(cart) };
+  }
   let totals: Totals;
   try {
     totals = computeTotalsWithRounding(
@@ -78,7 +139,11 @@ export function validateSaleCart(
   if (vaziat === 'movaghat' ? payments.length > 0 : !paymentsValid(cart, payments, totals.mablaghKol)) {
     throw new Error(INVALID_PAYMENT);
   }
-  const lines = cart.lines.map(({ clientUuid, kalaId, teadad, mablaghVahed, takhfif, darsadeMaliat, aslClientUuid }) => ({
+  return { totals, lines: saleLines(cart) };
+}
+
+function saleLines(cart: CartSnapshot): SaleLine[] {
+  return cart.lines.map(({ clientUuid, kalaId, teadad, mablaghVahed, takhfif, darsadeMaliat, aslClientUuid }) => ({
     clientUuid,
     kalaId,
     teadad,
@@ -87,5 +152,4 @@ export function validateSaleCart(
     darsadeMaliat,
     aslClientUuid: aslClientUuid ?? null,
   }));
-  return { totals, lines };
 }

@@ -145,7 +145,7 @@ export function computeTotals(input: TotalsInput): UnroundedTotals {
 }
 
 /** The rounding unit as a whole number above 0, or null when the device does not round. */
-function roundingUnitOf(unit: AmountText): bigint | null {
+export function roundingUnitOf(unit: AmountText): bigint | null {
   const text = (unit ?? '').trim();
   if (!/^\d+(\.0*)?$/.test(text)) return null;
   const value = parseMoney(text);
