@@ -1,8 +1,8 @@
 // The partial return of a final sale: what is left to return of each line, the quantities the
 // operator typed, and the return cart with its refund.
-import { quantityText, readQuantity } from '../sale-core/cart-quantity';
+import { quantityText } from '../sale-core/cart-quantity';
 import { returnShares, type ReturnShares } from '../sale-core/return-totals';
-import { parseQty } from '../sale-core/text';
+import { parseQty, readTypedQuantity } from '../sale-core/text';
 import {
   uuid7,
   type CartLine,
@@ -86,25 +86,19 @@ export function remainingText(row: Pick<ReturnRow, 'remaining'>): string {
   return quantityText(row.remaining > 0n ? row.remaining : 0n);
 }
 
-/**
- * A typed return quantity scaled by 10^6, read as the sale screen reads quantities (Persian and
- * Arabic-Indic digits, "٫" as the decimal point); null for anything that is not a number or has
- * more than the three decimals a stored quantity keeps.
- */
-export function readReturnQty(text: string): bigint | null {
-  const qty = readQuantity(text);
-  return qty === null || qty % 1000n !== 0n ? null : qty;
-}
-
 export type ReturnCheck = { ok: true; picks: ReturnPick[] } | { ok: false; message: string };
 
-/** The selected rows with their quantities, or the first row's message. */
+/**
+ * The selected rows with their quantities, or the first row's message. Quantities are read as
+ * they are typed everywhere (Persian and Arabic-Indic digits, "٫" as the decimal point), with at
+ * most the three decimals a stored quantity keeps.
+ */
 export function checkReturnRows(rows: readonly ReturnRow[]): ReturnCheck {
   const selected = rows.filter((row) => row.selected);
   if (selected.length === 0) return { ok: false, message: NO_ROW_SELECTED };
   const picks: ReturnPick[] = [];
   for (const row of selected) {
-    const qty = readReturnQty(row.returnQty);
+    const qty = readTypedQuantity(row.returnQty, 3);
     if (qty === null || qty <= 0n || qty > row.remaining) return { ok: false, message: quantityMessage(row.kalaName) };
     picks.push({ row, qty });
   }
