@@ -220,8 +220,9 @@ describe('SaleDetailPage', () => {
     expect(returns[0]).toMatchObject({ aslClientUuid: sale.clientUuid, mablaghKol: '1000', karbarId: 'k2', tozihat: 'برگشت جزئی از D1-000007' });
     expect(returns[0].pardakhtList).toEqual([{ noe: 'naghd', mablagh: '1000', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }]);
     expect(returns[0].kalaList).toEqual([expect.objectContaining({ kalaId: 'k1', teadad: '1.000', aslClientUuid: sale.kalaList[0].clientUuid })]);
+    // The sale is read again after the return; until then the page is busy.
+    await until(() => expect(texts('.note')).toEqual(['این فاکتور برگشت دارد و دیگر ابطال نمیشود.']));
     expect(button('ابطال فاکتور').disabled).toBe(true);
-    expect(texts('.note')).toEqual(['این فاکتور برگشت دارد و دیگر ابطال نمیشود.']);
 
     button('برگشت جزئی').click();
     await until(() => expect(texts('.return-row .remaining')).toEqual(['باقی قابل برگشت: ۲.۰۰۰', 'باقی قابل برگشت: ۱.۰۰۰']));

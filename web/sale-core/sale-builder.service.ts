@@ -106,8 +106,7 @@ export class SaleBuilderService {
   private async returnedSale(aslClientUuid: string): Promise<ReturnedSale> {
     const sale = await this.store.getSaleByClientUuid(aslClientUuid);
     if (!sale) throw new Error(INVALID_CART);
-    const returns = (await this.store.allSales()).filter((s) => s.noe === 'bargasht' && s.aslClientUuid === aslClientUuid);
-    return { sale, returns };
+    return { sale, returns: await this.store.returnsOfSale(aslClientUuid) };
   }
 
   /** The device code for an exit-slip number: only a final sale in the mode of one slip per sale gets one. */
