@@ -1,6 +1,8 @@
 // The card commands as the web UI reaches them: through the dispatcher, on its worker threads.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,10 +50,14 @@ TEST_F(CardCommandsTest, SaleAnswersTheBridgeReplyWithItsMembersInTheirOrder) {
 }
 
 TEST_F(CardCommandsTest, OfTwoSalesSentTogetherOneRunsAndTheOtherIsBusy) {
-  bridge.install(R"(cat >/dev/null; echo started >> starts; sleep 0.5; echo '{"outcome":"approved"}')");
+  // The sale that runs holds until the other has been answered, however slowly either starts.
+  bridge.install(R"(cat >/dev/null; echo started >> starts; while [ ! -e go ]; do sleep 0.01; done; echo '{"outcome":"approved"}')");
   auto first = call("card_reader_sale", {{"payload", json::object()}});
   auto second = call("card_reader_sale", {{"payload", json::object()}});
-  main.run_posted(2);
+  main.run_posted(1);
+  ASSERT_TRUE(first->has_value() || second->has_value());
+  std::ofstream(bridge.folder() / "go") << "go\n";
+  main.run_posted(1);
   ASSERT_TRUE(first->has_value() && second->has_value());
   std::multiset<std::string> outcomes{(*first)->value()["outcome"], (*second)->value()["outcome"]};
   EXPECT_EQ(outcomes, (std::multiset<std::string>{"approved", "notSent"}));

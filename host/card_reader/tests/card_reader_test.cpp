@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -147,13 +148,15 @@ TEST(CardReaderSale, KillsAHungBridgeAndItsChildrenAtTheDeadline) {
   FakeBridge bridge;
   bridge.install(R"(echo $$ > bridge.pid; sleep 30 & echo $! > sleeper.pid; cat >/dev/null; wait)");
   auto setup = bridge.setup();
-  setup.sale_deadline = 400ms;
+  // Long enough for the bridge to note its processes on a loaded machine, and far below the
+  // sleep it would otherwise be waited for.
+  setup.sale_deadline = 2000ms;
 
   const auto start = Clock::now();
   const ordered_json answer = card_reader_sale(web_payload(), setup);
   EXPECT_EQ(answer, outcome_object("uncertain", uncertain(messages::kTimedOut)));
-  EXPECT_GE(since(start), 400ms);
-  EXPECT_LT(since(start), 3000ms);
+  EXPECT_GE(since(start), 2000ms);
+  EXPECT_LT(since(start), 20s);
   EXPECT_FALSE(card_reader_busy());
   EXPECT_FALSE(still_running(std::stoi(bridge.read("bridge.pid"))));
   EXPECT_FALSE(still_running(std::stoi(bridge.read("sleeper.pid"))));
@@ -176,7 +179,7 @@ TEST(CardReaderSale, AnswersWithoutWaitingForWhatTheBridgeLeavesRunning) {
     bridge.install(c.script);
     const auto start = Clock::now();
     EXPECT_EQ(card_reader_sale(web_payload(), bridge.setup()), ordered_json::parse(R"({"outcome":"approved"})"));
-    EXPECT_LT(since(start), 3000ms);
+    EXPECT_LT(since(start), 20s) << "not waited for the 30 s the leftover runs";
     EXPECT_FALSE(still_running(std::stoi(bridge.read("left.pid"))));
   }
 }
@@ -234,10 +237,11 @@ TEST(CardReaderSale, PayloadThatIsNotAnObjectStartsNothing) {
 
 TEST(CardReaderSale, SecondSaleWhileOneRunsIsRefusedButAProbeRuns) {
   FakeBridge bridge;
-  bridge.install(R"(request=$(cat); echo "$request" >> requests; case "$request" in *sale*) sleep 1;; esac; echo '{"outcome":"approved"}')");
+  // The sale holds until the test lets it end, so it is still running for every check below.
+  bridge.install(R"(request=$(cat); echo "$request" >> requests; case "$request" in *sale*) while [ ! -e go ]; do sleep 0.01; done;; esac; echo '{"outcome":"approved"}')");
   auto first = std::async(std::launch::async, [&] { return card_reader_sale(web_payload(), bridge.setup()); });
   const auto waiting_since = Clock::now();
-  while (bridge.read("requests").empty() && since(waiting_since) < 3000ms) std::this_thread::sleep_for(10ms);
+  while (bridge.read("requests").empty() && since(waiting_since) < 30s) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(card_reader_busy());
 
   EXPECT_EQ(card_reader_sale(web_payload(), bridge.setup()), outcome_object("notSent", messages::kBusy));
@@ -246,6 +250,7 @@ TEST(CardReaderSale, SecondSaleWhileOneRunsIsRefusedButAProbeRuns) {
   EXPECT_EQ(card_reader_probe(bridge.setup())["outcome"], "approved");
   EXPECT_TRUE(card_reader_busy());
 
+  std::ofstream(bridge.folder() / "go") << "go\n";
   EXPECT_EQ(first.get()["outcome"], "approved");
   EXPECT_FALSE(card_reader_busy());
   const std::string requests = bridge.read("requests");

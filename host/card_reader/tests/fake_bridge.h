@@ -31,6 +31,6 @@ class FakeBridge {
 };
 
 // Whether a process with this id runs (a zombie does not count). Waits up to `grace` for it to go.
-bool still_running(int pid, std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+bool still_running(int pid, std::chrono::milliseconds grace = std::chrono::milliseconds(10000));
 
 }  // namespace host::card_reader::testing

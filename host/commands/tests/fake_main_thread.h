@@ -21,7 +21,7 @@ class FakeMainThread : public platform::MainThread {
 
   // Runs the queued tasks, waiting up to `timeout` for at least `at_least` of them to arrive.
   // Returns how many ran.
-  std::size_t run_posted(std::size_t at_least = 0, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  std::size_t run_posted(std::size_t at_least = 0, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     std::deque<std::function<void()>> ready;
     {
       std::unique_lock lock(mutex_);

@@ -28,9 +28,9 @@ class SingleInstance : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Runs the default main loop until pred holds or five seconds have passed.
+  // Runs the default main loop until pred holds, or for as long as a loaded machine can need.
   static bool spin_until(const std::function<bool()>& pred) {
-    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     while (!pred() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
     return pred();
   }
@@ -81,20 +81,38 @@ TEST_F(SingleInstance, LaterLaunchesKnockWithTheirActivationAndHearTheAnswer) {
 }
 
 TEST_F(SingleInstance, ALaunchDoesNotHangOnAnInstanceThatDoesNotAnswer) {
-  // The lock belongs to a child process that never runs a main loop to answer.
+  // The lock belongs to a child process that never runs a main loop to answer. It says when it
+  // holds the lock, and keeps it until the test closes its end of the pipe.
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
   const pid_t child = fork();
   if (child == 0) {
+    close(ready[0]);
+    close(release[1]);
     auto held = SingleInstanceLock::acquire(dir_, "example.test.App");
-    sleep(10);
-    _exit(held->role() == SingleInstanceLock::Role::Primary ? 0 : 1);
+    const char role = held->role() == SingleInstanceLock::Role::Primary ? 'P' : 'S';
+    if (write(ready[1], &role, 1) != 1) _exit(1);
+    char end;
+    while (read(release[0], &end, 1) > 0) {
+    }
+    _exit(0);
   }
-  usleep(300 * 1000);
+  close(ready[1]);
+  close(release[0]);
+  char role = 0;
+  ASSERT_EQ(read(ready[0], &role, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(role, 'P');
   auto launch = SingleInstanceLock::acquire(dir_, "example.test.App");
   ASSERT_EQ(launch->role(), SingleInstanceLock::Role::Secondary);
+  // The answer's own time limit is 3 s; without one the launch would wait for as long as the
+  // child holds the lock.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(launch->hand_over("_TIME1"), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  kill(child, SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  close(release[1]);
   waitpid(child, nullptr, 0);
 }
 

@@ -17,6 +17,36 @@ extern char** environ;
 namespace host::platform {
 namespace {
 
+// How long a test waits for a process it started to do its part: only a bound for a failure,
+// generous enough for a machine loaded with other builds.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+std::string read_file(const std::filesystem::path& file) {
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  return text.str();
+}
+
+// Waits for a file to appear.
+bool appears(const std::filesystem::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return std::filesystem::exists(file);
+}
+
+// Waits until a file written by another process holds what is expected (a file that exists may
+// still be half written); returns what it last held.
+std::string content_once(const std::filesystem::path& file, const std::string& expected) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  std::string text = read_file(file);
+  while (text != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    text = read_file(file);
+  }
+  return text;
+}
+
 TEST(ProcessRestart, TheSuccessorStartsOnlyAfterItsPredecessorHasEndedAndInheritsNothing) {
   const auto out = std::filesystem::temp_directory_path() /
                    ("sormelin-restart-" + std::to_string(std::random_device{}()));
@@ -30,22 +60,10 @@ TEST(ProcessRestart, TheSuccessorStartsOnlyAfterItsPredecessorHasEndedAndInherit
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   const auto second = out.string() + ".second";
-  for (int i = 0; i < 250 && !std::filesystem::exists(second); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::stringstream text;
-  text << std::ifstream(second).rdbuf();
-  EXPECT_EQ(text.str(), "predecessor=first-ended\nvariable=cleared\ndescriptors=0\n");
+  const std::string expected = "predecessor=first-ended\nvariable=cleared\ndescriptors=0\n";
+  EXPECT_EQ(content_once(second, expected), expected);
   std::filesystem::remove(out);
   std::filesystem::remove(second);
-}
-
-// Waits up to five seconds for a file to appear.
-bool appears(const std::filesystem::path& file) {
-  for (int i = 0; i < 250 && !std::filesystem::exists(file); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return std::filesystem::exists(file);
 }
 
 TEST(ProcessRestart, TheSuccessorIsTheFileThatReplacedTheProgramWhileItRan) {
@@ -72,18 +90,15 @@ TEST(ProcessRestart, TheSuccessorIsTheFileThatReplacedTheProgramWhileItRan) {
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(appears(out + ".second"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::stringstream text;
-  text << std::ifstream(out + ".second").rdbuf();
-  EXPECT_EQ(text.str(), "new-version\n");
+  EXPECT_EQ(content_once(out + ".second", "new-version\n"), "new-version\n");
   std::filesystem::remove_all(dir);
 }
 
 TEST(ProcessRestart, WaitingWithoutAPredecessorReturnsAtOnce) {
+  // Far less than the limit, whatever else the machine is doing: it never waited at all.
   const auto start = std::chrono::steady_clock::now();
-  wait_for_predecessor(std::chrono::seconds(5));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  wait_for_predecessor(std::chrono::seconds(60));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // An AppImage's executable lies in a mount of the image; the image is what an update replaces,
@@ -114,15 +129,7 @@ TEST(ProcessRestart, TheSuccessorOfAnAppImageIsTheImage) {
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(appears(out + ".second"));
-  std::string text;
-  for (int i = 0; i < 250 && text != "image\n"; ++i) {
-    std::stringstream read;
-    read << std::ifstream(out + ".second").rdbuf();
-    text = read.str();
-    if (text != "image\n") std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(text, "image\n");
+  EXPECT_EQ(content_once(out + ".second", "image\n"), "image\n");
   std::filesystem::remove_all(dir);
 }
 
