@@ -11,6 +11,7 @@ import {
   readFileSync,
   realpathSync,
   rmSync,
+  statSync,
   writeFileSync,
 } from 'node:fs';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
@@ -224,13 +225,36 @@ describe('the platform commands and the HTTP facility, from the window main', ()
     ]) {
       await host.clickNewLink(href);
     }
-    await sleep(1500);
-    const lines = existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : [];
-    assert.deepEqual(lines, [`${vendor}/desktop/`, `${vendor}/help?from=link`]);
+    // Each address is opened by a program of its own, so the lines may come in either order. The
+    // last link clicked is an allowed one: once it is there, a refused link clicked before it
+    // would have been opened already.
+    const expected = [`${vendor}/desktop/`, `${vendor}/help?from=link`];
+    const lines = await openedLines(opened, expected.length);
+    assert.deepEqual(lines.sort(), expected.sort());
     // The web UI routes a new device to its activation page; the window stays on the app's origin.
     assert.ok((await host.url()).startsWith(`${appOrigin}/`), 'the window stayed on the app');
   });
 });
+
+/** The recorded addresses once there are at least `count` of them (or after a minute, as they are). */
+async function openedLines(file: string, count: number): Promise<string[]> {
+  const read = () => (existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter((l) => l !== '') : []);
+  const deadline = Date.now() + 60_000;
+  while (read().length < count && Date.now() < deadline) await sleep(50);
+  return read();
+}
+
+/** Whether the process holds the flock on the file (as /proc/locks lists it). */
+function holdsLock(pid: number, file: string): boolean {
+  if (!existsSync(file)) return false;
+  const inode = statSync(file).ino;
+  return readFileSync('/proc/locks', 'utf8')
+    .split('\n')
+    .some((line) => {
+      const f = line.trim().split(/\s+/);
+      return f[1] === 'FLOCK' && Number(f[4]) === pid && Number(f[5]?.split(':')[2]) === inode;
+    });
+}
 
 /** Host processes of this profile other than the given ones. */
 function otherHostPids(profile: Profile, known: number[]): number[] {
@@ -258,7 +282,7 @@ describe('restart', () => {
       const first = host.hostPids();
       assert.equal(first.length, 1);
       void host.invoke('plugin:process|restart').catch(() => {});
-      const deadline = Date.now() + 20_000;
+      const deadline = Date.now() + 60_000;
       while (
         Date.now() < deadline &&
         (successor === undefined || existsSync(`/proc/${first[0]}/stat`))
@@ -267,8 +291,14 @@ describe('restart', () => {
         await sleep(100);
       }
       assert.ok(successor, 'no new host process');
-      await sleep(2000);
+      // The new host is the single instance once it holds the lock; had it found another holder
+      // it would have handed itself over and ended.
+      const lock = join(profile.runtimeDir, 'example.zimbrel.SormelinPos.lock');
+      const started = successor;
+      const lockDeadline = Date.now() + 60_000;
+      while (!holdsLock(started, lock) && existsSync(`/proc/${started}/stat`) && Date.now() < lockDeadline) await sleep(50);
       assert.ok(existsSync(`/proc/${successor}/stat`), 'the new host ended: it handed itself over');
+      assert.ok(holdsLock(successor, lock), 'the new host holds the single-instance lock');
       const again = await host.launchAgain();
       assert.equal(again.code, 0, 'a later launch is handed over to the new host');
       assert.ok(existsSync(`/proc/${successor}/stat`));

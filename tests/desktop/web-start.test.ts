@@ -32,7 +32,7 @@ describe('web UI start inside the desktop host', () => {
     assert.equal(path, '/activation');
     assert.equal(await host.url(), `${appOrigin}/activation`);
     // From here on, an in-app navigation loads further modules under the same policy.
-    const result = await host.run<{ violations: string[]; errors: string[]; workers: number; sheets: number }>(`
+    const result = await host.run<{ path: string; violations: string[]; errors: string[]; workers: number; sheets: number }>(`
       const violations = [];
       const errors = [];
       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective + ' ' + e.blockedURI));
@@ -40,11 +40,19 @@ describe('web UI start inside the desktop host', () => {
       console.error = (...args) => { errors.push(args.map(String).join(' ')); original.apply(console, args); };
       history.pushState(null, '', '/login');
       dispatchEvent(new PopStateEvent('popstate', { state: null }));
-      for (let i = 0; i < 50 && location.pathname !== '/activation'; i++) await new Promise((r) => setTimeout(r, 100));
-      await new Promise((r) => setTimeout(r, 1000));
+      // The router puts the address back to /activation only once the redirected navigation has
+      // loaded what it needs; a module the policy blocked ends it early with an error instead.
+      const until = Date.now() + 25000; // inside the script time limit of 30 s
+      while (location.pathname !== '/activation' && violations.length === 0 && errors.length === 0 && Date.now() < until) {
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      // Violation reports are queued as tasks: let those already queued arrive.
+      await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       const workers = navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0;
-      return { violations, errors, workers, sheets: document.styleSheets.length };
+      return { path: location.pathname, violations, errors, workers, sheets: document.styleSheets.length };
     `);
+    assert.equal(result.path, '/activation');
     assert.deepEqual(result.violations, []);
     assert.deepEqual(result.errors, []);
     assert.equal(result.workers, 0);
