@@ -75,6 +75,15 @@ async function pullAll(token: string, entity: string, since: string | null, limi
   return { items, serverTime, pages };
 }
 
+/** Waits until the condition holds; the bound only ends a test that would otherwise never end. */
+async function until(condition: () => boolean, timeoutMs = 30_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error('timed out');
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
 before(async () => {
   srv = await startStandIn();
 });
@@ -318,6 +327,31 @@ describe('failure switches', () => {
     const started = Date.now();
     assert.equal((await call('GET', 'me', token)).status, 200);
     assert.ok(Date.now() - started >= 290);
+  });
+
+  test('a hold answers only once the test removes its rule, then as the rule says', async () => {
+    const token = await activate();
+    const held = srv.faults.add({ path: 'push', hold: true, times: 1 });
+    const refused = srv.faults.add({ path: 'ruz', hold: true, status: 503 });
+    let pushAnswered = false;
+    const push = call('POST', 'push', token, emptyPush({ customers: [{ clientUuid: 'cu-held', name: 'نگه‌داشته' }] })).then((r) => {
+      pushAnswered = true;
+      return r;
+    });
+    const ruz = call('GET', 'ruz', token);
+    // The push has been taken by its rule (used up, it leaves the list) and the day request has
+    // arrived; neither is answered, and the held push is not applied yet.
+    await until(() => !srv.faults.list().some((r) => r.id === held.id) && srv.requests.list('ruz').length === 1);
+    assert.equal(pushAnswered, false);
+    assert.equal(srv.shop.devices()[0]!.docsOf('customer').size, 0);
+    // Used up by times, the rule still holds what it took; a later push goes through.
+    assert.equal((await call('POST', 'push', token, emptyPush())).status, 200);
+    assert.equal(pushAnswered, false);
+
+    assert.equal(srv.faults.remove(held.id), true);
+    assert.deepEqual((await push).json.results.map((r: any) => r.status), ['ok']);
+    srv.faults.remove(refused.id);
+    assert.equal((await ruz).status, 503);
   });
 
   test('the admin endpoint switches failures over HTTP', async () => {

@@ -31,6 +31,12 @@ export interface FaultRule {
   delayMs?: number;
   /** Never answer; the connection stays open until the client gives up or the server stops. */
   hang?: boolean;
+  /**
+   * Hold the request until the test removes the rule (`remove(id)`, `clear()`, DELETE
+   * /admin/faults), then handle it as the rest of the rule says (in full when nothing else is
+   * set). A rule used up by `times` keeps holding what it took until it is removed.
+   */
+  hold?: boolean;
   /** Close the connection without an answer. */
   drop?: boolean;
   /** Handle the request in full (a push is applied), then close the connection without the answer. */
@@ -73,6 +79,8 @@ function pathMatches(pattern: string, path: string): boolean {
 export class Faults {
   private rules: ActiveFault[] = [];
   private nextId = 1;
+  /** Releases of the requests held by `hold` rules, by rule id. */
+  private readonly holds = new Map<number, { released: Promise<void>; release: () => void }>();
 
   add(rule: FaultRule): ActiveFault {
     const active = { ...rule, id: this.nextId++ };
@@ -81,13 +89,21 @@ export class Faults {
   }
 
   remove(id: number): boolean {
-    const before = this.rules.length;
-    this.rules = this.rules.filter((r) => r.id !== id);
-    return this.rules.length !== before;
+    const held = this.holds.get(id);
+    this.holds.delete(id);
+    held?.release();
+    return this.forget(id) || held !== undefined;
   }
 
   clear(): void {
     this.rules = [];
+    for (const held of this.holds.values()) held.release();
+    this.holds.clear();
+  }
+
+  /** Resolves once a `hold` rule is removed; a rule no longer known holds nothing. */
+  released(rule: ActiveFault): Promise<void> {
+    return this.holds.get(rule.id)?.released ?? Promise.resolve();
   }
 
   list(): ActiveFault[] {
@@ -110,10 +126,21 @@ export class Faults {
       return true;
     });
     if (!rule) return undefined;
+    if (rule.hold && !this.holds.has(rule.id)) {
+      let release!: () => void;
+      const released = new Promise<void>((r) => (release = r));
+      this.holds.set(rule.id, { released, release });
+    }
     if (rule.times !== undefined) {
       rule.times--;
-      if (rule.times <= 0) this.remove(rule.id);
+      if (rule.times <= 0) this.forget(rule.id);
     }
     return { ...rule };
+  }
+
+  private forget(id: number): boolean {
+    const before = this.rules.length;
+    this.rules = this.rules.filter((r) => r.id !== id);
+    return this.rules.length !== before;
   }
 }

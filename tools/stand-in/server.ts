@@ -204,6 +204,13 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       return send(res, { status: 400, json: { message: 'مسیر درخواست نامعتبر است.' } });
     }
     const fault = faults.take({ method, path: entry.path, query });
+    if (fault?.hold) {
+      hanging.add(res);
+      res.on('close', () => hanging.delete(res));
+      await faults.released(fault);
+      hanging.delete(res);
+      if (res.destroyed) return;
+    }
     if (fault?.delayMs) await wait(fault.delayMs);
     if (fault?.hang) {
       hanging.add(res);
