@@ -96,7 +96,11 @@ async function confirmClose(page: Page): Promise<void> {
 
 describe('day page', () => {
   it('offline shows the local sale only; once pushed, a refresh counts it on the server alone and the day closes', async () => {
+    const standIn = harness.standIn!;
     const page = await openSignedIn(harness, 'SORM2025DEV1', '666666');
+    // The server takes no push until the network is back, so the seeded sale stays on the device
+    // however soon the engine tries to send it.
+    const refused = standIn.faults.add({ path: 'push', drop: true });
     const clientUuid = await seedSale(page);
     await goOffline(page);
     const day = await openDayPage(page);
@@ -110,6 +114,7 @@ describe('day page', () => {
     assert.equal(await day.local('جمع فروش').textContent(), '۱۵۰,۰۰۰');
     assert.equal(await day.root.locator('.heading-metric strong').textContent(), '۱');
 
+    standIn.faults.remove(refused.id);
     await page.context().setOffline(false);
     await waitForSent(page, clientUuid);
     await waitForValue(() => day.refresh.isEnabled(), true);

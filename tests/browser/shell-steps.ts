@@ -53,18 +53,24 @@ async function shownCounts(page: Page): Promise<{ pending: string; errors: strin
   }));
 }
 
+/**
+ * How long the waits below give a state to come before they fail: a bound for a state that never
+ * comes, generous enough for a machine busy with other builds and suites.
+ */
+export const PATIENCE_MS = 30_000;
+
 /** Waits until the shell shows these counts ("🔄 ۰", "⚠ ۱" or null for no error part). */
-export async function waitForCounts(page: Page, pending: string, errors: string | null, timeout = 10_000): Promise<void> {
+export async function waitForCounts(page: Page, pending: string, errors: string | null, timeout = PATIENCE_MS): Promise<void> {
   await waitForValue(() => shownCounts(page), { pending, errors }, timeout);
 }
 
 /** Waits until a locator's text, with white space collapsed, is the given one. */
-export async function waitForText(locator: Locator, text: string, timeout = 10_000): Promise<void> {
+export async function waitForText(locator: Locator, text: string, timeout = PATIENCE_MS): Promise<void> {
   await waitForValue(async () => (await locator.textContent())?.replace(/\s+/g, ' ').trim() ?? null, text, timeout);
 }
 
 /** Reads until the value equals the expected one; fails with the last value read after the timeout. */
-export async function waitForValue<T>(read: () => T | Promise<T>, expected: T, timeout = 10_000): Promise<void> {
+export async function waitForValue<T>(read: () => T | Promise<T>, expected: T, timeout = PATIENCE_MS): Promise<void> {
   const deadline = Date.now() + timeout;
   let last = await read();
   while (!isDeepStrictEqual(last, expected) && Date.now() < deadline) {
