@@ -58,14 +58,16 @@ describe('CreditCheckService', () => {
       await srv.stop();
     });
 
-    beforeEach(async () => {
-      bed = await makeCustomerBed({ srv, requestMs: 10_000, creditWaitMs: 300 });
+    /** A bed enrolled with the server, whose credit check waits this long for it. */
+    async function enrol(creditWaitMs: number): Promise<void> {
+      bed = await makeCustomerBed({ srv, requestMs: 10_000, creditWaitMs });
       credit = TestBed.inject(CreditCheckService);
       // The device believes 0 is owed; the server knows 1,900,000 of a 2,000,000 limit.
       await seedDemoParties(bed.store);
-    });
+    }
 
     it('asks the server first when online', async () => {
+      await enrol(10_000);
       expect(await credit.check('103', null, '150000')).toEqual({ warning: warningOf('۱۰۰,۰۰۰'), exceeds: true });
       bed.online.set(false);
       srv.requests.clear();
@@ -74,13 +76,15 @@ describe('CreditCheckService', () => {
     });
 
     it('waits only so long for a slow server, then goes on with the local figures', async () => {
-      srv.faults.add({ path: 'customer/*/etebar', delayMs: 3000, times: 1 });
+      await enrol(300);
+      // The server holds its answer until the check has gone on without it.
+      const slow = srv.faults.add({ path: 'customer/*/etebar', hold: true, times: 1 });
       expect(await credit.check('103', null, '150000')).toEqual({ warning: null, exceeds: false });
-      // The check came back before the server's answer did.
       expect((await bed.store.getCustomerMande('103'))!.mande).toBe('0');
+      srv.faults.remove(slow.id);
       // The request was left to finish on its own, and its answer counts from then on.
       await vi.waitFor(async () => expect(String((await bed.store.getCustomerMande('103'))!.mande)).toBe('1900000'), {
-        timeout: 8000,
+        timeout: 30_000,
       });
       bed.online.set(false);
       expect((await credit.check('103', null, '150000')).exceeds).toBe(true);

@@ -19,7 +19,9 @@ describe('CustomerMandeService.refreshOnline against the stand-in server', () =>
     await srv.stop();
   });
   beforeEach(async () => {
-    bed = await makeCustomerBed({ srv, requestMs: 400 });
+    // The usual time limit: a loaded machine can take a while to answer; the case of a server that
+    // never answers shortens it for itself.
+    bed = await makeCustomerBed({ srv });
     service = TestBed.inject(CustomerMandeService);
     await seedDemoParties(bed.store);
   });
@@ -68,6 +70,7 @@ describe('CustomerMandeService.refreshOnline against the stand-in server', () =>
     ['a balance that is not a number', { status: 200, body: { mande: 'abc', saghf: null } }],
   ];
   it.each(failures)('keeps the earlier figures on %s, without throwing', async (_, fault) => {
+    if (fault.hang) bed.limits.requestMs = 300;
     srv.faults.add({ path: 'customer/*/etebar', ...fault });
     await expect(service.refreshOnline('103')).resolves.toBeUndefined();
     expect(await bed.store.getCustomerMande('103')).toMatchObject({ mande: '0', pulledAt: OLD_PULL });

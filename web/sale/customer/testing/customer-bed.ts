@@ -21,6 +21,8 @@ export interface CustomerBed {
   online: ReturnType<typeof signal<boolean>>;
   dataVersion: ReturnType<typeof signal<number>>;
   operator: ReturnType<typeof signal<Pick<Karbar, 'naghsh'> | null>>;
+  /** The device API's time limits, which a test may shorten for one case. */
+  limits: { requestMs: number; longRequestMs: number };
   /** What `createLocalCustomer` does; replace it to make it fail. */
   createLocalCustomer: (typed: { name: string; mobile?: string | null }) => Promise<Customer>;
   dispose: () => Promise<void>;
@@ -91,6 +93,7 @@ export async function makeCustomerBed(options: CustomerBedOptions = {}): Promise
     options.srv.requests.clear();
   }
   limits.requestMs = options.requestMs ?? limits.requestMs;
+  bed.limits = limits;
   await bed.session.load();
   bed.dispose = async () => {
     TestBed.resetTestingModule();
