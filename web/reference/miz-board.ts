@@ -22,7 +22,8 @@ export interface MizBoardDeps {
     snapshot(): CartSnapshot;
     clear(): void;
   };
-  hold(cart: CartSnapshot, label: string): Promise<void>;
+  /** Parks the cart with its card order reference; false when another hold is being written. */
+  hold(cart: CartSnapshot, label: string): Promise<boolean>;
   /** Opens the sale screen on a table, by its stored name. */
   openSale(mizName: string): void;
 }
@@ -82,7 +83,7 @@ export class MizBoard {
     const cart = this.deps.cart;
     const label = `${cart.customerLabel()} — ${cart.lineCount()} قلم (خودکار)`;
     try {
-      await this.deps.hold(cart.snapshot(), label);
+      if (!(await this.deps.hold(cart.snapshot(), label))) return this.error.set(HOLD_FAILED);
     } catch (e) {
       console.error('[reference] parking the cart before a table failed', e);
       this.error.set(HOLD_FAILED);

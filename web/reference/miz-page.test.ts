@@ -1,9 +1,9 @@
 import { TestBed } from '@angular/core/testing';
 import { Router } from '@angular/router';
 
-import { HeldOrdersService } from '../sale/held-orders.service';
+import { CartTabsService } from '../sale/page/tabs';
 import { CartService } from '../sale-core';
-import { POS_STORE, type CartSnapshot, type HeldOrder, type Miz, type TableOrder } from '../store';
+import { POS_STORE, readCardOrderRefs, type CartSnapshot, type HeldOrder, type Miz, type TableOrder } from '../store';
 import { makeKala, useTestStore } from '../store/testing/fixtures';
 import { HOLD_FAILED, MizBoard, type MizBoardDeps } from './miz-board';
 import { MizPage } from './miz-page';
@@ -28,7 +28,7 @@ function boardOf(tables: Miz[], orders: TableOrder[] = [], parked: HeldOrder[] =
     refreshHeld: async () => undefined,
     held: () => parked,
     cart: { mizName: () => null, lineCount: () => 0, customerLabel: () => '', snapshot: () => cartOf(null, 0), clear: () => undefined },
-    hold: async () => undefined,
+    hold: async () => true,
     openSale: () => undefined,
   };
   return new MizBoard(deps);
@@ -75,6 +75,8 @@ describe('MizPage', () => {
   beforeEach(async () => {
     TestBed.configureTestingModule({ providers: [{ provide: POS_STORE, useFactory: store }] });
     navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    // The app reads its cart tabs at start, long before the tables page opens.
+    await TestBed.inject(CartTabsService).whenLoaded();
     await store().putMiz([
       miz('1', 'میز ۱', { tartib: 1 }),
       miz('2', 'تراس 2', { salon: 'تراس', tartib: 2 }),
@@ -120,8 +122,9 @@ describe('MizPage', () => {
     expect(root.querySelector('.heading-metric strong')?.textContent).toBe('۰');
   });
 
-  it('parks a cart of no table under its label, empties it and opens the table by its stored name', async () => {
+  it('parks a cart of no table under its label with its card reference, empties it and opens the table by its stored name', async () => {
     const cart = cartWithTwoLines();
+    await store().setCardOrderRef(`tab:${TestBed.inject(CartTabsService).activeTabId()}`, 'ref-A');
     const { until, tiles, dialog } = await render();
     await until(() => expect(tiles()).toHaveLength(2));
     tiles()[1].click();
@@ -130,7 +133,10 @@ describe('MizPage', () => {
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter' }));
     await until(() => expect(navigate).toHaveBeenCalledWith(['/sale'], { queryParams: { miz: 'تراس 2' } }));
     const parked = await store().allHeldOrders();
-    expect(parked.map((h) => [h.label, h.cart.lines.map((l) => l.kalaName)])).toEqual([['مشتری عمومی — 2 قلم (خودکار)', ['چای', 'کیک']]]);
+    expect(parked.map((h) => [h.label, h.cart.lines.map((l) => l.kalaName), h.cardOrderRef])).toEqual([
+      ['مشتری عمومی — 2 قلم (خودکار)', ['چای', 'کیک'], 'ref-A'],
+    ]);
+    expect(readCardOrderRefs(await store().getMeta())).toEqual({});
     expect(cart.lineCount()).toBe(0);
     expect(dialog()).toBeNull();
   });
@@ -153,7 +159,7 @@ describe('MizPage', () => {
 
   it('keeps the cart and stays when parking fails', async () => {
     const cart = cartWithTwoLines();
-    vi.spyOn(TestBed.inject(HeldOrdersService), 'hold').mockRejectedValue(new Error('disk full'));
+    vi.spyOn(store(), 'holdCart').mockRejectedValue(new Error('disk full'));
     const { until, tiles, root } = await render();
     await until(() => expect(tiles()).toHaveLength(2));
     tiles()[0].click();

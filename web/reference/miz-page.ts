@@ -5,6 +5,7 @@ import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { HeldOrdersService } from '../sale/held-orders.service';
+import { CartHolder } from '../sale/page/tables/cart-holder';
 import { CartService } from '../sale-core';
 import { toFa } from '../sale-core/text';
 import { POS_STORE } from '../store';
@@ -135,6 +136,7 @@ import { trackLoad } from './page-load';
 export class MizPage {
   private readonly store = inject(POS_STORE);
   private readonly heldOrders = inject(HeldOrdersService);
+  private readonly holder = inject(CartHolder);
   private readonly router = inject(Router);
 
   protected readonly board = new MizBoard({
@@ -143,7 +145,7 @@ export class MizPage {
     refreshHeld: () => this.heldOrders.refresh(),
     held: () => this.heldOrders.list(),
     cart: inject(CartService),
-    hold: (cart, label) => this.heldOrders.hold(cart, label),
+    hold: (_cart, label) => this.holder.holdOrdinary(label),
     openSale: (mizName) => void this.router.navigate(['/sale'], { queryParams: { miz: mizName } }),
   });
   protected readonly labels = MIZ_STATE_LABELS;

@@ -1,8 +1,11 @@
 import { Injectable, computed, inject, signal } from '@angular/core';
 
-import { CartSnapshot, HeldOrder, POS_STORE, uuid7 } from '../store';
+import { HeldOrder, POS_STORE } from '../store';
 
-/** Carts put aside in the store `heldOrder` and taken back later; `list` is newest first. */
+/**
+ * Carts put aside in the store `heldOrder` and taken back later; `list` is newest first. Holding and
+ * restoring go through the sale page's `CartHolder`, which moves each cart's card reference with it.
+ */
 @Injectable({ providedIn: 'root' })
 export class HeldOrdersService {
   private readonly store = inject(POS_STORE);
@@ -17,11 +20,6 @@ export class HeldOrdersService {
 
   async refresh(): Promise<void> {
     this.listState.set(await this.store.allHeldOrders());
-  }
-
-  async hold(cart: CartSnapshot, label: string): Promise<void> {
-    await this.store.saveHeldOrder({ clientUuid: uuid7(), label, cart, createdAt: new Date().toISOString() });
-    await this.refresh();
   }
 
   async remove(id: number): Promise<void> {

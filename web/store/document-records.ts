@@ -52,6 +52,11 @@ export interface HeldOrder {
   label: string;
   cart: CartSnapshot;
   createdAt: IsoTime;
+  /**
+   * The order reference of the cart's card charges, taken from the cart when it was held and
+   * handed back to the cart it is restored into; absent for carts held before it was kept.
+   */
+  cardOrderRef?: string | null;
 }
 
 /** A table's open order (store `tableOrder`); deleted when settled. */

@@ -14,6 +14,7 @@ import type {
   Shift,
   TableOrder,
 } from './document-records';
+import { DEVICE_META_KEY, defaultDeviceMeta, type DeviceMeta } from './device-meta';
 import { OutboxStore } from './outbox-store';
 import type { IsoTime, ServerId } from './values';
 import { forAdd, type Patch } from './store-base';
@@ -39,6 +40,12 @@ function onceEach<T extends { id?: number }>(lists: T[][]): T[] {
   const found = new Map<number, T>();
   for (const doc of lists.flat()) found.set(doc.id!, doc);
   return [...found.values()].sort((a, b) => a.id! - b.id!);
+}
+
+/** What else a cart's move writes: the cart tabs (an ordinary cart) or the table's order. */
+export interface CartPlaceWrite {
+  meta?: Pick<Partial<DeviceMeta>, 'cartTabs' | 'activeCartTabId'>;
+  tableOrder?: TableOrder;
 }
 
 export class DocumentStore extends OutboxStore {
@@ -240,5 +247,44 @@ export class DocumentStore extends OutboxStore {
   }
   deleteTableOrder(id: number): Promise<void> {
     return this.db.tableOrder.delete(id);
+  }
+
+  /**
+   * Holds a cart: the held record takes the card order reference of the cart key it leaves, which
+   * the key loses, and the place the cart left is written as it is now, all in one transaction, so
+   * no copy of the cart is ever stored apart from its reference. Gives the held record's id and the
+   * table order's when one was written.
+   */
+  holdCart(held: HeldOrder, cartKey: string, place: CartPlaceWrite = {}): Promise<{ heldId: number; tableOrderId: number | null }> {
+    return this.db.transaction('rw', [this.db.heldOrder, this.db.meta, this.db.tableOrder], async () => {
+      const value = { ...((await this.readMetaRow())?.value ?? defaultDeviceMeta()) };
+      const refs = { ...(value.cardOrderRefs ?? {}) };
+      const heldId = await this.db.heldOrder.add(forAdd({ ...held, cardOrderRef: refs[cartKey] ?? null }));
+      delete refs[cartKey];
+      await this.db.meta.put({ key: DEVICE_META_KEY, value: { ...value, ...place.meta, cardOrderRefs: refs } });
+      const tableOrderId = place.tableOrder ? await this.db.tableOrder.put(forAdd(place.tableOrder)) : null;
+      return { heldId, tableOrderId };
+    });
+  }
+
+  /**
+   * Takes a held cart back into the place it is restored into (written with it) and hands its card
+   * order reference to that cart key (none when it had none), deleting the held record, in one
+   * transaction. Null when the held record is gone (restored or removed elsewhere): nothing is
+   * written then.
+   */
+  restoreHeldCart(heldId: number, cartKey: string, place: CartPlaceWrite = {}): Promise<{ tableOrderId: number | null } | null> {
+    return this.db.transaction('rw', [this.db.heldOrder, this.db.meta, this.db.tableOrder], async () => {
+      const held = await this.db.heldOrder.get(heldId);
+      if (!held) return null;
+      const value = { ...((await this.readMetaRow())?.value ?? defaultDeviceMeta()) };
+      const refs = { ...(value.cardOrderRefs ?? {}) };
+      if (held.cardOrderRef) refs[cartKey] = held.cardOrderRef;
+      else delete refs[cartKey];
+      await this.db.meta.put({ key: DEVICE_META_KEY, value: { ...value, ...place.meta, cardOrderRefs: refs } });
+      const tableOrderId = place.tableOrder ? await this.db.tableOrder.put(forAdd(place.tableOrder)) : null;
+      await this.db.heldOrder.delete(heldId);
+      return { tableOrderId };
+    });
   }
 }

@@ -20,6 +20,11 @@ export class CardOrderRefs {
     return made;
   }
 
+  /** The cart's reference, or null when it has none yet. */
+  async peek(cartKey: string): Promise<string | null> {
+    return readCardOrderRefs(await this.store.getMeta())[cartKey] ?? null;
+  }
+
   /** Hands a cart's reference to the key it goes on under (a table's order moved to another table). */
   async move(fromKey: string, toKey: string): Promise<void> {
     const known = readCardOrderRefs(await this.store.getMeta())[fromKey];

@@ -226,6 +226,12 @@ export class CardReaderService {
     return applied;
   }
 
+  /** The attempts of a cart's order reference still in doubt, or paid and taken by no sale; newest first. */
+  async unsettled(orderRef: string): Promise<CardTxn[]> {
+    const txns = await this.store.cardTxnByStatus([...OPEN_STATUSES, ...PAID_STATUSES]);
+    return txns.filter((t) => t.orderRef === orderRef && (isOpen(t) || isPaidUnused(t)));
+  }
+
   /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */
   async unusedPaid(): Promise<CardTxn[]> {
     return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);

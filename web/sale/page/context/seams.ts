@@ -34,6 +34,8 @@ export interface SaleSubmission {
   cancelSale(): void;
   /** The cancel confirmation is shown; `confirmCancel` empties the cart, `dismissCancel` keeps it. */
   readonly cancelAsked: Signal<boolean>;
+  /** Under the cancel question: the cart's card payment that no sale took, with its amount. */
+  readonly cancelNote: Signal<string | null>;
   confirmCancel(): void;
   dismissCancel(): void;
   /** The success notice of the last save, while it shows. */

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import { KALA, saleRecord, submissionFixture } from './testing/fixture';
-import { EDIT_HAS_RETURN, EDIT_NOT_FOUND, EDIT_RESUME_FAILED, OPEN_A_SHIFT } from './texts';
+import { EDIT_HAS_RETURN, EDIT_NOT_FOUND, EDIT_RESUME_FAILED, HOLD_BUSY, OPEN_A_SHIFT } from './texts';
 
 const withReturn = [
   saleRecord(),
@@ -41,6 +41,16 @@ describe('starting an edit', () => {
     f.cart.setTozihat('تغییر');
     await f.edit.startEdit(5);
     expect(f.cart.tozihat()).toBe('تغییر');
+  });
+
+  it('loads nothing while another hold of the cart is still being written, and says so', async () => {
+    const f = submissionFixture();
+    f.cart.addLine(KALA, { teadad: '1', mablaghVahed: '500', takhfif: '0' });
+    f.calls.hold.mockResolvedValueOnce(false);
+    const before = f.cart.snapshot();
+    await f.edit.startEdit(5);
+    expect([f.pageError(), f.model.editing()]).toEqual([HOLD_BUSY, false]);
+    expect(f.cart.snapshot()).toEqual(before);
   });
 
   it('replaces the cart of another edit without holding it, and a table’s cart is never held', async () => {

@@ -13,7 +13,8 @@ export interface EditDeps {
   readSales(): Promise<readonly Sale[]>;
   readKala(): Promise<readonly Kala[]>;
   readCustomers(): Promise<readonly Customer[]>;
-  hold(cart: CartSnapshot, label: string): Promise<void>;
+  /** Holds the cart with its card order reference; false when another hold is being written. */
+  hold(cart: CartSnapshot, label: string): Promise<boolean>;
   tableMode(): boolean;
   resetPanel(): void;
   focusBarcode(): void;
@@ -81,8 +82,9 @@ export class SaleEditModel {
     // A cart of another edit is that sale's copy and goes; anything else is the cashier's and is kept.
     if (this.d.cart.lineCount() > 0 && !this.editing() && !this.d.tableMode()) {
       const current = this.d.cart.snapshot();
-      await this.d.hold(current, heldLabel(current, true));
+      const held = await this.d.hold(current, heldLabel(current, true));
       if (token !== this.token) return;
+      if (!held) return this.d.pageError.set(T.HOLD_BUSY);
     }
     this.d.resetPanel();
     this.d.cart.restore(cartOfSale(sale, kala, customers));

@@ -3,15 +3,15 @@ import { toSignal } from '@angular/core/rxjs-interop';
 import { ActivatedRoute, Router } from '@angular/router';
 import { map } from 'rxjs';
 
-import { cardOrderKey } from '../../../payment/card';
+import { CardOrderRefs, CardReaderService, cardOrderKey, isOpen } from '../../../payment/card';
 import { POS_PRINTER, ReceiptPromptService } from '../../../print';
 import { POS_STORE, type ServerId } from '../../../store';
 import { DeviceSessionService } from '../../../sync';
 import { ShiftService } from '../../../shift';
 import { SaleCustomerModel } from '../../customer';
-import { HeldOrdersService } from '../../held-orders.service';
 import { OverlayBackStack } from '../../phone';
 import type { SalePageContext } from '../context';
+import { CartHolder } from '../tables/cart-holder';
 import { CartTabsService } from '../tabs';
 import { SaleEditModel } from './edit-mode';
 import { EDIT_NOT_FOUND, EDIT_RESUME_FAILED } from './texts';
@@ -29,7 +29,9 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
   const shift = inject(ShiftService);
   const router = inject(Router);
   const store = inject(POS_STORE);
-  const held = inject(HeldOrdersService);
+  const holder = inject(CartHolder);
+  const cardRefs = inject(CardOrderRefs);
+  const cardReader = inject(CardReaderService);
   const backStack = inject(OverlayBackStack);
   const route = inject(ActivatedRoute);
   const returnMode: Signal<boolean> = toSignal(
@@ -47,7 +49,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
     readSales: () => store.allSales(),
     readKala: () => store.allKala(),
     readCustomers: () => store.allCustomer(),
-    hold: (cart, label) => held.hold(cart, label),
+    hold: (_cart, label) => holder.holdOrdinary(label),
     tableMode: () => page.tables.tableMode(),
     resetPanel: () => page.paymentPanel()?.reset(),
     focusBarcode: () => page.focusBarcode(),
@@ -87,6 +89,13 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       settleTable: () => page.tables.settleTable(),
       navigate: (url) => router.navigateByUrl(url),
       registerBack: (close) => backStack.register(close),
+      unsettledCharge: async (cartKey) => {
+        const ref = await cardRefs.peek(cartKey);
+        const txns = ref ? await cardReader.unsettled(ref) : [];
+        if (txns.length === 0) return null;
+        const amount = txns.reduce((sum, t) => sum + BigInt(t.amount), 0n).toString();
+        return { amount, open: txns.some(isOpen) };
+      },
     },
     inject(SaleSubmissionService),
     returnMode,

@@ -123,6 +123,39 @@ describe('approvals', () => {
   });
 });
 
+describe('cancelling', () => {
+  it.each([
+    ['no card payment: the question alone', null, null],
+    ['a charge in doubt: named with its amount', { amount: '5000', open: true }, T.cancelChargeNote('5000', true)],
+    ['a paid charge no sale took: named with its amount', { amount: '5000', open: false }, T.cancelChargeNote('5000', false)],
+  ])('asks first, %s; confirming empties the cart, declining keeps it', async (_name, charge, note) => {
+    const f = withLine();
+    f.calls.unsettledCharge.mockResolvedValue(charge);
+    f.model.cancelSale();
+    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+    expect(f.calls.unsettledCharge).toHaveBeenCalledWith('tab:t1');
+    expect(f.model.cancelNote()).toBe(note);
+    f.model.dismissCancel();
+    expect([f.model.cancelAsked(), f.cart.lineCount()]).toEqual([false, 1]);
+    f.model.cancelSale();
+    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+    f.model.confirmCancel();
+    expect([f.model.cancelAsked(), f.model.cancelNote(), f.cart.lineCount()]).toEqual([false, null, 0]);
+    expect(f.calls.dropCardOrderRef).toHaveBeenCalledWith('tab:t1');
+  });
+
+  it('an edit is left at once, unless its cart has a card payment no sale took', async () => {
+    const f = withLine();
+    f.calls.unsettledCharge.mockResolvedValueOnce({ amount: '1000', open: false });
+    await f.edit.startEdit(5);
+    await f.model.cancelEdit();
+    expect([f.model.cancelAsked(), f.model.editing()]).toEqual([true, true]);
+    f.model.confirmCancel();
+    await vi.waitFor(() => expect(f.calls.navigate).toHaveBeenCalledWith('/sales/5'));
+    expect(f.model.editing()).toBe(false);
+  });
+});
+
 describe('after the save', () => {
   it('a table that cannot be closed says so; the sale stays stored', async () => {
     const f = withLine({ tableMode: true });

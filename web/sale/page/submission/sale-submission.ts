@@ -1,9 +1,9 @@
-import { signal, type Signal } from '@angular/core';
+import { computed, signal, type Signal } from '@angular/core';
 
 import type { DialogPayment, PaymentPanelComponent } from '../../../payment';
 import type { ReceiptView } from '../../../print';
 import type { CartService, Sale, SalePayment } from '../../../sale-core';
-import type { ServerId } from '../../../store';
+import type { Money, ServerId } from '../../../store';
 import type { SaleSubmission } from '../context';
 import type { SaleEditModel } from './edit-mode';
 import type { SaleSubmissionService, SubmissionPage } from './sale-submission.service';
@@ -34,6 +34,8 @@ export interface SubmissionDeps {
   navigate(url: string): Promise<unknown>;
   /** Gives the phone's payment overlay its place on the back stack; the call returned releases it. */
   registerBack(close: () => void): (options?: { keepEntry?: boolean }) => void;
+  /** The card charges of the cart that no sale took yet: their amount, and whether one is in doubt. */
+  unsettledCharge(cartKey: string): Promise<{ amount: Money; open: boolean } | null>;
 }
 
 export type { SaleNotice } from './sale-submission.service';
@@ -62,8 +64,12 @@ export class SaleSubmissionModel implements SaleSubmission {
   readonly editingSale: Signal<Sale | null>;
   readonly returnMode: Signal<boolean>;
   readonly payOpen = signal(false);
+  private readonly cancelAction = signal<(() => void) | null>(null);
+  private askingCancel = false;
   /** The cancel confirmation is shown. */
-  readonly cancelAsked = signal(false);
+  readonly cancelAsked = computed(() => this.cancelAction() !== null);
+  /** Under the cancel question: the cart's card payment that no sale took, with its amount. */
+  readonly cancelNote = signal<string | null>(null);
   readonly showPayment = this.showPaymentState.asReadonly();
   readonly notice: SaleSubmissionService['notice'];
   readonly lastSale: SaleSubmissionService['lastSale'];
@@ -191,14 +197,20 @@ export class SaleSubmissionModel implements SaleSubmission {
     return this.edit.resumeEditFromDraft(saleId);
   }
 
-  /** Drops the edit and its cart and goes back to the sale's page; a cart held for it stays held. */
+  /**
+   * Drops the edit and its cart and goes back to the sale's page; a cart held for it stays held.
+   * An edit whose card payment no sale took yet asks first.
+   */
   async cancelEdit(): Promise<void> {
     const sale = this.edit.sale();
     if (!sale || this.submitting()) return;
-    this.clearCartAndTab();
-    this.resetNewLayoutState();
-    await this.edit.finishEdit();
-    await this.d.navigate(`/sales/${sale.id}`);
+    const leave = async () => {
+      this.clearCartAndTab();
+      this.resetNewLayoutState();
+      await this.edit.finishEdit();
+      await this.d.navigate(`/sales/${sale.id}`);
+    };
+    await this.askCancel(() => void leave(), false);
   }
 
   cancelReturnNoInvoice(): void {
@@ -210,17 +222,44 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   cancelSale(): void {
     if (this.submitting() || this.d.cart.lineCount() === 0) return;
-    this.cancelAsked.set(true);
+    void this.askCancel(() => {
+      this.clearCartAndTab();
+      this.resetNewLayoutState();
+    }, true);
+  }
+
+  /**
+   * Shows the cancel question over `cancel`: always when `always`, otherwise only when the cart has
+   * a card payment that no sale took, which the question then names with its amount.
+   */
+  private async askCancel(cancel: () => void, always: boolean): Promise<void> {
+    if (this.askingCancel || this.cancelAction()) return;
+    this.askingCancel = true;
+    let note: string | null = null;
+    try {
+      const charge = await this.d.unsettledCharge(this.d.cartKey());
+      note = charge ? T.cancelChargeNote(charge.amount, charge.open) : null;
+    } catch (err) {
+      console.error('[card] reading the cart\'s card payments failed', err);
+    } finally {
+      this.askingCancel = false;
+    }
+    if (this.submitting()) return;
+    if (!always && note === null) return cancel();
+    this.cancelNote.set(note);
+    this.cancelAction.set(cancel);
   }
 
   confirmCancel(): void {
-    this.cancelAsked.set(false);
-    this.clearCartAndTab();
-    this.resetNewLayoutState();
+    const cancel = this.cancelAction();
+    this.cancelAction.set(null);
+    this.cancelNote.set(null);
+    cancel?.();
   }
 
   dismissCancel(): void {
-    this.cancelAsked.set(false);
+    this.cancelAction.set(null);
+    this.cancelNote.set(null);
     this.d.focusBarcode();
   }
 

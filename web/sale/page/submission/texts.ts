@@ -1,3 +1,5 @@
+import { formatRial } from '../../../sale-core';
+
 export const MARKETER_NEEDS_PARTY = 'فروش بازاریاب باید طرف حساب مشخص داشته باشد';
 export const OPEN_A_SHIFT = 'ابتدا یک شیفت باز کنید (منوی «شیفت»).';
 export const MISSING_PRICE = 'قیمت فروش ردیفهای قرمز را در فاکتور وارد کنید.';
@@ -18,6 +20,14 @@ export const CANCEL_MESSAGE =
   'سبد فعلی خالی میشود و قابل بازگشت نیست؛ در صورت نیاز، بهجای انصراف «نگهداشت» را بزنید.';
 export const NOTICE_MS = 3800;
 
+/** Under the cancel question of a cart whose card payment no sale took yet. */
+export function cancelChargeNote(amount: string, open: boolean): string {
+  const charge = open
+    ? `نتیجهٔ پرداخت کارتخوانِ این سبد به مبلغ ${formatRial(amount)} ریال هنوز روشن نیست`
+    : `برای این سبد ${formatRial(amount)} ریال با کارتخوان پرداخت شده که در هیچ فاکتوری ثبت نشده است`;
+  return `${charge}؛ پس از انصراف، تکلیف آن را در «تنظیمات ← اتصال کارتخوان» روشن کنید.`;
+}
+
 /**
  * The error's own sentence, unless it is empty or one of the builder's codes. Only a plain error
  * carries a sentence for the cashier (the builder's, the server's); the store's and the browser's
@@ -30,3 +40,4 @@ export function saveErrorMessage(error: unknown, fallback: string): string {
 export const EDIT_NOT_FOUND = 'فاکتور برای ویرایش یافت نشد.';
 export const EDIT_HAS_RETURN = 'این فاکتور برگشت دارد و ویرایش نمیشود.';
 export const EDIT_RESUME_FAILED = 'بازیابی ویرایش فاکتور ناموفق بود؛ فاکتور یافت نشد.';
+export const HOLD_BUSY = 'نگهداشتن سبد قبلی هنوز تمام نشده است؛ دوباره تلاش کنید.';

@@ -46,6 +46,21 @@ export class TableOrderQueue {
     return this.chain(mizName, () => this.write(mizName, { cart, sentQty: { ...sentQty } }), true);
   }
 
+  /**
+   * One save in turn with the table's others, whose record `write` stores together with whatever
+   * goes with it (a held cart); reports its failure to the caller. A save queued before it is
+   * dropped: this one writes the newer cart.
+   */
+  saveWith(
+    mizName: string,
+    cart: CartSnapshot,
+    sentQty: Record<string, Quantity>,
+    write: (record: TableOrder) => Promise<number | null>,
+  ): Promise<void> {
+    this.pending.delete(mizName);
+    return this.chain(mizName, () => this.write(mizName, { cart, sentQty: { ...sentQty } }, write), true);
+  }
+
   /** Deletes the record with that id once the table's queued saves are in. */
   removeById(mizName: string, id: number): Promise<void> {
     this.pending.delete(mizName);
@@ -75,7 +90,11 @@ export class TableOrderQueue {
     return rethrow ? run : tail;
   }
 
-  private async write(mizName: string, job: PendingSave): Promise<void> {
+  private async write(
+    mizName: string,
+    job: PendingSave,
+    put: (record: TableOrder) => Promise<number | null> = (record) => this.store.saveTableOrder(record),
+  ): Promise<void> {
     const stored = await this.store.getTableOrderByMiz(mizName);
     const now = this.now();
     const record: TableOrder = {
@@ -87,7 +106,7 @@ export class TableOrderQueue {
       updatedAt: now,
     };
     if (stored?.id !== undefined) record.id = stored.id;
-    const id = await this.store.saveTableOrder(record);
-    for (const listener of this.listeners) listener(mizName, id);
+    const id = await put(record);
+    if (id !== null) for (const listener of this.listeners) listener(mizName, id);
   }
 }

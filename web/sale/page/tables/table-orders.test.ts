@@ -58,7 +58,7 @@ describe('SaleTableOrdersModel', () => {
       submitting: () => false,
       paymentPanel: () => undefined,
       focusBarcode: () => undefined,
-      submission: { editing: signal(false), returnMode: signal(false) },
+      submission: { editing: signal(false), returnMode: signal(false), editClientUuid: signal(null) },
     } as unknown as SalePageContext;
     const model = TestBed.runInInjectionContext(() => new SaleTableOrdersModel(page));
     await model.tabs.whenLoaded();
@@ -170,5 +170,80 @@ describe('SaleTableOrdersModel', () => {
     expect(moved?.id).not.toBe(oldId);
     expect(model.activeMizName()).toBe('میز ۲');
     expect(page.pageError()).toContain('میز ۱');
+  });
+
+  describe('holding and restoring', () => {
+    const heldRows = (real: PosStore) => real.allHeldOrders();
+
+    it('a held cart takes its card reference off the tab, and the restore stores the tab with it before the record goes', async () => {
+      const { real, cart, model } = await setUp();
+      const tabKey = `tab:${model.tabs.activeTabId()}`;
+      cart.addKala(BREAD, '1', '5000');
+      await real.setCardOrderRef(tabKey, 'REF-A');
+      model.holdOrder();
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(1));
+      const [held] = await heldRows(real);
+      expect([held.cardOrderRef, names(held.cart.lines)]).toEqual(['REF-A', ['نان']]);
+      expect(readCardOrderRefs(await real.getMeta())).toEqual({});
+      expect(cart.lineCount()).toBe(0);
+
+      model.restoreHeld(held);
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(0));
+      const meta = await real.getMeta();
+      expect(meta.cartTabs.map((t) => names(t.cart.lines))).toEqual([['نان']]);
+      expect(readCardOrderRefs(meta)).toEqual({ [tabKey]: 'REF-A' });
+      expect(names(cart.lines())).toEqual(['نان']);
+    });
+
+    it('a restored cart that had no reference leaves the tab without one', async () => {
+      const { real, cart, model } = await setUp();
+      const tabKey = `tab:${model.tabs.activeTabId()}`;
+      await real.saveHeldOrder({ clientUuid: 'h1', label: 'x', cart: { ...cart.snapshot(), lines: [] }, createdAt: '2026-01-01T00:00:00Z' });
+      await real.setCardOrderRef(tabKey, 'STALE');
+      const [held] = await heldRows(real);
+      model.restoreHeld(held);
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(0));
+      expect(readCardOrderRefs(await real.getMeta())).toEqual({});
+    });
+
+    it('a second hold while the first is written stores one record, and a line added meanwhile stays in the cart', async () => {
+      const { real, cart, model } = await setUp();
+      cart.addKala(BREAD, '1', '5000');
+      let open!: () => void;
+      const gate = new Promise<void>((resolve) => (open = resolve));
+      const holdCart = real.holdCart.bind(real);
+      vi.spyOn(real, 'holdCart').mockImplementation(async (...args) => {
+        await gate;
+        return holdCart(...args);
+      });
+      model.holdOrder();
+      model.holdOrder();
+      await vi.waitFor(() => expect(real.holdCart).toHaveBeenCalledOnce());
+      model.holdOrder();
+      cart.addKala(KEBAB, '1', '100');
+      open();
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(1));
+      await vi.waitFor(() => expect(names(cart.lines())).toEqual(['چلوکباب کوبیده']));
+      expect(real.holdCart).toHaveBeenCalledOnce();
+      expect(names((await heldRows(real))[0].cart.lines)).toEqual(['نان']);
+    });
+
+    it("on a table the held order takes the table's reference, and restoring it there hands it back", async () => {
+      const { real, cart, model, settle } = await setUp();
+      await model.loadTableContext('میز ۱', null);
+      cart.addKala(KEBAB, '1', '100');
+      await settle('میز ۱');
+      await real.setCardOrderRef('miz:میز ۱', 'REF-T');
+      model.holdOrder();
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(1));
+      expect(cart.mizName()).toBe('میز ۱');
+      expect((await real.getTableOrderByMiz('میز ۱'))?.cart.lines).toEqual([]);
+      expect(readCardOrderRefs(await real.getMeta())).toEqual({});
+
+      model.restoreHeld((await heldRows(real))[0]);
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(0));
+      expect(names((await real.getTableOrderByMiz('میز ۱'))?.cart.lines)).toEqual(['چلوکباب کوبیده']);
+      expect(readCardOrderRefs(await real.getMeta())).toEqual({ 'miz:میز ۱': 'REF-T' });
+    });
   });
 });

@@ -2,7 +2,7 @@ import { DestroyRef, Injector, computed, effect, inject, signal, untracked } fro
 import { ActivatedRoute, Router } from '@angular/router';
 
 import { OperatorSessionService } from '../../../access';
-import { CardOrderRefs } from '../../../payment/card';
+import { CardOrderRefs, cardOrderKey } from '../../../payment/card';
 import { POS_PRINTER } from '../../../print';
 import { DeviceSessionService } from '../../../sync';
 import { HeldOrdersService } from '../../held-orders.service';
@@ -10,6 +10,7 @@ import { CartSnapshot, HeldOrder, POS_STORE, type Miz, type TableOrder } from '.
 import type { SalePageContext, SaleTableOrders } from '../context';
 import { CartTabsService } from '../tabs';
 import { planKitchenSend } from './kitchen-send';
+import { CartHolder, type CartPlace } from './cart-holder';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
 import { TableOrderQueue } from './table-order-queue';
 import { TRANSFER_FAILED, TRANSFER_OLD_LEFT, TRANSFER_TARGET_TAKEN, freeTablesForTransfer } from './transfer';
@@ -19,6 +20,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly store = inject(POS_STORE);
   private readonly router = inject(Router);
   readonly held = inject(HeldOrdersService);
+  private readonly holder = inject(CartHolder);
   readonly tabs = inject(CartTabsService);
   private readonly queue = inject(TableOrderQueue);
   // Taken when a send runs: the printer service is only needed on a table.
@@ -112,21 +114,30 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     this.showHeld.update((open) => !open);
   }
 
+  /** The cart on the page: its card order key, and the table when it is a table's order. */
+  private place(): CartPlace {
+    const mizName = this.activeMizName();
+    return {
+      cartKey: cardOrderKey({ editClientUuid: this.page.submission.editClientUuid(), mizName, activeTabId: this.tabs.activeTabId() }),
+      mizName,
+      sentQty: this.tableSentQty(),
+    };
+  }
+
+  /** A second press while the hold is written (a key's repeat, a double click) holds nothing more. */
   holdOrder(): void {
-    if (this.page.submitting()) return;
+    if (this.page.submitting() || this.holder.busy()) return;
     const cart = this.page.cart.snapshot();
     if (cart.lines.length === 0) return;
     void this.run(async () => {
-      await this.held.hold(cart, heldLabel(cart));
-      emptyCart(this.page.cart, this.activeMizName());
-      this.clearActiveTab();
+      if (!(await this.holder.hold(this.place(), heldLabel(cart)))) return;
       this.page.paymentPanel()?.reset();
       this.page.focusBarcode();
     });
   }
 
   restoreHeld(held: HeldOrder): void {
-    if (this.page.submitting()) return;
+    if (this.page.submitting() || this.holder.busy()) return;
     this.showHeld.set(false);
     const hasLines = this.page.cart.lineCount() > 0;
     if (this.tableMode() && hasLines) {
@@ -141,12 +152,12 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   holdThenRestore(): void {
     const held = this.restorePending();
     this.restorePending.set(null);
-    if (!held || this.page.submitting()) return;
+    if (!held || this.page.submitting() || this.holder.busy()) return;
     const cart = this.page.cart.snapshot();
     void this.run(async () => {
-      await this.held.hold(cart, heldLabel(cart, true));
-      emptyCart(this.page.cart, this.activeMizName());
-      await this.doRestoreHeld(held);
+      if (!(await this.holder.hold(this.place(), heldLabel(cart, true)))) return;
+      // A line scanned while the hold was written is a new cart; the held one waits in the list.
+      if (this.page.cart.lineCount() === 0) await this.doRestoreHeld(held);
     });
   }
 
@@ -286,10 +297,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
 
   private async doRestoreHeld(held: HeldOrder): Promise<void> {
     this.page.paymentPanel()?.reset();
-    const miz = this.activeMizName();
-    // A held cart naming a table, restored off that table, becomes an ordinary cart.
-    this.page.cart.restore({ ...held.cart, mizName: miz });
-    if (held.id !== undefined) await this.held.remove(held.id);
+    await this.holder.restore(held, this.place());
     this.page.focusBarcode();
   }
 

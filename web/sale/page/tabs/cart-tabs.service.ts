@@ -1,7 +1,7 @@
 import { Injectable, computed, effect, inject, signal, untracked } from '@angular/core';
 
 import { CartService, GENERIC_CUSTOMER_LABEL, toFa } from '../../../sale-core';
-import { POS_STORE, readCartTabs, uuid7, type CartSnapshot, type CartTab } from '../../../store';
+import { POS_STORE, readCartTabs, uuid7, type CartSnapshot, type CartTab, type DeviceMeta } from '../../../store';
 
 export const MAX_CART_TABS = 5;
 /** Quiet time after the last cart change before the tabs are written. */
@@ -149,6 +149,17 @@ export class CartTabsService {
     if (!this.loadedState()) return Promise.resolve();
     this.captureCurrent();
     return this.flushNow();
+  }
+
+  /**
+   * The tabs as stored, with the active one holding `cart`, for a write that stores them together
+   * with something else (a held cart); the tabs in memory follow the cart on their own.
+   */
+  storedWithActive(cart: CartSnapshot): Pick<DeviceMeta, 'cartTabs' | 'activeCartTabId'> | undefined {
+    if (!this.loadedState()) return undefined;
+    const id = this.activeState();
+    const updatedAt = new Date().toISOString();
+    return { cartTabs: this.tabsState().map((t) => (t.id === id ? { ...t, cart, updatedAt } : t)), activeCartTabId: id };
   }
 
   /** Puts the active tab's cart back into the cart (an empty one while the tabs are unread). */

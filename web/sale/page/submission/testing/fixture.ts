@@ -78,9 +78,10 @@ export function submissionFixture(o: FixtureOptions = {}) {
     chargeCardReaders: vi.fn(async (p: readonly SalePayment[], _cartKey: string): Promise<CardCharging> => ({ ok: true, rows: [...p] })),
     dropCardOrderRef: vi.fn(async (_cartKey: string) => undefined),
     holdIdleLock: vi.fn(() => vi.fn()),
+    unsettledCharge: vi.fn(async (_cartKey: string): Promise<{ amount: string; open: boolean } | null> => null),
     validateCart: vi.fn(),
     ask: vi.fn(),
-    hold: vi.fn(async () => undefined),
+    hold: vi.fn(async () => true),
     markActiveTab: vi.fn(),
     editNavigate: vi.fn(async () => true),
     navigate: vi.fn(async () => true),
@@ -154,6 +155,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
       calls.backClose = close;
       return calls.release;
     },
+    unsettledCharge: calls.unsettledCharge,
   };
   const model = new SaleSubmissionModel(deps, runner, signal(o.returnMode ?? false), edit);
   const detach = model.attach();
