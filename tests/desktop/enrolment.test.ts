@@ -87,7 +87,8 @@ describe('enrolment inside the desktop host', () => {
            done('failed');
          }
        });
-       await new Promise((r) => setTimeout(r, 200));
+       // Violation events are dispatched later than the failures they explain.
+       for (let i = 0; i < 200 && !violations.includes('connect-src'); i++) await new Promise((r) => setTimeout(r, 100));
        document.removeEventListener('securitypolicyviolation', onViolation);
        return { fetchIsNative: /\\[native code\\]/.test(Function.prototype.toString.call(window.fetch)), xhr, violations };`,
       standIn.url,

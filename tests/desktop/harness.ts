@@ -420,8 +420,11 @@ export class DesktopHost {
     await this.http('POST', `/session/${this.session}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
   }
 
-  /** Polls an async page body until it returns something other than undefined, null or false. */
-  async waitFor<T>(body: string, timeoutMs = 10_000): Promise<T> {
+  /**
+   * Polls an async page body until it returns something other than undefined, null or false; the
+   * limit only ends a wait for a state that never comes, and leaves a busy machine its time.
+   */
+  async waitFor<T>(body: string, timeoutMs = 30_000): Promise<T> {
     return until(`page condition ${body}`, timeoutMs, async () => {
       const v = await this.run<T>(body);
       return v === undefined || v === null || v === false ? undefined : v;

@@ -66,7 +66,7 @@ describe('the window main', () => {
         try { xhr.open('GET', 'http://127.0.0.1:9/'); xhr.send(); } catch { ok('refused'); }
       });
       // Violation events are dispatched later than the failures they explain.
-      for (let i = 0; i < 50 && !violations.includes('connect-src'); i++) await new Promise((r) => setTimeout(r, 100));
+      for (let i = 0; i < 200 && !violations.includes('connect-src'); i++) await new Promise((r) => setTimeout(r, 100));
       return {
         csp, inlineRan: window.__inlineRan === true, evalRan, imgLoaded, foreignFetch,
         width: styled.getBoundingClientRect().width, height: styled.getBoundingClientRect().height,

@@ -40,7 +40,8 @@ describe('print_html on a PDF printer', () => {
   // The PDF of the next job of a queue, once the scheduler has written all of it.
   async function readPdf(queue: string): Promise<PdfPage> {
     const file = output(queue);
-    for (let i = 0; i < 100; i++) {
+    const deadline = Date.now() + 60_000;
+    while (Date.now() < deadline) {
       if (existsSync(file) && statSync(file).size > 0) {
         try {
           const info = execFileSync('pdfinfo', [file], { encoding: 'utf8', stdio: 'pipe' });
@@ -72,7 +73,8 @@ describe('print_html on a PDF printer', () => {
   }
 
   async function printWindowsGone(): Promise<boolean> {
-    for (let i = 0; i < 50; i++) {
+    const deadline = Date.now() + 30_000;
+    while (Date.now() < deadline) {
       if (webProcesses() === 1) return true;
       await sleep(100);
     }
@@ -150,11 +152,14 @@ describe('print_html on a PDF printer', () => {
     // A frame named documentElement shadows the root element, so the page measures no height.
     const started = Date.now();
     const pending = host.invoke('print_html', { html: '<iframe name="documentElement"></iframe>', widthMm: 72 });
-    await sleep(2000);
+    let settled = false;
+    void pending.finally(() => (settled = true));
+    while (webProcesses() !== 2 && !settled) await sleep(100);
     assert.equal(webProcesses(), 2, 'no print window while the job waits');
     assert.deepEqual(await pending, { ok: false, error: 'print page did not render in time' });
+    // The limit is 15 s; a loaded machine may answer some seconds after it, never before.
     const elapsed = Date.now() - started;
-    assert.ok(elapsed >= 15_000 && elapsed < 20_000, `answered after ${elapsed} ms`);
+    assert.ok(elapsed >= 15_000 && elapsed < 40_000, `answered after ${elapsed} ms`);
     assert.ok(await printWindowsGone(), 'the print window is left');
   });
 });

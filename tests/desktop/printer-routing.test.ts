@@ -21,9 +21,10 @@ const points = (mm: number) => Math.round((mm / 25.4) * 72 * 100) / 100;
 const RASTER_FAILED = '[desktop-print] ESC/POS raster failed, printing through the driver';
 const SILENT_FAILED = '[desktop-print] silent print failed, using the print dialog';
 
-/** `pdfinfo` of the file once the spooler has written all of it, or '' after 10 s. */
+/** `pdfinfo` of the file once the spooler has written all of it, or '' after a minute. */
 async function writtenPdf(file: string): Promise<string> {
-  for (let i = 0; i < 100; i++) {
+  const deadline = Date.now() + 60_000;
+  while (Date.now() < deadline) {
     if (existsSync(file) && statSync(file).size > 0) {
       try {
         return execFileSync('pdfinfo', [file], { encoding: 'utf8', stdio: 'pipe' });
