@@ -7,7 +7,6 @@
 // A call with nothing to give back answers a Status: `return success();`.
 
 #include <concepts>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -42,7 +41,7 @@ class [[nodiscard]] Result {
   const T& value() const& { return std::get<0>(state_); }
   T& value() & { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }
-  // The error of a failure.
+  // The error of a failure (asking a success for it throws std::bad_variant_access).
   const E& error() const { return std::get<1>(state_); }
 
  private:
@@ -55,13 +54,15 @@ class [[nodiscard]] Result<void, E> {
   Result() = default;
   template <class F>
     requires std::constructible_from<E, F>
-  Result(Failure<F> failure) : error_(std::move(failure.error)) {}
+  Result(Failure<F> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
-  bool ok() const { return !error_.has_value(); }
-  const E& error() const { return *error_; }
+  bool ok() const { return state_.index() == 0; }
+  // The error of a failure; asking a success for it throws std::bad_variant_access, as it does
+  // for a result with a value.
+  const E& error() const { return std::get<1>(state_); }
 
  private:
-  std::optional<E> error_;
+  std::variant<std::monostate, E> state_;
 };
 
 // Success or the error text.
