@@ -20,14 +20,23 @@ const std::filesystem::path& recorded() {
 }
 [[maybe_unused]] const std::filesystem::path& at_load = recorded();
 
-std::filesystem::path resolve_program() {
-  const char* appimage = std::getenv("APPIMAGE");
-  if (appimage && *appimage) {
-    std::error_code error;
-    auto path = std::filesystem::canonical(appimage, error);
-    if (!error) return path;
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Whether path lies inside dir, compared component by component ("/a/bc" is not inside "/a/b").
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  auto p = path.begin();
+  for (auto d = dir.begin(); d != dir.end(); ++d, ++p) {
+    if (d->empty()) continue;  // the trailing "" of "/a/b/"
+    if (p == path.end() || *p != *d) return false;
   }
-  return recorded();
+  return true;
+}
+
+std::filesystem::path resolve_program() {
+  return program_file_for(recorded(), environment("APPIMAGE"), environment("APPDIR"));
 }
 
 const std::filesystem::path& recorded_program() {
@@ -37,6 +46,17 @@ const std::filesystem::path& recorded_program() {
 [[maybe_unused]] const std::filesystem::path& program_at_load = recorded_program();
 
 }  // namespace
+
+std::filesystem::path program_file_for(const std::filesystem::path& executable, const std::string& appimage,
+                                       const std::string& appdir) {
+  if (appimage.empty() || appdir.empty() || executable.empty()) return executable;
+  std::error_code error;
+  const auto mount = std::filesystem::canonical(appdir, error);
+  if (error || !lies_under(executable, mount)) return executable;
+  auto image = std::filesystem::canonical(appimage, error);
+  if (error || !std::filesystem::is_regular_file(image, error)) return executable;
+  return image;
+}
 
 const std::filesystem::path& executable_path() { return recorded(); }
 const std::filesystem::path& program_file() { return recorded_program(); }

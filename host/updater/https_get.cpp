@@ -32,8 +32,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     t->reason = "the download is larger than " + std::to_string(t->limits->max_bytes) + " bytes";
     return CURL_WRITEFUNC_ERROR;
   }
-  t->reason = (*t->sink)(std::string_view(data, length), announced_length(t->easy));
-  return t->reason.empty() ? length : CURL_WRITEFUNC_ERROR;
+  const Status taken = (*t->sink)(std::string_view(data, length), announced_length(t->easy));
+  if (taken.ok()) return length;
+  t->reason = taken.error();
+  return CURL_WRITEFUNC_ERROR;
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -45,12 +47,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-std::string https_get(const std::string& url, const GetLimits& limits, const BodySink& sink,
-                      const std::atomic<bool>& stop) {
+Status https_get(const std::string& url, const GetLimits& limits, const BodySink& sink,
+                 const std::atomic<bool>& stop) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* easy = curl_easy_init();
-  if (!easy) return "out of memory";
+  if (!easy) return fail("out of memory");
   Transfer t;
   t.easy = easy;
   t.limits = &limits;
@@ -84,14 +86,15 @@ std::string https_get(const std::string& url, const GetLimits& limits, const Bod
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(easy);
   if (code == CURLE_OK) {
-    return status >= 200 && status < 300 ? std::string{} : "HTTP " + std::to_string(status) + " for " + url;
+    if (status >= 200 && status < 300) return success();
+    return fail("HTTP " + std::to_string(status) + " for " + url);
   }
-  if (!t.reason.empty()) return t.reason;
-  if (code == CURLE_HTTP_RETURNED_ERROR) return "HTTP " + std::to_string(status) + " for " + url;
+  if (!t.reason.empty()) return fail(t.reason);
+  if (code == CURLE_HTTP_RETURNED_ERROR) return fail("HTTP " + std::to_string(status) + " for " + url);
   if (code == CURLE_FILESIZE_EXCEEDED) {
-    return "the download is larger than " + std::to_string(limits.max_bytes) + " bytes";
+    return fail("the download is larger than " + std::to_string(limits.max_bytes) + " bytes");
   }
-  return "cannot download " + url + ": " + (error_text[0] ? error_text : curl_easy_strerror(code));
+  return fail("cannot download " + url + ": " + (error_text[0] ? error_text : curl_easy_strerror(code)));
 }
 
 }  // namespace host::updater

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/result.h"
+
 namespace host::updater {
 
 struct GetLimits {
@@ -21,13 +23,13 @@ struct GetLimits {
   std::uint64_t max_bytes = 0;
 };
 
-// Takes one piece of the body and the length the server announced, if any; a reason it gives
-// (a non-empty text) ends the transfer with that reason.
-using BodySink = std::function<std::string(std::string_view piece, std::optional<std::uint64_t> total)>;
+// Takes one piece of the body and the length the server announced, if any; a failure it gives
+// ends the transfer with that reason.
+using BodySink = std::function<Status(std::string_view piece, std::optional<std::uint64_t> total)>;
 
-// Empty when the whole body reached the sink with a 2xx status, else the reason. Setting stop
-// ends a transfer under way.
-[[nodiscard]] std::string https_get(const std::string& url, const GetLimits& limits, const BodySink& sink,
-                                    const std::atomic<bool>& stop);
+// Succeeds when the whole body reached the sink with a 2xx status. Setting stop ends a transfer
+// under way.
+Status https_get(const std::string& url, const GetLimits& limits, const BodySink& sink,
+                 const std::atomic<bool>& stop);
 
 }  // namespace host::updater

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/platform/plugins/http_client.h"
+#include "host/common/result.h"
 #include "host/updater/release_version.h"
 
 namespace host::updater {

@@ -1,8 +1,14 @@
 #include "host/updater/signature_check.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -101,13 +107,62 @@ std::optional<Signature> parse_signature(std::string_view base64) {
   return s;
 }
 
+// Whether text holds version as a whole word: not inside a longer version or word, so "1.1.7"
+// is not found in "11.1.7", "1.1.70", "1.1.7.1" or "1.1.7-beta", while "Sormelin POS 1.1.7." has
+// it.
+bool names_version(std::string_view text, std::string_view version) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (auto at = text.find(version); at != std::string_view::npos; at = text.find(version, at + 1)) {
+    const std::size_t end = at + version.size();
+    if (at > 0 && (word(text[at - 1]) || text[at - 1] == '.')) continue;
+    if (end < text.size()) {
+      const char next = text[end];
+      if (word(next)) continue;
+      const bool continues = next == '.' || next == '-' || next == '+';
+      if (continues && end + 1 < text.size() && word(text[end + 1])) continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Verifies the legacy form's signature over the whole file, mapped into memory read-only: its
+// pages come from the file and go back to it, so a download of any size needs no memory of its own.
+Status verify_file(const unsigned char* signature, const unsigned char* key, const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot read " + file.string() + ": " + std::strerror(errno));
+  struct stat s {};
+  if (fstat(fd, &s) != 0) {
+    const int error = errno;
+    close(fd);
+    return fail("cannot read " + file.string() + ": " + std::strerror(error));
+  }
+  const auto size = static_cast<std::size_t>(s.st_size);
+  void* bytes = nullptr;
+  if (size > 0) {
+    bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes == MAP_FAILED) {
+      const int error = errno;
+      close(fd);
+      return fail("cannot read " + file.string() + ": " + std::strerror(error));
+    }
+    madvise(bytes, size, MADV_SEQUENTIAL);
+  }
+  close(fd);
+  static const unsigned char nothing = 0;
+  const int verdict = crypto_sign_verify_detached(
+      signature, bytes ? static_cast<const unsigned char*>(bytes) : &nothing, size, key);
+  if (bytes) munmap(bytes, size);
+  if (verdict != 0) return fail("the update's signature does not verify");
+  return success();
+}
+
 }  // namespace
 
 struct SignatureCheck::State {
   PublicKey key;
   Signature signature;
   crypto_generichash_state hash;
-  std::string message;  // the legacy form signs the whole file, so it is kept until finish()
 };
 
 SignatureCheck::SignatureCheck(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -115,8 +170,8 @@ SignatureCheck::SignatureCheck(SignatureCheck&&) noexcept = default;
 SignatureCheck& SignatureCheck::operator=(SignatureCheck&&) noexcept = default;
 SignatureCheck::~SignatureCheck() = default;
 
-Result<SignatureCheck> SignatureCheck::prepare(std::string_view pubkey_base64,
-                                                         std::string_view signature_base64) {
+Result<SignatureCheck> SignatureCheck::prepare(std::string_view pubkey_base64, std::string_view signature_base64,
+                                               std::string_view version) {
   using Prepared = Result<SignatureCheck>;
   if (!sodium_ready()) return fail("the signature library could not start");
   auto key = parse_key(pubkey_base64);
@@ -131,6 +186,9 @@ Result<SignatureCheck> SignatureCheck::prepare(std::string_view pubkey_base64,
                                   key->key.data()) != 0) {
     return fail("the update signature's trusted comment does not verify");
   }
+  if (!names_version(signature->trusted_comment, version)) {
+    return fail("the update signature's trusted comment does not name version " + std::string(version));
+  }
   auto state = std::make_unique<State>();
   state->key = *key;
   state->signature = std::move(*signature);
@@ -139,28 +197,20 @@ Result<SignatureCheck> SignatureCheck::prepare(std::string_view pubkey_base64,
 }
 
 void SignatureCheck::update(std::string_view bytes) {
-  if (state_->signature.prehashed) {
-    crypto_generichash_update(&state_->hash, reinterpret_cast<const unsigned char*>(bytes.data()),
-                              bytes.size());
-  } else {
-    state_->message.append(bytes);
-  }
+  // The legacy form is checked from the file at the end.
+  if (!state_->signature.prehashed) return;
+  crypto_generichash_update(&state_->hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-std::string SignatureCheck::finish() {
+Status SignatureCheck::finish(const std::filesystem::path& written) {
   const Signature& s = state_->signature;
-  int verdict = -1;
-  if (s.prehashed) {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash_final(&state_->hash, digest.data(), digest.size());
-    verdict = crypto_sign_verify_detached(s.signature.data(), digest.data(), digest.size(),
-                                          state_->key.key.data());
-  } else {
-    verdict = crypto_sign_verify_detached(s.signature.data(),
-                                          reinterpret_cast<const unsigned char*>(state_->message.data()),
-                                          state_->message.size(), state_->key.key.data());
+  if (!s.prehashed) return verify_file(s.signature.data(), state_->key.key.data(), written);
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash_final(&state_->hash, digest.data(), digest.size());
+  if (crypto_sign_verify_detached(s.signature.data(), digest.data(), digest.size(), state_->key.key.data()) != 0) {
+    return fail("the update's signature does not verify");
   }
-  return verdict == 0 ? std::string{} : "the update's signature does not verify";
+  return success();
 }
 
 }  // namespace host::updater

@@ -1,19 +1,30 @@
 #pragma once
 // A new version of a file, written beside it under a temporary name and put in its place in one
 // rename once it is complete and checked. Until then the file itself stays byte for byte as it
-// was; a staged file that is dropped leaves nothing behind.
+// was; a staged file that is dropped leaves nothing behind, and one that a killed process left
+// is removed by the next process that stages or starts.
 
 #include <filesystem>
 #include <string_view>
 
-#include "host/platform/plugins/http_client.h"
+#include "host/common/result.h"
 
 namespace host::updater {
 
 class StagedFile {
  public:
-  // Creates the temporary file in the target's directory; fails when that directory cannot be
-  // written (a program installed by the package manager under /usr, for one).
+  // Whether this user may put a new file in place of target: its directory must be writable (it
+  // is not for a program installed by the package manager under /usr, nor on a read-only
+  // mount). Refuses with the reason.
+  static Status can_replace(const std::filesystem::path& target);
+
+  // Removes the staged files of target that no process finishes any more: those a download left
+  // when its process was killed or the power went. A file being written stays: its process
+  // holds it locked. Files of other names are left alone.
+  static void remove_stale(const std::filesystem::path& target);
+
+  // Creates the temporary file in the target's directory, after removing stale ones there;
+  // fails when that directory cannot be written.
   static Result<StagedFile> create(const std::filesystem::path& target);
 
   StagedFile(StagedFile&& other) noexcept;
@@ -21,12 +32,10 @@ class StagedFile {
   // Removes the temporary file unless it was committed.
   ~StagedFile();
 
-  // Empty on success, else the reason.
-  [[nodiscard]] std::string write(std::string_view bytes);
+  Status write(std::string_view bytes);
   // Makes the written bytes an executable (mode 0755), flushes them to disk, renames them over
-  // the target and flushes the directory. Empty on success, else the reason; on failure the
-  // target is untouched.
-  [[nodiscard]] std::string commit();
+  // the target and flushes the directory. On failure the target is untouched.
+  Status commit();
 
   const std::filesystem::path& path() const { return path_; }
 

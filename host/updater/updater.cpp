@@ -17,7 +17,23 @@ namespace {
 // Progress goes to the page at most once per this many bytes, and once at the end.
 constexpr std::uint64_t kProgressStep = 256 << 10;
 
+using Installed = Result<void, UpdateFailure>;
+
+Failure<UpdateFailure> failed(Problem problem, std::string text) { return fail(UpdateFailure{problem, std::move(text)}); }
+
 }  // namespace
+
+std::string page_text(const UpdateFailure& failure) {
+  const char* name = "refused";
+  switch (failure.problem) {
+    case Problem::network: name = "network"; break;
+    case Problem::signature: name = "signature"; break;
+    case Problem::disk: name = "disk"; break;
+    case Problem::managed: name = "managed"; break;
+    case Problem::refused: name = "refused"; break;
+  }
+  return std::string(name) + ": " + failure.text;
+}
 
 struct Updater::Impl {
   Options options;
@@ -34,7 +50,9 @@ struct Updater::Impl {
   };
   std::list<Job> jobs;
 
-  Impl(Options o, platform::ResourceIds& i) : options(std::move(o)), ids(i) {}
+  Impl(Options o, platform::ResourceIds& i) : options(std::move(o)), ids(i) {
+    StagedFile::remove_stale(options.target);
+  }
 
   ~Impl() {
     stop = true;
@@ -76,15 +94,19 @@ struct Updater::Impl {
     using Checked = Result<std::optional<Offer>>;
     const auto current = parse_release_version(options.current_version);
     if (!current) return fail("this program's version is not a release version: " + options.current_version);
+    // Nothing is offered that could not be installed.
+    if (Status replaceable = StagedFile::can_replace(options.target); !replaceable.ok()) {
+      return fail(page_text({Problem::managed, replaceable.error()}));
+    }
     std::string body;
-    const std::string reason = https_get(
+    const Status read = https_get(
         options.endpoint, limits(options.manifest_limit, options.manifest_time_limit),
         [&body](std::string_view piece, std::optional<std::uint64_t>) {
           body.append(piece);
-          return std::string{};
+          return success();
         },
         stop);
-    if (!reason.empty()) return fail("cannot read the update manifest: " + reason);
+    if (!read.ok()) return fail("cannot read the update manifest: " + read.error());
     auto release = parse_manifest(body);
     if (!release.ok()) return fail(release.error());
     if (release.value().version <= *current) return Checked(std::nullopt);
@@ -94,18 +116,25 @@ struct Updater::Impl {
     return Checked(std::move(offer));
   }
 
-  std::string install(const Release& release, const OnProgress& progress) {
-    auto signature = SignatureCheck::prepare(options.pubkey, release.signature);
-    if (!signature.ok()) return signature.error();
+  Installed install(const Release& release, const OnProgress& progress) {
+    if (Status replaceable = StagedFile::can_replace(options.target); !replaceable.ok()) {
+      return failed(Problem::managed, replaceable.error());
+    }
+    auto signature = SignatureCheck::prepare(options.pubkey, release.signature, release.version_text);
+    if (!signature.ok()) return failed(Problem::signature, signature.error());
     auto staged = StagedFile::create(options.target);
-    if (!staged.ok()) return staged.error();
+    if (!staged.ok()) return failed(Problem::disk, staged.error());
     Progress so_far;
     std::uint64_t reported = 0;
-    const std::string reason = https_get(
+    bool disk_failed = false;
+    const Status downloaded = https_get(
         release.url, limits(options.download_limit, std::nullopt),
         [&](std::string_view piece, std::optional<std::uint64_t> total) {
-          std::string written = staged.value().write(piece);
-          if (!written.empty()) return written;
+          Status written = staged.value().write(piece);
+          if (!written.ok()) {
+            disk_failed = true;
+            return written;
+          }
           signature.value().update(piece);
           so_far.downloaded += piece.size();
           so_far.total = total;
@@ -113,14 +142,20 @@ struct Updater::Impl {
             reported = so_far.downloaded;
             progress(so_far);
           }
-          return std::string{};
+          return success();
         },
         stop);
-    if (!reason.empty()) return "cannot download the update: " + reason;
+    if (!downloaded.ok()) {
+      if (disk_failed) return failed(Problem::disk, downloaded.error());
+      return failed(Problem::network, "cannot download the update: " + downloaded.error());
+    }
     if (so_far.downloaded != reported) progress(so_far);
     // The staged file is removed on every return below that is not a success.
-    if (std::string verdict = signature.value().finish(); !verdict.empty()) return verdict;
-    return staged.value().commit();
+    if (Status verdict = signature.value().finish(staged.value().path()); !verdict.ok()) {
+      return failed(Problem::signature, verdict.error());
+    }
+    if (Status placed = staged.value().commit(); !placed.ok()) return failed(Problem::disk, placed.error());
+    return Installed();
   }
 };
 
@@ -138,19 +173,19 @@ void Updater::download_and_install(std::uint64_t rid, OnProgress progress, OnIns
   {
     std::lock_guard lock(impl_->mutex);
     const auto found = impl_->handles.find(rid);
-    if (found == impl_->handles.end()) return done("unknown update " + std::to_string(rid));
-    if (impl_->installing) return done("an update is being installed already");
+    if (found == impl_->handles.end()) return done(failed(Problem::refused, "unknown update " + std::to_string(rid)));
+    if (impl_->installing) return done(failed(Problem::refused, "an update is being installed already"));
     impl_->installing = true;
     release = found->second;
   }
   impl_->start([impl = impl_.get(), release = std::move(release), progress = std::move(progress),
                 done = std::move(done)] {
-    const std::string error = impl->install(release, progress);
+    Installed installed = impl->install(release, progress);
     {
       std::lock_guard lock(impl->mutex);
       impl->installing = false;
     }
-    done(error);
+    done(std::move(installed));
   });
 }
 

@@ -60,17 +60,18 @@ describe('desktop updates', () => {
   let server: Server;
   let host: DesktopHost;
 
-  const sign = (bytes: string): string => {
+  // The release's version goes into the signed comment, as a release is signed.
+  const sign = (bytes: string, version: string): string => {
     const file = join(keys, 'payload');
     writeFileSync(file, bytes);
-    execFileSync('minisign', ['-S', '-s', join(keys, 'key.sec'), '-m', file, '-x', `${file}.minisig`, '-t', 'test release'], {
+    execFileSync('minisign', ['-S', '-s', join(keys, 'key.sec'), '-m', file, '-x', `${file}.minisig`, '-t', `Sormelin POS ${version}`], {
       stdio: 'ignore',
     });
     return Buffer.from(readFileSync(`${file}.minisig`)).toString('base64');
   };
   const publish = (version: string, served?: string) => {
     const signed = `#!/bin/sh\necho "$$ $0" >> '${startLog}'\nexec '${kept}' "$@"\n`;
-    published = { version, signed, served: served ?? signed, signature: sign(signed) };
+    published = { version, signed, served: served ?? signed, signature: sign(signed, version) };
   };
   const bannerText = () => host.run<string | null>(`return document.querySelector(${JSON.stringify(BANNER)})?.textContent.trim() ?? null`);
   const filesBesideTarget = () => readdirSync(hostCopyDir(profile)).sort();

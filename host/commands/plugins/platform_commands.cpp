@@ -112,8 +112,7 @@ void PlatformCommands::run(const Caller& caller, const std::string& name, const 
       if (command == "identifier") return respond(Outcome(id.identifier));
     }
     if (plugin == "process" && command == "restart" && services_.restart) {
-      const std::string reason = services_.restart();
-      return respond(reason.empty() ? Outcome(nullptr) : fail(reason));
+      return respond(to_outcome(services_.restart()));
     }
     if (plugin == "resources" && command == "close") {
       // One numbering covers pending updates and requests, so the id names at most one of them.
@@ -192,9 +191,12 @@ void PlatformCommands::update(const Caller& caller, const std::string& command, 
         if (to_page) to_page(window, script);
       });
     };
-    return services_.updater->download_and_install(rid, std::move(progress), [&main, respond](const std::string& error) {
-      main.post([respond, error] { respond(error.empty() ? Outcome(nullptr) : fail(error)); });
-    });
+    return services_.updater->download_and_install(
+        rid, std::move(progress), [&main, respond](Result<void, updater::UpdateFailure> installed) {
+          main.post([respond, installed = std::move(installed)] {
+            respond(installed.ok() ? Outcome(nullptr) : fail(updater::page_text(installed.error())));
+          });
+        });
   }
   respond(fail("Command " + name + " not found"));
 }
@@ -229,8 +231,7 @@ Outcome PlatformCommands::open_url(const std::string& name, const json& args,
   // Naming the program to open it with is not offered: the desktop's default handler opens it.
   const bool names_program = args.contains("with") && !args["with"].is_null();
   if (names_program || !scopes.admits(url)) return fail("Not allowed to open url " + url);
-  const std::string reason = services_.opener.open(url);
-  return reason.empty() ? Outcome(nullptr) : fail(reason);
+  return to_outcome(services_.opener.open(url));
 }
 
 }  // namespace host::commands

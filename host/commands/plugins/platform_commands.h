@@ -33,8 +33,8 @@ struct PlatformServices {
   platform::UrlOpener& opener;
   WindowQuery windows;
   AppIdentity identity;
-  // Starts the program again and lets this process end; empty on success, else the reason.
-  std::function<std::string()> restart;
+  // Starts the program again and lets this process end; fails with the reason it could not.
+  std::function<Status()> restart;
   // The updater; without one its commands are not found.
   updater::Updater* updater = nullptr;
   // Runs a script in the page of the window with this label (how channel messages reach it).

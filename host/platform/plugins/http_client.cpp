@@ -419,8 +419,7 @@ HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>(std::move
 HttpClient::~HttpClient() = default;
 
 Result<std::uint64_t> HttpClient::fetch(HttpRequest request, AddressCheck check, std::string owner) {
-  if (std::string problem = request_problem(request); !problem.empty())
-    return fail(problem);
+  if (Status sendable = request_problem(request); !sendable.ok()) return fail(sendable.error());
   if (!check || !check(request.url)) {
     return fail("url not allowed on the configured scope: " + request.url);
   }

@@ -28,12 +28,12 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string request_problem(const HttpRequest& request) {
-  if (!is_token(request.method)) return "invalid method";
+Status request_problem(const HttpRequest& request) {
+  if (!is_token(request.method)) return fail("invalid method");
   for (const auto& [name, value] : request.headers) {
-    if (!is_token(name) || !is_header_value(value)) return "invalid header " + name;
+    if (!is_token(name) || !is_header_value(value)) return fail("invalid header " + name);
   }
-  return {};
+  return success();
 }
 
 std::string request_origin(const std::string& address) {

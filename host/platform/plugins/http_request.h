@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/result.h"
+
 namespace host::platform {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -21,9 +23,9 @@ struct HttpRequest {
 // Dropped from a request once a redirect leaves the origin of its first address.
 inline constexpr const char* kOriginBoundHeaders[] = {"x-device-token", "authorization"};
 
-// Why the method or a header cannot be sent as given (a line break would let the page write
-// headers of its own), or empty when they can.
-std::string request_problem(const HttpRequest& request);
+// Refuses a method or a header that cannot be sent as given (a line break would let the page
+// write headers of its own), with the reason.
+Status request_problem(const HttpRequest& request);
 
 // "scheme://host:port" with the default port filled in; empty when the address does not parse.
 std::string request_origin(const std::string& address);

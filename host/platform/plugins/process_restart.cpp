@@ -42,7 +42,7 @@ bool running(const std::string& pid) {
 
 }  // namespace
 
-std::string spawn_successor() {
+Status spawn_successor() {
   std::vector<std::string> args = own_arguments();
   if (args.empty()) args.push_back("sormelin");
   std::vector<char*> argv;
@@ -80,12 +80,12 @@ std::string spawn_successor() {
                      : posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? std::string{} : std::string("cannot start the program again: ") + std::strerror(rc);
+  if (rc != 0) return fail(std::string("cannot start the program again: ") + std::strerror(rc));
+  return success();
 }
 
-std::string restart_application(std::function<void()> quit) {
-  std::string reason = spawn_successor();
-  if (!reason.empty()) return reason;
+Status restart_application(std::function<void()> quit) {
+  if (Status spawned = spawn_successor(); !spawned.ok()) return spawned;
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, 100,
       [](gpointer data) -> gboolean {
@@ -94,7 +94,7 @@ std::string restart_application(std::function<void()> quit) {
       },
       new std::function<void()>(std::move(quit)),
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  return {};
+  return success();
 }
 
 void wait_for_predecessor(std::chrono::milliseconds limit) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "host/common/result.h"
+
 namespace host::platform {
 
 // Environment variable that names the predecessor's process id to the successor.
@@ -15,12 +17,12 @@ inline constexpr const char* kRestartAfterVariable = "SORMELIN_RESTART_AFTER";
 // Starts the program again from the file resolved at start-up (platform::program_file:
 // after an update replaced the file, the new one), with the same arguments and environment plus
 // the predecessor's id.
-// Empty on success, else the reason the successor could not be started. The caller quits next.
-std::string spawn_successor();
+// Fails with the reason the successor could not be started. The caller quits next.
+Status spawn_successor();
 
 // Starts the successor, then calls quit a moment later, once the caller's answer has reached the
 // page. Main thread.
-std::string restart_application(std::function<void()> quit);
+Status restart_application(std::function<void()> quit);
 
 // How long a successor waits at most: its predecessor may first have to finish a card payment,
 // whose bridge run is bounded by its deadline of at most 630 seconds.

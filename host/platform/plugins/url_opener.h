@@ -4,19 +4,21 @@
 
 #include <string>
 
+#include "host/common/result.h"
+
 namespace host::platform {
 
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
-  // Empty on success, else the reason it could not be opened.
-  virtual std::string open(const std::string& url) = 0;
+  // Fails with the reason it could not be opened.
+  virtual Status open(const std::string& url) = 0;
 };
 
 // The desktop's default handler, found through the desktop's MIME associations.
 class SystemUrlOpener final : public UrlOpener {
  public:
-  std::string open(const std::string& url) override;
+  Status open(const std::string& url) override;
 };
 
 }  // namespace host::platform

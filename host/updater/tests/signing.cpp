@@ -85,12 +85,17 @@ SigningKey::SigningKey() {
 
 std::string SigningKey::pubkey() const { return base64(read_file(dir_.path() / "key.pub")); }
 
-std::string SigningKey::sign(const std::string& bytes, bool legacy) const {
+std::string SigningKey::sign(const std::string& bytes, const std::string& trusted_comment, bool legacy) const {
   const auto file = dir_.path() / "payload";
-  const auto signature = dir_.path() / "payload.minisig";
   write_file(file, bytes);
+  return sign_file(file, trusted_comment, legacy);
+}
+
+std::string SigningKey::sign_file(const std::filesystem::path& file, const std::string& trusted_comment,
+                                  bool legacy) const {
+  const auto signature = dir_.path() / "payload.minisig";
   std::vector<std::string> args{SORMELIN_MINISIGN, "-S", "-s", (dir_.path() / "key.sec").string(), "-m",
-                                file.string(), "-x", signature.string(), "-t", "release for the register"};
+                                file.string(), "-x", signature.string(), "-t", trusted_comment};
   if (legacy) args.push_back("-l");
   run(args);
   return base64(read_file(signature));

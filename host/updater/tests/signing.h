@@ -31,9 +31,12 @@ class SigningKey {
   SigningKey();
   // Base64 of the public key file's text, as the configuration holds it.
   std::string pubkey() const;
-  // Base64 of the signature file's text for these bytes; legacy signs the bytes themselves
-  // rather than their hash.
-  std::string sign(const std::string& bytes, bool legacy = false) const;
+  // Base64 of the signature file's text for these bytes with this trusted comment (the release
+  // names its version there); legacy signs the bytes themselves rather than their hash.
+  std::string sign(const std::string& bytes, const std::string& trusted_comment, bool legacy = false) const;
+  // The same for a file, which may be too large to hold in memory.
+  std::string sign_file(const std::filesystem::path& file, const std::string& trusted_comment,
+                        bool legacy = false) const;
 
  private:
   TempDir dir_;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -25,6 +27,73 @@ using host::testing::ReceivedRequest;
 using host::testing::TestCa;
 using host::testing::TestHttpServer;
 
+// Runs work in a child process as a user who cannot write dir (root gives up root there, as
+// root writes every directory) and gives back the text it returned.
+std::string as_user_who_cannot_write(const std::filesystem::path& dir, const std::function<std::string()>& work) {
+  chmod(dir.c_str(), geteuid() == 0 ? 0755 : 0555);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const std::string said = work();
+    (void)!write(pipe_fds[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(dir.c_str(), 0755);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return said;
+}
+
+// A process that staged a download for target: it ends (killed) once its file is written, or
+// stays alive holding it until stop() when `keep` is set.
+class StagingProcess {
+ public:
+  StagingProcess(const std::filesystem::path& target, bool keep) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      auto staged = StagedFile::create(target);
+      if (!staged.ok() || !staged.value().write(std::string(100000, 'x')).ok()) _exit(2);
+      (void)!write(ready[1], "r", 1);
+      if (!keep) raise(SIGKILL);  // as a power cut: no destructor removes the file
+      char c;
+      (void)!read(release_[0], &c, 1);
+      raise(SIGKILL);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char c;
+    ok_ = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (!keep) stop();
+  }
+  ~StagingProcess() { stop(); }
+  bool ok() const { return ok_; }
+  void stop() {
+    if (pid_ <= 0) return;
+    close(release_[1]);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool ok_ = false;
+};
+
 // What the test server publishes; the tests change it between requests.
 struct Published {
   std::mutex mutex;
@@ -43,9 +112,11 @@ class UpdaterTest : public ::testing::Test {
   }
 
   // Publishes a release whose payload is `bytes`, signed with `signer` (the trusted key unless
-  // told otherwise).
-  void publish(const std::string& version, const std::string& bytes, const SigningKey* signer = nullptr) {
-    const std::string signature = (signer ? *signer : key).sign(bytes);
+  // told otherwise) for the version `signed_for` (the published one unless told otherwise).
+  void publish(const std::string& version, const std::string& bytes, const SigningKey* signer = nullptr,
+               const std::string& signed_for = {}, bool legacy = false) {
+    const std::string signature =
+        (signer ? *signer : key).sign(bytes, "Sormelin POS " + (signed_for.empty() ? version : signed_for), legacy);
     std::lock_guard lock(published.mutex);
     published.payload = bytes;
     published.manifest = json{{"version", version},
@@ -73,11 +144,14 @@ class UpdaterTest : public ::testing::Test {
     return answer.get_future().get();
   }
 
+  // Empty once installed, else the page's text of the failure.
   std::string install(Updater& updater, std::uint64_t rid, std::vector<Progress>* progress = nullptr) {
     std::promise<std::string> answer;
     updater.download_and_install(
         rid, [progress](const Progress& p) { if (progress) progress->push_back(p); },
-        [&](const std::string& error) { answer.set_value(error); });
+        [&](Result<void, UpdateFailure> installed) {
+          answer.set_value(installed.ok() ? "" : page_text(installed.error()));
+        });
     return answer.get_future().get();
   }
 
@@ -190,7 +264,7 @@ TEST_F(UpdaterTest, AnythingUnverifiedLeavesTheProgramAsItWasAndNothingBeside) {
     std::lock_guard lock(published.mutex);
     published.payload[1000] = 'X';
   }
-  EXPECT_EQ(install(updater, rid), "the update's signature does not verify");
+  EXPECT_EQ(install(updater, rid), "signature: the update's signature does not verify");
   EXPECT_EQ(read_file(target), old_program);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"sormelin-register"});
 
@@ -198,17 +272,24 @@ TEST_F(UpdaterTest, AnythingUnverifiedLeavesTheProgramAsItWasAndNothingBeside) {
     std::lock_guard lock(published.mutex);
     published.payload.resize(100);
   }
-  EXPECT_EQ(install(updater, rid), "the update's signature does not verify");
+  EXPECT_EQ(install(updater, rid), "signature: the update's signature does not verify");
 
   publish("1.1.8", new_program, &other);
-  EXPECT_EQ(install(updater, offered_rid(updater)), "the update is signed with another key");
+  EXPECT_EQ(install(updater, offered_rid(updater)), "signature: the update is signed with another key");
   EXPECT_EQ(server.requests().back().target, "/desktop/latest.json");  // nothing was downloaded for it
+
+  // The signed release of 1.1.7 served as 1.1.8: its signature holds, its version does not.
+  publish("1.1.8", new_program, nullptr, "1.1.7");
+  EXPECT_EQ(install(updater, offered_rid(updater)),
+            "signature: the update signature's trusted comment does not name version 1.1.8");
+  EXPECT_EQ(server.requests().back().target, "/desktop/latest.json");
+  EXPECT_EQ(read_file(target), old_program);
 
   {
     std::lock_guard lock(published.mutex);
     published.payload = "";
   }
-  EXPECT_NE(install(updater, rid), "");
+  EXPECT_EQ(install(updater, rid).rfind("signature: ", 0), 0u);
   EXPECT_EQ(read_file(target), old_program);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"sormelin-register"});
 
@@ -221,48 +302,104 @@ TEST_F(UpdaterTest, AnythingUnverifiedLeavesTheProgramAsItWasAndNothingBeside) {
 TEST_F(UpdaterTest, OneInstallAtATimeAndOnlyHandlesItGave) {
   Updater updater(options(), ids);
   const std::uint64_t rid = offered_rid(updater);
-  EXPECT_EQ(install(updater, rid + 1000), "unknown update " + std::to_string(rid + 1000));
+  EXPECT_EQ(install(updater, rid + 1000), "refused: unknown update " + std::to_string(rid + 1000));
 
-  std::promise<std::string> first;
+  std::promise<bool> first;
   std::promise<void> release_first;
   auto released = release_first.get_future().share();
   updater.download_and_install(
-      rid, [released](const Progress&) { released.wait(); }, [&](const std::string& e) { first.set_value(e); });
-  EXPECT_EQ(install(updater, rid), "an update is being installed already");
+      rid, [released](const Progress&) { released.wait(); },
+      [&](Result<void, UpdateFailure> installed) { first.set_value(installed.ok()); });
+  EXPECT_EQ(install(updater, rid), "refused: an update is being installed already");
   release_first.set_value();
-  EXPECT_EQ(first.get_future().get(), "");
+  EXPECT_TRUE(first.get_future().get());
 
   EXPECT_TRUE(updater.close(rid));
   EXPECT_FALSE(updater.close(rid));
-  EXPECT_EQ(install(updater, rid), "unknown update " + std::to_string(rid));
+  EXPECT_EQ(install(updater, rid), "refused: unknown update " + std::to_string(rid));
 }
 
-// As root every directory is writable, so the refusal is shown by a child that gives up root.
+TEST_F(UpdaterTest, ALegacySignatureInstallsFromTheDownloadedFile) {
+  publish("1.1.7", new_program, nullptr, "", true);
+  Updater updater(options(), ids);
+  EXPECT_EQ(install(updater, offered_rid(updater)), "");
+  EXPECT_EQ(read_file(target), new_program);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"sormelin-register"});
+}
+
+TEST_F(UpdaterTest, ANetworkOrDiskFailureNamesItsProblem) {
+  Updater updater(options(), ids);
+  const std::uint64_t rid = offered_rid(updater);
+  {
+    std::lock_guard lock(published.mutex);
+    published.manifest = json{{"version", "1.1.8"},
+                              {"platforms",
+                               {{"linux-x86_64",
+                                 {{"url", server.origin() + "/desktop/gone"},
+                                  {"signature", key.sign(new_program, "Sormelin POS 1.1.8")}}}}}}
+                             .dump();
+  }
+  EXPECT_EQ(install(updater, offered_rid(updater)),
+            "network: cannot download the update: HTTP 404 for " + server.origin() + "/desktop/gone");
+
+  // A directory where the program's file should be: the verified download cannot be put there.
+  std::filesystem::remove(target);
+  std::filesystem::create_directory(target);
+  write_file(target / "inside", "x");
+  EXPECT_EQ(install(updater, rid), "disk: cannot put the new version in place of " + target.string() + ": Is a directory");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"sormelin-register"});
+}
+
+TEST_F(UpdaterTest, AProgramThisUserCannotReplaceIsOfferedNothing) {
+  const std::string said = as_user_who_cannot_write(dir.path(), [this] {
+    Updater updater(options(), ids);
+    auto result = check(updater);
+    return result.ok() ? std::string("offered") : result.error();
+  });
+  EXPECT_EQ(said, "managed: cannot write the folder of " + target.string() + ": Permission denied");
+  EXPECT_TRUE(server.requests().empty());  // not even the manifest was asked for
+  EXPECT_EQ(read_file(target), old_program);
+}
+
+TEST_F(UpdaterTest, WhatAKilledDownloadLeftIsGoneAtTheNextStartWhileALiveOneStays) {
+  // One process still downloading, one killed in the middle: both left a staged file.
+  StagingProcess downloading(target, true);
+  StagingProcess killed(target, false);
+  ASSERT_TRUE(downloading.ok() && killed.ok());
+  write_file(dir.path() / ".sormelin-register.update-notes.txt", "not a download");
+  write_file(dir.path() / ".other-program.update-ABCDEF", "another program's");
+  ASSERT_EQ(dir.names().size(), 5u);
+
+  {
+    Updater started(options(), ids);
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], ".other-program.update-ABCDEF");
+    EXPECT_EQ(names[1].rfind(".sormelin-register.update-", 0), 0u);  // the live one
+    EXPECT_EQ(names[2], ".sormelin-register.update-notes.txt");
+    EXPECT_EQ(names[3], "sormelin-register");
+  }
+
+  // Once that process is gone too, the next install removes its file before staging its own.
+  Updater updater(options(), ids);
+  const std::uint64_t rid = offered_rid(updater);
+  downloading.stop();
+  EXPECT_EQ(install(updater, rid), "");
+  auto names = dir.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".other-program.update-ABCDEF", ".sormelin-register.update-notes.txt",
+                                             "sormelin-register"}));
+}
+
 TEST(StagedFile, RefusesADirectoryThisUserCannotWrite) {
   TempDir dir;
   const auto target = dir.path() / "sormelin-register";
   write_file(target, "installed by the package manager");
-  chmod(dir.path().c_str(), 0755);
-  if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  const std::string said = as_user_who_cannot_write(dir.path(), [&] {
     const auto staged = StagedFile::create(target);
-    const std::string said = staged.ok() ? "" : staged.error();
-    (void)!write(pipe_fds[1], said.data(), said.size());
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return staged.ok() ? std::string("staged") : staged.error();
+  });
   EXPECT_EQ(said, "cannot write the new version beside " + target.string() + ": Permission denied");
   EXPECT_EQ(read_file(target), "installed by the package manager");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"sormelin-register"});

@@ -48,9 +48,9 @@ class QueuedMainThread final : public platform::MainThread {
 
 struct RecordingOpener final : platform::UrlOpener {
   std::vector<std::string> opened;
-  std::string open(const std::string& url) override {
+  Status open(const std::string& url) override {
     opened.push_back(url);
-    return {};
+    return success();
   }
 };
 
@@ -85,7 +85,7 @@ class CommandRouterTest : public ::testing::Test {
   int restarts = 0;
   PlatformCommands platform{PlatformServices{main_thread, http, opener, windows,
                                              {"Sormelin POS", "1.1.6", "example.zimbrel.sormelin"},
-                                             [this] { ++restarts; return std::string(); }}};
+                                             [this] { ++restarts; return success(); }}};
   CommandRouter router{permissions, "app://localhost", platform, host_commands};
 
   const Caller main_window{"main", "app://localhost"};
@@ -215,7 +215,7 @@ TEST(UpdaterCommands, CheckInstallProgressAndCloseReachTheRightObjects) {
   const auto target = dir.path() / "sormelin-register";
   updater::testing::write_file(target, "old");
   const std::string payload(700000, 'p');
-  const std::string signature = key.sign(payload);
+  const std::string signature = key.sign(payload, "Sormelin POS 1.1.7");
   testing::TestCa ca;
   std::string manifest;
   testing::TestHttpServer server(
@@ -270,7 +270,7 @@ TEST(UpdaterCommands, CheckInstallProgressAndCloseReachTheRightObjects) {
   EXPECT_TRUE(call("plugin:resources|close", {{"rid", first.value()["rid"]}}).ok());
   EXPECT_EQ(http.held(), 1u);
   EXPECT_EQ(call("plugin:updater|download_and_install", {{"onEvent", {{"channel", 9}}}, {"rid", first.value()["rid"]}}).error(),
-            "unknown update " + first.value()["rid"].dump());
+            "refused: unknown update " + first.value()["rid"].dump());
   EXPECT_EQ(call("plugin:updater|download_and_install", {{"rid", second.value()["rid"]}}).error(),
             "invalid args `onEvent` for command `plugin:updater|download_and_install`: command "
             "plugin:updater|download_and_install missing required key onEvent");

@@ -113,7 +113,8 @@ TEST(ProcessRestart, TheSuccessorOfAnAppImageIsTheImage) {
   std::ofstream(image) << "#!/bin/sh\necho image > \"$1.second\"\n";
   std::filesystem::permissions(image, std::filesystem::perms::owner_all);
 
-  std::vector<std::string> env_text{"APPIMAGE=" + image.string()};
+  // As the AppImage runtime starts it: the image, and the mount the program runs from.
+  std::vector<std::string> env_text{"APPIMAGE=" + image.string(), "APPDIR=" + (dir / "mount").string()};
   for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());

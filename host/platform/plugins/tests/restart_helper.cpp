@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
       const std::string go = std::string(argv[1]) + ".go";
       for (int i = 0; i < 500 && !std::filesystem::exists(go); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return host::platform::spawn_successor().empty() ? 0 : 3;
+      return host::platform::spawn_successor().ok() ? 0 : 3;
     }
     ::open(argv[0], O_RDONLY);  // deliberately inheritable
-    if (!host::platform::spawn_successor().empty()) return 3;
+    if (!host::platform::spawn_successor().ok()) return 3;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(argv[1]) << "first-ended\n";
     return 0;
