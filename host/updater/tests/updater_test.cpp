@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <functional>
@@ -363,22 +364,28 @@ TEST_F(UpdaterTest, AProgramThisUserCannotReplaceIsOfferedNothing) {
 
 TEST_F(UpdaterTest, WhatAKilledDownloadLeftIsGoneAtTheNextStartWhileALiveOneStays) {
   // One process still downloading, one killed in the middle: both left a staged file.
+  auto sorted_names = [this] {
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
   StagingProcess downloading(target, true);
+  ASSERT_TRUE(downloading.ok());
+  const auto staged_by_the_live_one = sorted_names();
+  ASSERT_EQ(staged_by_the_live_one.size(), 2u);
+  const std::string live = staged_by_the_live_one[0];
   StagingProcess killed(target, false);
-  ASSERT_TRUE(downloading.ok() && killed.ok());
+  ASSERT_TRUE(killed.ok());
   write_file(dir.path() / ".sormelin-register.update-notes.txt", "not a download");
   write_file(dir.path() / ".other-program.update-ABCDEF", "another program's");
   ASSERT_EQ(dir.names().size(), 5u);
 
   {
     Updater started(options(), ids);
-    auto names = dir.names();
-    std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(names[0], ".other-program.update-ABCDEF");
-    EXPECT_EQ(names[1].rfind(".sormelin-register.update-", 0), 0u);  // the live one
-    EXPECT_EQ(names[2], ".sormelin-register.update-notes.txt");
-    EXPECT_EQ(names[3], "sormelin-register");
+    std::vector<std::string> expected{".other-program.update-ABCDEF", live, ".sormelin-register.update-notes.txt",
+                                      "sormelin-register"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted_names(), expected);
   }
 
   // Once that process is gone too, the next install removes its file before staging its own.
@@ -386,10 +393,8 @@ TEST_F(UpdaterTest, WhatAKilledDownloadLeftIsGoneAtTheNextStartWhileALiveOneStay
   const std::uint64_t rid = offered_rid(updater);
   downloading.stop();
   EXPECT_EQ(install(updater, rid), "");
-  auto names = dir.names();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".other-program.update-ABCDEF", ".sormelin-register.update-notes.txt",
-                                             "sormelin-register"}));
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{".other-program.update-ABCDEF",
+                                                      ".sormelin-register.update-notes.txt", "sormelin-register"}));
 }
 
 TEST(StagedFile, RefusesADirectoryThisUserCannotWrite) {
