@@ -15,7 +15,7 @@ import { makeSelfSignedCert } from '../../tools/stand-in/tls';
 import { appOrigin, hostCopyDir, makeProfile, startHost, testHostBinary, type DesktopHost } from './harness';
 
 const BANNER = 'app-desktop-update-banner .update-banner';
-const INSTALL_FAILED = 'نصب نسخهٔ تازه انجام نشد؛ اتصال اینترنت را بررسی و دوباره تلاش کنید.';
+const INSTALL_UNSIGNED = 'فایل دریافت‌شده امضای معتبر این نسخه را نداشت و نصب نشد؛ برنامه تغییری نکرد.';
 // The first check runs 20 s after the page starts.
 const CHECK_WAIT_MS = 45_000;
 
@@ -154,7 +154,7 @@ describe('desktop updates', () => {
       `return document.querySelector(${JSON.stringify(`${BANNER} .update-banner__error`)})?.textContent || null`,
       30_000,
     );
-    assert.equal(error, INSTALL_FAILED);
+    assert.equal(error, INSTALL_UNSIGNED);
     assert.ok(requests.includes('/desktop/payload'));
     assert.equal(sha256(readFileSync(target)), original);
     assert.deepEqual(filesBesideTarget(), ['sormelin-register']);

@@ -8,6 +8,7 @@ import {
   INSTALL_FAILED,
   UPDATE_MANIFEST_URL,
 } from './desktop-update.service';
+import { INSTALL_DISK, INSTALL_REFUSED, INSTALL_UNSIGNED, PACKAGE_MANAGED, RESTART_FAILED } from './update-failure';
 import { UPDATE_HOST } from './update-host';
 
 const MINUTE = 60_000;
@@ -142,6 +143,17 @@ describe('DesktopUpdateService in the desktop shell', () => {
     expect(service.checkError()).toBe('bad manifest');
   });
 
+  it('a program its user cannot replace is offered nothing, and the check says the package manager updates it', async () => {
+    const { service, shell, warn } = setup();
+    shell.on('plugin:updater|check', () => {
+      throw 'managed: cannot write the folder of /usr/bin/sormelin-register: Permission denied';
+    });
+    await service.checkNow();
+    expect(service.checkError()).toBe(PACKAGE_MANAGED);
+    expect(service.available()).toBeNull();
+    expect(warn).toHaveBeenCalledWith('[desktop-update] check failed', expect.stringContaining('/usr/bin/sormelin-register'));
+  });
+
   it('installs through a fresh channel, then restarts, and stays installing while the program goes down', async () => {
     const { service, shell } = setup();
     shell.on('plugin:updater|check', () => ({ rid: 7, version: '1.1.7' }));
@@ -168,20 +180,31 @@ describe('DesktopUpdateService in the desktop shell', () => {
     expect(service.error()).toBeNull();
   });
 
-  it.each(['plugin:updater|download_and_install', 'plugin:process|restart'])(
-    'a failure of %s shows the error and offers the same update again',
-    async (failing) => {
+  const install = 'plugin:updater|download_and_install';
+  const restart = 'plugin:process|restart';
+  it.each<[string, string, string, string]>([
+    ['the download', install, 'network: cannot download the update: HTTP 404 for https://zimbrel.example/x', INSTALL_FAILED],
+    ['the signature', install, "signature: the update's signature does not verify", INSTALL_UNSIGNED],
+    ['the disk', install, 'disk: cannot write /opt/sormelin/.sormelin-register.update-Ab12Cd: No space left on device', INSTALL_DISK],
+    ['the rights on the folder', install, 'managed: cannot write the folder of /usr/bin/sormelin-register: Permission denied', PACKAGE_MANAGED],
+    ['a second install', install, 'refused: an update is being installed already', INSTALL_REFUSED],
+    ['an unnamed problem', install, 'Command plugin:updater|download_and_install not allowed by ACL', INSTALL_FAILED],
+    ['a problem of no known name', install, 'constructor: x', INSTALL_FAILED],
+    ['the restart after the install', restart, 'cannot start the program again: No such file or directory', RESTART_FAILED],
+  ])(
+    'a failure of %s shows its own text and offers the same update again',
+    async (_name, failing, reason, shown) => {
       const { service, shell, warn } = setup();
       shell.on('plugin:updater|check', () => ({ rid: 7, version: '1.1.7' }));
-      shell.on('plugin:updater|download_and_install', () => null);
-      shell.on('plugin:process|restart', () => null);
+      shell.on(install, () => null);
+      shell.on(restart, () => null);
       shell.on(failing, () => {
-        throw 'the update\'s signature does not verify';
+        throw reason;
       });
       await service.checkNow();
       await service.install();
-      expect(warn).toHaveBeenCalledWith('[desktop-update] install failed', "the update's signature does not verify");
-      expect(service.error()).toBe(INSTALL_FAILED);
+      expect(warn).toHaveBeenCalledWith('[desktop-update] install failed', reason);
+      expect(service.error()).toBe(shown);
       expect(service.installing()).toBe(false);
       expect(service.available()).toBe('1.1.7');
 

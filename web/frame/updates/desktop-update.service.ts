@@ -3,7 +3,10 @@ import { DOCUMENT, Injectable, inject, signal } from '@angular/core';
 import { Channel } from '../../host-bridge/host-bridge';
 import { DOWNLOAD_BASE } from './installers';
 import { isNewerVersion } from './is-newer-version';
+import { checkFailureText, installFailureText } from './update-failure';
 import { UPDATE_HOST } from './update-host';
+
+export { INSTALL_FAILED } from './update-failure';
 
 /** The manifest on the update server; the shell's updater reads the same address. */
 export const UPDATE_MANIFEST_URL = `${DOWNLOAD_BASE}latest.json`;
@@ -13,8 +16,6 @@ export const ANDROID_FIRST_CHECK_MS = 3_000;
 export const CHECK_EVERY_MS = 6 * 60 * 60 * 1000;
 /** On Android a page that becomes visible checks again once this much has passed since the last check began. */
 export const ANDROID_VISIBLE_RECHECK_MS = 30 * 60 * 1000;
-
-export const INSTALL_FAILED = 'نصب نسخهٔ تازه انجام نشد؛ اتصال اینترنت را بررسی و دوباره تلاش کنید.';
 
 /** What the shell's updater gives for a newer version. */
 export interface UpdateHandle {
@@ -81,7 +82,7 @@ export class DesktopUpdateService {
       }
     } catch (error) {
       console.warn('[desktop-update] check failed', error);
-      this.checkError.set(error instanceof Error ? error.message : String(error));
+      this.checkError.set(checkFailureText(error));
     }
   }
 
@@ -119,13 +120,15 @@ export class DesktopUpdateService {
     this.error.set(null);
     // Progress messages are not shown; the channel only has to exist for the updater.
     const progress = new Channel();
+    let installed = false;
     try {
       await this.host.invoke('plugin:updater|download_and_install', { onEvent: progress, rid: update.rid });
+      installed = true;
       // installing stays set: the program goes down from here.
       await this.host.invoke('plugin:process|restart', {});
     } catch (error) {
       console.warn('[desktop-update] install failed', error);
-      this.error.set(INSTALL_FAILED);
+      this.error.set(installFailureText(error, installed));
       this.installing.set(false);
     } finally {
       progress.close();
