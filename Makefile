@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RESULTS := test-results
 
-.PHONY: all deps web configure register host run run-fresh test test-host test-host-checked test-web test-browser test-desktop bench clean
+.PHONY: FORCE all deps web configure register host run run-fresh test test-host test-host-checked test-web test-browser test-desktop bench clean
 
 all: host
 
@@ -28,14 +28,31 @@ WEB_INPUTS := $(shell find web -type f -not -name '*.test.ts' -not -name '*.brow
   angular.json ngsw-config.json package.json package-lock.json tsconfig.json tsconfig.app.json
 WEB_BUILT := dist/.web-built
 
+# The vendor's server, a host name: the update manifest's address, the one server the URL opener
+# may open and the server address the web UI offers a new installation all follow it. The host
+# build's default stands unless it is given (`make run SORMELIN_VENDOR_HOST=pos.example.com`).
+SORMELIN_VENDOR_HOST ?= $(shell grep -o '^set.SORMELIN_VENDOR_HOST "[^"]*"' host/config/CMakeLists.txt | cut -d'"' -f2)
+ifeq ($(shell printf '%s' '$(SORMELIN_VENDOR_HOST)' | grep -Ex '[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?'),)
+$(error SORMELIN_VENDOR_HOST must be a host name, not "$(SORMELIN_VENDOR_HOST)")
+endif
+# Rewritten only when the setting changes, so that a change builds the web UI again.
+VENDOR_HOST_SETTING := dist/.vendor-host
+
+$(VENDOR_HOST_SETTING): FORCE
+	@mkdir -p $(@D); [ "$$(cat $@ 2>/dev/null)" = "$(SORMELIN_VENDOR_HOST)" ] || echo "$(SORMELIN_VENDOR_HOST)" > $@
+
 web: $(WEB_BUILT)
 
-$(WEB_BUILT): $(WEB_INPUTS) | deps
-	npx ng build
+$(WEB_BUILT): $(WEB_INPUTS) $(VENDOR_HOST_SETTING) | deps
+	npx ng build --define 'SORMELIN_VENDOR_HOST="$(SORMELIN_VENDOR_HOST)"'
 	@touch $@
 
 configure: web
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORMELIN_VENDOR_HOST=$(SORMELIN_VENDOR_HOST) >/dev/null; \
+	elif ! grep -qx 'SORMELIN_VENDOR_HOST:STRING=$(SORMELIN_VENDOR_HOST)' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DSORMELIN_VENDOR_HOST=$(SORMELIN_VENDOR_HOST) >/dev/null; \
+	fi
 
 # The register's program alone, without the test programs.
 register: configure

@@ -10,8 +10,16 @@ export { Channel, Resource, type Invoke } from './shell';
 export { localShellHostPattern } from './fetch-bridge';
 export type { CardReaderOutcome, PrinterInfo } from './host-commands';
 
+/**
+ * The vendor's host name, given by the build (SORMELIN_VENDOR_HOST): the host's update address and
+ * the one server its URL opener may open follow the same setting. A bundle made without it (a test
+ * or benchmark page) has the one the register ships with.
+ */
+declare const SORMELIN_VENDOR_HOST: string | undefined;
+const vendorHost = typeof SORMELIN_VENDOR_HOST === 'string' ? SORMELIN_VENDOR_HOST : 'zimbrel.example';
+
 /** The vendor's server, offered as the server address of a new installation. */
-export const defaultServer = 'https://zimbrel.example';
+export const defaultServer = `https://${vendorHost}`;
 
 /** The print object the Android packaging puts into the page. */
 export interface SorPrintBridge {
