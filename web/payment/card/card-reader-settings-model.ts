@@ -76,11 +76,33 @@ function inRange(value: number | null, low: number, high: number): value is numb
   return value !== null && value >= low && value <= high;
 }
 
+/** A decimal number typed in any digits ("٫" or "." before a fraction), or null: no hex, exponent or sign. */
+function typedDecimal(text: string): number | null {
+  const normal = normalizeDigits(text).trim().replace('٫', '.');
+  return /^[0-9]+(\.[0-9]+)?$/.test(normal) ? Number(normal) : null;
+}
+
 /** The wait in whole seconds, 30 to 300; 120 when empty, 0 or not a number. */
 export function savedTimeoutSec(text: string): number {
-  const value = Number(normalizeDigits(text).trim() || 'x');
-  const seconds = Number.isFinite(value) && value !== 0 ? value : 120;
+  const value = typedDecimal(text);
+  const seconds = value !== null && value !== 0 ? value : 120;
   return Math.round(Math.min(300, Math.max(30, seconds)));
+}
+
+/**
+ * A serial port as Windows names it ("COM3", in any letter case) or as this system does: a
+ * terminal device such as "/dev/ttyS0", "/dev/ttyUSB0" or "/dev/ttyACM0". Either is passed on as typed.
+ */
+function isSerialPort(port: string): boolean {
+  return /^COM[0-9]+$/i.test(port) || /^\/dev\/tty[A-Za-z0-9]+$/.test(port);
+}
+
+/** An IPv4 address typed in any digits, with "." or "٫" between its parts, in ASCII; null unless four parts of 0 to 255. */
+function typedIp(text: string): string | null {
+  const normal = normalizeDigits(text).trim().replaceAll('٫', '.');
+  const parts = normal.split('.');
+  const valid = parts.length === 4 && parts.every((part) => /^[0-9]{1,3}$/.test(part) && Number(part) <= 255);
+  return valid ? normal : null;
 }
 
 /**
@@ -91,21 +113,21 @@ export function checkDraft(draft: CardReaderDraft): { config: CardReaderConfig |
   if (!draft.provider) return { config: null };
   const comNumber = typedInteger(draft.comNumber);
   const port = typedInteger(draft.port);
-  const ip = normalizeDigits(draft.ip).trim();
+  const ip = typedIp(draft.ip);
   const serialPort = draft.serialPort.trim();
   if (draft.provider === PAX_PROVIDER) {
     if (!inRange(comNumber, 1, 10)) return { note: COM_NUMBER_RANGE };
   } else if (draft.kind === 'serial') {
-    if (!/^COM[0-9]+$/i.test(serialPort)) return { note: SERIAL_PORT_FORM };
+    if (!isSerialPort(serialPort)) return { note: SERIAL_PORT_FORM };
   } else {
-    if (!/^[0-9]{1,3}(\.[0-9]{1,3}){3}$/.test(ip)) return { note: BAD_IP };
+    if (ip === null) return { note: BAD_IP };
     if (!inRange(port, 1, 65535)) return { note: BAD_PORT };
   }
   return {
     config: {
       provider: draft.provider,
       kind: draft.kind,
-      ip: draft.kind === 'lan' && draft.provider !== PAX_PROVIDER ? ip : draft.ip,
+      ip: draft.kind === 'lan' && draft.provider !== PAX_PROVIDER ? (ip ?? draft.ip) : draft.ip,
       port,
       serialPort,
       comNumber,

@@ -86,6 +86,20 @@ describe('CardReaderSettingsComponent', () => {
     ['a wait of 900 seconds', [provider(6), ['.timeout', '900']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 300 })],
     ['an empty wait', [provider(6), ['.timeout', '']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
     ['a wait with a fraction', [provider(6), ['.timeout', '32.2']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 32 })],
+    // This system names serial ports as devices; a Windows name still passes as typed.
+    ...['/dev/ttyUSB0', '/dev/ttyS0', '/dev/ttyACM0'].map((device): [string, Step[], string, object | undefined] => [
+      `the serial device ${device}`, [provider(1), ['select.kind', 'serial'], ['.serial-port', ` ${device} `]], SAVED_NOTE,
+      stored({ provider: 1, kind: 'serial', serialPort: device })]),
+    ...['/dev/tty', '/dev/sda', '/dev/ttyUSB0/../sda', 'ttyUSB0'].map((typed): [string, Step[], string, object | undefined] => [
+      `the serial port ${typed}`, [provider(1), ['select.kind', 'serial'], ['.serial-port', typed]], SERIAL_PORT_FORM, undefined]),
+    ['an IP in Persian digits with Persian separators', [provider(7), ...lan('۱۹۲٫۱۶۸٫۱٫۵۰', '1024')], SAVED_NOTE,
+      stored({ ip: '192.168.1.50', port: 1024 })],
+    ['an IP of parts above 255', [provider(7), ...lan('999.999.999.999', '1024')], BAD_IP, undefined],
+    ['an IP with one part of 256', [provider(7), ...lan('192.168.1.256', '1024')], BAD_IP, undefined],
+    ['the lowest and highest parts', [provider(7), ...lan('0.0.255.255', '1024')], SAVED_NOTE, stored({ ip: '0.0.255.255', port: 1024 })],
+    ['a wait in hexadecimal', [provider(6), ['.timeout', '0x3C']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
+    ['a wait with an exponent', [provider(6), ['.timeout', '1e2']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
+    ['a wait in Persian digits', [provider(6), ['.timeout', '۶۰']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 60 })],
   ])('save: %s', async (_name, steps, expectedNote, expectedConfig) => {
     await open();
     for (const [selector, value] of steps) await setField('p3', selector, value);
