@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { filterCustomers, MOBILE_LENGTH_ERROR } from '../sale/customer/picker/customer-choice';
+import { buildPartyIndex, MOBILE_LENGTH_ERROR, searchParties } from '../sale/customer/picker/customer-choice';
 import { normalizeDigits } from '../sale-core/text';
 import type { Customer } from '../store';
 
@@ -12,7 +12,10 @@ export interface CustomerBookDeps {
   createLocalCustomer(typed: { name: string; mobile: string }): Promise<Customer>;
 }
 
-/** The parties page: the list, its search and the new-party form. */
+/**
+ * The parties page: the list, its search and the new-party form. The search index follows only
+ * the list, so a key press runs the search on the index it already has.
+ */
 export class CustomerBook {
   readonly parties = signal<readonly Customer[]>([]);
   readonly query = signal('');
@@ -22,7 +25,14 @@ export class CustomerBook {
   readonly error = signal('');
   readonly saving = signal(false);
 
-  readonly shown = computed(() => filterCustomers(this.parties(), this.query()));
+  /** How many times the index was built; a key press must not add to it. */
+  indexBuilds = 0;
+
+  readonly index = computed(() => {
+    this.indexBuilds++;
+    return buildPartyIndex(this.parties());
+  });
+  readonly shown = computed(() => searchParties(this.index(), this.query()));
 
   constructor(private readonly deps: CustomerBookDeps) {}
 

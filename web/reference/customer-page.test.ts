@@ -5,7 +5,7 @@ import { untilShown } from '../frame/testing/until-shown';
 import { POS_STORE } from '../store';
 import { makeCustomer, useTestStore } from '../store/testing/fixtures';
 import { OutboxService, SyncService } from '../sync';
-import { CREATE_FAILED, NAME_REQUIRED } from './customer-book';
+import { CREATE_FAILED, CustomerBook, NAME_REQUIRED } from './customer-book';
 import { CustomerPage } from './customer-page';
 
 describe('CustomerPage', () => {
@@ -139,5 +139,36 @@ describe('CustomerPage', () => {
     await submit();
     await until(() => expect(error()).toBe(CREATE_FAILED));
     expect([field('newName'), field('newMobile'), rows().length]).toEqual(['پویا', '09190000000', 2]);
+  });
+});
+
+describe('CustomerBook', () => {
+  it('builds its search index once per list, never on a key press; an empty search is the list itself', async () => {
+    const parties = Array.from({ length: 30 }, (_, i) => makeCustomer(`c${i}`, { name: `مشتری ${i}`, mobile: `0912000${String(i).padStart(4, '0')}` }));
+    let stored = parties;
+    const book = new CustomerBook({
+      allCustomer: async () => stored,
+      createLocalCustomer: async (typed) => {
+        const made = makeCustomer('new', { ...typed, isLocalOnly: true });
+        stored = [...stored, made];
+        return made;
+      },
+    });
+    await book.load();
+    expect(book.shown()).toBe(parties);
+    const built = book.indexBuilds;
+    for (const text of ['م', 'مشتری 2', '۰۰۲۹', 'zzz', '']) {
+      book.query.set(text);
+      book.shown();
+    }
+    expect(book.indexBuilds).toBe(built);
+    expect(book.shown()).toBe(parties);
+
+    book.name.set('نرگس');
+    book.mobile.set('09351234567');
+    await book.createNew();
+    book.query.set('0935');
+    expect(book.shown().map((c) => c.name)).toEqual(['نرگس']);
+    expect(book.indexBuilds).toBe(built + 1);
   });
 });

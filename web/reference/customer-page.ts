@@ -1,17 +1,21 @@
+import { CdkFixedSizeVirtualScroll, CdkVirtualForOf, CdkVirtualScrollViewport } from '@angular/cdk/scrolling';
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { toFa } from '../sale-core/text';
-import { POS_STORE } from '../store';
+import { POS_STORE, type Customer } from '../store';
 import { SyncService } from '../sync';
 import { CustomerBook } from './customer-book';
 import { trackLoad } from './page-load';
+
+/** The step of the virtual list: a 78 px row and the 8 px under it. */
+export const CUSTOMER_ROW_STEP_PX = 86;
 
 /** The parties this device knows, and a new party made on the device for the server. */
 @Component({
   selector: 'app-customer-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PageHeaderComponent],
+  imports: [PageHeaderComponent, CdkVirtualScrollViewport, CdkFixedSizeVirtualScroll, CdkVirtualForOf],
   template: `
     <div class="page workspace-page" data-page="customers">
       <app-page-header title="مشتریان" section="دفتر مشتریان" icon="customer"
@@ -46,23 +50,21 @@ import { trackLoad } from './page-load';
       } @else if (loaded()) {
         @if (book.shown().length === 0) {
           <p class="empty">طرف حسابی یافت نشد</p>
-        } @else {
-          <div class="list">
-            @for (party of book.shown(); track party.clientUuid) {
-              <div class="row pos-card">
-                <span class="avatar" aria-hidden="true">{{ initial(party.name) }}</span>
-                <div class="row-text">
-                  <strong class="name">{{ party.name }}</strong>
-                  <small class="code muted">کد مشتری {{ party.code ? fa(party.code) : '—' }}</small>
-                </div>
-                <span class="mobile" dir="ltr">{{ fa(party.mobile || '') }}</span>
-                @if (party.isLocalOnly) {
-                  <span class="pos-badge pos-badge--pending">در انتظار ارسال</span>
-                }
-              </div>
+        }
+        <!-- Hidden rather than removed while empty: the next key press then needs no new viewport. -->
+        <cdk-virtual-scroll-viewport class="list-viewport" [class.is-empty]="book.shown().length === 0" [itemSize]="rowStep" minBufferPx="172" maxBufferPx="344">
+          <div *cdkVirtualFor="let party of book.shown(); let i = index; trackBy: trackParty" class="row pos-card">
+            <span class="avatar" [attr.data-tone]="i % 3" aria-hidden="true">{{ initial(party.name) }}</span>
+            <div class="row-text">
+              <strong class="name">{{ party.name }}</strong>
+              <small class="code muted">کد مشتری {{ party.code ? fa(party.code) : '—' }}</small>
+            </div>
+            <span class="mobile" dir="ltr">{{ fa(party.mobile || '') }}</span>
+            @if (party.isLocalOnly) {
+              <span class="pos-badge pos-badge--pending">در انتظار ارسال</span>
             }
           </div>
-        }
+        </cdk-virtual-scroll-viewport>
       }
     </div>
   `,
@@ -77,15 +79,18 @@ import { trackLoad } from './page-load';
       flex: 1;
       min-width: 160px;
     }
-    .list {
-      flex: 1;
-      min-height: 0;
-      overflow-y: auto;
+    .list-viewport.is-empty {
+      display: none;
     }
     .row-text {
       display: grid;
       flex: 1;
       min-width: 0;
+    }
+    .name {
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
     }
     .code {
       font-size: 12px;
@@ -104,9 +109,14 @@ export class CustomerPage {
     createLocalCustomer: (typed) => this.sync.createLocalCustomer(typed),
   });
   protected readonly fa = toFa;
+  protected readonly rowStep = CUSTOMER_ROW_STEP_PX;
   private readonly reading = trackLoad(this.book.load(), 'the parties');
   protected readonly loaded = this.reading.loaded;
   protected readonly loadFailed = this.reading.failed;
+
+  protected trackParty(_: number, party: Customer): string {
+    return party.clientUuid;
+  }
 
   protected initial(name: string): string {
     return [...(name ?? '').trim()][0] ?? '';

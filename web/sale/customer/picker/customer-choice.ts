@@ -26,16 +26,39 @@ export function shownPartyLabel(label: string): string {
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 
+/** A list of parties with the text a query is looked for in, worked out once for the list. */
+export interface PartyIndex {
+  readonly list: readonly Customer[];
+  /** Per party: its lower-cased name, its mobile and its lower-cased code, kept apart by a NUL. */
+  readonly keys: readonly string[];
+}
+
+export function buildPartyIndex(customers: readonly Customer[]): PartyIndex {
+  // A query is typed text and never holds a NUL, so no match can reach across two fields.
+  const keys = customers.map((c) => `${text(c.name).toLowerCase()}\u0000${text(c.mobile)}\u0000${text(c.code).toLowerCase()}`);
+  return { list: customers, keys };
+}
+
+/** The query as parties are compared with it: trimmed, its digits made ASCII, lower-cased. */
+function partyQuery(query: string): string {
+  return normalizeDigits(query.trim()).toLowerCase();
+}
+
 /**
- * The parties a query lists, in the order given: the query trimmed, its digits made ASCII and
- * lower-cased, then looked for in the name, the mobile and the code. An empty query lists all.
+ * The parties a query lists, in the order of the list: those whose name, mobile or code holds the
+ * query. An empty query lists the list itself.
  */
+export function searchParties(index: PartyIndex, query: string): readonly Customer[] {
+  const q = partyQuery(query);
+  if (q === '') return index.list;
+  const shown: Customer[] = [];
+  for (let i = 0; i < index.keys.length; i++) if (index.keys[i].includes(q)) shown.push(index.list[i]);
+  return shown;
+}
+
+/** `searchParties` over a list searched once. */
 export function filterCustomers(customers: readonly Customer[], query: string): readonly Customer[] {
-  const q = normalizeDigits(query.trim()).toLowerCase();
-  if (q === '') return customers;
-  return customers.filter(
-    (c) => text(c.name).toLowerCase().includes(q) || text(c.mobile).includes(q) || text(c.code).toLowerCase().includes(q),
-  );
+  return partyQuery(query) === '' ? customers : searchParties(buildPartyIndex(customers), query);
 }
 
 const filled = (value: string | null | undefined): value is string => value !== null && value !== undefined && value !== '';
