@@ -9,23 +9,11 @@ import { KalaPage } from '../../web/reference/kala-page';
 import type { KalaCatalogue } from '../../web/reference/kala-catalogue';
 import { searchProducts } from '../../web/sale/search';
 import { POS_STORE, PosStore } from '../../web/store';
-import { timeKeystroke } from '../keystroke';
+import { layOutPage, timeTyping, until } from '../page-steps';
 import { makeBenchKala } from '../store/items';
 
-/** Resolves once `check` holds, looking after every microtask turn and animation frame. */
-function until(check: () => boolean): Promise<void> {
-  return new Promise((resolve) => {
-    const look = () => (check() ? resolve() : requestAnimationFrame(look));
-    if (check()) resolve();
-    else queueMicrotask(look);
-  });
-}
-
 export async function run(count: number, keystrokes: string[], passes: number) {
-  // The shell gives the list the rest of the window; here a fixed height stands in for it.
-  const style = document.createElement('style');
-  style.textContent = 'html, body { margin: 0; height: 100%; } .list-viewport { height: 640px; }';
-  document.head.append(style);
+  layOutPage(false);
 
   const name = `bench-catalogue-${Math.random()}`;
   const store = new PosStore(name);
@@ -43,26 +31,14 @@ export async function run(count: number, keystrokes: string[], passes: number) {
   const index = catalogue.index();
   const buildsBefore = catalogue.indexBuilds;
 
-  const search = host.querySelector<HTMLInputElement>('input[name=kalaSearch]')!;
-  const type: number[] = [];
-  const floor: number[] = [];
-  let shown = 0;
-  // The first pass warms the engine up; keystrokes come a typist's pause apart.
-  for (let pass = 0; pass <= passes; pass++) {
-    for (const [i, text] of keystrokes.entries()) {
-      await new Promise((resolve) => setTimeout(resolve, 60));
-      const timeFloor = () => {
-        const start = performance.now();
-        searchProducts(index, text, Infinity);
-        if (pass > 0) floor.push(performance.now() - start);
-      };
-      if (i % 2 === 0) timeFloor();
-      const took = await timeKeystroke(search, text, appRef);
-      if (pass > 0) type.push(took);
-      if (i % 2 === 1) timeFloor();
-      shown = Math.max(shown, rows().length);
-    }
-  }
+  const typing = await timeTyping({
+    field: host.querySelector<HTMLInputElement>('input[name=kalaSearch]')!,
+    keystrokes,
+    passes,
+    appRef,
+    rows,
+    floor: (text) => searchProducts(index, text, Infinity),
+  });
   const rebuilds = catalogue.indexBuilds - buildsBefore;
   const heading = host.querySelector('.heading-metric strong')?.textContent;
 
@@ -72,7 +48,7 @@ export async function run(count: number, keystrokes: string[], passes: number) {
     const request = indexedDB.deleteDatabase(name);
     request.onsuccess = request.onerror = request.onblocked = () => resolve();
   });
-  return { count: index.length, type, floor, rebuilds, shown, heading };
+  return { count: index.length, type: typing.type, floor: typing.floor, rebuilds, shown: typing.most, heading };
 }
 
 (globalThis as unknown as { benchRun: typeof run }).benchRun = run;

@@ -3,15 +3,15 @@
 // newest rows and one of every sale (the floors), then keystrokes in the search box timed until the
 // filtered list is laid out.
 import '@angular/compiler';
-import { ApplicationRef, Component, provideZonelessChangeDetection } from '@angular/core';
+import { ApplicationRef, provideZonelessChangeDetection } from '@angular/core';
 import { createApplication } from '@angular/platform-browser';
-import { Router, RouterOutlet, provideRouter } from '@angular/router';
+import { Router, provideRouter } from '@angular/router';
 
 import { FIRST_ROWS } from '../../web/history/sales-list-model';
 import { SalesListPage } from '../../web/history/sales-list-page';
 import type { Sale } from '../../web/store/document-records';
 import { POS_STORE, PosStore } from '../../web/store';
-import { timeKeystroke } from '../keystroke';
+import { BenchRoot, EmptyPage, layOutPage, timeTyping, until } from '../page-steps';
 import { benchSale, payment, request } from '../seed-records';
 
 const STATUSES = ['sent', 'sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
@@ -57,21 +57,6 @@ async function seed(name: string, count: number): Promise<void> {
   db.close();
 }
 
-@Component({ selector: 'bench-root', imports: [RouterOutlet], template: '<router-outlet />' })
-class BenchRoot {}
-
-@Component({ selector: 'bench-empty', template: '' })
-class EmptyPage {}
-
-/** Resolves once `check` holds, looking after every microtask turn and animation frame. */
-function until(check: () => boolean): Promise<void> {
-  return new Promise((resolve) => {
-    const look = () => (check() ? resolve() : requestAnimationFrame(look));
-    if (check()) resolve();
-    else queueMicrotask(look);
-  });
-}
-
 /** The floor of the first rows: the newest sales by the `tarikh` index, in one native cursor walk. */
 function bareNewest(db: IDBDatabase, limit: number): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -86,11 +71,7 @@ function bareNewest(db: IDBDatabase, limit: number): Promise<number> {
 }
 
 export async function run(count: number, opens: number, keystrokes: string[], passes: number) {
-  // The shell gives the list the rest of the window; here a fixed height stands in for it.
-  const style = document.createElement('style');
-  style.textContent = 'html, body { margin: 0; height: 100%; } .list-viewport { height: 640px; }';
-  document.head.append(style);
-  document.body.append(document.createElement('bench-root'));
+  layOutPage(true);
 
   const name = `bench-history-${Math.random()}`;
   const store = new PosStore(name);
@@ -146,24 +127,19 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
   }
   db.close();
 
-  const search = document.querySelector<HTMLInputElement>('app-sales-list-page input[name=q]')!;
-  const type: number[] = [];
-  let shown = 0;
-  // The first pass warms the engine up; keystrokes come a typist's pause apart, as they do at the till.
-  for (let pass = 0; pass <= passes; pass++) {
-    for (const text of keystrokes) {
-      await new Promise((resolve) => setTimeout(resolve, 60));
-      const took = await timeKeystroke(search, text, appRef);
-      if (pass > 0) type.push(took);
-      shown += rows().length;
-    }
-  }
+  const typing = await timeTyping({
+    field: document.querySelector<HTMLInputElement>('app-sales-list-page input[name=q]')!,
+    keystrokes,
+    passes,
+    appRef,
+    rows,
+  });
   const lastHeading = heading();
 
   app.destroy();
   store.close();
   await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
-  return { count, firstRows: FIRST_ROWS, open, all, floor, floorAll, type, shown, heading: lastHeading };
+  return { count, firstRows: FIRST_ROWS, open, all, floor, floorAll, type: typing.type, shown: typing.most, heading: lastHeading };
 }
 
 (globalThis as unknown as { benchRun: typeof run }).benchRun = run;

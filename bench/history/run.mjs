@@ -49,5 +49,5 @@ console.log(`  floor (a bare read of the newest ${r.firstRows} sales): ${figures
 console.log(`  route "sales" to every sale read and counted: ${figures(r.all)}`);
 console.log(`  floor (allSales alone): ${figures(r.floorAll)}`);
 console.log(`  keystroke to filtered list laid out: ${figures(r.type)} (target p95 <= 30 ms: ${typeP95 <= 30 ? 'met' : 'NOT met'})`);
-console.log(`  rows on screen summed over the keystrokes ${r.shown}; last count shown ${r.heading}`);
+console.log(`  most row elements at once ${r.shown}; last count shown ${r.heading}`);
 if (openMedian > openTarget) process.exitCode = 1;

@@ -1,0 +1,104 @@
+// Runs inside headless Chromium: 50,000 parties in the real IndexedDB, the parties route opened
+// again and again until its first rows are laid out, each beside a bare read of every party, then
+// keystrokes in its search box timed until the list is laid out, each beside the search alone on
+// the page's ready index (the floor).
+import '@angular/compiler';
+import { ApplicationRef, provideZonelessChangeDetection } from '@angular/core';
+import { createApplication } from '@angular/platform-browser';
+import { Router, provideRouter } from '@angular/router';
+
+import type { CustomerBook } from '../../web/reference/customer-book';
+import { CustomerPage } from '../../web/reference/customer-page';
+import { searchParties } from '../../web/sale/customer/picker/customer-choice';
+import { POS_STORE, PosStore, type Customer } from '../../web/store';
+import { SyncService } from '../../web/sync';
+import { BenchRoot, EmptyPage, layOutPage, timeTyping, until } from '../page-steps';
+
+/** A big shop's parties: names, 11-digit mobiles, a code on two of every three. */
+function makeParties(count: number): Customer[] {
+  return Array.from({ length: count }, (_, i) => ({
+    id: String(200000 + i),
+    clientUuid: String(200000 + i),
+    code: i % 3 === 2 ? null : `P${i}`,
+    name: `طرف حساب آزمایشی ${i}`,
+    mobile: `0912${String(i).padStart(7, '0')}`,
+    saghfEtebar: i % 4 === 0 ? '50000000' : null,
+    updatedAt: '2026-01-01T08:00:00.000Z',
+    isLocalOnly: i % 500 === 0,
+  }));
+}
+
+export async function run(count: number, opens: number, keystrokes: string[], passes: number) {
+  layOutPage(true);
+
+  const name = `bench-parties-${Math.random()}`;
+  const store = new PosStore(name);
+  await store.init();
+  const parties = makeParties(count);
+  for (let from = 0; from < parties.length; from += 500) await store.putCustomer(parties.slice(from, from + 500));
+
+  const app = await createApplication({
+    providers: [
+      provideZonelessChangeDetection(),
+      { provide: POS_STORE, useValue: store },
+      // The page's one use of the sync engine is making a party, which the benchmark does not do.
+      { provide: SyncService, useValue: { createLocalCustomer: () => Promise.reject(new Error('not here')) } },
+      provideRouter([
+        { path: 'customer', component: CustomerPage },
+        { path: '**', component: EmptyPage },
+      ]),
+    ],
+  });
+  const root = app.bootstrap(BenchRoot);
+  const router = app.injector.get(Router);
+  const appRef = app.injector.get(ApplicationRef);
+  const rows = () => document.querySelectorAll('app-customer-page .row');
+
+  // One warm-up of each, then they alternate so that neither always runs on a warmer engine.
+  await store.allCustomer();
+  const open: number[] = [];
+  const floorOpen: number[] = [];
+  for (let i = 0; i <= opens; i++) {
+    await router.navigateByUrl('/elsewhere');
+    await until(() => rows().length === 0);
+    const timeFloor = async () => {
+      const start = performance.now();
+      await store.allCustomer();
+      if (i > 0) floorOpen.push(performance.now() - start);
+    };
+    if (i % 2 === 0) await timeFloor();
+    const start = performance.now();
+    await router.navigateByUrl('/customer');
+    await until(() => rows().length > 0);
+    void document.body.offsetHeight;
+    if (i > 0) open.push(performance.now() - start);
+    if (i % 2 === 1) await timeFloor();
+  }
+
+  const page = document.querySelector('app-customer-page')!;
+  // The page keeps its book in a protected field; the benchmark reads it from the live page.
+  const book = (root.instance.shown as { book: CustomerBook }).book;
+  const index = book.index();
+  const buildsBefore = book.indexBuilds;
+
+  const typing = await timeTyping({
+    field: page.querySelector<HTMLInputElement>('input[name=customerSearch]')!,
+    keystrokes,
+    passes,
+    appRef,
+    rows,
+    floor: (text) => searchParties(index, text),
+  });
+  const rebuilds = book.indexBuilds - buildsBefore;
+  const heading = page.querySelector('.heading-metric strong')?.textContent;
+
+  app.destroy();
+  store.close();
+  await new Promise<void>((resolve) => {
+    const request = indexedDB.deleteDatabase(name);
+    request.onsuccess = request.onerror = request.onblocked = () => resolve();
+  });
+  return { count: index.list.length, open, floorOpen, type: typing.type, floor: typing.floor, rebuilds, shown: typing.most, heading };
+}
+
+(globalThis as unknown as { benchRun: typeof run }).benchRun = run;

@@ -1,0 +1,57 @@
+// Prints the time from the parties route to its first rows laid out beside a bare read of every
+// party, and the time from a keystroke in its search box to the list laid out beside the search
+// alone on the same ready index. Fails when opening takes more than a second at the median, or a
+// keystroke more than the floor's 95th percentile and 16 ms at its own.
+import { loadavg } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { runInChromium } from '../chromium-page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const count = Number(process.env.COUNT ?? 50000);
+const opens = Number(process.env.OPENS ?? 5);
+const passes = Number(process.env.PASSES ?? 3);
+const openTarget = 1000;
+const margin = 16;
+
+// A name typed and taken back, a mobile in Persian digits, a code, a miss, and clearing after each.
+const typed = (text) => [...text].map((_, i) => text.slice(0, i + 1));
+const keystrokes = [
+  ...typed('طرف حساب آزمایشی ۴۲'),
+  ...typed('طرف حساب آزمایشی ۴۲').reverse().slice(1),
+  '',
+  ...typed('۰۹۱۲۰۰۴۲'),
+  '',
+  ...typed('p4321'),
+  '',
+  ...typed('zzq'),
+  '',
+];
+
+const r = await runInChromium({
+  entry: join(here, 'page.ts'),
+  name: 'parties',
+  fn: 'benchRun',
+  args: [count, opens, keystrokes, passes],
+  tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
+});
+const at = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+};
+const figures = (values) => `median ${at(values, 0.5).toFixed(2)} ms, p95 ${at(values, 0.95).toFixed(2)} ms`;
+const openMedian = at(r.open, 0.5);
+const typeP95 = at(r.type, 0.95);
+const floorP95 = at(r.floor, 0.95);
+const met = (ok) => (ok ? 'met' : 'NOT met');
+console.log(`parties bench: ${r.count} parties in headless Chromium IndexedDB, ${r.open.length} opens, ${r.type.length} keystrokes`);
+console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
+console.log(`  route "customer" to first rows laid out: ${figures(r.open)} (target median <= ${openTarget} ms: ${met(openMedian <= openTarget)})`);
+console.log(`  floor (allCustomer alone): ${figures(r.floorOpen)}`);
+console.log(`  keystroke to list laid out: ${figures(r.type)}`);
+console.log(`  floor (the search alone on the ready index): ${figures(r.floor)}`);
+console.log(`  target p95 <= floor p95 + ${margin} ms = ${(floorP95 + margin).toFixed(2)} ms: ${met(typeP95 <= floorP95 + margin)}`);
+console.log(`  index builds while typing: ${r.rebuilds} (target 0: ${met(r.rebuilds === 0)})`);
+console.log(`  most row elements at once ${r.shown}; last count shown ${r.heading}`);
+if (openMedian > openTarget || typeP95 > floorP95 + margin || r.rebuilds !== 0) process.exitCode = 1;
