@@ -354,6 +354,21 @@ describe('failure switches', () => {
     assert.equal((await ruz).status, 503);
   });
 
+  test('records put at the head of one pull page; a logo padded to a size over HTTP', async () => {
+    const token = await activate();
+    srv.faults.add({ path: 'pull', entity: 'kala', times: 1, addItems: [{ name: 'بی‌کلید' }] });
+    const first = await call('GET', 'pull?entity=kala', token);
+    const again = await call('GET', 'pull?entity=kala', token);
+    assert.deepEqual(first.json.items[0], { name: 'بی‌کلید' });
+    assert.equal(first.json.items.length, again.json.items.length + 1);
+
+    const patch = await fetch(`${srv.url}/admin/companies/1`, { method: 'PATCH', body: JSON.stringify({ logoId: 'big', logoBytes: 600_000 }) });
+    assert.equal(patch.status, 200);
+    const logo = await fetch(api('company-logo'), { headers: { 'X-Device-Token': token } });
+    const bytes = Buffer.from(await logo.arrayBuffer());
+    assert.deepEqual([bytes.length, bytes.subarray(1, 4).toString('latin1'), bytes.subarray(-8, -4).toString('latin1')], [600_000, 'PNG', 'IEND']);
+  });
+
   test('the admin endpoint switches failures over HTTP', async () => {
     const token = await activate();
     const add = await fetch(`${srv.url}/admin/faults`, { method: 'POST', body: JSON.stringify({ path: 'ruz', status: 403 }) });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startHarness, type Harness } from './harness';
-import { approveAsManager, openDrawer, openSignedIn, waitForCounts, waitForText } from './shell-steps';
+import { approveAsManager, openDrawer, openSignedIn, waitForCounts, waitForText, waitForValue } from './shell-steps';
 
 let harness: Harness;
 before(async () => {
@@ -52,6 +52,33 @@ describe('sync page', () => {
     await waitForCounts(page, '🔄 ۰', null);
     assert.equal(await retryAll.isEnabled(), false);
     assert.deepEqual((await summary()).slice(1, 3), [['در صف ارسال', '۰'], ['خطا', '۰']]);
+    await page.context().close();
+  });
+
+  it('a full re-pull past a keyless item and an oversized logo says why on the page, fetches that logo once and takes everything after the items', async () => {
+    const standIn = harness.standIn!;
+    const page = await openSignedIn(harness, 'SORM2025DEV1', '666666');
+    await page.locator('app-shell .shell__pending').click();
+    await page.waitForURL('**/sync');
+    const sync = page.locator('app-sync-page');
+    standIn.faults.add({ path: 'pull', entity: 'kala', addItems: [{ code: 'X1', name: 'بی‌کلید', barcodes: [] }] });
+    const patch = await fetch(`${standIn.url}/admin/companies/1`, { method: 'PATCH', body: JSON.stringify({ logoId: 'logo-big', logoBytes: 600_000 }) });
+    assert.equal(patch.status, 200);
+    standIn.requests.clear();
+
+    const repull = sync.locator('.actions button').first();
+    const lastEntityPulls = () => standIn.requests.list('pull').filter((r) => r.query['entity'] === 'customerMande').length;
+    for (let round = 1; round <= 2; round++) {
+      await waitForValue(() => repull.isEnabled(), true);
+      await repull.click();
+      await waitForValue(lastEntityPulls, round);
+    }
+    await waitForValue(() => repull.isEnabled(), true);
+    await waitForText(sync.locator('.pull-notice').first(), '۱ رکورد «کالاها» بدون شناسه از سرور رسید و کنار گذاشته شد.');
+    assert.match((await sync.locator('.pull-notice').nth(1).textContent()) ?? '', /^لوگوی شرکت پذیرفته نشد: حجم آن ۵۸۶ کیلوبایت است/);
+    assert.equal(await sync.locator('[role=alert]').count(), 0, 'the pull did not fail');
+    assert.equal(standIn.requests.list('company-logo').length, 1);
+    standIn.faults.clear();
     await page.context().close();
   });
 });

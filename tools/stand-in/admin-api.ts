@@ -2,6 +2,7 @@
 // and off, and read back what the devices sent. Loopback tests only; there is no login.
 import { JsonObject } from './change-log';
 import { FaultRule, Faults } from './faults';
+import { makeLogoPng } from './logo-png';
 import { Answer } from './device-api';
 import { RequestLog } from './request-log';
 import { CompanyState, DeviceState, PULL_ENTITIES, ShopState, formatActivationCode, isPullEntity, keyFieldOf } from './shop-state';
@@ -105,6 +106,13 @@ export function handleAdmin(ctx: AdminContext, method: string, segments: string[
       if (!isObject(body)) return json(400, { message: 'body must be an object' });
       if (typeof body['name'] === 'string') company.company.name = body['name'];
       if ('logoId' in body) company.company.logoId = (body['logoId'] as string | null) ?? null;
+      if ('logoBytes' in body) {
+        const bytes = body['logoBytes'];
+        if (bytes !== null && (typeof bytes !== 'number' || !Number.isInteger(bytes) || bytes < 0)) {
+          return json(400, { message: 'logoBytes is a whole number of bytes or null' });
+        }
+        company.logoPng = bytes === null ? null : makeLogoPng(48, bytes);
+      }
       return json(200, company.company);
     }
     case 'PUT entities': {
@@ -144,7 +152,7 @@ const ADMIN_HELP = [
   'GET|DELETE /admin/requests (?path=pull)',
   'GET /admin/docs?device=ID&kind=faktor',
   'PATCH /admin/devices/:id {disabled, revokeToken, havaleModeEmruz, anbarName, posDeviceList, dastgah}',
-  'PATCH /admin/companies/:id {name, logoId}',
+  'PATCH /admin/companies/:id {name, logoId, logoBytes (the logo padded to that size; null: none)}',
   'PUT /admin/entities/:entity?company=ID|device=ID (a record or a list)',
   'DELETE /admin/entities/:entity/:key?company=ID|device=ID (leaves a tombstone)',
 ];

@@ -47,6 +47,11 @@ export interface FaultRule {
    * with that cursor is answered as the first page again, with the same cursor.
    */
   repeatCursor?: boolean;
+  /**
+   * For "pull": put these records at the head of the answer's items, as they stand (a record
+   * without its key, a malformed one). With `times: 1`, only the first page asked for gets them.
+   */
+  addItems?: Record<string, unknown>[];
   /** Answer with this status instead of the real answer (200 when only `text` is given). */
   status?: number;
   /** JSON body of that answer; absent: an empty object. */

@@ -22,8 +22,16 @@ function chunk(type: string, data: Buffer): Buffer {
   return Buffer.concat([head, data, crc]);
 }
 
-/** A size x size RGB PNG: a dark ring on white. */
-export function makeLogoPng(size = 48): Buffer {
+/** The bytes of an ancillary chunk ("ruLr", safe to ignore) that pads a PNG to a file size. */
+function padding(bytes: number): Buffer {
+  return bytes >= 12 ? chunk('ruLr', Buffer.alloc(bytes - 12)) : Buffer.alloc(0);
+}
+
+/**
+ * A size x size RGB PNG: a dark ring on white. With `fileBytes` it is padded with an ancillary
+ * chunk to that many bytes (when that is more than the image needs), as an oversized logo.
+ */
+export function makeLogoPng(size = 48, fileBytes?: number): Buffer {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(size, 0);
   ihdr.writeUInt32BE(size, 4);
@@ -40,10 +48,12 @@ export function makeLogoPng(size = 48): Buffer {
     }
     rows.push(row);
   }
-  return Buffer.concat([
+  const head = Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),
     chunk('IDAT', deflateSync(Buffer.concat(rows))),
-    chunk('IEND', Buffer.alloc(0)),
   ]);
+  const end = chunk('IEND', Buffer.alloc(0));
+  const pad = fileBytes === undefined ? Buffer.alloc(0) : padding(fileBytes - head.length - end.length);
+  return Buffer.concat([head, pad, end]);
 }

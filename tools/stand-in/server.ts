@@ -235,6 +235,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     // Saved before the answer leaves, as a server commits before it answers.
     if (method !== 'GET') saveShop();
     if (repeat && 'json' in answer && answer.status === 200) answer = { ...answer, json: { ...(answer.json as object), nextCursor: REPEAT_CURSOR } };
+    if (fault?.addItems && 'json' in answer && answer.status === 200) {
+      const page = answer.json as { items?: unknown[] };
+      answer = { ...answer, json: { ...page, items: [...fault.addItems, ...(page.items ?? [])] } };
+    }
     if (fault?.dropAfter) {
       req.socket.destroy();
       return;

@@ -107,6 +107,15 @@ export interface DeviceMeta {
    */
   cardOrderRefs?: Record<string, string>;
   customerMandeFullPullAt?: IsoTime;
+  /** The company logo the device refused, kept so that it is not fetched again until its id changes. */
+  refusedLogo?: RefusedLogo | null;
+}
+
+/** Why a company logo was refused: too many bytes, or not a PNG or JPEG image. */
+export interface RefusedLogo {
+  id: ServerId;
+  reason: 'size' | 'type';
+  bytes: number;
 }
 
 /**

@@ -5,6 +5,7 @@
 import type { OutboxRow, PosStore } from '../store';
 import type { DeviceApiService, PushResult } from './device-api.service';
 import { isDue, pushBodyOf, sortByRank } from './outbox-payloads';
+import { SyncError } from './sync-failure';
 
 export const PUSH_BATCH_SIZE = 50;
 export const UNKNOWN_REJECTION = 'خطای نامشخص';
@@ -35,10 +36,10 @@ export function chooseBatch(rows: readonly OutboxRow[], nowMs: number): OutboxRo
 
 function resultsOf(answer: unknown): PushResult[] {
   if (answer === null || answer === undefined) return [];
-  if (typeof answer !== 'object') throw new Error(UNREADABLE_PUSH_ANSWER);
+  if (typeof answer !== 'object') throw new SyncError(UNREADABLE_PUSH_ANSWER);
   const results = (answer as { results?: unknown }).results;
   if (results === undefined || results === null) return [];
-  if (!Array.isArray(results)) throw new Error(UNREADABLE_PUSH_ANSWER);
+  if (!Array.isArray(results)) throw new SyncError(UNREADABLE_PUSH_ANSWER);
   return results.filter(
     (entry): entry is PushResult =>
       typeof entry === 'object' && entry !== null && typeof entry.clientUuid === 'string' && typeof entry.kind === 'string',

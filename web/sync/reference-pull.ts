@@ -5,13 +5,23 @@ import type {
   PishFaktorStatusItem,
   PosStore,
   ReferenceStoreName,
+  RefusedLogo,
   WriteGuard,
 } from '../store';
 import { uuid7 } from '../store';
 import type { DeviceApiService, MeAnswer, PullAnswer, PullEntity } from './device-api.service';
 import { PULL_ENTITIES } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';
-import { ActivationChanged, PULL_LABEL, WRONG_DEVICE_MESSAGE, pullStoppedMessage } from './sync-failure';
+import { refusedLogoNotice } from './pull-notices';
+import {
+  ActivationChanged,
+  PULL_LABEL,
+  SyncError,
+  WRONG_DEVICE_MESSAGE,
+  isHttpFailure,
+  pullStoppedMessage,
+  storeFailedMessage,
+} from './sync-failure';
 import type { SyncState } from './sync-state';
 import type { SyncPlatform } from './sync-platform';
 
@@ -36,6 +46,8 @@ type Item = Record<string, unknown> & { deleted?: boolean };
 interface EntityRule {
   /** Writes one page; `askedAt` is when the page was asked for. */
   write(store: PosStore, items: Item[], guard: WriteGuard, askedAt: string): Promise<boolean>;
+  /** The value the item is stored under; the item's `id` when absent. */
+  key?: (item: Item) => unknown;
   /** Set for the entities whose full pull leaves exactly what the server listed. */
   prune?: { store: ReferenceStoreName; key: string };
 }
@@ -44,12 +56,22 @@ function text(value: unknown): string | null {
   return value === null || value === undefined || value === '' ? null : String(value);
 }
 
+/** A value the store can key a record by: a text that is not blank, or a finite number. */
+function isStoreKey(value: unknown): boolean {
+  return typeof value === 'string' ? value.trim() !== '' : typeof value === 'number' && Number.isFinite(value);
+}
+
+/** A party is stored under its server id, or its clientUuid while the server gives it none. */
+function partyKey(item: Item): unknown {
+  return isStoreKey(item['id']) ? item['id'] : item['clientUuid'];
+}
+
 /** A party as the server lists it, in the shape of the local party record. */
 export function customerFromPull(item: Item): Customer {
   const id = text(item['id']);
   const party: Customer = {
     id,
-    clientUuid: id ?? String(text(item['clientUuid'])),
+    clientUuid: String(partyKey(item)),
     code: text(item['code']),
     name: item['name'] as string,
     mobile: (item['mobile'] as string | null | undefined) ?? '',
@@ -61,24 +83,22 @@ export function customerFromPull(item: Item): Customer {
   return party;
 }
 
-function hasPartyKey(item: Item): boolean {
-  return text(item['id']) !== null || text(item['clientUuid']) !== null;
-}
-
 const as = <T>(items: Item[]) => items as unknown as T[];
 
 const ENTITY_RULES: Record<PullEntity, EntityRule> = {
   kala: { write: (s, items, g) => s.putKala(as(items), g) },
   kalaGroup: { write: (s, items, g) => s.putKalaGroup(as(items), g) },
-  // A party the server names by neither id nor clientUuid cannot be stored under any key.
-  customer: { write: (s, items, g) => s.putCustomer(items.filter(hasPartyKey).map(customerFromPull), g) },
+  customer: { write: (s, items, g) => s.putCustomer(items.map(customerFromPull), g), key: partyKey },
   karbar: { write: (s, items, g) => s.putKarbar(as(items), g) },
   miz: { write: (s, items, g) => s.putMiz(as(items), g) },
   istgah: { write: (s, items, g) => s.putIstgah(as(items), g) },
   raveshPardakht: { write: (s, items, g) => s.putRaveshPardakht(as(items), g) },
   hesabBanki: { write: (s, items, g) => s.putHesabBanki(as(items), g), prune: { store: 'hesabBanki', key: 'id' } },
   bank: { write: (s, items, g) => s.putBank(as(items), g), prune: { store: 'bank', key: 'id' } },
-  pishFaktor: { write: (s, items, g) => s.applyPishFaktorStatus(as<PishFaktorStatusItem>(items), g) },
+  pishFaktor: {
+    write: (s, items, g) => s.applyPishFaktorStatus(as<PishFaktorStatusItem>(items), g),
+    key: (item) => item['clientUuid'],
+  },
   // A draft carries what the server had when the page was asked for, not when it was stored:
   // an exit slip accepted in between still holds its quantity against it.
   havaleBaz: {
@@ -87,12 +107,37 @@ const ENTITY_RULES: Record<PullEntity, EntityRule> = {
   },
   customerMande: {
     write: (s, items, g) => s.putCustomerMande(as<CustomerMande>(items), g),
+    key: (item) => item['customerId'],
     prune: { store: 'customerMande', key: 'customerId' },
   },
 };
 
+/**
+ * The records of a page the store can key, and how many it cannot: one record without its key
+ * would fail the whole page's write, and with it every later entity of every run.
+ */
+function keyedItems(rule: EntityRule, items: readonly unknown[]): { keyed: Item[]; skipped: number } {
+  const keyOf = rule.key ?? ((item: Item) => item['id']);
+  const keyed = items.filter(
+    (item): item is Item => typeof item === 'object' && item !== null && !Array.isArray(item) && isStoreKey(keyOf(item as Item)),
+  );
+  return { keyed, skipped: items.length - keyed.length };
+}
+
 /** A logo larger than this is refused: the receipts and the frame show it a few centimetres wide. */
 export const LOGO_MAX_BYTES = 256 * 1024;
+
+/** A logo the device will not use; remembered by its id so it is not fetched again. */
+class LogoRefused extends Error {
+  constructor(readonly refused: Omit<RefusedLogo, 'id'>) {
+    super(
+      refused.reason === 'size'
+        ? `the company logo has ${refused.bytes} bytes, more than ${LOGO_MAX_BYTES}`
+        : 'the company logo is neither a PNG nor a JPEG image',
+    );
+    this.name = 'LogoRefused';
+  }
+}
 
 /** The image type of the bytes, read from their signature, or null for anything but PNG and JPEG. */
 function imageTypeOf(bytes: Uint8Array): 'image/png' | 'image/jpeg' | null {
@@ -104,13 +149,18 @@ function imageTypeOf(bytes: Uint8Array): 'image/png' | 'image/jpeg' | null {
 
 /** The logo as a data URL of its own detected type; fails for other types and oversized images. */
 async function logoDataUrl(blob: Blob): Promise<string> {
-  if (blob.size > LOGO_MAX_BYTES) throw new Error(`the company logo has ${blob.size} bytes, more than ${LOGO_MAX_BYTES}`);
+  if (blob.size > LOGO_MAX_BYTES) throw new LogoRefused({ reason: 'size', bytes: blob.size });
   const bytes = new Uint8Array(await blob.arrayBuffer());
   const type = imageTypeOf(bytes);
-  if (!type) throw new Error('the company logo is neither a PNG nor a JPEG image');
+  if (!type) throw new LogoRefused({ reason: 'type', bytes: blob.size });
   let binary = '';
   for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   return `data:${type};base64,${btoa(binary)}`;
+}
+
+/** A failure that already says what went wrong: the server's answer, a changed token, the register's own sentence. */
+function ownFailure(failure: unknown): boolean {
+  return isHttpFailure(failure) || failure instanceof ActivationChanged || failure instanceof SyncError;
 }
 
 export interface ReferencePullDeps {
@@ -190,7 +240,9 @@ export class ReferencePull {
       for (const [index, entity] of PULL_ENTITIES.entries()) {
         if (this.marksEpoch !== epoch) return;
         onProgress({ entity, index, total: PULL_ENTITIES.length });
-        await this.pullEntity(entity, token);
+        await this.pullEntity(entity, token).catch((failure: unknown) => {
+          throw ownFailure(failure) ? failure : new SyncError(storeFailedMessage(entity), { cause: failure });
+        });
       }
       this.ensureToken(token);
       await state.recordSynced(token, mark);
@@ -223,6 +275,7 @@ export class ReferencePull {
     const keys: string[] | null = full && rule.prune ? [] : null;
 
     let lastServerTime: string | undefined;
+    let skipped = 0;
     const epoch = this.marksEpoch;
     const seen = new Set<string>();
     const askedNow = () => new Date(platform.now()).toISOString();
@@ -234,7 +287,7 @@ export class ReferencePull {
       this.ensureToken(token);
       const cursor = page.nextCursor || null;
       // A cursor handed out twice leads round a circle; pages past the cap never end either.
-      if (cursor !== null && (seen.has(cursor) || pages >= PULL_PAGE_CAP)) throw new Error(pullStoppedMessage(entity));
+      if (cursor !== null && (seen.has(cursor) || pages >= PULL_PAGE_CAP)) throw new SyncError(pullStoppedMessage(entity));
       if (cursor) {
         seen.add(cursor);
         // The next page travels while this one is written.
@@ -242,7 +295,8 @@ export class ReferencePull {
         answer = api.pull(entity, since, cursor);
         answer.catch(() => undefined);
       }
-      const items = (page.items ?? []) as Item[];
+      const { keyed: items, skipped: unkeyed } = keyedItems(rule, Array.isArray(page.items) ? page.items : []);
+      skipped += unkeyed;
       if (!(await rule.write(store, items, guard, pageAskedAt))) throw new ActivationChanged();
       if (keys && rule.prune) {
         for (const item of items) if (item.deleted !== true) keys.push(String(item[rule.prune.key]));
@@ -261,6 +315,8 @@ export class ReferencePull {
       full && entity === 'customerMande' ? { customerMandeFullPullAt: new Date(startedAt).toISOString() } : {};
     const mark = { since: lastServerTime ?? since, cursor: null };
     if (!(await store.setPullMark(entity, mark, extra, guard))) throw new ActivationChanged();
+    if (skipped > 0) console.warn(`[sync] ${skipped} ${entity} records without their key were skipped`);
+    this.deps.state.noteSkipped(entity, skipped, full);
   }
 
   /** The me step: the device's record, its default party, its favourites and the company logo. */
@@ -271,7 +327,7 @@ export class ReferencePull {
     this.ensureToken(token);
     const held = text(session.dastgah()?.id);
     const answered = text(me.dastgah?.id);
-    if (held !== null && answered !== null && held !== answered) throw new Error(WRONG_DEVICE_MESSAGE);
+    if (held !== null && answered !== null && held !== answered) throw new SyncError(WRONG_DEVICE_MESSAGE);
     if (!(await session.applyMe(me, guard))) throw new ActivationChanged();
     if (me.customer) {
       const clientUuid = text(me.customer.clientUuid) ?? text(me.customer.id) ?? uuid7();
@@ -279,7 +335,7 @@ export class ReferencePull {
     }
     const meta = await store.getMeta();
     await this.refreshFavourites(me, meta, token).catch((e) => console.error('[sync] porkarbord refresh failed', e));
-    await this.refreshLogo(me, token).catch((e) => console.error('[sync] company logo refresh failed', e));
+    await this.refreshLogo(me, meta, token).catch((e) => console.error('[sync] company logo refresh failed', e));
   }
 
   private async refreshFavourites(me: MeAnswer, meta: DeviceMeta, token: string): Promise<void> {
@@ -290,19 +346,41 @@ export class ReferencePull {
     await this.deps.store.setPorkarbordGroups(answer.groups ?? [], answer.updatedAt ?? null, { deviceToken: token });
   }
 
-  private async refreshLogo(me: MeAnswer, token: string): Promise<void> {
-    const { api, store, session } = this.deps;
+  /**
+   * The logo the me answer names: fetched when its id is new, dropped when there is none. A
+   * logo refused for its size or type is remembered by its id and not fetched again (every
+   * round would download it in full for nothing); the sync page says why it is missing.
+   */
+  private async refreshLogo(me: MeAnswer, meta: DeviceMeta, token: string): Promise<void> {
+    const { api, store, session, state } = this.deps;
     const guard: WriteGuard = { deviceToken: token };
     const logoId = text(me.company?.logoId);
+    const refused = meta.refusedLogo ?? null;
     const stored = await store.getCompanyLogo();
-    if (logoId === null) {
-      if (stored) await store.setCompanyLogo(null, guard);
+    if (logoId === null || (stored && String(stored.id) === logoId)) {
+      if (logoId === null && stored) await store.setCompanyLogo(null, guard);
+      if (refused) await store.setMeta({ refusedLogo: null }, guard);
+      state.logoNotice.set(null);
       return;
     }
-    if (stored && String(stored.id) === logoId) return;
-    const dataUrl = await logoDataUrl(await api.getCompanyLogo());
+    if (refused && String(refused.id) === logoId) {
+      state.logoNotice.set(refusedLogoNotice(refused, LOGO_MAX_BYTES));
+      return;
+    }
+    let dataUrl: string;
+    try {
+      dataUrl = await logoDataUrl(await api.getCompanyLogo());
+    } catch (failure) {
+      if (failure instanceof LogoRefused && session.deviceToken() === token) {
+        const remembered: RefusedLogo = { id: logoId, ...failure.refused };
+        if (await store.setMeta({ refusedLogo: remembered }, guard)) state.logoNotice.set(refusedLogoNotice(remembered, LOGO_MAX_BYTES));
+      }
+      throw failure;
+    }
     if (session.deviceToken() !== token) return;
-    await store.setCompanyLogo({ id: logoId, dataUrl }, guard);
+    if (!(await store.setCompanyLogo({ id: logoId, dataUrl }, guard))) return;
+    if (refused) await store.setMeta({ refusedLogo: null }, guard);
+    state.logoNotice.set(null);
   }
 
   private ensureToken(token: string): void {

@@ -21,6 +21,7 @@ describe('SyncPage', () => {
             errorCount: signal(0),
             lastSyncAt: signal(null),
             lastError: signal('<i>سرور در دسترس نیست</i>'),
+            pullNotices: signal(['۱ رکورد «کالاها» بدون شناسه از سرور رسید و کنار گذاشته شد.', 'لوگوی شرکت پذیرفته نشد']),
           },
         },
       ],
@@ -46,6 +47,10 @@ describe('SyncPage', () => {
     const retryAll = [...root.querySelectorAll('button')].find((b) => b.textContent?.includes('همهٔ خطاها'))!;
     expect(retryAll.disabled).toBe(true);
     expect(root.querySelector('[role=alert] i')).toBeNull();
+    expect([...root.querySelectorAll('.pull-notice')].map((p) => p.textContent)).toEqual([
+      '۱ رکورد «کالاها» بدون شناسه از سرور رسید و کنار گذاشته شد.',
+      'لوگوی شرکت پذیرفته نشد',
+    ]);
   });
 
   it('a sent row has its badge and no buttons; an error row its message as text and both buttons', async () => {

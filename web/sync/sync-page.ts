@@ -30,6 +30,9 @@ import { SyncService } from './sync.service';
       @if (sync.lastError(); as lastError) {
         <div class="alert" role="alert">{{ lastError }}</div>
       }
+      @for (notice of sync.pullNotices(); track notice) {
+        <p class="pull-notice" role="status">{{ notice }}</p>
+      }
 
       <div class="actions">
         <button type="button" class="pos-btn pos-btn--primary" [disabled]="model.pulling()" (click)="model.forceFullPull()">
@@ -81,6 +84,7 @@ import { SyncService } from './sync.service';
     .row { display: grid; gap: 6px; padding: 12px; }
     .row-head { display: flex; justify-content: space-between; align-items: center; }
     .message, .progress, .empty { margin: 0; }
+    .pull-notice { margin: 0; padding: 8px 12px; border-radius: 8px; background: var(--warn-bg); color: var(--warn); }
     .badge { padding: 2px 8px; border-radius: 999px; font-size: .8rem; }
     .badge--pending { background: var(--warn-bg); color: var(--warn); }
     .badge--sent { background: var(--success-bg); color: var(--success); }

@@ -1,7 +1,9 @@
-import { signal } from '@angular/core';
+import { computed, signal } from '@angular/core';
 
 import type { PosStore } from '../store';
 import { isOfflineFailure } from './device-api-failure';
+import { PULL_ENTITIES, type PullEntity } from './device-api.service';
+import { skippedRecordsNotice } from './pull-notices';
 import { ActivationChanged, failureText } from './sync-failure';
 import type { SyncPlatform } from './sync-platform';
 
@@ -18,6 +20,20 @@ export class SyncState {
   readonly lastSyncAt = signal<string | null>(null);
   /** Raised whenever local data from the server may have changed; pages refresh on it. */
   readonly dataVersion = signal(0);
+  /** Records of each entity left aside since its last full pull for want of their key. */
+  private readonly skipped = signal<Readonly<Partial<Record<PullEntity, number>>>>({});
+  /** Why the company logo the server names was refused, or null. */
+  readonly logoNotice = signal<string | null>(null);
+  /** What the pull had to leave aside, in Persian, for the sync page. */
+  readonly pullNotices = computed<readonly string[]>(() => {
+    const skipped = this.skipped();
+    const notices = PULL_ENTITIES.flatMap((entity) => {
+      const count = skipped[entity] ?? 0;
+      return count > 0 ? [skippedRecordsNotice(entity, count)] : [];
+    });
+    const logo = this.logoNotice();
+    return logo ? [...notices, logo] : notices;
+  });
 
   /** "offline" events heard so far; a run notes the count when it starts. */
   private networkLosses = 0;
@@ -29,6 +45,15 @@ export class SyncState {
     private readonly platform: SyncPlatform,
   ) {
     this.online.set(platform.isOnline());
+  }
+
+  /**
+   * An entity pulled to its end with `count` records left aside: a full pull gives the whole
+   * count, an incremental one adds to it.
+   */
+  noteSkipped(entity: PullEntity, count: number, full: boolean): void {
+    if (!full && count === 0) return;
+    this.skipped.update((skipped) => ({ ...skipped, [entity]: (full ? 0 : (skipped[entity] ?? 0)) + count }));
   }
 
   /** The platform's "offline" event. */

@@ -282,6 +282,65 @@ describe('SyncService pull against the stand-in server', () => {
     expect(await store.getCustomerByClientUuid('7')).toMatchObject({ name: 'هفت' });
   });
 
+  it('a keyless item and a 600 KB logo: three rounds fetch the logo once, every entity after the items arrives, and the report says why', async () => {
+    await enrol();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    srv.faults.add({ path: 'pull', entity: 'kala', times: 1, addItems: [{ code: 'X1', name: 'بی‌کلید', barcodes: [] }] });
+    const patch = await fetch(`${srv.url}/admin/companies/1`, { method: 'PATCH', body: JSON.stringify({ logoId: 'logo-big', logoBytes: 600_000 }) });
+    expect(patch.status).toBe(200);
+
+    for (let round = 0; round < 3; round++) await sync.pullAll();
+
+    expect(srv.requests.list('company-logo').length).toBe(1);
+    expect([sync.lastError(), sync.online()]).toEqual([null, true]);
+    const marks = (await store.getMeta()).lastPull;
+    expect(Object.keys(marks)).toEqual([...PULL_ENTITIES]);
+    expect((await store.allKala()).length).toBe(company().tables.kala.list().length);
+    expect((await store.allKarbar()).length).toBe(company().tables.karbar.list().length);
+    expect((await store.allMiz()).length).toBe(company().tables.miz.list().length);
+    expect((await store.allRaveshPardakht()).length).toBe(company().tables.raveshPardakht.list().length);
+    expect(await store.getCompanyLogo()).toBeNull();
+    expect(sync.pullNotices()).toEqual([
+      '۱ رکورد «کالاها» بدون شناسه از سرور رسید و کنار گذاشته شد.',
+      'لوگوی شرکت پذیرفته نشد: حجم آن ۵۸۶ کیلوبایت است و بیش از ۲۵۶ کیلوبایت پذیرفته نمیشود؛ تا لوگوی دیگری در پنل مدیریت ثبت نشود، دوباره دریافت نمیشود.',
+    ]);
+    expect(warn).toHaveBeenCalledWith('[sync] 1 kala records without their key were skipped');
+
+    // A new logo id is fetched again; a usable one clears the report's line.
+    company().company.logoId = 'logo-3';
+    await fetch(`${srv.url}/admin/companies/1`, { method: 'PATCH', body: JSON.stringify({ logoBytes: 2_000 }) });
+    await sync.pullAll();
+    expect(srv.requests.list('company-logo').length).toBe(2);
+    expect(await store.getCompanyLogo()).toMatchObject({ id: 'logo-3' });
+    expect(sync.pullNotices()).toEqual(['۱ رکورد «کالاها» بدون شناسه از سرور رسید و کنار گذاشته شد.']);
+  });
+
+  it.each([
+    ['karbar', { name: 'بی‌شناسه', naghsh: 'sandoghdar' }, '«اپراتورها»'],
+    ['miz', { id: '', name: 'بی‌شناسه' }, '«میزها»'],
+    ['customerMande', { mande: '100' }, '«ماندهٔ طرفحسابها»'],
+    ['pishFaktor', { vaziat: 'taeed' }, '«وضعیت پیشفاکتورها»'],
+  ])('a %s record without its key is skipped and counted; the entities after it arrive', async (entity, item, label) => {
+    await enrol();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    srv.faults.add({ path: 'pull', entity, times: 1, addItems: [item] });
+    await sync.pullAll();
+    expect(sync.lastError()).toBeNull();
+    expect(Object.keys((await store.getMeta()).lastPull)).toEqual([...PULL_ENTITIES]);
+    expect(sync.pullNotices()).toEqual([`۱ رکورد ${label} بدون شناسه از سرور رسید و کنار گذاشته شد.`]);
+  });
+
+  it('a failure of the store itself is reported in Persian with the entity, the engine\'s text only in the log', async () => {
+    await enrol();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const engine = Object.assign(new Error('Failed to execute put on IDBObjectStore'), { name: 'DataError' });
+    vi.spyOn(store, 'putMiz').mockRejectedValue(engine);
+    await sync.pullAll();
+    expect(sync.lastError()).toBe(`${LABEL}: ذخیرهٔ «میزها» در دستگاه ناموفق بود.`);
+    expect(errors).toHaveBeenCalledWith(`[sync] ${LABEL} failed`, expect.objectContaining({ cause: engine }));
+  });
+
   it('offline keeps lastError and turns online off; a server error sets lastError with its message', async () => {
     await enrol();
     vi.spyOn(console, 'error').mockImplementation(() => undefined);

@@ -45,6 +45,7 @@ export class SyncService {
   readonly lastError = this.state.lastError.asReadonly();
   readonly lastSyncAt = this.state.lastSyncAt.asReadonly();
   readonly dataVersion = this.state.dataVersion.asReadonly();
+  readonly pullNotices = this.state.pullNotices;
 
   // The outbox half: counts, the lock and the queueing operations.
   readonly pendingCount = this.outbox.pendingCount;

@@ -1,0 +1,19 @@
+// The sync page's lines about what a pull had to leave aside: records the server sent without
+// the key they are stored under, and a company logo the device refused.
+import { toFa } from '../sale-core/text';
+import type { RefusedLogo } from '../store';
+import { pullLabel } from './pull-labels';
+
+export function skippedRecordsNotice(entity: string, count: number): string {
+  return `${toFa(count)} رکورد «${pullLabel(entity)}» بدون شناسه از سرور رسید و کنار گذاشته شد.`;
+}
+
+const NOT_FETCHED_AGAIN = 'تا لوگوی دیگری در پنل مدیریت ثبت نشود، دوباره دریافت نمیشود.';
+
+export function refusedLogoNotice(refused: RefusedLogo, maxBytes: number): string {
+  const why =
+    refused.reason === 'size'
+      ? `حجم آن ${toFa(Math.ceil(refused.bytes / 1024))} کیلوبایت است و بیش از ${toFa(maxBytes / 1024)} کیلوبایت پذیرفته نمیشود`
+      : 'فقط تصویر PNG یا JPEG پذیرفته میشود';
+  return `لوگوی شرکت پذیرفته نشد: ${why}؛ ${NOT_FETCHED_AGAIN}`;
+}
