@@ -5,6 +5,7 @@ import { PosStore } from '../../web/store/pos-store';
 import { DesktopReceiptPrinter } from '../../web/print/desktop-receipt-printer';
 import { hostPrintCommands } from '../../web/print/print-platform';
 import { makeReceiptView } from '../../web/print/testing/print-fixtures';
+import { watchDialogPrints } from './dialog-watch';
 
 const store = new PosStore();
 const printer = new DesktopReceiptPrinter({
@@ -23,24 +24,7 @@ console.warn = (...args: unknown[]) => {
   warn(...args);
 };
 
-// Each hidden dialog frame's print calls, counted on the way to the engine's own. The raster's
-// layout frame is added the same way; the dialog's is the fixed one of no size.
-const dialogPrints: number[] = [];
-const append = document.body.appendChild.bind(document.body);
-document.body.appendChild = <T extends Node>(node: T): T => {
-  append(node);
-  const dialogFrame = node instanceof HTMLIFrameElement && node.style.position === 'fixed' && node.style.width === '0px';
-  const win = dialogFrame ? node.contentWindow : null;
-  if (win) {
-    const index = dialogPrints.push(0) - 1;
-    const print = win.print.bind(win);
-    win.print = () => {
-      dialogPrints[index]!++;
-      print();
-    };
-  }
-  return node;
-};
+const dialogPrints = watchDialogPrints();
 
 Object.assign(globalThis, {
   printerHarness: {

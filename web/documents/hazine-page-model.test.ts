@@ -1,4 +1,4 @@
-import type { HazineReceiptView } from '../print';
+import { NO_PRINTER_FOUND, NoPrinterError, type HazineReceiptView } from '../print';
 import type { Customer, Dastgah, Hazine, PosDevice } from '../store';
 import { makeCustomer, makeHazine } from '../store/testing/fixtures';
 import {
@@ -207,6 +207,21 @@ describe('HazinePageModel submit', () => {
     await model.print(model.today()[0]);
     expect(model.error()).toBe('');
     expect(vi.mocked(deps.printHazineReceipt).mock.lastCall?.[0].customerLabel).toBe('علی رضایی');
+  });
+
+  it('prints automatically as such; a register without any printer says so and the row still prints on request', async () => {
+    const { model, deps, saved } = setup();
+    vi.mocked(deps.printHazineReceipt).mockRejectedValueOnce(new NoPrinterError());
+    await model.load();
+    model.onAmountChange('7000');
+    model.onPicked({ id: 'c1', clientUuid: null, label: 'علی رضایی' });
+    await model.submit();
+    expect(vi.mocked(deps.printHazineReceipt).mock.lastCall?.[1]).toEqual({ automatic: true });
+    expect([saved.length, model.error(), model.form().mablagh]).toEqual([1, NO_PRINTER_FOUND, '0']);
+
+    await model.print(model.today()[0]);
+    expect(vi.mocked(deps.printHazineReceipt).mock.lastCall?.[1]).toEqual({});
+    expect(model.error()).toBe('');
   });
 
   it('a store failure shows a line and keeps the form; an audit failure is ignored', async () => {

@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { hazineReceiptView, type HazineReceiptView } from '../print';
+import { hazineReceiptView, NoPrinterError, type HazineReceiptView, type PrintOptions } from '../print';
 import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
 import { moneyOfField } from '../shift/shift-page-model';
 import type { Bank, Company, Customer, Dastgah, DeviceMeta, Hazine, HazineNoe, HesabBanki, Karbar, PosDevice, ServerId, Shift } from '../store';
@@ -39,7 +39,7 @@ export interface HazinePageDeps {
   enqueueHazine(record: Hazine): Promise<number>;
   audit(action: string, entity: string, clientUuid: string): Promise<unknown>;
   getMeta(): Promise<Pick<DeviceMeta, 'autoPrint'>>;
-  printHazineReceipt(view: HazineReceiptView): Promise<void>;
+  printHazineReceipt(view: HazineReceiptView, options?: PrintOptions): Promise<void>;
   createLocalCustomer(request: NewCustomerRequest): Promise<Customer>;
   uuid(): string;
   now(): Date;
@@ -178,17 +178,21 @@ export class HazinePageModel {
       .audit(record.type === 'daryaft' ? 'hazine_daryaft' : 'hazine_pardakht', 'hazine', record.clientUuid)
       .catch((e) => console.error('[documents] writing the audit event failed', e));
 
-    let printed = true;
+    let printFailure: string | null = null;
     try {
-      if ((await this.deps.getMeta()).autoPrint) await this.printDoc(record, this.customerLabel());
+      if ((await this.deps.getMeta()).autoPrint) await this.printDoc(record, this.customerLabel(), { automatic: true });
     } catch (e) {
-      console.error('[documents] printing the receipt failed', e);
-      printed = false;
+      if (e instanceof NoPrinterError) printFailure = e.message;
+      else {
+        console.error('[documents] printing the receipt failed', e);
+        printFailure = PRINT_FAILED;
+      }
     }
     // The document is saved either way: the form is cleared so that another press cannot record
-    // it twice, and a failed print says so; the row's "چاپ رسید" prints it again.
+    // it twice, and a failed print says so (a register without any printer says that instead of
+    // opening the print dialog); the row's "چاپ رسید" prints it again.
     this.clearForm();
-    if (!printed) this.error.set(PRINT_FAILED);
+    if (printFailure) this.error.set(printFailure);
     await this.reloadDocs().catch((e) => console.error('[documents] reading the documents failed', e));
   }
 
@@ -210,7 +214,7 @@ export class HazinePageModel {
     }
   }
 
-  private printDoc(doc: Hazine, fallbackLabel: string): Promise<void> {
+  private printDoc(doc: Hazine, fallbackLabel: string, options: PrintOptions = {}): Promise<void> {
     const view = hazineReceiptView(doc, {
       companyName: this.deps.company()?.name ?? '',
       dastgahName: this.deps.dastgah()?.name ?? '',
@@ -220,6 +224,6 @@ export class HazinePageModel {
       hesabBankiLabel: hesabBankiLabel(doc.hesabBankiId, this.accounts()),
       bankName: bankName(doc.bankId, this.banks()),
     });
-    return this.deps.printHazineReceipt(view);
+    return this.deps.printHazineReceipt(view, options);
   }
 }

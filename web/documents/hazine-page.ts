@@ -208,7 +208,7 @@ export class HazinePage {
     enqueueHazine: (record) => this.sync.enqueueHazine(record),
     audit: (action, entity, clientUuid) => this.auditLog.log(action, entity, clientUuid),
     getMeta: () => this.store.getMeta(),
-    printHazineReceipt: (view) => this.printer.printHazineReceipt(view),
+    printHazineReceipt: (view, options) => this.printer.printHazineReceipt(view, options),
     createLocalCustomer: (request) => this.sync.createLocalCustomer(request),
     uuid: () => uuid7(),
     now: () => new Date(),

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } fr
 import type { PrinterInfo } from '../host-bridge/host-bridge';
 import type { DeviceMeta } from '../store';
 import { useTestStore } from '../store/testing/fixtures';
-import { RASTER_FAILED_WARNING, SILENT_PRINT_FAILED_WARNING } from './desktop-receipt-printer';
+import { type DesktopReceiptPrinter, RASTER_FAILED_WARNING, SILENT_PRINT_FAILED_WARNING } from './desktop-receipt-printer';
+import { NO_PRINTER_FOUND, NoPrinterError } from './pos-printer';
 import { makeExitSlipView, makeKitchenTicketView, makeReceiptView, makeShiftReportView } from './testing/print-fixtures';
 import { catchDialogFrames, printerBed, RASTER_BYTES } from './testing/printer-bed';
 
@@ -231,6 +232,55 @@ describe('DesktopReceiptPrinter', () => {
       vi.spyOn(store(), 'getMeta').mockRejectedValue(new Error('database closed'));
       await expect(bed.desktop().printReceipt(makeReceiptView())).rejects.toThrow('database closed');
       expect(bed.shell.calls).toEqual([]);
+    });
+  });
+
+  describe('a register without any printer', () => {
+    // The default printer does not exist either, so a silent print fails and the dialog opens.
+    const noPrinter = (list: () => unknown) => {
+      const bed = printerBed(store());
+      bed.shell.on('list_printers', list).on('print_html', () => {
+        throw 'printer unavailable';
+      });
+      return bed;
+    };
+
+    it.each<[string, (printer: DesktopReceiptPrinter) => Promise<void>]>([
+      ['the receipt', (p) => p.printReceipt(makeReceiptView(), { automatic: true })],
+      ['the Z report', (p) => p.printShiftReport(makeShiftReportView({ noe: 'z' }), { automatic: true })],
+    ])('refuses an automatic print of %s with its notice, trying no print path and no dialog', async (_case, print) => {
+      const bed = noPrinter(() => []);
+      const dialog = catchDialogFrames({ afterprint: true });
+      const refused = print(bed.desktop());
+      await expect(refused).rejects.toBeInstanceOf(NoPrinterError);
+      await expect(refused).rejects.toThrow(NO_PRINTER_FOUND);
+      dialog.restore();
+      expect(bed.shell.names().filter((n) => n !== 'printer_info')).toEqual(['list_printers']);
+      expect(dialog.frames).toEqual([]);
+      expect(warnings()).toEqual([]);
+    });
+
+    it.each([
+      ['a print the cashier asks for', [], false],
+      ['an automatic print when the printer list cannot be read', 'throw', true],
+    ])('opens the dialog for %s', async (_case, list, automatic) => {
+      const bed = noPrinter(() => {
+        if (list === 'throw') throw 'list refused';
+        return list;
+      });
+      const dialog = catchDialogFrames({ afterprint: true });
+      await bed.desktop().printReceipt(makeReceiptView(), { automatic });
+      dialog.restore();
+      expect(dialog.frames.map((f) => f.print.mock.calls.length)).toEqual([1]);
+      expect(commands(bed, 'list_printers')).toHaveLength(automatic ? 1 : 0);
+    });
+
+    it('prints an automatic receipt as usual once a printer is listed', async () => {
+      await store().setMeta({ printerName: 'Receipt-80' });
+      const bed = printerBed(store(), { drivers: { 'Receipt-80': receipt80 } });
+      bed.shell.on('list_printers', () => ['Receipt-80']);
+      await bed.desktop().printReceipt(makeReceiptView(), { automatic: true });
+      expect(bed.shell.names().filter((n) => n !== 'printer_info')).toEqual(['list_printers', 'print_raw']);
     });
   });
 

@@ -1,5 +1,6 @@
 import type { PrinterInfo } from '../host-bridge/host-bridge';
 import { readPrintContentWidthMm, readPrintCut, readPrinterName, readPrintMode } from '../store';
+import { NoPrinterError, type PrintOptions } from './pos-printer';
 import { inlineProductLogo } from './product-logo';
 import { type DeviceRecord, ReceiptPrinter } from './receipt-printer';
 import { isThermalDriver, rasterDpi } from './print-widths';
@@ -40,6 +41,17 @@ export class DesktopReceiptPrinter extends ReceiptPrinter {
     return lookup;
   }
 
+  /**
+   * Asked afresh for every automatic print, since a printer may be installed while the register
+   * runs. A list that cannot be read counts as a printer: the print then takes its usual paths.
+   */
+  private anyPrinterInstalled(): Promise<boolean> {
+    return this.deps.host.listPrinters().then(
+      (names) => names.length > 0,
+      () => true,
+    );
+  }
+
   forgetDriverWidths(): void {
     this.driverInfo.clear();
     this.lookups.clear();
@@ -57,8 +69,9 @@ export class DesktopReceiptPrinter extends ReceiptPrinter {
     return info && info.printableWidthMm > 20 && info.printableWidthMm <= this.widthMm ? info.printableWidthMm : base;
   }
 
-  override async printHtml(body: string, bodyClass: string): Promise<void> {
+  override async printHtml(body: string, bodyClass: string, options: PrintOptions = {}): Promise<void> {
     const { host, document } = this.deps;
+    if (options.automatic && !host.isAndroidShell && !(await this.anyPrinterInstalled())) throw new NoPrinterError();
     const record = await this.deps.store.getMeta();
     if (host.isAndroidShell) {
       const page = this.documentHtml(body, bodyClass, false);

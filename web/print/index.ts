@@ -34,7 +34,7 @@ export {
 export { calibrationSheetHtml } from './calibration-sheet';
 export { documentHtml } from './document-page';
 export { htmlToEscPos, PRINTED_WIDTH_TOO_SMALL, type EscPosOptions } from './html-to-escpos';
-export { POS_PRINTER, type PosPrinter } from './pos-printer';
+export { NO_PRINTER_FOUND, NoPrinterError, POS_PRINTER, type PosPrinter, type PrintOptions } from './pos-printer';
 export { ReceiptPrinter, type DeviceRecord } from './receipt-printer';
 export {
   DesktopReceiptPrinter,

@@ -11,6 +11,26 @@ import type {
   ShiftReportView,
 } from './print-views';
 
+/** What the cashier is told when a print the register makes on its own finds no printer at all. */
+export const NO_PRINTER_FOUND = 'چاپگری پیدا نشد؛ رسید چاپ نشد.';
+
+/** An automatic print on a register without any printer: the document was not printed. */
+export class NoPrinterError extends Error {
+  constructor() {
+    super(NO_PRINTER_FOUND);
+    this.name = 'NoPrinterError';
+  }
+}
+
+export interface PrintOptions {
+  /**
+   * The register prints this on its own (after a card sale, at a shift's close, after a money
+   * document), not because the cashier asked. Inside the desktop shell, with no printer installed,
+   * such a print fails with `NoPrinterError` instead of opening the system's print dialog.
+   */
+  readonly automatic?: boolean;
+}
+
 /**
  * The register's printer as pages use it. Each print resolves once the document has been handed to
  * a print path; on the desktop it fails only when the device record or a template fails, since a
@@ -22,11 +42,11 @@ export interface PosPrinter {
   /** The printable content width C in millimetres, worked out again before every print. */
   readonly contentMm: number;
 
-  printReceipt(view: ReceiptView): Promise<void>;
+  printReceipt(view: ReceiptView, options?: PrintOptions): Promise<void>;
   printKitchenTicket(view: KitchenTicketView): Promise<void>;
-  printShiftReport(view: ShiftReportView): Promise<void>;
-  printExitSlip(view: ExitSlipView): Promise<void>;
-  printHazineReceipt(view: HazineReceiptView): Promise<void>;
+  printShiftReport(view: ShiftReportView, options?: PrintOptions): Promise<void>;
+  printExitSlip(view: ExitSlipView, options?: PrintOptions): Promise<void>;
+  printHazineReceipt(view: HazineReceiptView, options?: PrintOptions): Promise<void>;
   printPishFaktor(view: PishFaktorView): Promise<void>;
   printCalibration(): Promise<void>;
 

@@ -4,6 +4,7 @@ import {
   androidPrint,
   invokePrintHtml,
   isAndroidShell,
+  listPrinters,
   printerInfo,
   printRaw,
   type PrinterInfo,
@@ -15,6 +16,7 @@ import { htmlToEscPos, type EscPosOptions } from './html-to-escpos';
 /** The host's print commands and the raster conversion, as the printer uses them. */
 export interface PrintHost {
   readonly isAndroidShell: boolean;
+  listPrinters(): Promise<string[]>;
   printerInfo(printerName: string | null): Promise<PrinterInfo>;
   printRaw(printerName: string | null, bytes: Uint8Array): Promise<unknown>;
   invokePrintHtml(html: string, printerName: string | null, widthMm: number): Promise<unknown>;
@@ -35,6 +37,7 @@ export interface PrinterDeps {
 
 export const hostPrintCommands: PrintHost = {
   isAndroidShell,
+  listPrinters,
   printerInfo,
   printRaw,
   invokePrintHtml,

@@ -15,7 +15,7 @@ import type {
 } from './print-views';
 import { receiptBodyClass, renderReceiptHtml } from './receipt-template';
 import { renderShiftReportHtml } from './shift-report-template';
-import type { PosPrinter } from './pos-printer';
+import type { PosPrinter, PrintOptions } from './pos-printer';
 import { injectPrinterDeps, type PrinterDeps } from './print-platform';
 import { printThroughDialog } from './print-dialog';
 import { baseContentWidthMm, defaultContentWidthMm } from './print-widths';
@@ -54,8 +54,11 @@ export class ReceiptPrinter implements PosPrinter {
     return baseContentWidthMm(record, this.widthMm);
   }
 
-  /** Sends one page body down the print paths; here only the print dialog. */
-  printHtml(body: string, bodyClass: string): Promise<void> {
+  /**
+   * Sends one page body down the print paths; here only the print dialog. A browser cannot tell
+   * whether a printer is installed, so an automatic print opens the dialog too.
+   */
+  printHtml(body: string, bodyClass: string, _options: PrintOptions = {}): Promise<void> {
     return printThroughDialog(this.deps.document, this.documentHtml(body, bodyClass, true));
   }
 
@@ -63,15 +66,15 @@ export class ReceiptPrinter implements PosPrinter {
     return documentHtml(body, bodyClass, forDialog, { widthMm: this.widthMm, contentMm: this.contentMm });
   }
 
-  async printReceipt(view: ReceiptView): Promise<void> {
+  async printReceipt(view: ReceiptView, options: PrintOptions = {}): Promise<void> {
     const record = await this.prepareJob();
-    const options: ReceiptOptions = {
+    const receipt: ReceiptOptions = {
       template: record.receiptTemplate || 'jadvali',
       header: record.receiptHeader ?? '',
       footer: record.receiptFooter ?? '',
       companyLogo: await this.companyLogoForPrint(),
     };
-    await this.printHtml(this.renderReceiptHtml(view, options), receiptBodyClass(options.template));
+    await this.printHtml(this.renderReceiptHtml(view, receipt), receiptBodyClass(receipt.template), options);
   }
 
   /**
@@ -96,16 +99,16 @@ export class ReceiptPrinter implements PosPrinter {
     return this.printDocument(() => this.renderKitchenTicketHtml(view));
   }
 
-  printShiftReport(view: ShiftReportView): Promise<void> {
-    return this.printDocument(() => this.renderShiftReportHtml(view));
+  printShiftReport(view: ShiftReportView, options: PrintOptions = {}): Promise<void> {
+    return this.printDocument(() => this.renderShiftReportHtml(view), options);
   }
 
-  printExitSlip(view: ExitSlipView): Promise<void> {
-    return this.printDocument(() => this.renderExitSlipHtml(view));
+  printExitSlip(view: ExitSlipView, options: PrintOptions = {}): Promise<void> {
+    return this.printDocument(() => this.renderExitSlipHtml(view), options);
   }
 
-  printHazineReceipt(view: HazineReceiptView): Promise<void> {
-    return this.printDocument(() => this.renderHazineReceiptHtml(view));
+  printHazineReceipt(view: HazineReceiptView, options: PrintOptions = {}): Promise<void> {
+    return this.printDocument(() => this.renderHazineReceiptHtml(view), options);
   }
 
   printPishFaktor(view: PishFaktorView): Promise<void> {
@@ -142,8 +145,8 @@ export class ReceiptPrinter implements PosPrinter {
     return renderPishFaktorHtml(view);
   }
 
-  private async printDocument(render: () => string): Promise<void> {
+  private async printDocument(render: () => string, options: PrintOptions = {}): Promise<void> {
     await this.prepareJob();
-    await this.printHtml(render(), '');
+    await this.printHtml(render(), '', options);
   }
 }

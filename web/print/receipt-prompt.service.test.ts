@@ -2,7 +2,7 @@ import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { deferred } from '../host-bridge/fake-shell';
-import { POS_PRINTER } from './pos-printer';
+import { NO_PRINTER_FOUND, POS_PRINTER } from './pos-printer';
 import { RECEIPT_PRINT_FAILED, ReceiptPromptService, SLIP_PRINT_FAILED } from './receipt-prompt.service';
 import { FakePosPrinter } from './testing/fake-printer';
 import { makeExitSlipView, makeReceiptView } from './testing/print-fixtures';
@@ -37,6 +37,7 @@ describe('ReceiptPromptService', () => {
     slip?: boolean;
     receiptDone?: boolean;
     fail?: 'printReceipt' | 'printExitSlip';
+    error?: string;
     steps: Step[];
     printed: string[];
     then: Partial<ReturnType<typeof state>>;
@@ -94,23 +95,34 @@ describe('ReceiptPromptService', () => {
       printed: ['printExitSlip'],
       then: { open: true, slipDone: false, error: SLIP_PRINT_FAILED },
     },
+    {
+      case: 'asked with the reason an automatic print failed: shown until the cashier prints',
+      error: NO_PRINTER_FOUND,
+      steps: [],
+      printed: [],
+      then: { open: true, error: NO_PRINTER_FOUND },
+    },
     { case: 'no slip: confirmSlip does nothing', steps: ['confirmSlip'], printed: [], then: { open: true } },
     { case: 'cancel closes without printing', slip: true, steps: ['cancel'], printed: [], then: { open: false } },
   ])('$case', async (c) => {
     const { prompt, printer } = setup();
     if (c.fail) printer.failNext(c.fail);
-    prompt.ask(receipt, c.slip ? slip : null, { receiptDone: c.receiptDone });
+    prompt.ask(receipt, c.slip ? slip : null, { receiptDone: c.receiptDone, error: c.error });
     for (const step of c.steps) await prompt[step]();
     expect(printer.printed.map((p) => p.operation)).toEqual(c.printed);
     expect(state(prompt)).toMatchObject(c.then);
   });
 
-  it('prints the views it was asked about', async () => {
+  it('prints the views it was asked about, as prints the cashier asked for', async () => {
     const { prompt, printer } = setup();
-    prompt.ask(receipt, slip);
+    prompt.ask(receipt, slip, { error: NO_PRINTER_FOUND });
     await prompt.confirm();
+    expect(prompt.error()).toBe('');
     await prompt.confirm();
-    expect(printer.printed.map((p) => p.view)).toEqual([receipt, slip]);
+    expect(printer.printed).toEqual([
+      { operation: 'printReceipt', view: receipt },
+      { operation: 'printExitSlip', view: slip },
+    ]);
   });
 
   it('runs one print at a time and ignores cancel while it runs', async () => {

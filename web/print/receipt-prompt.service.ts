@@ -9,6 +9,8 @@ export const SLIP_PRINT_FAILED = 'چاپ قبض خروج ناموفق بود. ف
 export interface ReceiptPromptOptions {
   /** The receipt has already been printed; only the exit slip is still asked for. */
   receiptDone?: boolean;
+  /** Why the question is asked after all, shown from the start (an automatic print that failed). */
+  error?: string;
 }
 
 /**
@@ -28,7 +30,7 @@ export class ReceiptPromptService {
 
   /** Opens the question; a question already open is replaced. */
   ask(receipt: ReceiptView, slip: ExitSlipView | null = null, options: ReceiptPromptOptions = {}): void {
-    this.error.set('');
+    this.error.set(options.error ?? '');
     this.slip.set(slip);
     this.receiptDone.set(options.receiptDone === true);
     this.slipDone.set(false);

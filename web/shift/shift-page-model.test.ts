@@ -2,7 +2,7 @@
 // stores, audits and prints, its messages, a second press, and the live expected cash.
 import { signal } from '@angular/core';
 
-import type { ShiftReportView } from '../print';
+import { NO_PRINTER_FOUND, NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
 import type { JabejaeiVajh, Shift } from '../store';
 import { makeJabejaei, makeShift } from '../store/testing/fixtures';
 import {
@@ -55,7 +55,7 @@ function setUp() {
       (shift: Shift, local: ShiftReport, server: ShiftReport | null, noe: 'x' | 'z') =>
         ({ noe, source: server ? 'server' : 'local', closedAt: shift.closedAt, mablaghSystem: (server ?? local).mablaghSystem }) as ShiftReportView,
     ),
-    printShiftReport: vi.fn(async (view: ShiftReportView) => void printed.push(view)),
+    printShiftReport: vi.fn(async (view: ShiftReportView, _options?: PrintOptions) => void printed.push(view)),
   } satisfies ShiftPageDeps;
   return { deps, current, audits, printed, model: new ShiftPageModel(deps) };
 }
@@ -234,6 +234,19 @@ describe('ShiftPageModel', () => {
       deps.audit.mockRejectedValueOnce(new Error('audit'));
       await model.doClose();
       expect([model.closeError(), model.closing(), printed.map((v) => v.noe)]).toEqual([null, false, ['z']]);
+    });
+
+    it('prints the Z report as an automatic print; without any printer it says so until the next shift opens', async () => {
+      const { deps, model } = setUp();
+      count(model);
+      deps.printShiftReport.mockRejectedValueOnce(new NoPrinterError());
+      await model.doClose();
+      expect(deps.printShiftReport).toHaveBeenCalledWith(expect.objectContaining({ noe: 'z' }), { automatic: true });
+      expect([model.zReportNotice(), model.closeError()]).toEqual([NO_PRINTER_FOUND, null]);
+      expect(console.error).not.toHaveBeenCalled();
+
+      await model.openShift();
+      expect(model.zReportNotice()).toBeNull();
     });
 
     it('a second confirm while the close runs closes, audits and prints once', async () => {

@@ -1,6 +1,6 @@
 import { computed, signal, type Signal } from '@angular/core';
 
-import type { ShiftReportView } from '../print';
+import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
 import { normalizeDigits } from '../sale-core/text';
 import type { JabejaeiVajh, Money, Shift } from '../store';
 import { denominations } from './denominations';
@@ -26,7 +26,7 @@ export interface ShiftPageDeps {
   fetchServerReport(shift: Shift): Promise<ShiftReport | null>;
   audit(action: string, entity: string, entityClientUuid: string, after: Record<string, unknown> | null): Promise<unknown>;
   toReportView(shift: Shift, local: ShiftReport, server: ShiftReport | null, noe: 'x' | 'z'): ShiftReportView;
-  printShiftReport(view: ShiftReportView): Promise<void>;
+  printShiftReport(view: ShiftReportView, options?: PrintOptions): Promise<void>;
 }
 
 /** A committed money field: digits of any script kept, everything else dropped, empty as "0". */
@@ -71,6 +71,8 @@ export class ShiftPageModel {
   readonly confirmClose = signal(false);
   readonly closeError = signal<string | null>(null);
   readonly closeBusy = signal(false);
+  /** Why the Z report of the shift just closed did not print, when the cashier must know. */
+  readonly zReportNotice = signal<string | null>(null);
   readonly shomareshKor = signal(false);
   /** Notes counted per denomination (decimal text of rials). */
   readonly denomCounts = signal<Readonly<Record<string, number>>>({});
@@ -110,6 +112,7 @@ export class ShiftPageModel {
     if (this.opening()) return;
     this.opening.set(true);
     this.openError.set(null);
+    this.zReportNotice.set(null);
     try {
       let shift: Shift;
       try {
@@ -312,14 +315,19 @@ export class ShiftPageModel {
     return stored;
   }
 
-  /** The closed shift's Z report, printed at once; a failure leaves the close as it is. */
+  /**
+   * The closed shift's Z report, printed at once; a failure leaves the close as it is. A register
+   * without any printer says so rather than open the system's print dialog.
+   */
   private async printZReport(closed: Shift): Promise<void> {
+    this.zReportNotice.set(null);
     try {
       const local = await this.deps.computeLocalReport(closed);
       const server = await this.deps.fetchServerReport(closed);
-      await this.deps.printShiftReport(this.deps.toReportView(closed, local, server, 'z'));
+      await this.deps.printShiftReport(this.deps.toReportView(closed, local, server, 'z'), { automatic: true });
     } catch (failure) {
-      console.error('[shift] Z report failed', failure);
+      if (failure instanceof NoPrinterError) this.zReportNotice.set(failure.message);
+      else console.error('[shift] Z report failed', failure);
     }
   }
 

@@ -150,6 +150,9 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           @if (model.openError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
+          @if (model.zReportNotice(); as notice) {
+            <div class="alert z-report-notice" role="alert">{{ notice }}</div>
+          }
           <button type="button" class="pos-btn pos-btn--primary open" [disabled]="model.opening()" (click)="model.openShift()"> باز کردن شیفت </button>
         </section>
       }
@@ -210,7 +213,7 @@ export class ShiftPage {
     fetchServerReport: (shift) => this.shifts.fetchServerReport(shift),
     audit: (action, entity, uuid, after) => this.auditLog.log(action, entity, uuid, null, after),
     toReportView: (shift, local, server, noe) => this.toReportView(shift, local, server, noe),
-    printShiftReport: (view) => this.printer.printShiftReport(view),
+    printShiftReport: (view, options) => this.printer.printShiftReport(view, options),
   });
 
   constructor() {

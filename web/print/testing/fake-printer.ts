@@ -3,7 +3,7 @@
  * document it is given and fails an operation on demand. Provide it as
  * `{ provide: POS_PRINTER, useValue: new FakePosPrinter() }`.
  */
-import type { PosPrinter } from '../pos-printer';
+import type { PosPrinter, PrintOptions } from '../pos-printer';
 import { ReceiptPrinter } from '../receipt-printer';
 
 type PrintOperation = {
@@ -11,8 +11,8 @@ type PrintOperation = {
 }[keyof PosPrinter];
 
 export class FakePosPrinter extends ReceiptPrinter {
-  /** Every print asked for, in order: the operation and its view (none for the calibration sheet). */
-  readonly printed: { operation: PrintOperation; view: unknown }[] = [];
+  /** Every print asked for, in order: the operation, its view (none for the calibration sheet) and its options when given. */
+  readonly printed: { operation: PrintOperation; view: unknown; options?: PrintOptions }[] = [];
   private readonly failures = new Map<PrintOperation, unknown>();
   forgotten = 0;
 
@@ -21,6 +21,7 @@ export class FakePosPrinter extends ReceiptPrinter {
       store: { getMeta: async () => ({}), getCompanyLogo: async () => null },
       host: {
         isAndroidShell: false,
+        listPrinters: () => Promise.reject('no host'),
         printerInfo: () => Promise.reject('no host'),
         printRaw: () => Promise.reject('no host'),
         invokePrintHtml: () => Promise.reject('no host'),
@@ -31,8 +32,8 @@ export class FakePosPrinter extends ReceiptPrinter {
       fetch: () => Promise.reject(new Error('no fetch')),
     });
     for (const operation of PRINT_OPERATIONS) {
-      this[operation] = async (view?: unknown) => {
-        this.printed.push({ operation, view });
+      this[operation] = async (view?: unknown, options?: PrintOptions) => {
+        this.printed.push({ operation, view, ...(options ? { options } : {}) });
         if (this.failures.has(operation)) {
           const error = this.failures.get(operation);
           this.failures.delete(operation);

@@ -21,6 +21,7 @@ function setUp(options: { drivers?: Record<string, PrinterInfo | Error>; desktop
     host: {
       isDesktop: options.desktop ?? true,
       isAndroid: options.android ?? false,
+      isWindows: false,
       listPrinters: async () => Object.keys(drivers).filter((name) => name !== ''),
       printerInfo: async (name) => {
         events.push(`info ${name}`);

@@ -24,11 +24,18 @@ import type { SettingsHost } from './settings-host';
 export const DRIVER_READ_FAILED = 'مشخصات درایور این چاپگر خوانده نشد؛ عرض را دستی تنظیم کنید.';
 export const CALIBRATION_SENT = 'برگهٔ آزمایشی فرستاده شد؛ هر دو لبهٔ کادر را روی کاغذ بررسی کنید.';
 export const CALIBRATION_FAILED = 'چاپ انجام نشد؛ روشن بودن و اتصال چاپگر را بررسی کنید.';
+export const NO_PRINTER_INSTALLED = 'چاپگری روی این دستگاه پیدا نشد؛ رسیدها با پنجرهٔ چاپ سیستم چاپ میشوند.';
+
+/** The system's default printer and its print driver, named after the system the register runs on. */
+export function systemPrintLabels(isWindows: boolean): { defaultPrinter: string; driverMode: string } {
+  const system = isWindows ? 'ویندوز' : 'سیستم';
+  return { defaultPrinter: `چاپگر پیشفرض ${system}`, driverMode: `سازگار — از طریق درایور ${system}` };
+}
 
 export interface PrinterSettingsDeps {
   store: { setMeta(patch: Partial<DeviceMeta>): Promise<unknown> };
   printer: PosPrinter;
-  host: Pick<SettingsHost, 'isDesktop' | 'isAndroid' | 'listPrinters' | 'printerInfo'>;
+  host: Pick<SettingsHost, 'isDesktop' | 'isAndroid' | 'isWindows' | 'listPrinters' | 'printerInfo'>;
 }
 
 /**
@@ -37,6 +44,8 @@ export interface PrinterSettingsDeps {
  */
 export class PrinterSettings {
   readonly printers = signal<string[]>([]);
+  /** The list was read and names no printer at all; a list not read says nothing. */
+  readonly noPrinterInstalled = signal(false);
   readonly printerName = signal('');
   readonly driver = signal<DriverFigures | null>(null);
   readonly driverError = signal<string | null>(null);
@@ -49,6 +58,7 @@ export class PrinterSettings {
 
   /** The driver line is read on the desktop only, and not in the Android packaging. */
   readonly readsDriver: boolean;
+  readonly labels: { defaultPrinter: string; driverMode: string };
 
   readonly widthInForce = computed(() =>
     effectiveContentWidth(this.paperMm(), this.contentAuto(), this.contentWidth(), this.driver()),
@@ -66,6 +76,7 @@ export class PrinterSettings {
 
   constructor(private readonly deps: PrinterSettingsDeps) {
     this.readsDriver = deps.host.isDesktop && !deps.host.isAndroid;
+    this.labels = systemPrintLabels(deps.host.isWindows);
   }
 
   /** Takes the stored values and hands the paper to the printer. */
@@ -83,7 +94,9 @@ export class PrinterSettings {
 
   /** The installed printers, read after the version (whose failure leaves them unread). */
   async loadPrinters(): Promise<void> {
-    this.printers.set(await this.deps.host.listPrinters());
+    const printers = await this.deps.host.listPrinters();
+    this.printers.set(printers);
+    this.noPrinterInstalled.set(printers.length === 0);
   }
 
   async refreshDriverInfo(): Promise<void> {

@@ -14,6 +14,8 @@ export interface SettingsHost {
   /** Inside the desktop shell (Android packaging included). */
   readonly isDesktop: boolean;
   readonly isAndroid: boolean;
+  /** The web view runs on Windows: the printing options name the system after it. */
+  readonly isWindows: boolean;
   appVersion(): Promise<string>;
   listPrinters(): Promise<string[]>;
   /** The driver's figures; null names the system's default printer. */
@@ -29,6 +31,7 @@ export const SETTINGS_HOST = new InjectionToken<SettingsHost>('SETTINGS_HOST', {
     return {
       isDesktop: isDesktopShell,
       isAndroid: isAndroidShell,
+      isWindows: typeof navigator !== 'undefined' && /Windows/i.test(navigator.userAgent),
       appVersion: () => invoke<string>('plugin:app|version', {}),
       listPrinters,
       printerInfo,

@@ -10,6 +10,7 @@ import { POS_STORE } from '../../store';
 import { useTestStore } from '../../store/testing/fixtures';
 import { AuditService, DeviceSessionService } from '../../sync';
 import { SettingsPage } from './settings-page';
+import { NO_PRINTER_INSTALLED } from './printer-settings';
 import { SETTINGS_HOST, type SettingsHost } from './settings-host';
 
 @Component({ selector: 'app-card-reader-settings', template: '' })
@@ -26,6 +27,7 @@ describe('SettingsPage', () => {
     const host: SettingsHost = {
       isDesktop: where !== 'browser',
       isAndroid: where === 'android',
+      isWindows: false,
       appVersion: async () => (calls.push('version'), '1.2.3'),
       listPrinters: async () => (calls.push('list'), ['receipt', 'POS-58 Series']),
       printerInfo: async (name): Promise<PrinterInfo> => (
@@ -101,10 +103,24 @@ describe('SettingsPage', () => {
     expect(el.querySelector('.driver-line')?.textContent?.trim()).toBe('درایور «receipt»: عرض کاغذ ۸۰ میلیمتر، ناحیهٔ چاپ ۷۱.۹ میلیمتر');
     expect(el.querySelector('.width-in-force')?.textContent).toBe('۷۱.۹ میلیمتر');
     expect([...el.querySelectorAll('select.printer-name option')].map((o) => o.textContent)).toEqual([
-      'چاپگر پیشفرض ویندوز',
+      'چاپگر پیشفرض سیستم',
       'receipt',
       'POS-58 Series',
     ]);
+    expect(el.querySelector('select.print-mode option[value="driver"]')?.textContent).toBe('سازگار — از طریق درایور سیستم');
+    expect(el.querySelector('.no-printer')).toBeNull();
+  });
+
+  it('on Windows names the default printer and the driver after Windows', async () => {
+    const { el } = await render('desktop', { isWindows: true });
+    expect(el.querySelector('select.printer-name option')?.textContent).toBe('چاپگر پیشفرض ویندوز');
+    expect(el.querySelector('select.print-mode option[value="driver"]')?.textContent).toBe('سازگار — از طریق درایور ویندوز');
+  });
+
+  it('on a desktop without any printer says none was found and that receipts open the print dialog', async () => {
+    const { el } = await render('desktop', { listPrinters: async () => [] });
+    expect(el.querySelector('select.printer-name')).toBeNull();
+    expect(el.querySelector('.no-printer')?.textContent).toBe(NO_PRINTER_INSTALLED);
   });
 
   it('a failed version read leaves the printer list empty', async () => {
@@ -112,6 +128,7 @@ describe('SettingsPage', () => {
     const { el, calls } = await render('desktop', { appVersion: async () => Promise.reject(new Error('no version')) });
     expect(calls).not.toContain('list');
     expect(el.querySelector('select.printer-name')).toBeNull();
+    expect(el.querySelector('.no-printer')).toBeNull();
     warn.mockRestore();
   });
 

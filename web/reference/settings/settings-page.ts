@@ -15,7 +15,7 @@ import { POS_STORE, type PrintMode, type ReceiptTemplate } from '../../store';
 import { AuditService, DeviceSessionService } from '../../sync';
 import { DeviceSettings } from './device-settings';
 import type { PaperMm } from './print-width-rules';
-import { PrinterSettings } from './printer-settings';
+import { NO_PRINTER_INSTALLED, PrinterSettings } from './printer-settings';
 import { sampleReceiptView } from './sample-receipt';
 import { SETTINGS_HOST } from './settings-host';
 import { ShortcutCapture } from './shortcut-capture';
@@ -44,6 +44,7 @@ export class SettingsPage {
   protected readonly isAndroid = this.host.isAndroid;
   protected readonly fa = toFa;
   protected readonly templates = receiptTemplates;
+  protected readonly noPrinterInstalled = NO_PRINTER_INSTALLED;
   protected readonly fontScales = fontScaleOptions;
   protected readonly actions = shortcutActions;
   protected readonly version = signal('');

@@ -1,7 +1,7 @@
 import { Injectable, signal } from '@angular/core';
 
 import type { CardCharging } from '../../../payment/card';
-import type { ExitSlipView, PrintContext, ReceiptView } from '../../../print';
+import { NoPrinterError, type ExitSlipView, type PrintContext, type PrintOptions, type ReceiptPromptOptions, type ReceiptView } from '../../../print';
 import { maxDiscountPercent, toTotalsLines, type CartService, type CartSnapshot, type FinalizeOptions, type Sale, type SalePayment } from '../../../sale-core';
 import type { Karbar, SaleVaziat, ServerId } from '../../../store';
 import { injectSubmissionServices } from './submission-services';
@@ -27,8 +27,8 @@ export interface SubmissionServices {
   clearActiveTab(): void;
   /** Deletes a table's order once its queued saves are in. */
   removeTableOrder(mizName: string): Promise<void>;
-  ask(receipt: ReceiptView, slip: ExitSlipView | null, options?: { receiptDone?: boolean }): void;
-  printReceipt(view: ReceiptView): Promise<void>;
+  ask(receipt: ReceiptView, slip: ExitSlipView | null, options?: ReceiptPromptOptions): void;
+  printReceipt(view: ReceiptView, options?: PrintOptions): Promise<void>;
   printExitSlip(view: ExitSlipView): Promise<void>;
   receiptOf(sale: Sale, context: PrintContext): { receipt: ReceiptView; slip: ExitSlipView | null };
   /** The receipt context without the catalogue's names. */
@@ -279,10 +279,15 @@ export class SaleSubmissionService {
     if (!run.mizName) this.d.clearActiveTab();
   }
 
+  /**
+   * A card sale prints at once. When that fails the question opens after all; a register without
+   * any printer says so there, and its "چاپ رسید" still offers the system's print dialog.
+   */
   private async printCardSale(receipt: ReceiptView, slip: ExitSlipView | null): Promise<void> {
     try {
-      await this.d.printReceipt(receipt);
-    } catch {
+      await this.d.printReceipt(receipt, { automatic: true });
+    } catch (error) {
+      if (error instanceof NoPrinterError) return this.d.ask(receipt, slip, { error: error.message });
       return this.d.ask(receipt, slip);
     }
     if (!slip) return;

@@ -47,7 +47,7 @@ export function injectSubmissionServices(): SubmissionServices {
     clearActiveTab: () => void tabs.clearActive(),
     removeTableOrder: (mizName) => tables.remove(mizName),
     ask: (receipt, slip, options) => prompt.ask(receipt, slip, options),
-    printReceipt: (view) => printer().printReceipt(view),
+    printReceipt: (view, options) => printer().printReceipt(view, options),
     printExitSlip: (view) => printer().printExitSlip(view),
     receiptOf: (sale, ctx) => {
       const mode = sale.havaleMode ?? readHavaleMode(session.dastgah());
