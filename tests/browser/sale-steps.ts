@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 
 import type { Harness, OpenOptions } from './harness';
-import { openSignedIn, waitForValue } from './shell-steps';
+import { navigateInApp, openSignedIn, waitForValue } from './shell-steps';
 import { DEMO_DEVICE_CODE } from './sign-in';
 
 export const CASHIER_PIN = '1111';
@@ -27,4 +27,16 @@ export async function openSale(harness: Harness, options: OpenOptions = {}): Pro
   await page.locator('app-sale-page').waitFor();
   await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
   return page;
+}
+
+/** Opens a shift with a small float on the shift page, then goes back to the loaded sale page. */
+export async function openShift(page: Page): Promise<void> {
+  await navigateInApp(page, '/shift');
+  const opening = page.locator('app-shift-page section.pos-card').filter({ has: page.locator('h2', { hasText: /^باز کردن شیفت$/ }) });
+  await opening.locator('input[name=mojodiAvalie]').fill('100000');
+  await opening.getByRole('button', { name: 'باز کردن شیفت' }).click();
+  await page.locator('app-shift-page h2', { hasText: /^شیفت باز$/ }).waitFor();
+  await navigateInApp(page, '/sale');
+  await page.locator('app-sale-page').waitFor();
+  await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
 }

@@ -10,6 +10,7 @@ import type { Page } from 'playwright-core';
 import { putAll, readAll } from './device-db';
 import { startHarness, type Harness } from './harness';
 import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
+import { openShift } from './sale-steps';
 import { DEMO_DEVICE_CODE } from './sign-in';
 
 let harness: Harness;
@@ -35,14 +36,7 @@ const sales = (page: Page) => readAll<StoredSale>(page, 'sale');
 /** Signed in as the demo cashier, a shift opened on the shift page, back on the sale page. */
 async function saleWithShift(): Promise<Page> {
   const page = await openSignedIn(harness, DEMO_DEVICE_CODE, '1111');
-  await navigateInApp(page, '/shift');
-  const opening = page.locator('app-shift-page section.pos-card').filter({ has: page.locator('h2', { hasText: /^باز کردن شیفت$/ }) });
-  await opening.locator('input[name=mojodiAvalie]').fill('100000');
-  await opening.getByRole('button', { name: 'باز کردن شیفت' }).click();
-  await page.locator('app-shift-page h2', { hasText: /^شیفت باز$/ }).waitFor();
-  await navigateInApp(page, '/sale');
-  await page.locator('app-sale-page').waitFor();
-  await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+  await openShift(page);
   return page;
 }
 

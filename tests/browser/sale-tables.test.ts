@@ -8,7 +8,8 @@ import type { Page } from 'playwright-core';
 
 import { readAll, readDeviceMeta } from './device-db';
 import { startHarness, type Harness } from './harness';
-import { printedTexts, recordPrints } from './print-recorder';
+import { printedTexts, recordHeldPrints, recordPrints, releasePrints } from './print-recorder';
+import { openShift } from './sale-steps';
 import { navigateInApp, openSignedIn, waitForValue } from './shell-steps';
 import { DEMO_DEVICE_CODE, signIn } from './sign-in';
 
@@ -21,7 +22,8 @@ beforeEach(() => harness.standIn!.reset());
 
 interface StoredOrder {
   mizName: string;
-  cart: { lines: { kalaName: string }[] };
+  cart: { lines: { kalaName: string; clientUuid: string }[] };
+  sentQty: Record<string, string>;
   updatedAt: string;
 }
 
@@ -119,5 +121,61 @@ describe('sale page on a table', () => {
     await tabs.getByRole('tab', { name: 'فاکتور ۱' }).click();
     await waitForValue(() => shownLines(page), ['آب معدنی ۱٫۵ لیتری']);
     assert.deepEqual(await orderLines(page, 'میز ۱'), ['چلوکباب کوبیده']);
+  });
+});
+
+describe('a kitchen send still printing', () => {
+  /** On the table's page with the codes in its order, stored; gives the send button. */
+  async function tableWith(page: Page, mizName: string, codes: readonly string[], names: readonly string[]) {
+    await navigateInApp(page, `/sale?miz=${mizName}`);
+    const bar = (await salePage(page)).locator('.miz-bar');
+    await bar.getByText(`🍽️ میز ${mizName}`).waitFor();
+    await addByCode(page, codes);
+    await waitForValue(() => orderLines(page, mizName), [...names]);
+    return bar.getByRole('button', { name: 'ارسال به آشپزخانه' });
+  }
+
+  it('leaves a table settled meanwhile closed, and the ordinary cart in its tab', async () => {
+    const page = await openSignedIn(harness, DEMO_DEVICE_CODE, '1111');
+    await recordHeldPrints(page);
+    await openShift(page);
+    await addByCode(page, ['101']);
+    const send = await tableWith(page, 'میز ۱', ['501', '503'], ['چلوکباب کوبیده', 'قهوه اسپرسو']);
+    await send.click();
+    await waitForValue(async () => (await printedTexts(page)).length, 1);
+
+    await (await salePage(page)).locator('.big-btn--success').click();
+    await waitForValue(async () => (await readAll<{ mizName: string }>(page, 'sale')).map((s) => s.mizName), ['میز ۱']);
+    await releasePrints(page);
+    await page.waitForURL((url) => url.pathname.endsWith('/miz'));
+    await waitForValue(async () => (await printedTexts(page)).length, 2);
+    await page.locator('app-receipt-prompt [role=dialog]').getByRole('button', { name: /بدون چاپ/ }).click();
+    await page.locator('app-miz-page .tile').filter({ hasText: 'میز ۱' }).waitFor();
+    assert.deepEqual(await readAll(page, 'tableOrder'), []);
+    assert.equal(await page.locator('app-miz-page .tile[data-state=open]').count(), 0);
+    assert.deepEqual(await storedTabs(page), [['آب معدنی ۱٫۵ لیتری']]);
+    await page.close();
+  });
+
+  it('keeps each table its own order when another table is opened meanwhile', async () => {
+    const page = await openSignedIn(harness, DEMO_DEVICE_CODE, '1111');
+    await recordHeldPrints(page);
+    const send = await tableWith(page, 'میز ۱', ['501', '503'], ['چلوکباب کوبیده', 'قهوه اسپرسو']);
+    await send.click();
+    await waitForValue(async () => (await printedTexts(page)).length, 1);
+
+    await tableWith(page, 'میز ۲', ['101'], ['آب معدنی ۱٫۵ لیتری']);
+    await releasePrints(page);
+    await waitForValue(async () => (await printedTexts(page)).length, 2);
+    const first = await orderOf(page, 'میز ۱');
+    await waitForValue(async () => Object.keys((await orderOf(page, 'میز ۱'))?.sentQty ?? {}).length, 2);
+    assert.deepEqual(first?.cart.lines.map((l) => l.kalaName), ['چلوکباب کوبیده', 'قهوه اسپرسو']);
+    assert.deepEqual(
+      Object.entries((await orderOf(page, 'میز ۱'))!.sentQty).sort(),
+      first!.cart.lines.map((l) => [l.clientUuid, '1.000']).sort(),
+    );
+    assert.deepEqual(await orderLines(page, 'میز ۲'), ['آب معدنی ۱٫۵ لیتری']);
+    assert.deepEqual(await shownLines(page), ['آب معدنی ۱٫۵ لیتری']);
+    await page.close();
   });
 });

@@ -46,4 +46,31 @@ describe('TableOrderQueue', () => {
     expect((await store.getTableOrderByMiz('میز ۲'))?.cart.mizName).toBe('میز ۲');
     expect(await store.getTableOrderByMiz('میز ۱')).toBeUndefined();
   });
+
+  it('a send marks what it sent on the stored order only, and a table removed meanwhile is removed once it ends', async () => {
+    await queue.save('میز ۱', cartWith(2), { l0: '1.000' });
+    let printed!: () => void;
+    const send = queue.sending('میز ۱', async () => {
+      await new Promise<void>((resolve) => (printed = resolve));
+      await queue.markSent('میز ۱', { l1: '1.000' });
+    });
+    expect(queue.isSending('میز ۱')).toBe(true);
+    const removed = queue.remove('میز ۱');
+    await queue.save('میز ۱', cartWith(2), { l0: '1.000' });
+    expect(await store.getTableOrderByMiz('میز ۱')).toBeDefined();
+    printed();
+    await Promise.all([send, removed]);
+    expect(queue.isSending('میز ۱')).toBe(false);
+    expect(await store.allTableOrders()).toEqual([]);
+
+    await queue.markSent('میز ۱', { l0: '2.000' });
+    expect(await store.allTableOrders()).toEqual([]);
+  });
+
+  it('marking lines sent keeps the stored cart and the other lines\' quantities', async () => {
+    await queue.save('میز ۱', cartWith(2), { l0: '1.000' });
+    await queue.markSent('میز ۱', { l1: '1.000' });
+    const stored = await store.getTableOrderByMiz('میز ۱');
+    expect([stored?.cart.lines.length, stored?.sentQty]).toEqual([2, { l0: '1.000', l1: '1.000' }]);
+  });
 });

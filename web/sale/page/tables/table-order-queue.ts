@@ -20,6 +20,7 @@ export class TableOrderQueue {
   private readonly tails = new Map<string, Promise<void>>();
   private readonly pending = new Map<string, PendingSave>();
   private readonly listeners = new Set<(mizName: string, id: number) => void>();
+  private readonly sends = new Map<string, Promise<unknown>>();
 
   constructor(private readonly store: OrderStore, private readonly now: () => string = () => new Date().toISOString()) {}
 
@@ -61,14 +62,57 @@ export class TableOrderQueue {
     return this.chain(mizName, () => this.write(mizName, { cart, sentQty: { ...sentQty } }, write), true);
   }
 
+  /**
+   * Runs a kitchen send of the table. It may outlast the page that started it; settling or moving
+   * the table waits until it has ended, so no ticket's record lands on an order that is gone.
+   */
+  sending<T>(mizName: string, work: () => Promise<T>): Promise<T> {
+    const run = work();
+    const done = run.catch(() => undefined);
+    this.sends.set(mizName, done);
+    void done.then(() => {
+      if (this.sends.get(mizName) === done) this.sends.delete(mizName);
+    });
+    return run;
+  }
+
+  /** A kitchen send of the table is printing. */
+  isSending(mizName: string): boolean {
+    return this.sends.has(mizName);
+  }
+
+  /** Resolves once the table's kitchen send, if one runs, has ended. */
+  async sendDone(mizName: string): Promise<void> {
+    await this.sends.get(mizName);
+  }
+
+  /**
+   * Records what the kitchen now has of some of the table's lines, on the table's stored order, in
+   * turn with its saves: never from a cart, which by then may be another table's. Nothing when the
+   * table has no order any more.
+   */
+  markSent(mizName: string, sent: Readonly<Record<string, Quantity>>): Promise<void> {
+    if (Object.keys(sent).length === 0) return this.idle(mizName);
+    return this.chain(mizName, async () => {
+      const stored = await this.store.getTableOrderByMiz(mizName);
+      if (stored?.id === undefined) return;
+      const id = await this.store.saveTableOrder({ ...stored, sentQty: { ...stored.sentQty, ...sent }, updatedAt: this.now() });
+      for (const listener of this.listeners) listener(mizName, id);
+    }, true);
+  }
+
   /** Deletes the record with that id once the table's queued saves are in. */
   removeById(mizName: string, id: number): Promise<void> {
     this.pending.delete(mizName);
     return this.chain(mizName, () => this.store.deleteTableOrder(id), true);
   }
 
-  /** Waits for every save of the table, then deletes its record: nothing writes it again after. */
-  remove(mizName: string): Promise<void> {
+  /**
+   * Waits for the table's kitchen send and every save, then deletes its record: nothing writes it
+   * again after.
+   */
+  async remove(mizName: string): Promise<void> {
+    await this.sendDone(mizName);
     this.pending.delete(mizName);
     return this.chain(mizName, async () => {
       const stored = await this.store.getTableOrderByMiz(mizName);

@@ -182,21 +182,30 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   /**
    * Prints, station after station, what the kitchen has not had yet. Each ticket's lines count as
    * sent as soon as it printed, so a retry after a failure prints only the stations that did not.
+   * What was sent is written onto the table's stored order alone, never from the cart: the page
+   * may be on another table, or the table settled, by the time a ticket has printed.
    */
   async sendToKitchen(): Promise<void> {
     const mizName = this.activeMizName();
-    if (!mizName || this.sending() || this.moving() || this.page.submitting()) return;
+    if (!mizName || this.sending() || this.moving() || this.page.submitting() || this.queue.isSending(mizName)) return;
     this.sending.set(true);
+    try {
+      // The button comes back only once the order is saved, so a send that looks done is done.
+      await this.queue.sending(mizName, () => this.printTickets(mizName));
+    } finally {
+      this.sending.set(false);
+    }
+  }
+
+  private async printTickets(mizName: string): Promise<void> {
     try {
       const plan = planKitchenSend(this.page.cart.lines(), this.tableSentQty(), this.page.kalaList(), await this.store.allIstgah());
       const commit = (ids: readonly string[]) => {
-        this.tableSentQty.update((sent) => {
-          const next = { ...sent };
-          for (const id of ids) next[id] = plan.sentAfter[id];
-          return next;
-        });
+        const sent = Object.fromEntries(ids.map((id) => [id, plan.sentAfter[id]]));
+        if (this.activeMizName() === mizName) this.tableSentQty.update((known) => ({ ...known, ...sent }));
+        return this.queue.markSent(mizName, sent);
       };
-      commit(plan.settledIds);
+      await commit(plan.settledIds);
       for (const ticket of plan.tickets) {
         try {
           await this.injector.get(POS_PRINTER).printKitchenTicket({
@@ -212,16 +221,11 @@ export class SaleTableOrdersModel implements SaleTableOrders {
           this.page.pageError.set(`چاپ سفارش ${ticket.istgah.name} ناموفق بود؛ دوباره ارسال کنید.`);
           return;
         }
-        commit(ticket.lineIds);
-        await this.persistTableOrder(mizName);
+        await commit(ticket.lineIds);
       }
     } catch (err) {
       console.error('[miz] sending to the kitchen failed', err);
       this.page.pageError.set('ارسال به آشپزخانه ناموفق بود.');
-    } finally {
-      // The button comes back only once the order is saved, so a send that looks done is done.
-      if (this.activeMizName() === mizName) await this.persistTableOrder(mizName);
-      this.sending.set(false);
     }
   }
 
@@ -258,6 +262,8 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     this.moving.set(true);
     this.contextToken++;
     try {
+      // Tickets still printing are recorded on the order before it moves.
+      await this.queue.sendDone(from);
       await this.queue.idle(from);
       const target = await this.store.getTableOrderByMiz(to);
       if ((target?.cart?.lines?.length ?? 0) > 0) {
