@@ -26,6 +26,7 @@ export {
   EDIT_NO_VOID,
   EDIT_ONLY_SALES,
   NO_OPERATOR_MESSAGE,
+  SETTLE_NEEDS_OPEN_SHIFT,
   SaleBuilderService,
   netErrorText,
   type FinalizeOptions,

@@ -18,6 +18,8 @@ export interface SubmissionServices {
   audit(action: string, entityClientUuid: string | null, before: object | null, after: object | null, approverId: ServerId | null): Promise<unknown>;
   creditCheck(cart: CartSnapshot, amount: string): Promise<{ warning: string | null; exceeds: boolean }>;
   validateCart(cart: CartSnapshot, payments: readonly SalePayment[]): void;
+  /** The shift a settled provisional sale goes into; fails with a Persian sentence when none is open. */
+  settleShiftOf(sale: Sale): Promise<string>;
   finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
   editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): Promise<Sale>;
   chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging>;
@@ -170,6 +172,8 @@ export class SaleSubmissionService {
       }
       if (!(await this.creditApproved(run, snapshot, payments))) return;
       this.d.validateCart(snapshot, payments);
+      // A settle with no shift to take its money is refused by the builder: before any card is charged.
+      if (run.edited) await this.d.settleShiftOf(run.edited);
       let charged = payments;
       // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
       if (!run.returning) {

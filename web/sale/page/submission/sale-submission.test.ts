@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
+import { SETTLE_NEEDS_OPEN_SHIFT } from '../../../sale-core';
 import type { Sale, SalePayment } from '../../../store';
 import { KALA, submissionFixture, type FixtureOptions } from './testing/fixture';
 import * as T from './texts';
@@ -120,6 +121,19 @@ describe('approvals', () => {
     await f.settled();
     expect(f.calls.chargeCardReaders).not.toHaveBeenCalled();
     expect(f.pageError()).toBe(T.SAVE_FAILED);
+  });
+});
+
+describe('settling an edited provisional sale', () => {
+  it('without a shift to take its money it is refused before any card is charged', async () => {
+    const f = submissionFixture();
+    await f.edit.startEdit(5);
+    f.calls.settleShiftOf.mockRejectedValueOnce(new Error(SETTLE_NEEDS_OPEN_SHIFT));
+    f.model.submitNew();
+    await f.settled();
+    expect(f.calls.chargeCardReaders).not.toHaveBeenCalled();
+    expect(f.calls.editSale).not.toHaveBeenCalled();
+    expect([f.pageError(), f.model.editing()]).toEqual([SETTLE_NEEDS_OPEN_SHIFT, true]);
   });
 });
 

@@ -39,6 +39,7 @@ export function injectSubmissionServices(): SubmissionServices {
       audit.log(action, 'faktor', id, before as Record<string, unknown> | null, after as Record<string, unknown> | null, approverId),
     creditCheck: (cart, amount) => credit.check(cart.customerId, cart.customerClientUuid, amount),
     validateCart: (cart, payments) => void builder.validateCart(cart, payments, 'ghatei'),
+    settleShiftOf: (sale) => builder.settleShiftOf(sale),
     finalizeSale: (cart, payments, options) => builder.finalizeSale(cart, payments, options),
     editSale: (sale, cart, payments, vaziat) => builder.editSale(sale, cart, payments, vaziat),
     chargeCardReaders: (payments, cartKey) => cards.chargeCardReaders(payments, cartKey),
