@@ -1,8 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { CompanyLogo, DeviceMeta } from '../store';
-import { calibrationSheetHtml } from './calibration-sheet';
-import { toFa } from './print-text';
 import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from './document-templates';
 import { renderKitchenTicketHtml } from './kitchen-ticket-template';
 import type { PrinterDeps } from './print-platform';
@@ -115,8 +113,18 @@ describe('ReceiptPrinter', () => {
     await printer.printCalibration();
     const page = dialog.frames[0]!.frame.contentDocument!;
     expect(page.body.className).toBe('calib');
-    expect(page.body.innerHTML).toBe(calibrationSheetHtml(64.5));
-    expect(page.querySelector('.fill')!.textContent).toBe(`عرض چاپ: ${toFa('64.5')} میلیمتر`);
+    expect(page.querySelector('style')!.textContent).toContain('width: 64.5mm;');
+    // A ruler of 65 ticks, 0 to 64 mm from the right edge, labelled every 10 mm up to 60.
+    const ticks = [...page.querySelectorAll<HTMLElement>('.frame .ruler i')].map((i) => i.style.right);
+    expect([ticks.length, ticks[0], ticks.at(-1)]).toEqual([65, '0mm', '64mm']);
+    expect([...page.querySelectorAll('.frame .ruler b')].map((b) => b.textContent)).toEqual(['۰', '۱۰', '۲۰', '۳۰', '۴۰', '۵۰', '۶۰']);
+    expect([...page.querySelectorAll('.frame > div:not(.ruler)')].map((d) => d.textContent)).toEqual([
+      'چاپ آزمایشی لبهها',
+      'عرض چاپ: ۶۴.۵ میلیمتر',
+      'راست ◀▶ چپ',
+      'اگر کادر دور برگه از هر دو طرف کامل چاپ شده و نوار سیاه تا لبهها رسیده، تنظیم درست است.' +
+        'اگر لبهای بریده شده، عرض چاپ را در «تنظیمات» کمتر کنید؛ اگر حاشیهٔ سفید زیاد است، بیشترش کنید.',
+    ]);
   });
 
   describe('print dialog', () => {
