@@ -15,7 +15,7 @@ const fittingRules: [string, string][] = [
 ];
 
 /** Below this content width (58 mm paper prints 48 mm) the tables' type and padding shrink. */
-export const NARROW_COLUMN_MM = 60;
+const NARROW_COLUMN_MM = 60;
 
 /**
  * On a narrow column two amount columns of nine digits, the quantity and the row number leave the

@@ -3,6 +3,7 @@ import {
   BOLD_14,
   BRAND_LINE,
   RULE,
+  amountRowHtml,
   block,
   gridTable,
   rowHtml,
@@ -96,7 +97,7 @@ export function renderHazineReceiptHtml(view: HazineReceiptView): string {
     methodRows +
     notes(view.tozihat) +
     RULE +
-    rowHtml('مبلغ', rial(view.mablagh), 'total-row') +
+    amountRowHtml('مبلغ', rial(view.mablagh), 'total-row') +
     BRAND_LINE
   );
 }

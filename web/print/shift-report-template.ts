@@ -1,4 +1,4 @@
-import { BOLD_14, BOLD_16, RULE, block, rowHtml } from './html-parts';
+import { BOLD_14, BOLD_16, RULE, amountRowHtml, block, rowHtml } from './html-parts';
 import type { ShiftReportView } from './print-views';
 import { dateTime, digits, hazineNoeLabel, rial, text } from './print-text';
 
@@ -28,9 +28,9 @@ export function renderShiftReportHtml(view: ShiftReportView): string {
     (view.closedAt ? rowHtml('پایان شیفت', dateTime(view.closedAt)) : '');
   const sales =
     rowHtml('تعداد فروش', digits(view.tedadForosh)) +
-    rowHtml('جمع فروش', rial(view.jameForosh)) +
+    amountRowHtml('جمع فروش', rial(view.jameForosh)) +
     rowHtml('تعداد برگشت', digits(view.tedadBargasht)) +
-    rowHtml('جمع برگشت', rial(view.jameBargasht)) +
+    amountRowHtml('جمع برگشت', rial(view.jameBargasht)) +
     rowHtml('باطلشده', digits(view.tedadBatel)) +
     rowHtml('موقت تسویهنشده', digits(view.tedadMovaghat));
   const methods = (view.hazineNoe ?? [])
@@ -40,17 +40,17 @@ export function renderShiftReportHtml(view: ShiftReportView): string {
     )
     .join('');
   const cash =
-    rowHtml('نقد فروش', rial(view.naghdForosh)) +
-    rowHtml('نقد برگشت', rial(view.naghdBargasht)) +
-    rowHtml('دریافت نقدی', rial(view.hazineDaryaft)) +
-    rowHtml('پرداخت نقدی', rial(view.hazinePardakht)) +
-    rowHtml('ورود وجه', rial(view.jameVorood)) +
-    rowHtml('خروج وجه', rial(view.jameKhorooj)) +
+    amountRowHtml('نقد فروش', rial(view.naghdForosh)) +
+    amountRowHtml('نقد برگشت', rial(view.naghdBargasht)) +
+    amountRowHtml('دریافت نقدی', rial(view.hazineDaryaft)) +
+    amountRowHtml('پرداخت نقدی', rial(view.hazinePardakht)) +
+    amountRowHtml('ورود وجه', rial(view.jameVorood)) +
+    amountRowHtml('خروج وجه', rial(view.jameKhorooj)) +
     methods;
   const kasriEzafe = view.kasriEzafe;
   const drawer =
-    rowHtml('موجودی اولیه', rial(view.mojodiAvalie)) +
-    rowHtml('مبلغ سیستمی', rial(view.mablaghSystem)) +
+    amountRowHtml('موجودی اولیه', rial(view.mojodiAvalie)) +
+    amountRowHtml('مبلغ سیستمی', rial(view.mablaghSystem)) +
     (isSet(view.mablaghShomaresh)
       ? rowHtml(
           'مبلغ شمارششده',
@@ -58,7 +58,7 @@ export function renderShiftReportHtml(view: ShiftReportView): string {
         )
       : '') +
     (isSet(kasriEzafe)
-      ? rowHtml(Number(kasriEzafe) < 0 ? 'کسری' : 'اضافه', rial(absolute(kasriEzafe)), 'total-row')
+      ? amountRowHtml(Number(kasriEzafe) < 0 ? 'کسری' : 'اضافه', rial(absolute(kasriEzafe)), 'total-row')
       : '');
   return (
     head +
