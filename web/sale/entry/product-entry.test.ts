@@ -149,11 +149,16 @@ describe('product entry', () => {
     expect(await weighed).toEqual({ ok: true, message: '«سیب» وزنی است؛ مقدار را وارد کنید.', close: true });
   });
 
-  it('drops codes and picks during a submission', async () => {
-    const { entry, lines, store } = setup({ submitting: true });
-    await entry.onBarcode('101');
+  it('a code scanned while a sale is stored waits for it and goes into the next cart; a pick is refused', async () => {
+    const { entry, lines, store, cart } = setup({ submitting: true });
+    const release = await entry.holdCodes();
+    const scanned = entry.onBarcode('101');
     entry.addPicked(shir, '2');
-    expect(lines()).toEqual([]);
-    expect(store.findKalaByBarcode).not.toHaveBeenCalled();
+    await new Promise((r) => setTimeout(r, 0));
+    expect([lines(), store.findKalaByBarcode.mock.calls.length]).toEqual([[], 0]);
+    cart.clear();
+    release();
+    await scanned;
+    expect(lines()).toEqual(['شیر 1.000 1000']);
   });
 });

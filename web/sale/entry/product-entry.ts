@@ -8,6 +8,7 @@ import { addToCart, type ProductEntry, type SalePageContext } from '../page/cont
 import { parseQtyPrefix } from '../search';
 import { quantityAsNumber } from '../widgets';
 import { CatalogueCodes } from './catalogue-codes';
+import { CodeQueue } from './code-queue';
 import { parseScaleBarcode, scaleBarcodeQty } from './scale-barcode';
 
 const NO_CODE = 'کد کالا را پس از «*» وارد کنید.';
@@ -25,32 +26,22 @@ const isPositiveQty = (qty: string) => {
 
 /**
  * Codes, picks, weighed items and the camera. Codes are looked up one at a time in the order they
- * arrived: a scanner fires faster than a store miss is found, and a dropped code is a missed item.
+ * arrived (`CodeQueue`); a submission waits for those scanned before it.
  */
 export function injectProductEntry(page: SalePageContext): ProductEntry {
   const codes = new CatalogueCodes(page.kalaList, inject(POS_STORE));
   const session = inject(DeviceSessionService);
-  const barcodeResolving = signal(false);
+  const codeQueue = new CodeQueue();
   // Weighed items wait in the order they came: a second one looked up while the keypad is open for
   // the first gets its own keypad once the first closes. Each turn is its own copy of the item, so
   // the page opens a fresh keypad even for the same item twice.
   const vazniQueue = signal<readonly Kala[]>([]);
   const pendingVazniKala = computed(() => vazniQueue()[0] ?? null);
   const awaitKeypad = (kala: Kala) => vazniQueue.update((q) => [...q, { ...kala }]);
-  let queued = 0;
-  let tail: Promise<unknown> = Promise.resolve();
 
-  /** Runs a job after every job queued before it; `barcodeResolving` holds while any is waiting. */
-  const serial = <T>(job: () => Promise<T>): Promise<T> => {
-    queued++;
-    barcodeResolving.set(true);
-    const run = tail.then(job).finally(() => {
-      if (--queued === 0) barcodeResolving.set(false);
-      page.focusBarcode();
-    });
-    tail = run.catch(() => undefined);
-    return run;
-  };
+  /** Runs a job after every job queued before it; the entry box gets the focus back after each. */
+  const serial = <T>(job: () => Promise<T>): Promise<T> =>
+    codeQueue.run(job).finally(() => page.focusBarcode());
 
   const add = (kala: Kala, qty: string, price?: string) => {
     try {
@@ -107,10 +98,8 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
     }
   };
 
-  const onBarcode = (text: string): Promise<void> => {
-    if (page.submitting()) return Promise.resolve();
-    return serial(() => lookUp(text));
-  };
+  // A code that arrives while a sale is being stored waits for it and goes into the next cart.
+  const onBarcode = (text: string): Promise<void> => serial(() => lookUp(text));
 
   const closeKeypad = () => {
     vazniQueue.update((q) => q.slice(1));
@@ -118,7 +107,8 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
   };
 
   return {
-    barcodeResolving: barcodeResolving.asReadonly(),
+    barcodeResolving: codeQueue.waiting,
+    holdCodes: () => codeQueue.hold(),
     pendingVazniKala,
     onBarcode,
     addPicked: (kala, qty) => {

@@ -4,7 +4,7 @@ import type { PaymentPanelComponent } from '../../../payment';
 import type { CardChargeLoop } from '../../../payment/card';
 import type { CartService } from '../../../sale-core';
 import type { Kala } from '../../../store';
-import type { SaleSubmission, SaleTableOrders } from './seams';
+import type { ProductEntry, SaleSubmission, SaleTableOrders } from './seams';
 
 /** What the pieces of the sale page read and set of the page they work in. */
 export interface SalePageContext {
@@ -24,6 +24,8 @@ export interface SalePageContext {
   readonly submission: SaleSubmission;
   /** Made after the submission: read it only once the page is running. */
   readonly tables: SaleTableOrders;
+  /** Made after the submission: read it only once the page is running. */
+  readonly entry: ProductEntry;
   /** A submission or provisional save is running. */
   submitting(): boolean;
   /** The payment panel of the table layout, while it is shown. */

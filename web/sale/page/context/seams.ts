@@ -75,6 +75,11 @@ export interface SaleTableOrders {
 export interface ProductEntry {
   /** A code is being looked up. */
   readonly barcodeResolving: Signal<boolean>;
+  /**
+   * Resolves once every code scanned so far has been answered; codes scanned from then on wait
+   * until the release it gives is called. A submission reads the cart in between.
+   */
+  holdCodes(): Promise<() => void>;
   /** A weighed item waiting for its quantity in the keypad. */
   readonly pendingVazniKala: Signal<Kala | null>;
   onBarcode(text: string): Promise<void>;

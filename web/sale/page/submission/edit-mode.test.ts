@@ -120,6 +120,7 @@ describe('saving an edit', () => {
     await f.edit.finishEdit();
     f.cart.addLine(KALA, { teadad: '1', mablaghVahed: '500', takhfif: '0' });
     f.model.submitNew();
+    await f.settled();
     expect(f.pageError()).toBe(OPEN_A_SHIFT);
   });
 

@@ -89,6 +89,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       settleTable: () => page.tables.settleTable(),
       navigate: (url) => router.navigateByUrl(url),
       registerBack: (close) => backStack.register(close),
+      holdCodes: () => page.entry.holdCodes(),
       unsettledCharge: async (cartKey) => {
         const ref = await cardRefs.peek(cartKey);
         const txns = ref ? await cardReader.unsettled(ref) : [];

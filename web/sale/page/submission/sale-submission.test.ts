@@ -65,6 +65,45 @@ describe('submission guards', () => {
   });
 });
 
+describe('codes and the submission', () => {
+  const NAN = { ...KALA, id: '8', code: '8', name: 'نان' };
+  const ABB = { ...KALA, id: '9', code: '9', name: 'آب' };
+
+  it.each([
+    ['the submit button', (f: ReturnType<typeof withLine>) => f.model.submitNew()],
+    ['the payment dialog', (f: ReturnType<typeof withLine>) => f.model.onPaymentConfirmed([])],
+    ['the provisional save', (f: ReturnType<typeof withLine>) => f.model.saveMovaghat()],
+  ])('%s waits for a code still being looked up; a code scanned after it began goes into the next cart', async (_name, start) => {
+    const f = withLine();
+    let answer!: () => void;
+    const slow = f.codes.run(async () => {
+      await new Promise<void>((resolve) => (answer = resolve));
+      f.cart.addLine(NAN, { teadad: '1', mablaghVahed: '500', takhfif: '0' });
+    });
+    start(f);
+    expect(f.model.submitting()).toBe(true);
+    const late = f.codes.run(async () => void f.cart.addLine(ABB, { teadad: '1', mablaghVahed: '700', takhfif: '0' }));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(f.calls.finalizeSale).not.toHaveBeenCalled();
+    answer();
+    await Promise.all([slow, late, f.settled()]);
+    const [stored] = f.calls.finalizeSale.mock.calls[0] as unknown as [{ lines: { kalaName: string }[] }];
+    expect(stored.lines.map((l) => l.kalaName)).toEqual(['چای', 'نان']);
+    expect(f.cart.lines().map((l) => l.kalaName)).toEqual(['آب']);
+  });
+
+  it('a submission that stores nothing lets the waiting code into the same cart', async () => {
+    const f = withLine({ hasOpenShift: false });
+    const release = await f.codes.hold();
+    const waiting = f.codes.run(async () => void f.cart.addLine(NAN, { teadad: '1', mablaghVahed: '500', takhfif: '0' }));
+    f.model.submitNew();
+    release();
+    await Promise.all([waiting, f.settled()]);
+    expect(f.pageError()).toBe(T.OPEN_A_SHIFT);
+    expect(f.cart.lines().map((l) => l.kalaName)).toEqual(['چای', 'نان']);
+  });
+});
+
 describe('approvals', () => {
   it('a discount of 12 % over a cap of 10 asks once and audits the rounded percent', async () => {
     const f = withLine({ cap: 10 });

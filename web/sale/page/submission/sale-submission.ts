@@ -34,6 +34,11 @@ export interface SubmissionDeps {
   navigate(url: string): Promise<unknown>;
   /** Gives the phone's payment overlay its place on the back stack; the call returned releases it. */
   registerBack(close: () => void): (options?: { keepEntry?: boolean }) => void;
+  /**
+   * Resolves once every code scanned so far has been answered; codes scanned from then on wait
+   * until the release it gives is called.
+   */
+  holdCodes(): Promise<() => void>;
   /** The card charges of the cart that no sale took yet: their amount, and whether one is in doubt. */
   unsettledCharge(cartKey: string): Promise<{ amount: Money; open: boolean } | null>;
 }
@@ -55,6 +60,8 @@ const positive = (text: string) => Number(text) > 0;
  */
 export class SaleSubmissionModel implements SaleSubmission {
   private readonly showPaymentState = signal(false);
+  /** A submission waits for the codes scanned before it. */
+  private readonly startingState = signal(false);
   private payRelease: ((options?: { keepEntry?: boolean }) => void) | null = null;
 
   readonly submitting: Signal<boolean>;
@@ -86,7 +93,7 @@ export class SaleSubmissionModel implements SaleSubmission {
     this.editing = edit.editing;
     this.editClientUuid = edit.clientUuid;
     this.editingSale = edit.sale;
-    this.submitting = runner.submitting;
+    this.submitting = computed(() => runner.submitting() || this.startingState());
     this.notice = runner.notice;
     this.lastSale = runner.lastSale;
     this.page = {
@@ -142,6 +149,30 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   submitNew(): void {
     if (this.blocked()) return;
+    void this.afterCodes(() => this.startSubmit());
+  }
+
+  /**
+   * Runs `start` on the cart that every code scanned before it has made; codes scanned while it runs
+   * wait, and go into the next cart (or this one again, when nothing was stored).
+   */
+  private async afterCodes(start: () => Promise<void> | void): Promise<void> {
+    this.startingState.set(true);
+    let release: () => void;
+    try {
+      release = await this.d.holdCodes();
+    } finally {
+      this.startingState.set(false);
+    }
+    try {
+      if (this.runner.submitting() || this.d.promptOpen() || this.d.deactivated()) return;
+      await start();
+    } finally {
+      release();
+    }
+  }
+
+  private startSubmit(): Promise<void> | void {
     const cart = this.d.cart;
     if (cart.lineCount() > 0 && this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
     if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
@@ -151,7 +182,7 @@ export class SaleSubmissionModel implements SaleSubmission {
     if (!panel) return;
     const payments = panel.rows().length === 0 ? panel.tryAutoAssignCash() : panel.getPayments();
     if (!payments) return;
-    void this.runner.submit(this.page, payments, T.SAVE_FAILED, panel.getChangeDue());
+    return this.runner.submit(this.page, payments, T.SAVE_FAILED, panel.getChangeDue());
   }
 
   openPayment(): void {
@@ -172,7 +203,7 @@ export class SaleSubmissionModel implements SaleSubmission {
   onPaymentConfirmed(payments: readonly DialogPayment[]): void {
     this.showPaymentState.set(false);
     if (this.blocked()) return;
-    void this.runner.submit(this.page, payments.map(fromDialog), T.SAVE_FAILED_TILE, null);
+    void this.afterCodes(() => this.runner.submit(this.page, payments.map(fromDialog), T.SAVE_FAILED_TILE, null));
   }
 
   clearCartAndTab(): void {
@@ -186,11 +217,14 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   saveMovaghat(): void {
     if (this.blocked() || !this.canSaveMovaghat() || this.d.cart.lineCount() === 0) return;
-    if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
-    if (this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
-    if (this.d.cart.lines().some((l) => !positive(l.mablaghVahed))) return this.d.pageError.set(T.MISSING_PRICE);
-    if (!this.d.cart.totals().headerTakhfifValid) return;
-    void this.runner.saveMovaghat(this.page);
+    void this.afterCodes(() => {
+      if (!this.canSaveMovaghat() || this.d.cart.lineCount() === 0) return;
+      if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
+      if (this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
+      if (this.d.cart.lines().some((l) => !positive(l.mablaghVahed))) return this.d.pageError.set(T.MISSING_PRICE);
+      if (!this.d.cart.totals().headerTakhfifValid) return;
+      return this.runner.saveMovaghat(this.page);
+    });
   }
 
   resumeEditFromDraft(saleId: number): Promise<void> {

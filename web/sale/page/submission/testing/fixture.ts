@@ -3,6 +3,7 @@ import { expect, vi } from 'vitest';
 
 import { CartService } from '../../../../sale-core';
 import type { Customer, Kala, Sale, SalePayment } from '../../../../store';
+import { CodeQueue } from '../../../entry/code-queue';
 import { SaleEditModel, type EditDeps } from '../edit-mode';
 import type { CardCharging } from '../../../../payment/card';
 import { SaleSubmissionModel, type SubmissionDeps } from '../sale-submission';
@@ -107,6 +108,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
     navigate: calls.editNavigate,
   };
   const edit = new SaleEditModel(editDeps);
+  const codes = new CodeQueue();
   const operator = { id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null } as ReturnType<SubmissionServices['operator']>;
   const services: SubmissionServices = {
     cart,
@@ -158,6 +160,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
       return calls.release;
     },
     unsettledCharge: calls.unsettledCharge,
+    holdCodes: () => codes.hold(),
   };
   const model = new SaleSubmissionModel(deps, runner, signal(o.returnMode ?? false), edit);
   const detach = model.attach();
@@ -168,5 +171,5 @@ export function submissionFixture(o: FixtureOptions = {}) {
     const again = new SaleSubmissionModel({ ...deps, cartKey: () => cartKey }, runner, signal(o.returnMode ?? false), edit);
     return { model: again, detach: again.attach() };
   };
-  return { model, runner, detach, reopen, edit, cart, pageError, panel, calls, stored, settled };
+  return { model, runner, detach, reopen, edit, cart, codes, pageError, panel, calls, stored, settled };
 }
