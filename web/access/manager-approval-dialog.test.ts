@@ -221,4 +221,17 @@ describe('ManagerApprovalDialogComponent', () => {
     key(document.body, 'Escape');
     expect(fixture.componentInstance.cancelled).toBe(1);
   });
+
+  it('takes the focus from the confirm dialog under it and gives it back when settled', async () => {
+    fixture.componentInstance.asking.set(true);
+    await stable();
+    const confirm = el.querySelector('app-confirm-dialog [role=dialog]');
+    expect(document.activeElement).toBe(confirm);
+    const { answer } = await ask();
+    expect(document.activeElement).toBe(el.querySelector('app-manager-approval-dialog [role=dialog]'));
+    key(document.body, 'Escape');
+    expect(await answer).toBeNull();
+    await stable();
+    expect(document.activeElement).toBe(confirm);
+  });
 });

@@ -13,6 +13,7 @@ import {
   viewChild,
 } from '@angular/core';
 
+import { ModalFocusDirective } from '../frame/widgets/modal-focus';
 import { toFa } from '../sale-core/text';
 import { Karbar, POS_STORE } from '../store';
 import { ManagerApprovalService, type ApprovalRequest } from './manager-approval.service';
@@ -22,10 +23,6 @@ import { PinLockout } from './pin-lockout';
 import { PIN_MAX_LENGTH, pinInputValue } from './pin-input';
 import { isManager } from './sections';
 
-function insideApprovalDialog(target: EventTarget | null): boolean {
-  return target instanceof Element && !!target.closest('app-manager-approval-dialog');
-}
-
 /**
  * The manager's PIN dialog for the open approval request: pick an approver, type the PIN, and the
  * request settles with that manager. Modal above every other dialog: while it is open, Escape
@@ -34,11 +31,12 @@ function insideApprovalDialog(target: EventTarget | null): boolean {
 @Component({
   selector: 'app-manager-approval-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   template: `
     @if (approval.pending(); as request) {
       <div class="backdrop pos-backdrop">
         <div class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" aria-labelledby="approval-title"
-             (keydown)="keepEnterInside($event)">
+             appModalFocus (keydown)="keepEnterInside($event)">
           <h2 id="approval-title">تأیید مدیر لازم است</h2>
           <p class="reason">{{ request.reason }}</p>
           @if (selected(); as approver) {
@@ -107,6 +105,7 @@ export class ManagerApprovalDialogComponent {
   private readonly store = inject(POS_STORE);
   private readonly lockout = inject(PinLockout);
   private readonly injector = inject(Injector);
+  private readonly host: HTMLElement = inject(ElementRef).nativeElement;
 
   protected readonly pinMaxLength = PIN_MAX_LENGTH;
   protected readonly approvers = signal<Karbar[]>([]);
@@ -210,7 +209,7 @@ export class ManagerApprovalDialogComponent {
     if (event.key === 'Escape') {
       event.stopPropagation();
       this.approval.settle(null);
-    } else if (event.key === 'Enter' && !insideApprovalDialog(event.target)) {
+    } else if (event.key === 'Enter' && !(event.target instanceof Node && this.host.contains(event.target))) {
       event.preventDefault();
       event.stopPropagation();
     }

@@ -1,6 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { enterOn, expectTabStaysInside, inBrowser } from '../frame/testing/modal-keys';
 import { deferred } from '../host-bridge/fake-shell';
 import { POS_PRINTER } from './pos-printer';
 import { toFa } from './print-text';
@@ -102,12 +103,13 @@ describe('ReceiptPromptComponent', () => {
   });
 
   describe('keys', () => {
-    it('a held Enter prints once, and every press of it is kept from the page', async () => {
-      const { printer, prompt, settle, press } = setup();
+    it('a held Enter on the dialog prints once, and every press of it is kept from the page', async () => {
+      const { printer, prompt, root, settle, press } = setup();
       const pending = deferred<void>();
       const print = vi.spyOn(printer, 'printReceipt').mockReturnValue(pending.promise);
       prompt.ask(receipt, slip);
       await settle();
+      root.querySelector<HTMLElement>('[role="dialog"]')!.focus();
       const events = [press('Enter'), press('Enter', true), press('Enter', true)];
       pending.resolve();
       await settle();
@@ -124,13 +126,57 @@ describe('ReceiptPromptComponent', () => {
       vi.spyOn(printer, 'printExitSlip').mockReturnValue(pending.promise);
       prompt.ask(receipt, slip, { receiptDone: true });
       await settle();
-      press('Enter');
+      (document.activeElement as HTMLButtonElement).click();
       press('Escape');
       expect(prompt.receipt()).toBe(receipt);
       pending.reject(new Error('paper out'));
       await settle();
       press('Escape');
       expect(prompt.receipt()).toBeNull();
+    });
+
+    it('leaves an Enter on any of its buttons to that button, and still keeps it from the page', async () => {
+      const { printer, prompt, settle, buttons } = setup();
+      const print = vi.spyOn(printer, 'printReceipt');
+      const heard: string[] = [];
+      const listener = (e: KeyboardEvent) => heard.push(e.key);
+      document.addEventListener('keydown', listener, true);
+      try {
+        prompt.ask(receipt, slip);
+        await settle();
+        for (const button of buttons()) {
+          const enter = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+          button.dispatchEvent(enter);
+          expect(enter.defaultPrevented).toBe(false);
+        }
+        expect([heard, print.mock.calls.length, prompt.receipt()]).toEqual([[], 0, receipt]);
+      } finally {
+        document.removeEventListener('keydown', listener, true);
+      }
+    });
+
+    describe.runIf(inBrowser)('with the keyboard', () => {
+      it.each<[string, string, { receipts: number; slips: number; open: boolean }]>([
+        ['بدون چاپ Esc', 'closes without printing', { receipts: 0, slips: 0, open: false }],
+        ['چاپ رسید Enter', 'prints the receipt only', { receipts: 1, slips: 0, open: true }],
+        ['چاپ قبض خروج', 'prints the exit slip only', { receipts: 0, slips: 1, open: true }],
+      ])('Enter on «%s» %s', async (label, _does, expected) => {
+        const { printer, prompt, settle, buttons, labels } = setup();
+        const receipts = vi.spyOn(printer, 'printReceipt');
+        const slips = vi.spyOn(printer, 'printExitSlip');
+        prompt.ask(receipt, slip);
+        await settle();
+        await enterOn(buttons()[labels().indexOf(label)]!);
+        await settle();
+        expect({ receipts: receipts.mock.calls.length, slips: slips.mock.calls.length, open: prompt.receipt() !== null }).toEqual(expected);
+      });
+
+      it('Tab and Shift+Tab stay inside the question', async () => {
+        const { prompt, root, settle } = setup();
+        prompt.ask(receipt, slip);
+        await settle();
+        await expectTabStaysInside(root.querySelector<HTMLElement>('[role="dialog"]')!);
+      });
     });
 
     it('keeps Enter, Escape, F12 and F9 from earlier document listeners while open, and lets other keys through', async () => {

@@ -11,8 +11,7 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
-import { CdkTrapFocus } from '@angular/cdk/a11y';
-
+import { ModalFocusDirective, enterBelongsToControl } from '../frame/widgets/modal-focus';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { formatRial, toFa } from './print-text';
 import { ReceiptPromptService } from './receipt-prompt.service';
@@ -21,18 +20,19 @@ import { ReceiptPromptService } from './receipt-prompt.service';
 const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
 
 /**
- * The receipt question above every page. While it is open, Enter prints, Escape closes, and none
- * of the sale page's shortcut keys get through to the page under it.
+ * The receipt question above every page. While it is open, Enter prints unless it is pressed on one
+ * of its buttons, which then does what that button says; Escape closes; and none of the sale
+ * page's shortcut keys get through to the page under it.
  */
 @Component({
   selector: 'app-receipt-prompt',
-  imports: [CdkTrapFocus, PosIconComponent],
+  imports: [ModalFocusDirective, PosIconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     @if (prompt.receipt(); as receipt) {
       <div class="backdrop">
         <div #dialog class="dialog pos-card" role="dialog" aria-modal="true" aria-labelledby="receipt-prompt-title"
-             tabindex="-1" cdkTrapFocus>
+             appModalFocus>
           <div class="tile"><app-pos-icon name="printer" /></div>
           <div class="sold">فروش ثبت شد</div>
           <h2 id="receipt-prompt-title">رسید چاپ شود؟</h2>
@@ -179,8 +179,10 @@ export class ReceiptPromptComponent {
 
   private onKeydown(event: KeyboardEvent): void {
     if (!HELD_KEYS.has(event.key)) return;
-    event.preventDefault();
     event.stopImmediatePropagation();
+    // Kept from the page, but the focused button still presses itself: «بدون چاپ» never prints.
+    if (event.key === 'Enter' && !event.repeat && enterBelongsToControl(event, this.dialog()?.nativeElement)) return;
+    event.preventDefault();
     if (event.repeat) return;
     if (event.key === 'Escape') this.prompt.cancel();
     else if (event.key === 'Enter') void this.prompt.confirm();

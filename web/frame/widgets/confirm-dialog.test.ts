@@ -1,6 +1,7 @@
 import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
+import { enterOn, expectTabStaysInside, inBrowser } from '../testing/modal-keys';
 import { ConfirmDialogComponent } from './confirm-dialog';
 
 @Component({
@@ -67,9 +68,10 @@ describe('ConfirmDialogComponent', () => {
     expect(buttons()[0].className).toBe('pos-btn pos-btn--ghost');
   });
 
-  it('Enter confirms from anywhere, suppressing a focused button, and a held Enter confirms once', async () => {
-    const { host, buttons } = await render();
-    const enter = key(buttons()[0], 'Enter');
+  it('Enter confirms from the dialog and from outside it, and a held Enter confirms once', async () => {
+    const { host, el } = await render();
+    expect(document.activeElement).toBe(el.querySelector('.dialog'));
+    const enter = key(document.activeElement!, 'Enter');
     expect(enter.defaultPrevented).toBe(true);
     expect([host.confirmed, host.cancelled]).toEqual([1, 0]);
 
@@ -80,6 +82,44 @@ describe('ConfirmDialogComponent', () => {
 
     key(document.body, 'Enter');
     expect(host.confirmed).toBe(2);
+  });
+
+  it('leaves an Enter on either of its buttons to that button', async () => {
+    const { host, buttons } = await render();
+    for (const button of buttons()) {
+      const enter = key(button, 'Enter');
+      expect(enter.defaultPrevented).toBe(false);
+      // Held down, the button is not pressed again.
+      expect(key(button, 'Enter', true).defaultPrevented).toBe(true);
+    }
+    expect([host.confirmed, host.cancelled]).toEqual([0, 0]);
+  });
+
+  it('takes the focus when it opens and gives it back when it closes', async () => {
+    const outside = document.body.appendChild(document.createElement('button'));
+    outside.focus();
+    const { fixture, host, el } = await render();
+    expect(document.activeElement).toBe(el.querySelector('.dialog'));
+    host.open.set(false);
+    await fixture.whenStable();
+    expect(document.activeElement).toBe(outside);
+    outside.remove();
+  });
+
+  describe.runIf(inBrowser)('with the keyboard', () => {
+    it('Enter on each button does only what that button says', async () => {
+      for (const [index, expected] of [[0, [0, 1]], [1, [1, 0]]] as const) {
+        const { fixture, host, buttons } = await render();
+        await enterOn(buttons()[index]);
+        expect([host.confirmed, host.cancelled]).toEqual(expected);
+        fixture.destroy();
+      }
+    });
+
+    it('Tab and Shift+Tab stay inside the dialog', async () => {
+      const { el } = await render();
+      await expectTabStaysInside(el.querySelector<HTMLElement>('.dialog')!);
+    });
   });
 
   it('Escape cancels and keeps its default action; other keys are ignored', async () => {

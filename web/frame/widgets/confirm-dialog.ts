@@ -1,21 +1,28 @@
-import { booleanAttribute, ChangeDetectionStrategy, Component, input, output } from '@angular/core';
+import { booleanAttribute, ChangeDetectionStrategy, Component, ElementRef, input, output, viewChild } from '@angular/core';
+
+import { ModalFocusDirective, enterBelongsToControl } from './modal-focus';
+
+let lastId = 0;
 
 /**
  * A modal yes/no question. It never closes itself: the caller renders it while its own condition holds
- * and clears that condition in its confirm and cancel handlers. While shown, Enter confirms and Escape
- * cancels from anywhere in the document.
+ * and clears that condition in its confirm and cancel handlers. While shown it holds the focus; Escape
+ * cancels from anywhere, and Enter confirms unless it is pressed on one of its buttons, which then does
+ * only what that button says.
  */
 @Component({
   selector: 'app-confirm-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   host: {
     '[attr.title]': 'null',
     '(document:keydown)': 'onKeydown($event)',
   },
   template: `
     <div class="backdrop pos-backdrop" (click)="cancel.emit()">
-      <div class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" (click)="$event.stopPropagation()">
-        <h2>{{ title() }}</h2>
+      <div #dialog class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" [attr.aria-labelledby]="titleId"
+           appModalFocus (click)="$event.stopPropagation()">
+        <h2 [id]="titleId">{{ title() }}</h2>
         <p class="message">{{ message() }}</p>
         @if (note()) {
           <p class="note muted">{{ note() }}</p>
@@ -60,13 +67,19 @@ export class ConfirmDialogComponent {
   readonly confirm = output<void>();
   readonly cancel = output<void>();
 
+  protected readonly titleId = `confirm-dialog-title-${++lastId}`;
+  private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
+
   protected onKeydown(event: KeyboardEvent): void {
     if (event.key === 'Escape') {
       if (!event.repeat) this.cancel.emit();
     } else if (event.key === 'Enter') {
-      // Suppressed even when repeated, so a held Enter never activates a focused button either.
-      event.preventDefault();
-      if (!event.repeat) this.confirm.emit();
+      // A held Enter presses nothing a second time, neither the dialog nor a focused button.
+      if (event.repeat) event.preventDefault();
+      else if (!enterBelongsToControl(event, this.dialog()?.nativeElement)) {
+        event.preventDefault();
+        this.confirm.emit();
+      }
     }
   }
 }

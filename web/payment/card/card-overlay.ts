@@ -13,8 +13,8 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
-import { CdkTrapFocus } from '@angular/cdk/a11y';
 
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { formatRial } from '../../sale-core/text';
 import type { CardChargeLoop } from './card-charge-loop';
 
@@ -24,13 +24,13 @@ import type { CardChargeLoop } from './card-charge-loop';
  */
 @Component({
   selector: 'app-card-overlay',
-  imports: [CdkTrapFocus],
+  imports: [ModalFocusDirective],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     @if (loop().cardState(); as state) {
       <div class="card-overlay">
         <div #dialog class="card-overlay__box" role="dialog" aria-modal="true" aria-labelledby="card-overlay-title"
-             tabindex="-1" cdkTrapFocus [attr.data-phase]="state.phase">
+             appModalFocus [attr.data-phase]="state.phase">
           @switch (state.phase) {
             @case ('waiting') {
               <h2 id="card-overlay-title">کارت را روی کارتخوان بکشید</h2>

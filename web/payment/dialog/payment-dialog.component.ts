@@ -1,4 +1,3 @@
-import { CdkTrapFocus } from '@angular/cdk/a11y';
 import {
   afterNextRender,
   ChangeDetectionStrategy,
@@ -10,6 +9,7 @@ import {
   output,
 } from '@angular/core';
 
+import { ModalFocusDirective, enterBelongsToControl } from '../../frame/widgets/modal-focus';
 import { formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
 import type { Money, PosDevice } from '../../store';
 import {
@@ -21,14 +21,11 @@ import {
 } from '../fields';
 import { PaymentDialogModel, type DialogNoe, type DialogPayment } from './payment-dialog.model';
 
-/** Elements whose own Enter action must not be overridden by confirming the dialog. */
-const OWN_ENTER = 'select, button, textarea, a[href], summary';
-
 /** The tile layout's payment dialog for one submission. */
 @Component({
   selector: 'app-payment-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [CdkTrapFocus, MoneyInputDirective, PosDeviceSelectComponent],
+  imports: [ModalFocusDirective, MoneyInputDirective, PosDeviceSelectComponent],
   host: { '(document:keydown)': 'onKeydown($event)' },
   templateUrl: './payment-dialog.component.html',
   styleUrl: './payment-dialog.component.css',
@@ -97,7 +94,7 @@ export class PaymentDialogComponent implements OnInit {
     }
     if (event.key !== 'Enter') return;
     // A button's Enter is that button's click (cancel, remove, add), never a confirmation.
-    if (event.target instanceof Element && event.target.closest(OWN_ENTER)) return;
+    if (enterBelongsToControl(event, this.host.nativeElement)) return;
     event.preventDefault();
     if (!event.repeat) this.confirm();
   }

@@ -13,6 +13,7 @@ import {
   viewChild,
 } from '@angular/core';
 
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { CAMERA_PLATFORM } from './camera-platform';
 import { CameraSession } from './camera-session';
@@ -24,7 +25,7 @@ import { scannerMessage } from './scanner-message';
 @Component({
   selector: 'app-camera-scanner',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PosIconComponent],
+  imports: [ModalFocusDirective, PosIconComponent],
   templateUrl: './camera-scanner.html',
   styleUrl: './camera-scanner.css',
 })

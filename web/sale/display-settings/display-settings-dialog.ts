@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output, signal } from '@angular/core';
 
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { ShortcutService } from '../shortcuts';
 import { TanzimatService } from '../tanzimat';
 import { type DisplaySection, displayMapToSave, displaySections } from './display-keys';
@@ -11,6 +12,7 @@ export const SAVE_FAILED = 'ذخیره ناموفق بود؛ دوباره تلا
 @Component({
   selector: 'app-tanzimat-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   templateUrl: './display-settings-dialog.html',
 })
 export class TanzimatDialogComponent {

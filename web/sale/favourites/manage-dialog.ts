@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, input, output, signal } from '@angular/core';
 
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { formatRial, toFa } from '../../sale-core';
 import type { Kala, ServerId } from '../../store';
 import type { BestSeller } from '../../sync';
@@ -17,6 +18,7 @@ export const BEST_SELLERS_FAILED = 'گرفتن پرفروشها ناموفق ب�
 @Component({
   selector: 'app-porkarbord-manage-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   templateUrl: './manage-dialog.html',
   styles: [
     `.porkarbord-dialog { max-width: 760px; max-height: 90vh; overflow: auto; }

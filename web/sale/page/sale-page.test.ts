@@ -51,7 +51,7 @@ describe('SalePage', () => {
           useValue: { dastgah, posDevices: signal([]), company: signal(null), deactivated: signal(false), applyTanzimat: async () => undefined },
         },
         { provide: OperatorSessionService, useValue: { operator: signal({ id: 'k1', naghsh: 'sandoghdar' }) } },
-        { provide: ManagerApprovalService, useValue: { requireApproval: vi.fn(async () => null) } },
+        { provide: ManagerApprovalService, useValue: { requireApproval: vi.fn(async () => null), pending: () => null } },
         { provide: AuditService, useValue: { log: vi.fn(async () => ({})) } },
         { provide: ReceiptPromptService, useValue: { receipt: signal(null), busy: signal(false) } },
         { provide: CardReaderService, useValue: { supported: false, isConnected: () => false } },

@@ -236,10 +236,11 @@ export class SalePage implements SalePageContext {
     this.focusBarcode();
   }
 
+  /** The search box, unless a dialog holds the focus: a lookup that ends under the keypad leaves it there. */
   focusBarcode(): void {
     afterNextRender(
       () => {
-        if (this.submitting() || this.prompt.receipt() || this.isPhone()) return;
+        if (this.submitting() || this.keyboardTaken() || this.cardLoop.cardState() || this.isPhone()) return;
         this.search()?.focus();
       },
       { injector: this.injector },

@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { ShortcutService, shortcutActions } from '../shortcuts';
 
 interface Cap {
@@ -39,7 +40,7 @@ export function shortcutRows(keyFor: (action: (typeof shortcutActions)[number]['
 @Component({
   selector: 'app-shortcuts-popover',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink],
+  imports: [ModalFocusDirective, RouterLink],
   templateUrl: './shortcuts-popover.html',
 })
 export class ShortcutsPopoverComponent {

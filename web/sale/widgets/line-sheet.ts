@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, input, linkedSignal, output } from '@angular/core';
 
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
 import { OverlayBackStack, type OverlayRelease } from '../phone';
 import { isZeroPrice } from './cart-panel-rules';
@@ -22,7 +23,7 @@ import type { LineDraft } from './widget-line';
 @Component({
   selector: 'app-line-sheet',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [MoneyInputDirective],
+  imports: [ModalFocusDirective, MoneyInputDirective],
   templateUrl: './line-sheet.html',
   styleUrls: ['./stepper.css', './line-sheet.css'],
 })

@@ -1,4 +1,3 @@
-import { CdkTrapFocus } from '@angular/cdk/a11y';
 import {
   afterNextRender,
   ChangeDetectionStrategy,
@@ -12,6 +11,7 @@ import {
   viewChild,
 } from '@angular/core';
 
+import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../../frame/widgets/pos-icon';
 import { toFa } from '../../../sale-core/text';
 import type { Customer, ServerId } from '../../../store';
@@ -33,7 +33,7 @@ import {
 @Component({
   selector: 'app-customer-picker-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [CdkTrapFocus, PosIconComponent],
+  imports: [ModalFocusDirective, PosIconComponent],
   host: { '(document:keydown.escape)': 'onEscape($event)' },
   templateUrl: './customer-picker-dialog.html',
   styleUrl: './customer-picker-dialog.css',

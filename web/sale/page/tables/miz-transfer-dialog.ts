@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, type ElementRef, afterNextRender, computed, input, output, signal, viewChild } from '@angular/core';
 
+import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
 import type { Miz } from '../../../store';
 
 /** The tables whose name holds the query, ignoring case and the spaces around it; all for none. */
@@ -12,11 +13,12 @@ export function matchTables(tables: readonly Miz[], query: string): readonly Miz
 @Component({
   selector: 'app-miz-transfer-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   host: { '(document:keydown.escape)': 'close.emit()' },
   template: `
     <div class="backdrop pos-backdrop" (click)="close.emit()">
       <div class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" aria-labelledby="miz-transfer-title"
-           (click)="$event.stopPropagation()">
+           appModalFocus (click)="$event.stopPropagation()">
         <h2 id="miz-transfer-title">انتقال به میز دیگر</h2>
         <input #search type="search" class="pos-input" placeholder="جستوجوی میز…" aria-label="جستوجوی میز…"
                [value]="query()" (input)="query.set(search.value)" />

@@ -1,0 +1,47 @@
+import { ConfigurableFocusTrapFactory } from '@angular/cdk/a11y';
+import { DOCUMENT, Directive, ElementRef, afterNextRender, inject, type OnDestroy } from '@angular/core';
+
+/** Controls whose own Enter (press, follow, open, new line) a dialog leaves to them. */
+const OWN_ENTER = 'button, a[href], select, textarea, summary';
+
+/**
+ * Whether an Enter belongs to the focused control inside the dialog rather than to the dialog:
+ * Enter on a cancel or remove button presses that button, never the dialog's confirmation.
+ */
+export function enterBelongsToControl(event: KeyboardEvent, dialog: Element | null | undefined): boolean {
+  const target = event.target;
+  if (!dialog || !(target instanceof Element) || !dialog.contains(target)) return false;
+  const control = target.closest(OWN_ENTER);
+  return control !== null && dialog.contains(control);
+}
+
+/**
+ * A modal dialog's hold on the focus, as the CDK's dialog keeps it: the focus moves into the dialog
+ * when it opens (unless the dialog has already put it on one of its fields), Tab and Shift+Tab go
+ * round inside it, focus that lands outside comes back, and on close the focus returns to where it
+ * was. Dialogs opened over another take the focus from it and hand it back when they close.
+ */
+@Directive({
+  selector: '[appModalFocus]',
+  host: { tabindex: '-1' },
+})
+export class ModalFocusDirective implements OnDestroy {
+  private readonly element: HTMLElement = inject(ElementRef).nativeElement;
+  private readonly document = inject(DOCUMENT);
+  private readonly trap = inject(ConfigurableFocusTrapFactory).create(this.element, { defer: true });
+  private readonly before = this.document.activeElement;
+
+  constructor() {
+    afterNextRender(() => {
+      this.trap.attachAnchors();
+      if (!this.element.contains(this.document.activeElement)) this.element.focus();
+    });
+  }
+
+  ngOnDestroy(): void {
+    this.trap.destroy();
+    const active = this.document.activeElement;
+    const held = active === null || active === this.document.body || this.element.contains(active);
+    if (held && this.before instanceof HTMLElement && this.before.isConnected) this.before.focus();
+  }
+}
