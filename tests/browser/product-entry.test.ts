@@ -105,8 +105,8 @@ describe('codes typed into the sale page', () => {
     await sale.keypad.waitFor();
     await waitForText(sale.keypad.locator('.keypad__title'), 'مقدار (وزن/تعداد اعشاری)');
     await waitForText(sale.keypad.locator('[data-keypad-value]'), '۰ کیلوگرم');
-    // Keys reach the keypad while the search box has the focus, Enter included.
-    await waitForValue(() => sale.search.evaluate((el) => el === document.activeElement), true);
+    // The keypad holds the focus, so its keys, Enter included, reach nothing behind it.
+    await waitForValue(() => sale.keypad.evaluate((el) => el === document.activeElement), true);
     await page.keyboard.type('1.25');
     await waitForText(sale.keypad.locator('[data-keypad-value]'), '۱.۲۵ کیلوگرم');
     await page.keyboard.press('Enter');

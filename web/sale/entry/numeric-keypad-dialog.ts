@@ -1,30 +1,47 @@
 import { DOCUMENT } from '@angular/common';
-import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, input, output, signal } from '@angular/core';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DestroyRef,
+  ElementRef,
+  computed,
+  inject,
+  input,
+  output,
+  signal,
+  viewChild,
+} from '@angular/core';
 
+import { ModalFocusDirective, enterBelongsToControl } from '../../frame/widgets/modal-focus';
 import { formatRial, toFa } from '../../sale-core';
-import { KeypadValue, keypadKeyOf, type KeypadKey } from './keypad-model';
+import { KeypadKeys, type KeypadKey } from './keypad-model';
 
 const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '0', 'back'];
 
 /**
- * The keypad for a weighed item's quantity; it takes the keyboard of the whole document while open.
- * Its keys are caught before they reach the focused element: the search box, which keeps the focus
- * under the keypad, stops Enter and Escape on their way up.
+ * The keypad for a weighed item's quantity. It holds the focus while open and hears the keys of
+ * the whole document before any other handler: digits, the point and Backspace type, Escape
+ * cancels, Enter confirms unless it is pressed on one of its buttons. A code that a scanner sends
+ * meanwhile is handed on as `scanned` rather than typed into the weight.
  */
 @Component({
   selector: 'app-numeric-keypad-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   template: `
     <div class="backdrop pos-backdrop" (click)="cancelled.emit()">
-      <div class="pos-card pos-dialog keypad" role="dialog" aria-modal="true" [attr.aria-label]="title()" (click)="$event.stopPropagation()">
+      <div #dialog class="pos-card pos-dialog keypad" role="dialog" aria-modal="true" [attr.aria-label]="title()"
+           appModalFocus (click)="$event.stopPropagation()">
         <h3 class="keypad__title">{{ title() }}</h3>
         @if (item()) {
           <p class="keypad__item" data-keypad-item>{{ item() }}</p>
         }
         <div class="keypad__value" data-keypad-value>{{ shown() }} {{ unit() }}</div>
+        <!-- A tap leaves the focus where it was, so the keyboard's Enter after it still confirms. -->
         <div class="keypad__grid">
           @for (key of grid; track key) {
-            <button type="button" class="pos-btn" [attr.data-key]="key" (click)="press(key)">{{ label(key) }}</button>
+            <button type="button" class="pos-btn" [attr.data-key]="key" (mousedown)="$event.preventDefault()"
+                    (click)="press(key)">{{ label(key) }}</button>
           }
         </div>
         <div class="keypad__actions">
@@ -49,16 +66,19 @@ export class NumericKeypadDialogComponent {
   readonly item = input('');
   readonly submitted = output<string>();
   readonly cancelled = output<void>();
+  /** A code a scanner sent while the keypad was open; it belongs to the entry queue. */
+  readonly scanned = output<string>();
 
   protected readonly grid = GRID;
-  private readonly model = new KeypadValue();
+  private readonly keys = new KeypadKeys();
   private readonly text = signal('');
-  protected readonly result = computed(() => (this.text(), this.model.result()));
+  protected readonly result = computed(() => (this.text(), this.keys.value.result()));
   protected readonly shown = computed(() => {
     const value = this.text();
     if (!value) return toFa('0');
     return this.unit() === 'ریال' ? formatRial(value) : toFa(value);
   });
+  private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
 
   constructor() {
     const doc = inject(DOCUMENT);
@@ -74,26 +94,37 @@ export class NumericKeypadDialogComponent {
   }
 
   protected press(key: KeypadKey): void {
-    this.model.press(key);
-    this.text.set(this.model.value);
+    this.keys.value.press(key);
+    this.text.set(this.keys.value.value);
   }
 
   protected confirm(): void {
-    const qty = this.model.result();
+    const qty = this.keys.value.result();
     if (qty !== null) this.submitted.emit(qty);
   }
 
   protected onKeydown(event: KeyboardEvent): void {
-    const key = keypadKeyOf(event.key);
-    if (key === null) return;
+    const action = this.keys.key(event.key, event.timeStamp);
+    this.text.set(this.keys.value.value);
+    if (action.kind === 'ignored') return;
     event.stopPropagation();
-    if (key === 'escape') this.cancelled.emit();
-    else if (key === 'enter') {
-      event.preventDefault();
-      this.confirm();
-    } else {
-      event.preventDefault();
-      this.press(key);
+    switch (action.kind) {
+      case 'scanned':
+        event.preventDefault();
+        this.scanned.emit(action.code);
+        return;
+      case 'cancel':
+        this.cancelled.emit();
+        return;
+      case 'confirm':
+        if (event.repeat) event.preventDefault();
+        else if (!enterBelongsToControl(event, this.dialog()?.nativeElement)) {
+          event.preventDefault();
+          this.confirm();
+        }
+        return;
+      case 'typed':
+        event.preventDefault();
     }
   }
 }
