@@ -1,6 +1,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  ElementRef,
   Injector,
   afterNextRender,
   computed,
@@ -176,6 +177,7 @@ export class SalePage implements SalePageContext {
   private readonly panel = viewChild(PaymentPanelComponent);
   private readonly strip = viewChild(FavouritesStripComponent);
   private readonly grid = viewChild(ProductGridComponent);
+  private readonly settlement = viewChild<ElementRef<HTMLElement>>('settlement');
 
   protected readonly scanHandler: ScanHandler = (code) => this.entry.scanToCart(code);
   protected readonly fa = toFa;
@@ -206,6 +208,11 @@ export class SalePage implements SalePageContext {
     effect(() => {
       if (this.prompt.receipt() || this.prompt.busy()) return;
       untracked(() => this.focusBarcode());
+    });
+    // The next customer's sale starts with the payable amount in sight, not where the last one was scrolled to.
+    effect(() => {
+      const settlement = this.settlement()?.nativeElement;
+      if (settlement && this.cart.lineCount() === 0) settlement.scrollTop = 0;
     });
     void this.start();
   }
