@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import type { Locator, Page } from 'playwright-core';
 
+import { settingsPage } from './fixtures/style-markup';
 import { startHarness, type Harness } from './harness';
 import { approveAsManager, openDrawer, openSignedIn, waitForCounts } from './shell-steps';
 
@@ -125,5 +126,13 @@ describe('contrast of state colours', () => {
     assert.deepEqual(await logo(), [60, 30]);
     standIn.faults.clear();
     await page.context().close();
+  });
+
+  it("a plain button on the settings page's dark identity panel can be read in both themes", async () => {
+    for (const theme of ['light', 'dark']) {
+      const page = await harness.openFixture(settingsPage, { localStorage: { 'pos-theme': theme } });
+      assertLegible(theme, await contrasts({ updateCheck: page.locator('.update-check') }));
+      await page.context().close();
+    }
   });
 });

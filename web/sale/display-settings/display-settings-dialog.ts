@@ -14,6 +14,21 @@ export const SAVE_FAILED = 'ذخیره ناموفق بود؛ دوباره تلا
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [ModalFocusDirective],
   templateUrl: './display-settings-dialog.html',
+  styles: `
+    .tanzimat-dialog { max-width: 640px; max-height: calc(100vh - 32px); overflow-y: auto; }
+    .sections { display: grid; grid-template-columns: repeat(auto-fit, minmax(250px, 1fr)); gap: 10px; }
+    h2, .note { margin: 0; }
+    fieldset { display: grid; align-content: start; gap: 4px; margin: 0; padding: 6px 12px 10px; border: 1px solid var(--border); border-radius: 10px; }
+    legend { display: flex; align-items: center; gap: 8px; padding-inline: 6px; font-weight: 600; }
+    legend .pos-btn { min-height: 30px; padding: 2px 10px; font-size: .85rem; font-weight: 500; }
+    .tanzimat-key { display: flex; align-items: flex-start; gap: 8px; min-height: 32px; padding-block: 4px; cursor: pointer; }
+    .tanzimat-key input { flex: none; margin-block-start: 4px; }
+    .tanzimat-key__text { display: grid; gap: 2px; }
+    .hint { color: var(--muted); font-size: .8rem; }
+    .error { margin: 0; color: var(--danger); }
+    .actions { display: flex; flex-wrap: wrap; justify-content: flex-end; gap: 8px; margin-top: 4px; }
+    .actions > :first-child { margin-inline-end: auto; }
+  `,
 })
 export class TanzimatDialogComponent {
   protected readonly tz = inject(TanzimatService);
