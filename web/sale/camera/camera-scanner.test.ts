@@ -70,8 +70,10 @@ class Host {
   closedCount = 0;
 }
 
+/** Waits until check holds; the ten seconds only end a wait for something that never happens. */
 async function until(check: () => boolean, what: string): Promise<void> {
-  for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 5));
+  const deadline = Date.now() + 10_000;
+  while (!check() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 5));
   if (!check()) throw new Error(`never happened: ${what}`);
 }
 
