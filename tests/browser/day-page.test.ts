@@ -132,6 +132,9 @@ describe('day page', () => {
     assert.equal(await day.server('کارتبهکارت/انتقال').textContent(), '۰');
     assert.equal(await day.server('جمع فروش').textContent(), '۱۵۰,۰۰۰');
     assert.equal(await day.closeError.count(), 0);
+    // The day is done: nothing to close a second time.
+    assert.equal(await day.close.isDisabled(), true);
+    assert.equal(await day.reason.textContent(), 'روز سرور بسته است؛ روز بازی برای بستن نیست.');
     await page.context().close();
   });
 

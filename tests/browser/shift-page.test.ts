@@ -161,6 +161,7 @@ describe('shift page', () => {
     await waitForValue(() => reason.inputValue(), '');
     assert.equal(await amount.inputValue(), '۰');
     assert.equal(await form.locator('.alert').count(), 0);
+    await waitForText(form.locator('[role=status]'), 'خروج وجه به مبلغ ۱۲۰,۰۰۰ ریال ثبت شد.');
     const moves = await readAll<{ clientUuid: string; shiftClientUuid: string; noe: string; mablagh: string; elat: string }>(page, 'jabejaeiVajh');
     assert.deepEqual(moves.map((m) => [m.shiftClientUuid, m.noe, m.mablagh, m.elat]), [[stored.clientUuid, 'khorooj', '120000', 'خرید لوازم']]);
     const events = await audits(page, 'cash_out');
@@ -194,6 +195,15 @@ describe('shift page', () => {
     const close = shift.card('بستن شیفت');
     await close.getByRole('button', { name: 'شروع شمارش و بستن شیفت' }).click();
     await waitForText(shift.tile('shift-close', 'مبلغ سیستمی'), '۱,۰۰۰,۰۰۰');
+    // One denomination a row: each label shares its row with its own field and no other.
+    const rows = await close.locator('.count-line').evaluateAll((lines) =>
+      lines.map((line) => {
+        const [label, field] = [line.querySelector('span')!, line.querySelector('input')!].map((el) => el.getBoundingClientRect());
+        return { top: Math.round(line.getBoundingClientRect().top), sameRow: label.top < field.bottom && field.top < label.bottom };
+      }),
+    );
+    assert.equal(new Set(rows.map((r) => r.top)).size, rows.length);
+    assert.deepEqual(rows.filter((r) => !r.sameRow), []);
 
     const now = new Date().toISOString();
     await putAll(page, 'jabejaeiVajh', [{
@@ -203,7 +213,7 @@ describe('shift page', () => {
     await waitForText(shift.tile('shift-close', 'مبلغ سیستمی'), '۱,۲۰۰,۰۰۰', 4_500);
 
     await countTheDrawer(shift);
-    assert.equal(await shift.tile('shift-close', 'کسری/اضافه').textContent(), '۱۲۵,۰۰۰');
+    assert.equal(await shift.tile('shift-close', 'اضافه').textContent(), '۱۲۵,۰۰۰');
     await confirmClose(page, shift);
 
     const [closed] = await readAll<StoredShift>(page, 'shift');

@@ -135,9 +135,11 @@ export function localDayTotals(sales: readonly Sale[], day: DayRange): LocalDayT
 export const CLOSE_NEEDS_ONLINE = 'برای بستن روز باید آنلاین باشید.';
 export const CLOSE_NEEDS_NO_ERRORS = 'ابتدا خطاهای صف ارسال را برطرف کنید (صفحهٔ همگامسازی).';
 export const CLOSE_NEEDS_EMPTY_QUEUE = 'منتظر ارسال کامل صف همگامسازی باشید.';
+export const DAY_CLOSED = 'روز سرور بسته است؛ روز بازی برای بستن نیست.';
 
 /** Why the day cannot be closed now, first reason first; the empty text when it can. */
-export function closeBlocker(state: { online: boolean; pendingCount: number; errorCount: number }): string {
+export function closeBlocker(state: { online: boolean; pendingCount: number; errorCount: number; dayClosed?: boolean }): string {
+  if (state.dayClosed) return DAY_CLOSED;
   if (!state.online) return CLOSE_NEEDS_ONLINE;
   if (state.errorCount > 0) return CLOSE_NEEDS_NO_ERRORS;
   if (state.pendingCount > 0) return CLOSE_NEEDS_EMPTY_QUEUE;

@@ -3,6 +3,7 @@ import { signal } from '@angular/core';
 import type { Sale } from '../store';
 import { makeSale } from '../store/testing/fixtures';
 import type { BastanRuzAnswer, RuzAnswer } from '../sync';
+import { DAY_CLOSED } from './day-figures';
 import { CLOSE_FAILED, RuzPageModel, SERVER_DAY_FAILED } from './ruz-page-model';
 
 const figures = { tedadForosh: 1, jameForosh: '5000', jameBargasht: '0', jameNaghd: '5000', jamePos: '0', jameNasie: '0' };
@@ -101,6 +102,32 @@ describe('RuzPageModel day close', () => {
     expect(model.confirmClose()).toBe(false);
     expect(model.serverRuz()).toMatchObject({ open: false, jameEnteghal: '0', tedadMovaghat: 0, tedadShiftBaz: 0 });
     expect([model.closeError(), model.localTotals().count]).toEqual([null, 1]);
+  });
+
+  it('once it has closed the day, closing again is refused before any request until the server opens another', async () => {
+    const { deps, model } = setUp();
+    await model.refresh();
+    expect(model.canClose()).toBe(true);
+    model.requestClose();
+    await model.doClose();
+    expect([model.canClose(), model.closeDisabledReason()]).toEqual([false, DAY_CLOSED]);
+    model.requestClose();
+    await model.doClose();
+    expect([deps.bastanRuz.mock.calls.length, model.confirmClose()]).toEqual([1, false]);
+
+    deps.getRuz.mockResolvedValueOnce(ruzAnswer({ ruz: null }));
+    await model.refresh();
+    expect(model.closeDisabledReason()).toBe(DAY_CLOSED);
+    // A sale opened the next day on the server.
+    await model.refresh();
+    expect(model.canClose()).toBe(true);
+  });
+
+  it('a close the server answers with the day still open leaves the close possible', async () => {
+    const { deps, model } = setUp();
+    deps.bastanRuz.mockResolvedValueOnce({ ...closeAnswer, vaziat: 'baz' });
+    await model.doClose();
+    expect(model.canClose()).toBe(true);
   });
 
   it.each<[string, unknown, string]>([

@@ -55,8 +55,15 @@ export class RuzPageModel {
   readonly closeError = signal<string | null>(null);
   readonly closing = signal(false);
 
+  /** This page closed the day and the server has reported no day opened since: nothing is left to close. */
+  private readonly closedHere = signal(false);
   readonly closeDisabledReason = computed(() =>
-    closeBlocker({ online: this.deps.online(), pendingCount: this.deps.pendingCount(), errorCount: this.deps.errorCount() }),
+    closeBlocker({
+      online: this.deps.online(),
+      pendingCount: this.deps.pendingCount(),
+      errorCount: this.deps.errorCount(),
+      dayClosed: this.closedHere(),
+    }),
   );
   readonly canClose = computed(() => this.closeDisabledReason() === '');
 
@@ -80,7 +87,10 @@ export class RuzPageModel {
     this.serverError.set(null);
     try {
       const status = dayStatusOfRuz(await this.deps.getRuz());
-      if (seq === this.serverSeq) this.serverRuz.set(status);
+      if (seq === this.serverSeq) {
+        this.serverRuz.set(status);
+        if (status.open) this.closedHere.set(false);
+      }
     } catch (failure) {
       console.error('[ruz] day request failed', failure);
       if (seq === this.serverSeq) {
@@ -125,6 +135,7 @@ export class RuzPageModel {
       // The close answer outranks a day request still under way.
       this.serverSeq++;
       this.serverRuz.set(status);
+      this.closedHere.set(!status.open);
       this.serverError.set(null);
       this.loadingServer.set(false);
     } catch (failure) {

@@ -150,6 +150,28 @@ describe('ShiftPageModel', () => {
       expect([model.jabejaeiAmount(), model.jabejaeiElat(), model.jabejaeiNoe(), model.jabejaeiError()]).toEqual(['0', '', 'khorooj', null]);
     });
 
+    it('says what it recorded, with the amount, until the next movement is tried', async () => {
+      const { deps, model } = setUp();
+      model.onJabejaeiAmountChange('250000');
+      model.jabejaeiElat.set('خرید لوازم');
+      model.jabejaeiNoe.set('khorooj');
+      await model.submitJabejaei();
+      expect(model.jabejaeiNotice()).toBe('خروج وجه به مبلغ ۲۵۰,۰۰۰ ریال ثبت شد.');
+
+      await model.submitJabejaei();
+      expect([model.jabejaeiNotice(), model.jabejaeiError()]).toEqual([null, AMOUNT_NEEDED]);
+      model.onJabejaeiAmountChange('1000');
+      model.jabejaeiElat.set('تنخواه');
+      model.jabejaeiNoe.set('vorood');
+      await model.submitJabejaei();
+      expect(model.jabejaeiNotice()).toBe('ورود وجه به مبلغ ۱,۰۰۰ ریال ثبت شد.');
+      deps.cashMovement.mockRejectedValueOnce(new Error('store'));
+      model.onJabejaeiAmountChange('1000');
+      model.jabejaeiElat.set('تنخواه');
+      await model.submitJabejaei();
+      expect([model.jabejaeiNotice(), model.jabejaeiError()]).toEqual([null, MOVEMENT_FAILED]);
+    });
+
     it('a failed save keeps the form; a failed audit after the save still resets it, so a retry cannot record it twice', async () => {
       const { deps, model } = setUp();
       model.onJabejaeiAmountChange('1000');
@@ -205,6 +227,19 @@ describe('ShiftPageModel', () => {
       model.onDenomChange(50_000, '0');
       model.onSayerChange('25,000');
     }
+
+    it.each<[string, string, { word: string; amount: string }]>([
+      ['less cash than expected', '3000000', { word: 'کسری', amount: '1675000' }],
+      ['more cash than expected', '1000000', { word: 'اضافه', amount: '325000' }],
+      ['the expected cash exactly', '1325000', { word: 'اضافه', amount: '0' }],
+    ])('names the difference with its word, as the Z report does: %s', async (_name, expected, difference) => {
+      const { deps, model } = setUp();
+      deps.computeLocalReport.mockResolvedValue(report(expected));
+      count(model);
+      await vi.waitFor(() => expect(model.liveSystemAmount()).toBe(expected));
+      expect(model.liveDifference()).toEqual(difference);
+      model.cancelClose();
+    });
 
     it('closes with the count, audits it and prints the Z report of the closed shift at once', async () => {
       const { deps, model, audits, printed } = setUp();

@@ -1,7 +1,7 @@
 import { computed, signal, type Signal } from '@angular/core';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
-import { normalizeDigits } from '../sale-core/text';
+import { formatRial, normalizeDigits } from '../sale-core/text';
 import type { JabejaeiVajh, Money, Shift } from '../store';
 import { denominations } from './denominations';
 import type { ShiftReport } from './shift-report';
@@ -59,6 +59,8 @@ export class ShiftPageModel {
   readonly jabejaeiAmount = signal<Money>('0');
   readonly jabejaeiElat = signal('');
   readonly jabejaeiError = signal<string | null>(null);
+  /** What the last movement recorded, so a form that empties itself is not taken for one that failed. */
+  readonly jabejaeiNotice = signal<string | null>(null);
   readonly moving = signal(false);
 
   readonly reportLoading = signal(false);
@@ -85,6 +87,11 @@ export class ShiftPageModel {
     return total.toString();
   });
   readonly liveKasriEzafe = computed<Money>(() => (BigInt(this.countedTotal()) - BigInt(this.liveSystemAmount())).toString());
+  /** The difference as the Z report prints it: its word, then the amount without a sign. */
+  readonly liveDifference = computed(() => {
+    const difference = BigInt(this.liveKasriEzafe());
+    return { word: difference < 0n ? 'کسری' : 'اضافه', amount: (difference < 0n ? -difference : difference).toString() };
+  });
 
   /** The methods' rows of the X card: the server's when it sent any, else the local ones. */
   readonly xMethods = computed(() => {
@@ -141,6 +148,7 @@ export class ShiftPageModel {
   async submitJabejaei(): Promise<void> {
     if (this.moving()) return;
     this.jabejaeiError.set(null);
+    this.jabejaeiNotice.set(null);
     const amount = BigInt(this.jabejaeiAmount());
     if (amount <= 0n) return this.jabejaeiError.set(AMOUNT_NEEDED);
     const reason = this.jabejaeiElat().trim();
@@ -159,6 +167,8 @@ export class ShiftPageModel {
       await this.audit(action, 'jabejaeiVajh', movement.clientUuid, { mablagh: movement.mablagh, elat: movement.elat });
       this.jabejaeiAmount.set('0');
       this.jabejaeiElat.set('');
+      const what = movement.noe === 'vorood' ? 'ورود وجه' : 'خروج وجه';
+      this.jabejaeiNotice.set(`${what} به مبلغ ${formatRial(movement.mablagh)} ریال ثبت شد.`);
     } finally {
       this.moving.set(false);
     }

@@ -100,13 +100,17 @@ describe('ShiftPage', () => {
     expect(tiles('shift-close')).toEqual([
       ['مبلغ شمارششده', '۱۳,۵۲۵,۰۰۰'],
       ['مبلغ سیستمی', '۱,۳۰۰,۰۰۰'],
-      ['کسری/اضافه', '۱۲,۲۲۵,۰۰۰'],
+      ['اضافه', '۱۲,۲۲۵,۰۰۰'],
     ]);
+    // A shortfall reads as the Z report prints it, by its word and without a trailing minus.
+    commit(field, '0');
+    await settle();
+    expect(tiles('shift-close')[2]).toEqual(['کسری', '۱,۲۷۵,۰۰۰']);
 
     const blind = root.querySelector<HTMLInputElement>('.blind input')!;
     blind.checked = true;
     blind.dispatchEvent(new Event('change'));
     await settle();
-    expect(tiles('shift-close')).toEqual([['مبلغ شمارششده', '۱۳,۵۲۵,۰۰۰']]);
+    expect(tiles('shift-close')).toEqual([['مبلغ شمارششده', '۲۵,۰۰۰']]);
   });
 });

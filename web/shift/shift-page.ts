@@ -56,6 +56,9 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           @if (model.jabejaeiError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
+          @if (model.jabejaeiNotice(); as notice) {
+            <div class="notice" role="status">{{ notice }}</div>
+          }
           <button type="button" class="pos-btn pos-btn--primary submit" [disabled]="model.moving()" (click)="model.submitJabejaei()">ثبت</button>
         </section>
 
@@ -125,7 +128,8 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
               <div><span>مبلغ شمارششده</span><strong>{{ rial(model.countedTotal()) }}</strong></div>
               @if (!model.shomareshKor()) {
                 <div><span>مبلغ سیستمی</span><strong>{{ rial(model.liveSystemAmount()) }}</strong></div>
-                <div><span>کسری/اضافه</span><strong>{{ rial(model.liveKasriEzafe()) }}</strong></div>
+                @let difference = model.liveDifference();
+                <div class="difference"><span>{{ difference.word }}</span><strong>{{ rial(difference.amount) }}</strong></div>
               }
             </div>
             @if (model.closeError(); as error) {
@@ -173,8 +177,9 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
     .grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(150px, 1fr)); gap: 8px; }
     .grid > div { display: grid; gap: 2px; }
     .field, .count-line { display: grid; gap: 4px; }
-    .count { display: grid; grid-template-columns: repeat(2, 1fr); gap: 8px; }
-    .count-line { grid-template-columns: 1fr 1fr; align-items: center; }
+    /* One denomination a row, its label beside its own field. */
+    .count { display: grid; gap: 8px; }
+    .count-line { grid-template-columns: minmax(0, 1fr) minmax(0, 12rem); align-items: center; }
     .amount, .count input { direction: ltr; text-align: left; }
     .segmented { display: flex; gap: 6px; }
     .segmented .is-active { background: var(--accent, #2563eb); color: #fff; }
@@ -183,6 +188,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
     .server-line { margin: 0; }
     .danger { color: var(--danger); }
     .alert { color: var(--danger); }
+    .notice { color: var(--success); }
     .actions { display: flex; gap: 8px; justify-content: flex-end; }
     button.load, button.print, button.start, button.open, button.submit { justify-self: start; }
   `,
