@@ -1,6 +1,4 @@
 // Documents recorded on the device: their reads and their plain writes.
-import type { Table } from 'dexie';
-
 import type {
   AuditEvent,
   CardTxn,
@@ -14,16 +12,26 @@ import type {
   Shift,
   TableOrder,
 } from './document-records';
-import { DEVICE_META_KEY, defaultDeviceMeta, type DeviceMeta } from './device-meta';
+import { DEVICE_META_KEY, defaultDeviceMeta, type DeviceMeta, type MetaRow } from './device-meta';
 import { OutboxStore } from './outbox-store';
+import type { Customer, CustomerMande } from './reference-records';
 import type { IsoTime, ServerId } from './values';
-import { forAdd, type Patch } from './store-base';
+import { forAdd, requested, type Patch } from './store-base';
 
-/** How a party's documents name it: by its server id, or by a `clientUuid` it was known under. */
-export interface PartyRef {
-  customerId: ServerId | null;
-  clientUuids: readonly string[];
+/** A party and what its balance is made of. */
+export interface PartyRecords {
+  party: Customer | undefined;
+  /** The server id given, else the found party's; null when neither is known. */
+  serverId: ServerId | null;
+  /** The party's stored balance, when its server id is known. */
+  mande: CustomerMande | undefined;
+  meta: DeviceMeta;
+  /** The documents that name the party: by its server id, by the `clientUuid` given, or by its own. */
+  sales: Sale[];
+  hazine: Hazine[];
 }
+
+const blank = (value: string | number | null | undefined): boolean => value === null || value === undefined || value === '';
 
 /**
  * The index keys of a server id. Ids are kept as text, but a document may hold one as the JSON
@@ -41,6 +49,18 @@ function onceEach<T extends { id?: number }>(lists: T[][]): T[] {
   for (const doc of lists.flat()) found.set(doc.id!, doc);
   return [...found.values()].sort((a, b) => a.id! - b.id!);
 }
+
+/** The sales and money documents naming one of the ids or `clientUuid`s, one exact read per key. */
+function namingDocuments(tx: IDBTransaction, ids: readonly (string | number)[], uuids: readonly string[]): Promise<[Sale[], Hazine[]]> {
+  const naming = <T extends { id?: number }>(store: string) =>
+    Promise.all([
+      ...ids.map((id) => requested<T[]>(tx.objectStore(store).index('customerId').getAll(id))),
+      ...uuids.map((uuid) => requested<T[]>(tx.objectStore(store).index('customerClientUuid').getAll(uuid))),
+    ]).then((lists) => onceEach(lists));
+  return Promise.all([naming<Sale>('sale'), naming<Hazine>('hazine')]);
+}
+
+const PARTY_STORES = ['customer', 'customerMande', 'meta', 'sale', 'hazine'];
 
 /** What else a cart's move writes: the cart tabs (an ordinary cart) or the table's order. */
 export interface CartPlaceWrite {
@@ -91,23 +111,54 @@ export class DocumentStore extends OutboxStore {
       .toArray();
   }
   /**
-   * The sales and money documents that name the party, through the party indexes, each once and
-   * lowest id first. One exact read per key, all in one transaction: far quicker than a read of
-   * several keys at once, which steps a cursor from key to key.
+   * The party named by its server id or else by its `clientUuid`, its stored balance, the device
+   * record and the documents that name the party, read through the party indexes in one
+   * transaction. A pulled party's `clientUuid` is its server id, so documents naming that are read
+   * at once too and kept only when it is the party's own; a second read asks for what only the
+   * party's record tells (the server id of a party given by `clientUuid`, an own `clientUuid` that
+   * differs from its id).
    */
-  async documentsOfParty(party: PartyRef): Promise<{ sales: Sale[]; hazine: Hazine[] }> {
-    const ids = party.customerId === null || party.customerId === '' ? [] : serverIdKeys(party.customerId);
-    const uuids = [...new Set(party.clientUuids.filter((uuid) => uuid !== ''))];
-    if (ids.length === 0 && uuids.length === 0) return { sales: [], hazine: [] };
-    const naming = <T extends { id?: number }>(table: Table<T, number>): Promise<T[]> =>
+  async partyRecords(customerId: ServerId | null | undefined, customerClientUuid: string | null | undefined): Promise<PartyRecords> {
+    const givenId = blank(customerId) ? null : String(customerId);
+    const givenUuid = blank(customerClientUuid) ? null : customerClientUuid!;
+    if (givenId === null && givenUuid === null) {
+      return { party: undefined, serverId: null, mande: undefined, meta: await this.getMeta(), sales: [], hazine: [] };
+    }
+    const firstUuids = [...new Set([givenUuid, givenId].filter((uuid): uuid is string => uuid !== null))];
+    const [party, storedOfGiven, metaRow, [firstSales, firstHazine]] = await this.nativeRead(PARTY_STORES, (tx) =>
       Promise.all([
-        ...ids.map((id) => table.where('customerId').equals(id).toArray()),
-        ...uuids.map((uuid) => table.where('customerClientUuid').equals(uuid).toArray()),
-      ]).then((lists) => onceEach(lists));
-    const [sales, hazine] = await this.db.transaction('r', this.db.sale, this.db.hazine, () =>
-      Promise.all([naming(this.db.sale), naming(this.db.hazine)]),
+        requested<Customer | undefined>(
+          givenId !== null ? tx.objectStore('customer').index('id').get(givenId) : tx.objectStore('customer').get(givenUuid!),
+        ),
+        givenId !== null ? requested<CustomerMande | undefined>(tx.objectStore('customerMande').get(givenId)) : undefined,
+        requested<MetaRow | undefined>(tx.objectStore('meta').get(DEVICE_META_KEY)),
+        namingDocuments(tx, givenId === null ? [] : serverIdKeys(givenId), firstUuids),
+      ]),
     );
-    return { sales, hazine };
+    const serverId = givenId ?? (blank(party?.id) ? null : String(party!.id));
+    const partyUuid = blank(party?.clientUuid) ? null : party!.clientUuid;
+    const laterIds = givenId === null && serverId !== null ? serverIdKeys(serverId) : [];
+    const laterUuids = partyUuid !== null && !firstUuids.includes(partyUuid) ? [partyUuid] : [];
+    const later =
+      laterIds.length > 0 || laterUuids.length > 0
+        ? await this.nativeRead(PARTY_STORES, (tx) =>
+            Promise.all([
+              laterIds.length > 0 ? requested<CustomerMande | undefined>(tx.objectStore('customerMande').get(serverId!)) : undefined,
+              namingDocuments(tx, laterIds, laterUuids),
+            ]),
+          )
+        : null;
+    const names = (doc: { customerId: ServerId | null; customerClientUuid: string | null }): boolean =>
+      (serverId !== null && !blank(doc.customerId) && String(doc.customerId) === serverId) ||
+      (doc.customerClientUuid != null && (doc.customerClientUuid === givenUuid || doc.customerClientUuid === partyUuid));
+    return {
+      party,
+      serverId,
+      mande: givenId !== null ? storedOfGiven : later?.[0],
+      meta: metaRow ? metaRow.value : defaultDeviceMeta(),
+      sales: onceEach([firstSales, later?.[1][0] ?? []]).filter(names),
+      hazine: onceEach([firstHazine, later?.[1][1] ?? []]).filter(names),
+    };
   }
   /** Sales whose `tarikh` lies in [from, to), through the `tarikh` index; earliest first. */
   salesBetween(from: IsoTime, to: IsoTime): Promise<Sale[]> {

@@ -12,7 +12,7 @@ export {
   GHABZ_OVER_REMAINING,
   SHIFT_ALREADY_OPEN,
   type WriteGuard,
-  type PartyRef,
+  type PartyRecords,
   type ReferenceStoreName,
   type DocumentVerdict,
   type RemovalCheck,

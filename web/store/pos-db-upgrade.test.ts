@@ -121,8 +121,8 @@ describe('database schema versions', () => {
     expect((await store.hazineOfShift('sh1')).map((h) => h.clientUuid)).toEqual(['h1']);
     expect((await store.findKalaByBarcode('6260001'))?.id).toBe('1');
     expect((await store.findKalaByBarcode('6260002'))?.id).toBe('1');
-    expect((await store.documentsOfParty({ customerId: 'c1', clientUuids: ['u2'] })).sales.map((s) => s.clientUuid)).toEqual(['s1', 's2', 'r1']);
-    expect((await store.documentsOfParty({ customerId: 'c1', clientUuids: [] })).hazine.map((h) => h.clientUuid)).toEqual(['h1']);
+    const party = await store.partyRecords('c1', 'u2');
+    expect([party.sales.map((s) => s.clientUuid), party.hazine.map((h) => h.clientUuid)]).toEqual([['s1', 's2', 'r1'], ['h1']]);
     expect((await store.returnsOfSale('s1')).map((s) => s.clientUuid)).toEqual(['r1']);
     await dispose();
   });

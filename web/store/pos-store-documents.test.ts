@@ -1,5 +1,5 @@
 import { PosStore } from './pos-store';
-import { makeCardTxn, makeHazine, makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
+import { makeCardTxn, makeCustomer, makeHazine, makeOutboxRow, makePishFaktor, makeSale, makeShift, useTestStore } from './testing/fixtures';
 
 describe('PosStore document reads and writes', () => {
   const testStore = useTestStore();
@@ -26,23 +26,37 @@ describe('PosStore document reads and writes', () => {
     expect(await store.recentSales(10)).toEqual(all);
   });
 
-  it('a party’s documents are those naming its server id, as text or number, or one of its clientUuids, each once', async () => {
+  it('a party’s records: the documents naming its server id (as text or number), the clientUuid given or its own, each once', async () => {
+    await store.saveLocalCustomer(makeCustomer('u12', { id: '12' }));
+    await store.saveLocalCustomer(makeCustomer('7', { id: '7' }));
+    await store.putCustomerMande([{ customerId: '12', mande: '500', updatedAt: '2026-01-01T08:00:00.000Z', pulledAt: '2026-01-01T08:00:00.000Z' }]);
     const add = (fields: Parameters<typeof makeSale>[0]) => store.saveSaleWithOutbox(makeSale(fields), makeOutboxRow('faktor', 'x'));
     await add({ clientUuid: 'byId', customerId: '12' });
     await add({ clientUuid: 'byNumber', customerId: 12 as never });
     await add({ clientUuid: 'byBoth', customerId: '12', customerClientUuid: 'u12' });
-    await add({ clientUuid: 'byUuid', customerId: null, customerClientUuid: 'u12' });
+    await add({ clientUuid: 'byOwnUuid', customerId: null, customerClientUuid: 'u12' });
+    await add({ clientUuid: 'byTyped', customerClientUuid: 'typed' });
+    // Its server id is not its clientUuid: a document naming that as one is another party's.
+    await add({ clientUuid: 'idAsUuid', customerClientUuid: '12' });
     await add({ clientUuid: 'other', customerId: '120', customerClientUuid: 'u120' });
-    await add({ clientUuid: 'none' });
-    const party = { customerId: '12', clientUuids: ['u12'] };
-    expect((await store.documentsOfParty(party)).sales.map((s) => s.clientUuid)).toEqual(['byId', 'byNumber', 'byBoth', 'byUuid']);
-    expect((await store.documentsOfParty({ customerId: null, clientUuids: ['u12', ''] })).sales.map((s) => s.clientUuid)).toEqual(['byBoth', 'byUuid']);
-    expect(await store.documentsOfParty({ customerId: '', clientUuids: [] })).toEqual({ sales: [], hazine: [] });
-
+    await add({ clientUuid: 'pulled', customerClientUuid: '7' });
     await store.saveHazine(makeHazine({ clientUuid: 'h1', customerId: '12' }));
     await store.saveHazine(makeHazine({ clientUuid: 'h2', customerClientUuid: 'u12' }));
     await store.saveHazine(makeHazine({ clientUuid: 'h3', customerId: '13' }));
-    expect((await store.documentsOfParty(party)).hazine.map((h) => h.clientUuid)).toEqual(['h1', 'h2']);
+
+    const read = async (id: string | null, uuid: string | null) => {
+      const r = await store.partyRecords(id, uuid);
+      return [r.party?.clientUuid, r.serverId, r.mande?.mande, r.sales.map((s) => s.clientUuid), r.hazine.map((h) => h.clientUuid)];
+    };
+    const own = ['byId', 'byNumber', 'byBoth', 'byOwnUuid'];
+    expect(await read('12', null)).toEqual(['u12', '12', '500', own, ['h1', 'h2']]);
+    expect(await read('12', 'typed')).toEqual(['u12', '12', '500', [...own, 'byTyped'], ['h1', 'h2']]);
+    // Found by its clientUuid, the party's server id and balance are read too.
+    expect(await read(null, 'u12')).toEqual(['u12', '12', '500', own, ['h1', 'h2']]);
+    expect(await read('7', null)).toEqual(['7', '7', undefined, ['pulled'], []]);
+    expect(await read('99', null)).toEqual([undefined, '99', undefined, [], []]);
+    expect(await read(null, 'nobody')).toEqual([undefined, null, undefined, [], []]);
+    expect(await read('', '')).toEqual([undefined, null, undefined, [], []]);
   });
 
   it('returnsOfSale gives the returns that name the sale, and no other document', async () => {

@@ -35,6 +35,14 @@ export function patchFields<T extends object>(patch: T): T {
   return rest as T;
 }
 
+/** A request of the database itself as a promise. */
+export function requested<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
 /** Undoes a guarded write that found another device token. */
 class TokenChanged extends Error {}
 
@@ -53,6 +61,16 @@ export class StoreBase {
   close(): void {
     this.database?.close();
     this.database = null;
+  }
+
+  /**
+   * Runs `reads` in one read-only transaction of the database itself over the named stores. For a
+   * handful of small reads the wrapper's own work per read costs more than the reads; `reads`
+   * must ask for everything before it awaits anything else than those requests.
+   */
+  protected async nativeRead<T>(stores: readonly string[], reads: (tx: IDBTransaction) => Promise<T>): Promise<T> {
+    if (!this.db.isOpen()) await this.db.open();
+    return reads(this.db.backendDB().transaction(stores, 'readonly'));
   }
 
   protected async readMetaRow(): Promise<MetaRow | undefined> {

@@ -13,10 +13,7 @@ export interface MandeBalance {
 }
 
 /** The store reads the balance needs. */
-export type MandeReads = Pick<
-  PosStore,
-  'getCustomer' | 'getCustomerByClientUuid' | 'getCustomerMande' | 'getMeta' | 'documentsOfParty'
->;
+export type MandeReads = Pick<PosStore, 'partyRecords'>;
 
 /** A number from a stored amount; anything that is not a finite number counts as 0. */
 function amountOf(value: unknown): number {
@@ -55,23 +52,10 @@ function nasieOf(sale: Sale): number {
   return sum;
 }
 
-type PartyDocuments = Awaited<ReturnType<MandeReads['documentsOfParty']>>;
-
-const NO_DOCUMENTS: PartyDocuments = { sales: [], hazine: [] };
-
-/** Both reads' documents, each once. */
-function merged(a: PartyDocuments, b: PartyDocuments): PartyDocuments {
-  const once = <T extends { id?: number }>(x: T[], y: T[]) => [...new Map([...x, ...y].map((doc) => [doc.id, doc])).values()];
-  return { sales: once(a.sales, b.sales), hazine: once(a.hazine, b.hazine) };
-}
-
 /**
  * The balance of the party named by its server id or, for a party known only on the device, its
- * `clientUuid`; null when both are empty. The local documents that the server's figure may not
- * include yet are added to it. They name the party by its server id, by the given `clientUuid` or
- * by the party's own, and are read through the party indexes beside the party itself: a pulled
- * party's `clientUuid` is its server id, so that is read at once too, and only what the party's
- * record tells beyond it is read afterwards.
+ * `clientUuid`; null when both are empty. The local documents that name the party and that the
+ * server's figure may not include yet are added to it.
  */
 export async function computeMande(
   store: MandeReads,
@@ -79,38 +63,16 @@ export async function computeMande(
   customerClientUuid: string | null | undefined,
 ): Promise<MandeBalance | null> {
   if (isBlank(customerId) && isBlank(customerClientUuid)) return null;
-  const givenId = isBlank(customerId) ? null : String(customerId);
-  const givenUuid = isBlank(customerClientUuid) ? null : customerClientUuid!;
-  const firstUuids = [...new Set([givenUuid, givenId].filter((uuid): uuid is string => uuid !== null))];
-  const [party, first, storedOfGiven, meta] = await Promise.all([
-    givenId !== null ? store.getCustomer(givenId) : store.getCustomerByClientUuid(givenUuid!),
-    store.documentsOfParty({ customerId: givenId, clientUuids: firstUuids }),
-    givenId !== null ? store.getCustomerMande(givenId) : undefined,
-    store.getMeta(),
-  ]);
-  const serverId = givenId ?? (isBlank(party?.id) ? null : String(party!.id));
-  const partyUuid = isBlank(party?.clientUuid) ? null : party!.clientUuid;
-  const laterId = givenId === null ? serverId : null;
-  const laterUuids = partyUuid !== null && !firstUuids.includes(partyUuid) ? [partyUuid] : [];
-  const [later, stored] = await Promise.all([
-    laterId !== null || laterUuids.length > 0 ? store.documentsOfParty({ customerId: laterId, clientUuids: laterUuids }) : NO_DOCUMENTS,
-    givenId !== null ? storedOfGiven : serverId !== null ? store.getCustomerMande(serverId) : undefined,
-  ]);
-  const { sales, hazine: moneyDocs } = merged(first, later);
+  const { party, mande: stored, meta, sales, hazine } = await store.partyRecords(customerId, customerClientUuid);
   const cutOff: IsoTime | null = stored?.pulledAt || stored?.updatedAt || readCustomerMandeFullPullAt(meta) || null;
-
-  // The first read took the server id as a `clientUuid` on trust; only the party's own counts.
-  const belongs = (doc: { customerId: ServerId | null; customerClientUuid: string | null }): boolean =>
-    (serverId !== null && !isBlank(doc.customerId) && String(doc.customerId) === serverId) ||
-    (doc.customerClientUuid != null && (doc.customerClientUuid === givenUuid || doc.customerClientUuid === partyUuid));
 
   let mande = stored ? amountOf(stored.mande) : 0;
   for (const sale of sales) {
-    if (!isFinal(sale) || !notYetCounted(sale, cutOff) || !belongs(sale)) continue;
+    if (!isFinal(sale) || !notYetCounted(sale, cutOff)) continue;
     mande += sale.noe === 'bargasht' ? -nasieOf(sale) : nasieOf(sale);
   }
-  for (const doc of moneyDocs) {
-    if (!notYetCounted(doc, cutOff) || !belongs(doc)) continue;
+  for (const doc of hazine) {
+    if (!notYetCounted(doc, cutOff)) continue;
     mande += doc.type === 'daryaft' ? -amountOf(doc.mablagh) : amountOf(doc.mablagh);
   }
   const saghf = limitOf(party?.saghfEtebar);
