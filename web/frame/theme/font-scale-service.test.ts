@@ -60,14 +60,15 @@ describe('FontScaleService', () => {
     await expect(saving).resolves.toBeUndefined();
   });
 
-  it('a failed save rejects to the caller and the scale stays changed', async () => {
+  it('a failed save rejects to the caller and the stored scale comes back, on the page too', async () => {
     const fontScale = setup({
-      getMeta: vi.fn().mockResolvedValue({}),
+      getMeta: vi.fn().mockResolvedValue({ fontScale: 115 }),
       setMeta: vi.fn().mockRejectedValue(new Error('quota')),
     });
     await settle();
     await expect(fontScale.set(130)).rejects.toThrow('quota');
-    expect(fontScale.scale()).toBe(130);
+    expect(fontScale.scale()).toBe(115);
+    expect(document.documentElement.style.getPropertyValue('--pos-font-scale')).toBe('1.15');
   });
 
   it('a choice made while the record is still being read is not overwritten by it', async () => {

@@ -23,13 +23,25 @@ export class FontScaleService {
     void this.load();
   }
 
-  /** Sets the scale at once; the promise settles when it is saved and rejects if saving fails. */
+  /**
+   * Sets the scale at once; the promise settles when it is saved. When saving fails the scale
+   * before comes back, as the register would have it the next time, and the promise rejects.
+   */
   async set(percent: number): Promise<void> {
+    const before = this.scaleState();
     this.changedBeforeLoad = true;
     this.scaleState.set(percent);
     this.show(percent);
-    // Not checked: callers pass a member of fontScaleOptions.
-    await this.store.setMeta({ fontScale: percent as FontScale });
+    try {
+      // Not checked: callers pass a member of fontScaleOptions.
+      await this.store.setMeta({ fontScale: percent as FontScale });
+    } catch (error) {
+      if (this.scaleState() === percent) {
+        this.scaleState.set(before);
+        this.show(before);
+      }
+      throw error;
+    }
   }
 
   private async load(): Promise<void> {

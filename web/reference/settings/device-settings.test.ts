@@ -9,17 +9,23 @@ import {
   UPDATE_NONE,
   type UpdateCheck,
 } from './device-settings';
+import { SETTING_NOT_SAVED } from './stored-setting';
 
 function setUp(updates: Partial<UpdateCheck> = {}, storagePersisted: (() => Promise<boolean>) | null = null) {
   const writes: Partial<DeviceMeta>[] = [];
   const idle: number[] = [];
+  /** While true, the store refuses every write, as a full or broken database does. */
+  const refusing = { on: false };
+  const refuse = () => {
+    if (refusing.on) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+  };
   const model = new DeviceSettings({
-    store: { setMeta: async (patch) => void writes.push(patch) },
-    setIdleMinutes: async (minutes) => void idle.push(minutes),
+    store: { setMeta: async (patch) => (refuse(), void writes.push(patch)) },
+    setIdleMinutes: async (minutes) => (idle.push(minutes), refuse()),
     updates: { checkNow: async () => undefined, checkError: () => null, available: () => null, serverVersion: () => null, ...updates },
     storagePersisted,
   });
-  return { model, writes, idle };
+  return { model, writes, idle, refusing };
 }
 
 describe('DeviceSettings', () => {
@@ -47,6 +53,26 @@ describe('DeviceSettings', () => {
     await model.typeIdleMinutes('۶۰');
     await model.typeIdleMinutes('1');
     expect([idle, model.idleMinutes()]).toEqual([[60, 1], 1]);
+  });
+
+  it.each<[string, (model: DeviceSettings) => Promise<boolean>, (model: DeviceSettings) => unknown, unknown]>([
+    ['a receipt text', (m) => m.changeReceipt({ header: 'شعبهٔ ۲' }), (m) => [m.receiptTemplate(), m.receiptHeader()], ['sade', 'تهران']],
+    ['the automatic print', (m) => m.setAutoPrint(true), (m) => m.autoPrint(), false],
+    ['the tile layout', (m) => m.setTileLayout(true), (m) => m.tileLayout(), false],
+    ['the idle minutes', (m) => m.typeIdleMinutes('9'), (m) => m.idleMinutes(), 7],
+  ])('%s the store refuses goes back to the stored value and is told', async (_name, change, shown, stored) => {
+    const { model, writes, idle, refusing } = setUp();
+    model.load({ receiptTemplate: 'sade', receiptHeader: 'تهران', autoPrint: false, idleLockMinutes: 7 });
+    refusing.on = true;
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    expect(await change(model)).toBe(false);
+    expect([shown(model), model.writes.error(), writes]).toEqual([stored, SETTING_NOT_SAVED, []]);
+    // The idle lock in force is the stored one again.
+    if (idle.length > 0) expect(idle.at(-1)).toBe(7);
+    refusing.on = false;
+    expect(await change(model)).toBe(true);
+    expect(model.writes.error()).toBeNull();
+    error.mockRestore();
   });
 
   it.each<[string, Partial<UpdateCheck>, string]>([

@@ -1,4 +1,4 @@
-import { signal } from '@angular/core';
+import { computed, signal } from '@angular/core';
 
 import {
   readAutoPrint,
@@ -11,6 +11,7 @@ import {
   type ReceiptTemplate,
 } from '../../store';
 import { parseIdleMinutes } from './print-width-rules';
+import { SettingWrites, StoredSetting } from './stored-setting';
 
 export const UPDATE_CHECKING = 'در حال بررسی…';
 export const UPDATE_FOUND = 'نسخهٔ تازه پیدا شد؛ از نوار بالای صفحه نصبش کنید.';
@@ -32,58 +33,79 @@ export interface DeviceSettingsDeps {
   setIdleMinutes(minutes: number): Promise<void>;
   updates: UpdateCheck;
   storagePersisted: (() => Promise<boolean>) | null;
+  /** The page's word on refused writes, shared with its other settings. */
+  writes?: SettingWrites;
 }
 
-/** The settings page apart from the printer: receipt texts, display, idle lock and the checks. */
+interface ReceiptTexts {
+  readonly template: ReceiptTemplate;
+  readonly header: string;
+  readonly footer: string;
+}
+
+/**
+ * The settings page apart from the printer: receipt texts, display, idle lock and the checks. A
+ * change the store refuses goes back to the value stored.
+ */
 export class DeviceSettings {
-  readonly receiptTemplate = signal<ReceiptTemplate>('jadvali');
-  readonly receiptHeader = signal('');
-  readonly receiptFooter = signal('');
+  private readonly receipt = signal<ReceiptTexts>({ template: 'jadvali', header: '', footer: '' });
+  readonly receiptTemplate = computed(() => this.receipt().template);
+  readonly receiptHeader = computed(() => this.receipt().header);
+  readonly receiptFooter = computed(() => this.receipt().footer);
   readonly autoPrint = signal(true);
   readonly tileLayout = signal(false);
   readonly idleMinutes = signal(5);
   readonly updateNote = signal<string | null>(null);
   readonly storageNote = signal<string | null>(null);
+  readonly writes: SettingWrites;
 
-  constructor(private readonly deps: DeviceSettingsDeps) {}
+  private readonly receiptTexts: StoredSetting<ReceiptTexts>;
+  private readonly autoPrinting: StoredSetting<boolean>;
+  private readonly tiles: StoredSetting<boolean>;
+  private readonly idle: StoredSetting<number>;
+
+  constructor(private readonly deps: DeviceSettingsDeps) {
+    const writes = (this.writes = deps.writes ?? new SettingWrites());
+    this.receiptTexts = new StoredSetting(this.receipt, writes);
+    this.autoPrinting = new StoredSetting(this.autoPrint, writes);
+    this.tiles = new StoredSetting(this.tileLayout, writes);
+    this.idle = new StoredSetting(this.idleMinutes, writes);
+  }
 
   load(meta: Partial<DeviceMeta>): void {
-    this.receiptTemplate.set(readReceiptTemplate(meta));
-    this.receiptHeader.set(readReceiptHeader(meta));
-    this.receiptFooter.set(readReceiptFooter(meta));
-    this.autoPrint.set(readAutoPrint(meta));
-    this.tileLayout.set(readSaleLayout(meta) === 'tile');
-    this.idleMinutes.set(readIdleLockMinutes(meta));
+    this.receiptTexts.load({ template: readReceiptTemplate(meta), header: readReceiptHeader(meta), footer: readReceiptFooter(meta) });
+    this.autoPrinting.load(readAutoPrint(meta));
+    this.tiles.load(readSaleLayout(meta) === 'tile');
+    this.idle.load(readIdleLockMinutes(meta));
   }
 
-  /** The three receipt texts go together, so a print never meets a template of one edit and a header of another. */
-  async changeReceipt(patch: { template?: ReceiptTemplate; header?: string; footer?: string }): Promise<void> {
-    if (patch.template !== undefined) this.receiptTemplate.set(patch.template);
-    if (patch.header !== undefined) this.receiptHeader.set(patch.header);
-    if (patch.footer !== undefined) this.receiptFooter.set(patch.footer);
-    await this.deps.store.setMeta({
-      receiptTemplate: this.receiptTemplate(),
-      receiptHeader: this.receiptHeader(),
-      receiptFooter: this.receiptFooter(),
-    });
+  /**
+   * The three receipt texts go together, so a print never meets a template of one edit and a
+   * header of another. Answers whether the change was stored, here and in the setters below.
+   */
+  changeReceipt(patch: { template?: ReceiptTemplate; header?: string; footer?: string }): Promise<boolean> {
+    const next = { ...this.receipt(), ...definedOf(patch) };
+    return this.receiptTexts.change(next, ({ template, header, footer }) =>
+      this.deps.store.setMeta({ receiptTemplate: template, receiptHeader: header, receiptFooter: footer }),
+    );
   }
 
-  async setAutoPrint(on: boolean): Promise<void> {
-    this.autoPrint.set(on);
-    await this.deps.store.setMeta({ autoPrint: on });
+  setAutoPrint(on: boolean): Promise<boolean> {
+    return this.autoPrinting.change(on, (autoPrint) => this.deps.store.setMeta({ autoPrint }));
   }
 
-  async setTileLayout(on: boolean): Promise<void> {
-    this.tileLayout.set(on);
-    await this.deps.store.setMeta({ saleLayout: on ? 'tile' : 'table' });
+  setTileLayout(on: boolean): Promise<boolean> {
+    return this.tiles.change(on, (tile) => this.deps.store.setMeta({ saleLayout: tile ? 'tile' : 'table' }));
   }
 
   /** Typed minutes; a value outside 1..60 changes nothing. */
-  async typeIdleMinutes(text: string): Promise<void> {
+  async typeIdleMinutes(text: string): Promise<boolean> {
     const minutes = parseIdleMinutes(text);
-    if (minutes === null) return;
-    this.idleMinutes.set(minutes);
-    await this.deps.setIdleMinutes(minutes);
+    if (minutes === null) return true;
+    const stored = await this.idle.change(minutes, (value) => this.deps.setIdleMinutes(value));
+    // The session takes the minutes before it stores them; it is told the stored ones again.
+    if (!stored) await this.deps.setIdleMinutes(this.idleMinutes()).catch(() => undefined);
+    return stored;
   }
 
   async checkUpdate(): Promise<void> {
@@ -116,4 +138,9 @@ export class DeviceSettings {
       this.storageNote.set(STORAGE_UNSUPPORTED);
     }
   }
+}
+
+/** The fields of a patch that it sets. */
+function definedOf<T extends object>(patch: T): Partial<T> {
+  return Object.fromEntries(Object.entries(patch).filter(([, value]) => value !== undefined)) as Partial<T>;
 }

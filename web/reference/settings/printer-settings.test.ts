@@ -3,9 +3,12 @@ import type { PosPrinter } from '../../print';
 import { defaultContentWidthMm } from '../../print';
 import type { DeviceMeta } from '../../store';
 import { CALIBRATION_FAILED, CALIBRATION_SENT, DRIVER_READ_FAILED, PrinterSettings } from './printer-settings';
+import { SETTING_NOT_SAVED } from './stored-setting';
 
 function setUp(options: { drivers?: Record<string, PrinterInfo | Error>; desktop?: boolean; android?: boolean } = {}) {
   const writes: Partial<DeviceMeta>[] = [];
+  /** While true, the store refuses every write, as a full or broken database does. */
+  const refusing = { on: false };
   const events: string[] = [];
   const drivers = options.drivers ?? {};
   const printer = {
@@ -16,7 +19,12 @@ function setUp(options: { drivers?: Record<string, PrinterInfo | Error>; desktop
     printCalibration: vi.fn(async () => undefined),
   };
   const model = new PrinterSettings({
-    store: { setMeta: async (patch) => void writes.push(patch) },
+    store: {
+      setMeta: async (patch) => {
+        if (refusing.on) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        writes.push(patch);
+      },
+    },
     printer: printer as unknown as PosPrinter,
     host: {
       isDesktop: options.desktop ?? true,
@@ -31,7 +39,7 @@ function setUp(options: { drivers?: Record<string, PrinterInfo | Error>; desktop
       },
     },
   });
-  return { model, writes, events, printer };
+  return { model, writes, events, printer, refusing };
 }
 
 const info = (name: string, paperWidthMm: number, printableWidthMm: number): PrinterInfo => ({
@@ -117,6 +125,46 @@ describe('PrinterSettings', () => {
       'forget',
       'info raw',
     ]);
+  });
+
+  it.each<[string, (model: PrinterSettings) => Promise<boolean>, (model: PrinterSettings) => unknown, unknown]>([
+    ['the printer', (m) => m.choosePrinter('POS-58'), (m) => m.printerName(), 'receipt'],
+    ['the paper', (m) => m.choosePaper(58), (m) => [m.paperMm(), m.contentWidth()], [80, 65.5]],
+    ['the automatic width', (m) => m.setAuto(true), (m) => [m.contentAuto(), m.widthInForce()], [false, 65.5]],
+    ['a typed width', (m) => m.typeContentWidth('70'), (m) => m.contentWidth(), 65.5],
+    ['the print mode', (m) => m.setPrintMode('escpos'), (m) => m.printMode(), 'driver'],
+    ['the cut', (m) => m.setPrintCut(true), (m) => m.printCut(), false],
+  ])('%s the store refuses goes back to the stored value and is told', async (_name, change, shown, stored) => {
+    const { model, writes, events, refusing } = setUp({ drivers: { receipt: info('receipt', 80, 71.9) } });
+    model.load({ printerName: 'receipt', printContentWidthMm: 65.5, printMode: 'driver', printCut: false });
+    events.length = 0;
+    refusing.on = true;
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    expect(await change(model)).toBe(false);
+    expect(shown(model)).toEqual(stored);
+    expect(model.writes.error()).toBe(SETTING_NOT_SAVED);
+    // The printer was never left on a paper the register does not have, nor told to forget its driver.
+    expect(events.filter((e) => !e.startsWith('width'))).toEqual([]);
+    expect(events.filter((e) => e.startsWith('width')).at(-1) ?? 'width 80').toBe('width 80');
+
+    refusing.on = false;
+    expect(await change(model)).toBe(true);
+    expect(model.writes.error()).toBeNull();
+    expect(writes.length).toBeGreaterThan(0);
+    error.mockRestore();
+  });
+
+  it('a refused change that a later change overtook leaves the later value', async () => {
+    const { model, refusing } = setUp();
+    model.load({ printMode: 'auto' });
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    refusing.on = true;
+    const first = model.setPrintMode('escpos');
+    refusing.on = false;
+    const second = model.setPrintMode('driver');
+    expect(await Promise.all([first, second])).toEqual([false, true]);
+    expect(model.printMode()).toBe('driver');
+    error.mockRestore();
   });
 
   it('reads no driver in a plain browser or on Android', async () => {

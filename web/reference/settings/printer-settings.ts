@@ -20,6 +20,7 @@ import {
   type PaperMm,
 } from './print-width-rules';
 import type { SettingsHost } from './settings-host';
+import { SettingWrites, StoredSetting } from './stored-setting';
 
 export const DRIVER_READ_FAILED = 'مشخصات درایور این چاپگر خوانده نشد؛ عرض را دستی تنظیم کنید.';
 export const CALIBRATION_SENT = 'برگهٔ آزمایشی فرستاده شد؛ هر دو لبهٔ کادر را روی کاغذ بررسی کنید.';
@@ -36,11 +37,20 @@ export interface PrinterSettingsDeps {
   store: { setMeta(patch: Partial<DeviceMeta>): Promise<unknown> };
   printer: PosPrinter;
   host: Pick<SettingsHost, 'isDesktop' | 'isAndroid' | 'isWindows' | 'listPrinters' | 'printerInfo'>;
+  /** The page's word on refused writes, shared with its other settings. */
+  writes?: SettingWrites;
+}
+
+/** The printable width: automatic (from the driver or the paper) or the manual width in millimetres. */
+interface ContentWidth {
+  readonly auto: boolean;
+  readonly width: number;
 }
 
 /**
  * The printer part of the settings page: the chosen printer and its driver's figures, the paper
- * and the printable width, the print mode and the cut. Every change is stored at once.
+ * and the printable width, the print mode and the cut. Every change is stored at once; one the
+ * store refuses goes back to the value stored, for the printer too.
  */
 export class PrinterSettings {
   readonly printers = signal<string[]>([]);
@@ -50,11 +60,19 @@ export class PrinterSettings {
   readonly driver = signal<DriverFigures | null>(null);
   readonly driverError = signal<string | null>(null);
   readonly paperMm = signal<PaperMm>(80);
-  readonly contentAuto = signal(true);
-  readonly contentWidth = signal(72);
+  private readonly content = signal<ContentWidth>({ auto: true, width: 72 });
+  readonly contentAuto = computed(() => this.content().auto);
+  readonly contentWidth = computed(() => this.content().width);
   readonly printMode = signal<PrintMode>('auto');
   readonly printCut = signal(true);
   readonly printNote = signal<string | null>(null);
+  readonly writes: SettingWrites;
+
+  private readonly name: StoredSetting<string>;
+  private readonly paper: StoredSetting<PaperMm>;
+  private readonly width: StoredSetting<ContentWidth>;
+  private readonly mode: StoredSetting<PrintMode>;
+  private readonly cut: StoredSetting<boolean>;
 
   /** The driver line is read on the desktop only, and not in the Android packaging. */
   readonly readsDriver: boolean;
@@ -77,19 +95,23 @@ export class PrinterSettings {
   constructor(private readonly deps: PrinterSettingsDeps) {
     this.readsDriver = deps.host.isDesktop && !deps.host.isAndroid;
     this.labels = systemPrintLabels(deps.host.isWindows);
+    const writes = (this.writes = deps.writes ?? new SettingWrites());
+    this.name = new StoredSetting(this.printerName, writes);
+    this.paper = new StoredSetting(this.paperMm, writes, (mm) => deps.printer.setWidthMm(mm));
+    this.width = new StoredSetting(this.content, writes);
+    this.mode = new StoredSetting(this.printMode, writes);
+    this.cut = new StoredSetting(this.printCut, writes);
   }
 
   /** Takes the stored values and hands the paper to the printer. */
   load(meta: Partial<DeviceMeta>): void {
     const paper = readPrinterWidthMm(meta);
     const manual = readPrintContentWidthMm(meta);
-    this.paperMm.set(paper);
-    this.printerName.set(readPrinterName(meta));
-    this.printMode.set(readPrintMode(meta));
-    this.printCut.set(readPrintCut(meta));
-    this.contentAuto.set(!manual);
-    this.contentWidth.set(manual || this.deps.printer.defaultContentWidthMm(paper));
-    this.deps.printer.setWidthMm(paper);
+    this.paper.load(paper);
+    this.name.load(readPrinterName(meta));
+    this.mode.load(readPrintMode(meta));
+    this.cut.load(readPrintCut(meta));
+    this.width.load({ auto: !manual, width: manual || this.deps.printer.defaultContentWidthMm(paper) });
   }
 
   /** The installed printers, read after the version (whose failure leaves them unread). */
@@ -111,11 +133,12 @@ export class PrinterSettings {
     }
   }
 
-  async choosePrinter(name: string): Promise<void> {
-    this.printerName.set(name);
-    await this.deps.store.setMeta({ printerName: name });
+  /** Answers whether the change was stored, here and in the setters below. */
+  async choosePrinter(name: string): Promise<boolean> {
+    if (!(await this.name.change(name, (printerName) => this.store({ printerName })))) return false;
     this.deps.printer.forgetDriverWidths?.();
     await this.refreshDriverInfo();
+    return true;
   }
 
   async useSuggestedPrinter(): Promise<void> {
@@ -123,48 +146,44 @@ export class PrinterSettings {
     if (name !== null) await this.choosePrinter(name);
   }
 
-  async choosePaper(paper: PaperMm): Promise<void> {
-    this.paperMm.set(paper);
-    this.deps.printer.setWidthMm(paper);
-    await this.deps.store.setMeta({ printerWidthMm: paper });
-    if (!this.contentAuto()) await this.setContentWidth(this.contentWidth());
+  async choosePaper(paper: PaperMm): Promise<boolean> {
+    if (!(await this.paper.change(paper, (printerWidthMm) => this.store({ printerWidthMm })))) return false;
+    return this.contentAuto() || this.setContentWidth(this.contentWidth());
   }
 
-  async setAuto(auto: boolean): Promise<void> {
-    if (auto) {
-      this.contentAuto.set(true);
-      await this.deps.store.setMeta({ printContentWidthMm: null });
-      return;
-    }
-    const inForce = this.widthInForce();
-    this.contentAuto.set(false);
-    await this.setContentWidth(inForce);
+  setAuto(auto: boolean): Promise<boolean> {
+    const width = auto ? this.contentWidth() : clampContentWidth(this.widthInForce(), this.paperMm());
+    return this.storeWidth({ auto, width });
   }
 
-  stepContentWidth(deltaMm: number): Promise<void> {
+  stepContentWidth(deltaMm: number): Promise<boolean> {
     return this.setContentWidth(this.contentWidth() + deltaMm);
   }
 
   /** A typed width; anything that is not a number leaves the width as it is. */
-  async typeContentWidth(text: string): Promise<void> {
+  async typeContentWidth(text: string): Promise<boolean> {
     const value = parseTypedWidth(text);
-    if (value !== null) await this.setContentWidth(value);
+    return value === null || this.setContentWidth(value);
   }
 
-  async setContentWidth(mm: number): Promise<void> {
-    const width = clampContentWidth(mm, this.paperMm());
-    this.contentWidth.set(width);
-    await this.deps.store.setMeta({ printContentWidthMm: width });
+  setContentWidth(mm: number): Promise<boolean> {
+    return this.storeWidth({ auto: false, width: clampContentWidth(mm, this.paperMm()) });
   }
 
-  async setPrintMode(mode: PrintMode): Promise<void> {
-    this.printMode.set(mode);
-    await this.deps.store.setMeta({ printMode: mode });
+  setPrintMode(mode: PrintMode): Promise<boolean> {
+    return this.mode.change(mode, (printMode) => this.store({ printMode }));
   }
 
-  async setPrintCut(cut: boolean): Promise<void> {
-    this.printCut.set(cut);
-    await this.deps.store.setMeta({ printCut: cut });
+  setPrintCut(cut: boolean): Promise<boolean> {
+    return this.cut.change(cut, (printCut) => this.store({ printCut }));
+  }
+
+  private storeWidth(next: ContentWidth): Promise<boolean> {
+    return this.width.change(next, ({ auto, width }) => this.store({ printContentWidthMm: auto ? null : width }));
+  }
+
+  private store(patch: Partial<DeviceMeta>): Promise<unknown> {
+    return this.deps.store.setMeta(patch);
   }
 
   async calibrationPrint(): Promise<void> {

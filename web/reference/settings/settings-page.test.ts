@@ -12,6 +12,7 @@ import { AuditService, DeviceSessionService } from '../../sync';
 import { SettingsPage } from './settings-page';
 import { NO_PRINTER_INSTALLED } from './printer-settings';
 import { SETTINGS_HOST, type SettingsHost } from './settings-host';
+import { SETTING_NOT_SAVED } from './stored-setting';
 
 @Component({ selector: 'app-card-reader-settings', template: '' })
 class CardReaderStandIn {}
@@ -165,6 +166,36 @@ describe('SettingsPage', () => {
     expect(audit.log).toHaveBeenCalledWith('logout', 'karbar', '6', { karbarId: '6' }, null);
     expect(operator.logout).toHaveBeenCalledTimes(1);
     expect(error.mock.calls[0][0]).toBe('[settings] logout audit failed');
+    error.mockRestore();
+  });
+
+  it('a change the store refuses shows the stored value again, on the control and the printer, and says so', async () => {
+    await store().setMeta({ printerWidthMm: 80, printCut: false, receiptFooter: 'ممنون' });
+    const { fixture, el, calls } = await render('desktop');
+    const setMeta = vi.spyOn(store(), 'setMeta').mockRejectedValue(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const paper = el.querySelector<HTMLSelectElement>('select.paper-width')!;
+    const cut = el.querySelector<HTMLInputElement>('input.print-cut')!;
+    const footer = el.querySelector<HTMLTextAreaElement>('textarea.receipt-footer')!;
+    paper.value = '58';
+    paper.dispatchEvent(new Event('change'));
+    cut.checked = true;
+    cut.dispatchEvent(new Event('change'));
+    footer.value = 'ممنون از خرید';
+    footer.dispatchEvent(new Event('input'));
+    await vi.waitFor(() => expect(setMeta).toHaveBeenCalledTimes(3));
+    await fixture.whenStable();
+    await vi.waitFor(() => expect(footer.value).toBe('ممنون'));
+    expect([paper.value, cut.checked]).toEqual(['80', false]);
+    expect(calls.filter((c) => c.startsWith('width')).at(-1)).toBe('width 80');
+    expect(el.querySelector('.save-error')?.textContent).toBe(SETTING_NOT_SAVED);
+
+    setMeta.mockRestore();
+    cut.checked = true;
+    cut.dispatchEvent(new Event('change'));
+    await vi.waitFor(async () => expect((await store().getMeta()).printCut).toBe(true));
+    await fixture.whenStable();
+    expect([cut.checked, el.querySelector('.save-error')]).toEqual([true, null]);
     error.mockRestore();
   });
 });

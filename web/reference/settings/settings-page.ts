@@ -19,6 +19,9 @@ import { NO_PRINTER_INSTALLED, PrinterSettings } from './printer-settings';
 import { sampleReceiptView } from './sample-receipt';
 import { SETTINGS_HOST } from './settings-host';
 import { ShortcutCapture } from './shortcut-capture';
+import { SettingWrites } from './stored-setting';
+
+type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
 
 /** The device's own settings; every control is stored the moment it changes. */
 @Component({
@@ -49,9 +52,12 @@ export class SettingsPage {
   protected readonly actions = shortcutActions;
   protected readonly version = signal('');
 
-  protected readonly print = new PrinterSettings({ store: this.store, printer: this.printer, host: this.host });
+  /** One word for every setting the store refused, wherever on the page it was changed. */
+  protected readonly writes = new SettingWrites();
+  protected readonly print = new PrinterSettings({ store: this.store, printer: this.printer, host: this.host, writes: this.writes });
   protected readonly device = new DeviceSettings({
     store: this.store,
+    writes: this.writes,
     setIdleMinutes: (minutes) => this.operatorSession.setIdleMinutes(minutes),
     updates: inject(DesktopUpdateService),
     storagePersisted: this.host.storagePersisted,
@@ -82,12 +88,17 @@ export class SettingsPage {
     }
   }
 
-  protected choosePrinter(name: string): void {
-    void this.print.choosePrinter(name);
+  protected choosePrinter(control: HTMLSelectElement): Promise<void> {
+    return this.inForce(control, this.print.choosePrinter(control.value), () => this.print.printerName());
   }
 
-  protected choosePaper(value: string): void {
-    void this.print.choosePaper(Number(value) === 58 ? 58 : (80 satisfies PaperMm));
+  protected choosePaper(control: HTMLSelectElement): Promise<void> {
+    const paper: PaperMm = Number(control.value) === 58 ? 58 : 80;
+    return this.inForce(control, this.print.choosePaper(paper), () => String(this.print.paperMm()));
+  }
+
+  protected setAuto(control: HTMLInputElement): Promise<void> {
+    return this.inForce(control, this.print.setAuto(control.checked), () => this.print.contentAuto());
   }
 
   /** The field shows the width in force afterwards, also when the typed text was refused. */
@@ -101,12 +112,43 @@ export class SettingsPage {
     field.value = toFa(this.device.idleMinutes());
   }
 
-  protected setPrintMode(mode: string): void {
-    void this.print.setPrintMode(mode as PrintMode);
+  protected setPrintMode(control: HTMLSelectElement): Promise<void> {
+    return this.inForce(control, this.print.setPrintMode(control.value as PrintMode), () => this.print.printMode());
   }
 
-  protected changeReceipt(patch: { template?: string; header?: string; footer?: string }): void {
-    void this.device.changeReceipt({ ...patch, template: patch.template as ReceiptTemplate | undefined });
+  protected setPrintCut(control: HTMLInputElement): Promise<void> {
+    return this.inForce(control, this.print.setPrintCut(control.checked), () => this.print.printCut());
+  }
+
+  protected changeReceipt(control: Control, part: 'template' | 'header' | 'footer'): Promise<void> {
+    const value = control.value;
+    const change = part === 'template' ? { template: value as ReceiptTemplate } : { [part]: value };
+    const inForce = { template: this.device.receiptTemplate, header: this.device.receiptHeader, footer: this.device.receiptFooter }[part];
+    return this.inForce(control, this.device.changeReceipt(change), inForce);
+  }
+
+  protected setAutoPrint(control: HTMLInputElement): Promise<void> {
+    return this.inForce(control, this.device.setAutoPrint(control.checked), () => this.device.autoPrint());
+  }
+
+  protected setTileLayout(control: HTMLInputElement): Promise<void> {
+    return this.inForce(control, this.device.setTileLayout(control.checked), () => this.device.tileLayout());
+  }
+
+  protected setFontScale(control: HTMLSelectElement): Promise<void> {
+    const stored = this.writes.attempt(() => this.fontScale.set(Number(control.value)));
+    return this.inForce(control, stored, () => String(this.fontScale.scale()));
+  }
+
+  /**
+   * After a change the control shows what is in force: when the store refused it, the value it had,
+   * since the control itself still shows what was chosen or typed.
+   */
+  private async inForce(control: Control, change: Promise<boolean>, value: () => string | boolean): Promise<void> {
+    if (await change) return;
+    const shown = value();
+    if (typeof shown === 'boolean') (control as HTMLInputElement).checked = shown;
+    else control.value = shown;
   }
 
   protected async testPrint(): Promise<void> {
@@ -118,10 +160,6 @@ export class SettingsPage {
       // The print path falls back on its own; a failure here has no message of its own.
       console.warn('[settings] test receipt failed', error);
     }
-  }
-
-  protected setFontScale(value: string): void {
-    void this.fontScale.set(Number(value)).catch((error) => console.warn('[settings] font scale not saved', error));
   }
 
   protected async logout(): Promise<void> {

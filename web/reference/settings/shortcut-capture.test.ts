@@ -4,6 +4,7 @@ import { ShortcutService } from '../../sale/shortcuts';
 import { POS_STORE } from '../../store';
 import { useTestStore } from '../../store/testing/fixtures';
 import { ShortcutCapture } from './shortcut-capture';
+import { SETTING_NOT_SAVED } from './stored-setting';
 
 describe('ShortcutCapture', () => {
   const store = useTestStore();
@@ -102,5 +103,17 @@ describe('ShortcutCapture', () => {
       await capture.keydown(press(key));
       expect([capture.error(), shortcuts.keyFor(action)]).toEqual([null, key]);
     }
+  });
+
+  it('a binding or a reset the store refuses keeps the keys stored and says so', async () => {
+    const { shortcuts, capture } = await setUp();
+    vi.spyOn(store(), 'setMeta').mockRejectedValue(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    capture.start('hold');
+    await capture.keydown(press('F10'));
+    expect([shortcuts.keyFor('hold'), capture.error()]).toEqual(['F8', SETTING_NOT_SAVED]);
+    await capture.reset();
+    expect(capture.error()).toBe(SETTING_NOT_SAVED);
+    error.mockRestore();
   });
 });

@@ -1,6 +1,7 @@
 import { signal } from '@angular/core';
 
 import { shortcutActions, type RebindAnswer, type ShortcutAction } from '../../sale/shortcuts';
+import { SETTING_NOT_SAVED } from './stored-setting';
 
 /** Keys that only change the next key; a binding to them alone could never be pressed as "+" or "*". */
 const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock']);
@@ -64,13 +65,26 @@ export class ShortcutCapture {
       this.error.set(typingKeyText(event.key, action));
       return;
     }
-    const answer = await this.deps.rebind(action, event.key);
+    let answer: RebindAnswer;
+    try {
+      answer = await this.deps.rebind(action, event.key);
+    } catch (error) {
+      // The keys stay as they were stored; the page says the change did not take.
+      console.error('[settings] a shortcut was not stored', error);
+      this.error.set(SETTING_NOT_SAVED);
+      return;
+    }
     this.error.set(answer.ok ? null : shortcutClashText(event.key, answer.conflict));
   }
 
   async reset(): Promise<void> {
     this.capturing.set(null);
     this.error.set(null);
-    await this.deps.resetDefaults();
+    try {
+      await this.deps.resetDefaults();
+    } catch (error) {
+      console.error('[settings] the default shortcuts were not stored', error);
+      this.error.set(SETTING_NOT_SAVED);
+    }
   }
 }
