@@ -37,6 +37,7 @@ export const BAD_IP = 'IP کارتخوان را درست وارد کنید (مث
 export const BAD_PORT = 'پورت را از منوی شبکهٔ خود کارتخوان وارد کنید.';
 export const SAVED_NOTE = 'ذخیره شد. با «پرداخت آزمایشی» اتصال را امتحان کنید.';
 export const REMOVED_NOTE = 'اتصال برداشته شد؛ پرداخت این کارتخوان دستی ثبت میشود.';
+export const NOT_SAVED_NOTE = 'تنظیمات این کارتخوان ذخیره نشد؛ دوباره تلاش کنید.';
 export const TEST_AMOUNT_NEEDED = 'مبلغ آزمایشی را به ریال وارد کنید.';
 export const TEST_SENT = 'مبلغ به کارتخوان فرستاده شد؛ کارت را بکشید…';
 const REVIEW_HINT = ' — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.';

@@ -7,6 +7,7 @@ import {
   BAD_IP,
   BAD_PORT,
   COM_NUMBER_RANGE,
+  NOT_SAVED_NOTE,
   REMOVED_NOTE,
   SAVED_NOTE,
   SERIAL_PORT_FORM,
@@ -127,6 +128,24 @@ describe('CardReaderSettingsComponent', () => {
     await click(terminal('p1'), '.save');
     await noteShows('p1', REMOVED_NOTE);
     expect(Object.keys((await bed().store.getMeta()).cardReaders!)).toEqual(['p2']);
+  });
+
+  it('a save the store refuses says so and keeps the typed settings to save again', async () => {
+    await open();
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const setMeta = vi.spyOn(bed().store, 'setMeta').mockRejectedValueOnce(new Error('QuotaExceededError'));
+    await setField('p1', '.port', '1025');
+    await click(terminal('p1'), '.save');
+    await noteShows('p1', NOT_SAVED_NOTE);
+    expect((await bed().store.getMeta()).cardReaders?.['p1']?.port).toBe(1024);
+    expect(terminal('p1').querySelector<HTMLInputElement>('.port')!.value).toBe('1025');
+    expect(terminal('p1').querySelector<HTMLButtonElement>('.save')!.disabled).toBe(false);
+    expect(error).toHaveBeenCalledWith('[card] saving the card-reader settings failed', expect.any(Error));
+
+    await click(terminal('p1'), '.save');
+    await noteShows('p1', SAVED_NOTE);
+    expect((await bed().store.getMeta()).cardReaders?.['p1']?.port).toBe(1025);
+    expect(setMeta).toHaveBeenCalledTimes(2);
   });
 
   it('a simulator test: no question, its own reference, the note with "—" for missing values, left out of the history', async () => {

@@ -8,6 +8,7 @@ import { DeviceSessionService } from '../../sync';
 import { cardProviders, cardStatusLabel, providerKinds, type CardConnectionKind } from './card-providers';
 import { CARD_READER_HOST } from './card-reader-host';
 import {
+  NOT_SAVED_NOTE,
   REMOVED_NOTE,
   SAVED_NOTE,
   TEST_AMOUNT_NEEDED,
@@ -134,7 +135,14 @@ export class CardReaderSettingsComponent {
       this.patchForm(form.id, { note: checked.note });
       return;
     }
-    await this.cards.saveConfig(form.id, checked.config);
+    try {
+      await this.cards.saveConfig(form.id, checked.config);
+    } catch (e) {
+      // The typed settings stay in the form, unsaved, so the operator can save them again.
+      console.error('[card] saving the card-reader settings failed', e);
+      this.patchForm(form.id, { note: NOT_SAVED_NOTE });
+      return;
+    }
     this.patchForm(form.id, { saved: true, note: checked.config ? SAVED_NOTE : REMOVED_NOTE });
   }
 
