@@ -80,6 +80,16 @@ describe('SalePage', () => {
     expect(root.querySelector('.empty-row')?.textContent?.trim()).toBe('بارکد کالا را اسکن کنید یا با F2 نام و کد کالا را جستجو کنید.');
   });
 
+  it('a code answered after the page closed goes into the cart without reaching for the closed page', async () => {
+    const { fixture, page, cart } = await render();
+    const release = await page.entry.holdCodes();
+    const late = page.entry.onBarcode('C1');
+    fixture.destroy();
+    release();
+    await expect(late).resolves.toBeUndefined();
+    expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']);
+  });
+
   it('a catalogue that cannot be read is said, and the other lists are kept', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const { page, root } = await render({ allKala: async () => Promise.reject(new Error('broken index')) });

@@ -1,6 +1,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  DestroyRef,
   ElementRef,
   Injector,
   afterNextRender,
@@ -109,6 +110,7 @@ export class SalePage implements SalePageContext {
   private readonly fontScale = inject(FontScaleService);
   private readonly router = inject(Router);
   private readonly injector = inject(Injector);
+  private destroyed = false;
 
   readonly kalaList = signal<readonly Kala[]>([]);
   readonly groups = signal<readonly KalaGroup[]>([]);
@@ -189,6 +191,7 @@ export class SalePage implements SalePageContext {
   protected readonly cancelMessage = CANCEL_MESSAGE;
 
   constructor() {
+    inject(DestroyRef).onDestroy(() => (this.destroyed = true));
     this.customer.focusEntry = () => this.focusBarcode();
     this.customer.start();
     effect(() => {
@@ -245,6 +248,8 @@ export class SalePage implements SalePageContext {
 
   /** The search box, unless a dialog holds the focus: a lookup that ends under the keypad leaves it there. */
   focusBarcode(): void {
+    // Work that outlives the page (a code answered late, a submission's end) may still ask.
+    if (this.destroyed) return;
     afterNextRender(
       () => {
         if (this.submitting() || this.keyboardTaken() || this.cardLoop.cardState() || this.isPhone()) return;
