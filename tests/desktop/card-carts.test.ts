@@ -31,16 +31,23 @@ const saleRequests = (day: Day) => bridgeRequests(day.host.profile).filter((line
 const onServer = (day: Day, clientUuid: string) =>
   day.standIn.shop.devices().flatMap((d) => [...d.docsOf('faktor').values()]).filter((d) => d.clientUuid === clientUuid);
 
-/** F12 on a cart paid by card; waits until a sale more than `before` is stored, and for its receipt. */
-async function paidByCard(day: Day, before: number): Promise<StoredSale> {
+/**
+ * F12 on a cart paid by card; waits until a sale more than `before` is stored, and for its receipt.
+ * `meanwhile` is page code run on every look while waiting; it throws when the page went wrong.
+ */
+async function paidByCard(day: Day, before: number, meanwhile = ''): Promise<StoredSale> {
   await choose(day, 'pos');
   await day.register.keys(KEY.f12);
+  let failed: unknown = null;
   const sale = await day.register.waitLonger<StoredSale>(
     150_000,
     'the card sale to be stored',
-    `const all = await (${rowsScript})('sale'); return all.length > args[0] ? all[all.length - 1] : null;`,
+    `try { ${meanwhile} } catch (e) { return { failed: String(e) }; }
+     const all = await (${rowsScript})('sale'); return all.length > args[0] ? all[all.length - 1] : null;`,
     before,
   );
+  if ('failed' in sale) failed = (sale as { failed: string }).failed;
+  assert.equal(failed, null);
   await day.receiptOut(`sale ${faDigits(sale.shomareDastgah)}`);
   return sale;
 }
@@ -152,7 +159,7 @@ describe('a cart and its card charge in the desktop host', () => {
 
     setBridgeScenario(day.host.profile, { sale: 'sleepThenApproved', sleepMs: 90_000, probe: 'approved' });
     const pressed = Date.now();
-    const sale = await paidByCard(day, 0);
+    const sale = await paidByCard(day, 0, `if (location.pathname === '/login') throw new Error('locked while the terminal was asked');`);
     assert.ok(Date.now() - pressed >= 90_000, 'the terminal answered early');
     assert.equal(saleRequests(day).length, 1);
     assert.equal((await r.rows('sale')).length, 1);
