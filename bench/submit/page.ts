@@ -1,16 +1,18 @@
-// Runs inside headless Chromium: sales of ten lines submitted one after another through the sale
-// page's submission (real cart, builder, store and sync engine; a panel without rows, so all cash,
-// and a receipt question that only records it), each beside the same cart finalized by the builder
-// alone, and gives the time from the submit to the notice of each and the builder's time of each.
+// Runs inside headless Chromium: sales of ten lines submitted one after another as the sale page
+// submits them (the page's side attached to the app's one submission service, with the real cart,
+// code queue, builder, store and sync engine; a panel without rows, so all cash, and a receipt
+// question that only records it), each beside the same cart finalized by the builder alone, and
+// gives the time from the submit to the notice of each and the builder's time of each.
 import '@angular/compiler';
 import { provideHttpClient } from '@angular/common/http';
-import { provideZonelessChangeDetection } from '@angular/core';
+import { provideZonelessChangeDetection, signal } from '@angular/core';
 import { createApplication } from '@angular/platform-browser';
-import { signal } from '@angular/core';
 
-import { exitSlipFromSale, saleReceiptView, type PrintContext } from '../../web/print';
+import { exitSlipFromSale, saleReceiptView } from '../../web/print';
+import { CodeQueue } from '../../web/sale/entry/code-queue';
 import { SaleEditModel, type EditDeps } from '../../web/sale/page/submission/edit-mode';
 import { SaleSubmissionModel, type SubmissionDeps } from '../../web/sale/page/submission/sale-submission';
+import { SaleSubmissionService, type SubmissionServices } from '../../web/sale/page/submission/sale-submission.service';
 import { CartService } from '../../web/sale-core';
 import { SaleBuilderService } from '../../web/sale-core/sale-builder.service';
 import { saleBuilderFakes } from '../../web/sale-core/testing/sale-builder-fakes';
@@ -18,19 +20,13 @@ import { POS_STORE, PosStore, type SalePayment } from '../../web/store';
 import { DeviceSessionService } from '../../web/sync';
 import { cartOf } from '../seed-records';
 
-const context: PrintContext = {
-  companyName: 'فروشگاه',
-  dastgahName: 'صندوق',
-  karbarName: 'صندوقدار',
-  customerLabel: '',
-  anbarName: null,
-  kalaNameOf: (id) => ({ name: `کالای ${id}`, vahedName: 'عدد' }),
-};
+const cash = (mablagh: string): SalePayment => ({ noe: 'naghd', mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null });
 
 export async function run(count: number) {
   const name = `bench-submit-${Math.random()}`;
   const store = new PosStore(name);
   await store.init();
+  // A taxed device that rounds to 1,000 rials and makes an exit slip per sale: the most work per sale.
   await store.setMeta({ dastgah: { id: '1', code: 'D1', name: 'صندوق', baMaliat: true, gerdKardan: '1000', havaleMode: 'harForosh' } });
   const fakes = saleBuilderFakes('k1');
   const app = await createApplication({
@@ -39,13 +35,57 @@ export async function run(count: number) {
   await app.injector.get(DeviceSessionService).load();
   const builder = app.injector.get(SaleBuilderService);
   // The page sets these from the device record; the builder checks the payments against them.
-  const cart = new CartService();
+  const cart = app.injector.get(CartService);
   cart.setBaMaliat(true);
   cart.setRoundingUnit('1000');
 
+  // The notice starts its timer right after it is shown: that is where a submission's time ends.
   let noticed: (() => void) | null = null;
   let failed: ((error: Error) => void) | null = null;
   let asked = 0;
+  const services: SubmissionServices = {
+    cart,
+    // A cap the carts stay under: the discount is worked out on every sale, no approval is asked.
+    operator: () => ({ id: 'k1', name: 'صندوقدار', saghfTakhfifDarsad: 100 }),
+    holdIdleLock: () => () => undefined,
+    forPerson: (waiting) => waiting,
+    requireApproval: async () => null,
+    audit: async () => undefined,
+    creditCheck: async () => ({ warning: null, exceeds: false }),
+    validateCart: (snapshot, payments) => void builder.validateCart(snapshot, payments, 'ghatei'),
+    settleShiftOf: (sale) => builder.settleShiftOf(sale),
+    finalizeSale: (snapshot, payments, options) => builder.finalizeSale(snapshot, payments, options),
+    editSale: (sale, snapshot, payments, vaziat) => builder.editSale(sale, snapshot, payments, vaziat),
+    chargeCardReaders: async (payments) => ({ ok: true, rows: [...payments] }),
+    markUsed: async () => undefined,
+    dropCardOrderRef: async () => undefined,
+    clearActiveTab: () => undefined,
+    removeTableOrder: async () => undefined,
+    ask: () => void asked++,
+    printReceipt: async () => undefined,
+    printExitSlip: async () => undefined,
+    receiptOf: (sale, context) => ({
+      receipt: saleReceiptView(sale, context),
+      slip: sale.shomareGhabzDastgah ? exitSlipFromSale(sale, context) : null,
+    }),
+    printContext: (customerLabel) => ({ companyName: 'فروشگاه', dastgahName: 'صندوق', karbarName: 'صندوقدار', customerLabel, anbarName: null }),
+    setTimer: () => {
+      noticed?.();
+      return 0;
+    },
+    clearTimer: () => undefined,
+  };
+  const runner = new SaleSubmissionService(services);
+
+  const codes = new CodeQueue();
+  const panel = {
+    rows: () => [],
+    canSubmit: () => true,
+    tryAutoAssignCash: (): SalePayment[] => [cash(cart.totals().mablaghKol)],
+    getPayments: () => null,
+    getChangeDue: () => null,
+    reset: () => undefined,
+  } as unknown as ReturnType<SubmissionDeps['panel']>;
   const deps: SubmissionDeps = {
     cart,
     pageError: {
@@ -53,57 +93,28 @@ export async function run(count: number) {
         if (text) failed?.(new Error(`the page said: ${text}`));
       },
     },
-    panel: () =>
-      ({
-        rows: () => [],
-        canSubmit: () => true,
-        tryAutoAssignCash: (): SalePayment[] => [
-          { noe: 'naghd', mablagh: cart.totals().mablaghKol, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null },
-        ],
-        getPayments: () => null,
-        getChangeDue: () => null,
-        reset: () => undefined,
-      }) as unknown as ReturnType<SubmissionDeps['panel']>,
+    panel: () => panel,
     loading: () => false,
     focusBarcode: () => undefined,
     tableMode: () => false,
-    returnMode: () => false,
+    mizName: () => null,
+    cartKey: () => 'tab:t1',
     leaveReturnMode: () => undefined,
     deactivated: () => false,
     hasOpenShift: () => true,
     marketerBlocked: () => false,
-    // A cap the carts stay under: the discount is worked out on every sale, no approval is asked.
-    operator: () => ({ id: 'k1', name: 'صندوقدار', saghfTakhfifDarsad: 100 }),
     promptOpen: () => false,
     promptBusy: () => false,
-    ask: () => void asked++,
     printReceipt: async () => undefined,
-    printExitSlip: async () => undefined,
-    receiptOf: (sale, customerLabel) => ({
-      receipt: saleReceiptView(sale, { ...context, customerLabel }),
-      slip: sale.shomareGhabzDastgah ? exitSlipFromSale(sale, context) : null,
-    }),
-    validateCart: (snapshot, payments) => void builder.validateCart(snapshot, payments, 'ghatei'),
-    finalizeSale: (snapshot, payments, options) => builder.finalizeSale(snapshot, payments, options),
-    editSale: (sale, snapshot, payments, vaziat) => builder.editSale(sale, snapshot, payments, vaziat),
-    requireApproval: async () => null,
-    audit: async () => undefined,
-    creditCheck: async () => ({ warning: null, exceeds: false }),
-    chargeCardReaders: async (payments) => [...payments],
-    markUsed: async () => undefined,
-    dropCardOrderRef: async () => undefined,
-    clearActiveTab: () => undefined,
+    kalaNameOf: (id) => ({ name: `کالای ${id}`, vahedName: 'عدد' }),
     settleTable: async () => undefined,
     navigate: async () => true,
     registerBack: () => () => undefined,
-    // The notice starts its timer right after it is shown: that is where a submission's time ends.
-    setTimer: () => {
-      noticed?.();
-      return 0;
-    },
-    clearTimer: () => undefined,
+    holdCodes: () => codes.hold(),
+    unsettledCharge: async () => null,
   };
-  const model = new SaleSubmissionModel(deps, signal(false), new SaleEditModel({} as EditDeps));
+  const model = new SaleSubmissionModel(deps, runner, signal(false), new SaleEditModel({} as EditDeps));
+  const detach = model.attach();
 
   const submitTimes: number[] = [];
   const floorTimes: number[] = [];
@@ -119,12 +130,11 @@ export async function run(count: number) {
     await shown;
     submitTimes.push(performance.now() - start);
     while (model.submitting()) await new Promise((resolve) => setTimeout(resolve, 0));
+    if (cart.lineCount() !== 0) throw new Error(`sale ${i} left its cart full`);
   };
   const finalizeOne = async (i: number) => {
     const snapshot = cartOf(count + i);
-    const payments: SalePayment[] = [
-      { noe: 'naghd', mablagh: builder.validateCart(snapshot, [], 'movaghat').totals.mablaghKol, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null },
-    ];
+    const payments = [cash(builder.validateCart(snapshot, [], 'movaghat').totals.mablaghKol)];
     const start = performance.now();
     await builder.finalizeSale(snapshot, payments);
     floorTimes.push(performance.now() - start);
@@ -141,6 +151,7 @@ export async function run(count: number) {
   }
   const stored = await store.allSales();
   if (stored.length !== 2 * count || asked !== count) throw new Error(`stored ${stored.length} sales, asked ${asked} times`);
+  detach();
   app.destroy();
   store.close();
   await new Promise<void>((resolve) => {
