@@ -39,11 +39,13 @@ const at = (values, q) => {
 const figures = (values) => `median ${at(values, 0.5).toFixed(2)} ms, p95 ${at(values, 0.95).toFixed(2)} ms`;
 const typeP95 = at(r.type, 0.95);
 const floorP95 = at(r.floor, 0.95);
+const typingMet = typeP95 <= floorP95 + margin;
 const met = (ok) => (ok ? 'met' : 'NOT met');
 console.log(`catalogue bench: ${r.count} products in headless Chromium IndexedDB, ${r.type.length} keystrokes`);
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(`  keystroke to list laid out: ${figures(r.type)}`);
 console.log(`  floor (searchProducts alone on the ready index, no limit): ${figures(r.floor)}`);
-console.log(`  target p95 <= floor p95 + ${margin} ms = ${(floorP95 + margin).toFixed(2)} ms: ${met(typeP95 <= floorP95 + margin)}`);
+console.log(`  target p95 <= floor p95 + ${margin} ms = ${(floorP95 + margin).toFixed(2)} ms: ${met(typingMet)}`);
 console.log(`  index builds while typing: ${r.rebuilds} (target 0: ${met(r.rebuilds === 0)})`);
 console.log(`  most row elements at once ${r.shown}; last count shown ${r.heading}`);
+if (!typingMet || r.rebuilds !== 0) process.exitCode = 1;

@@ -12,9 +12,11 @@ const target = 1.5;
 
 const r = await runInChromium({ entry: join(here, 'page.ts'), name: 'outbox', fn: 'benchRun', args: [rounds, sent] });
 const ratio = r.historyMs / r.floorMs;
+const met = ratio <= target;
 console.log(`outbox bench: push of 50 pending money documents and the recount, median of ${r.rounds} rounds, headless Chromium IndexedDB`);
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(
   `  beside ${r.sent} sent rows: ${r.historyMs.toFixed(1)} ms; with none sent (floor): ${r.floorMs.toFixed(1)} ms; ` +
-    `ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${ratio <= target ? 'met' : 'NOT met'})`,
+    `ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${met ? 'met' : 'NOT met'})`,
 );
+if (!met) process.exitCode = 1;

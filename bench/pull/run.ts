@@ -45,6 +45,7 @@ async function main(): Promise<void> {
       console.log(`    ${store}: pull ${pullMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms (${(pullMs / floorMs).toFixed(2)}x)`);
     }
     console.log(`  ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${ratio <= target ? 'met' : 'NOT met'})`);
+    if (ratio > target) process.exitCode = 1;
   } finally {
     await srv.stop();
   }

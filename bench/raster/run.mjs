@@ -19,10 +19,13 @@ const quantile = (values, q) => {
 const median = quantile(r.times, 0.5);
 const p95 = quantile(r.times, 0.95);
 const floor = quantile(r.floor, 0.5);
+const ratio = median / floor;
+const verdicts = [r.firstMs <= targets.first, median <= targets.median, ratio <= targets.floorRatio];
 const met = (ok) => (ok ? 'met' : 'NOT met');
 console.log(`raster bench: ${lines}-line "jadvali" receipt, 72 mm at 203 dpi (568 dots, ${r.rows} rows, ${r.bytes} bytes), ${rounds} conversions after one warm-up, headless Chromium`);
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
-console.log(`  first conversion, chunk load included: ${r.firstMs.toFixed(1)} ms (target <= ${targets.first} ms: ${met(r.firstMs <= targets.first)})`);
-console.log(`  median: ${median.toFixed(1)} ms (target <= ${targets.median} ms: ${met(median <= targets.median)}); 95th percentile: ${p95.toFixed(1)} ms`);
+console.log(`  first conversion, chunk load included: ${r.firstMs.toFixed(1)} ms (target <= ${targets.first} ms: ${met(verdicts[0])})`);
+console.log(`  median: ${median.toFixed(1)} ms (target <= ${targets.median} ms: ${met(verdicts[1])}); 95th percentile: ${p95.toFixed(1)} ms`);
 console.log(`  floor (fresh canvas, draw the decoded picture, read back, threshold, assemble): median ${floor.toFixed(1)} ms`);
-console.log(`  ratio ${(median / floor).toFixed(2)}x (target <= ${targets.floorRatio}x: ${met(median / floor <= targets.floorRatio)})`);
+console.log(`  ratio ${ratio.toFixed(2)}x (target <= ${targets.floorRatio}x: ${met(verdicts[2])})`);
+if (verdicts.includes(false)) process.exitCode = 1;

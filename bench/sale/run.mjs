@@ -21,3 +21,4 @@ console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(`  median save time per sale: ${median.toFixed(2)} ms (${verdict(median, targets.median)})`);
 console.log(`  99th percentile save time: ${p99.toFixed(2)} ms (${verdict(p99, targets.p99)})`);
 console.log(`  slowest: ${sorted[sorted.length - 1].toFixed(2)} ms; last sale ${r.lastNumber}, exit slip ${r.lastSlip}`);
+if (!(median < targets.median && p99 < targets.p99)) process.exitCode = 1;

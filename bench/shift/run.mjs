@@ -20,6 +20,7 @@ const at = (values, q) => {
 const figures = (values) => `median ${at(values, 0.5).toFixed(1)} ms, p95 ${at(values, 0.95).toFixed(1)} ms`;
 const median = at(r.compute, 0.5);
 const ratio = median / at(r.floor, 0.5);
+const met = median <= targetMs && ratio <= targetRatio;
 console.log(
   `shift bench: ${r.sales} sales of 10 lines, ${r.docs} money documents, ${r.moves} cash movements; current shift of ${r.current} sales, headless Chromium IndexedDB`,
 );
@@ -27,5 +28,6 @@ console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(`  computeLocalReport (${r.compute.length} runs): ${figures(r.compute)}  [${r.tedadForosh} sales counted, expected cash ${r.mablaghSystem}]`);
 console.log(`  floor (one index read of the shift's sales): ${figures(r.floor)}`);
 console.log(
-  `  ratio ${ratio.toFixed(2)}x at the median (target: median <= ${targetMs} ms and <= ${targetRatio}x: ${median <= targetMs && ratio <= targetRatio ? 'met' : 'NOT met'})`,
+  `  ratio ${ratio.toFixed(2)}x at the median (target: median <= ${targetMs} ms and <= ${targetRatio}x: ${met ? 'met' : 'NOT met'})`,
 );
+if (!met) process.exitCode = 1;

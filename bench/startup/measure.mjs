@@ -1,5 +1,5 @@
 // Median time from process start to the first load of the start page, for the register and for
-// the floor program, each run on a fresh profile; prints both and their ratio.
+// the floor program, each run on a fresh profile; prints both and their ratio, and fails above 1.5x.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -51,6 +51,9 @@ for (let i = 0; i < runs; i++) {
 }
 const h = median(times.host);
 const f = median(times.floor);
-console.log(`startup: register ${h.toFixed(0)} ms, floor ${f.toFixed(0)} ms (median of ${runs}), ratio ${(h / f).toFixed(2)}x (target 1.5x)`);
+const target = 1.5;
+const met = h / f <= target;
+console.log(`startup: register ${h.toFixed(0)} ms, floor ${f.toFixed(0)} ms (median of ${runs}), ratio ${(h / f).toFixed(2)}x (target <= ${target}x: ${met ? 'met' : 'NOT met'})`);
 console.log(`  register runs: ${times.host.map((t) => t.toFixed(0)).join(' ')}`);
 console.log(`  floor runs:    ${times.floor.map((t) => t.toFixed(0)).join(' ')}`);
+if (!met) process.exitCode = 1;

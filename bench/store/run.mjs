@@ -19,6 +19,7 @@ for (const [label, title] of [
   ['pages500', 'putKala in pages of 500'],
 ]) {
   const ratio = r[`${label}.storeMs`] / r[`${label}.floorMs`];
+  if (ratio > target) process.exitCode = 1;
   console.log(
     `  ${title}: store ${perSecond(r[`${label}.storeMs`])} records/s (${r[`${label}.storeMs`].toFixed(0)} ms), ` +
       `bare put ${perSecond(r[`${label}.floorMs`])} records/s (${r[`${label}.floorMs`].toFixed(0)} ms), ` +

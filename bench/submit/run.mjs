@@ -26,3 +26,4 @@ console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(`  submit to notice: median ${median.toFixed(2)} ms, 99th percentile ${p99.toFixed(2)} ms`);
 console.log(`  floor (finalizeSale alone): median ${floorMedian.toFixed(2)} ms, 99th percentile ${floorP99.toFixed(2)} ms`);
 console.log(`  median / floor median: ${ratio.toFixed(2)} (target ≤ ${targetRatio}: ${ratio <= targetRatio ? 'met' : 'NOT met'})`);
+if (ratio > targetRatio) process.exitCode = 1;

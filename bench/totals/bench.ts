@@ -8,6 +8,7 @@ const EDITS = 3500;
 const BATCH = 10;
 const WARM_UP = 500;
 const FRAME_US = 1e6 / 60;
+const TARGET_RATIO = 20;
 
 function makeCart(taxed: boolean): TotalsLine[] {
   return Array.from({ length: LINES }, (_, i) => ({
@@ -44,6 +45,8 @@ function medianMicros(runs: [(edit: number) => unknown, (edit: number) => unknow
 
 let sink: unknown;
 const report: string[] = [];
+let met = true;
+const verdict = (ok: boolean) => (ok ? 'met' : 'NOT met');
 for (const taxed of [false, true]) {
   const lines = makeCart(taxed);
   const edit = (n: number) => {
@@ -61,12 +64,15 @@ for (const taxed of [false, true]) {
     },
   ]);
   const ratio = totalsUs / floorUs;
+  const frame = totalsUs / FRAME_US;
+  met &&= ratio < TARGET_RATIO && frame < 1;
   const name = taxed ? 'taxed (9 %/10 %), unit 10,000' : 'untaxed, unit 10,000';
   report.push(
     `totals ${LINES} lines, ${name}: ${totalsUs.toFixed(1)} us per recompute (median), ` +
-      `floor ${floorUs.toFixed(1)} us, ratio ${ratio.toFixed(1)}x (target < 20x), ` +
-      `${((totalsUs / FRAME_US) * 100).toFixed(1)} % of a 60 Hz frame (target < 100 %)`,
+      `floor ${floorUs.toFixed(1)} us, ratio ${ratio.toFixed(1)}x (target < ${TARGET_RATIO}x: ${verdict(ratio < TARGET_RATIO)}), ` +
+      `${(frame * 100).toFixed(1)} % of a 60 Hz frame (target < 100 %: ${verdict(frame < 1)})`,
   );
 }
 void sink;
 console.log(report.join('\n'));
+if (!met) process.exitCode = 1;
