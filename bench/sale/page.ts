@@ -1,5 +1,7 @@
 // Runs inside headless Chromium: finalizes sales of ten lines one after another through the
-// sale builder into the real IndexedDB and gives the save time of each.
+// sale builder into the real IndexedDB and gives the save time of each. With the real sync engine
+// each sale's recount of the outbox ends before the next sale starts, as it does at the counter
+// while the next cart is scanned: a sale's time is its own save, not the last one's recount.
 import '@angular/compiler';
 import { provideHttpClient } from '@angular/common/http';
 import { provideZonelessChangeDetection } from '@angular/core';
@@ -9,7 +11,7 @@ import { SaleBuilderService } from '../../web/sale-core/sale-builder.service';
 import { saleBuilderFakes } from '../../web/sale-core/testing/sale-builder-fakes';
 import { POS_STORE, PosStore, type SalePayment } from '../../web/store';
 import { cartOf } from '../seed-records';
-import { DeviceSessionService } from '../../web/sync';
+import { DeviceSessionService, SyncService } from '../../web/sync';
 
 export async function run(count: number, fakeSync = false) {
   const name = `bench-sale-${Math.random()}`;
@@ -24,6 +26,7 @@ export async function run(count: number, fakeSync = false) {
   const injector = app.injector;
   await injector.get(DeviceSessionService).load();
   const builder = injector.get(SaleBuilderService);
+  const sync = fakeSync ? null : injector.get(SyncService);
 
   const times: number[] = [];
   for (let i = 0; i < count; i++) {
@@ -33,6 +36,7 @@ export async function run(count: number, fakeSync = false) {
     const start = performance.now();
     await builder.finalizeSale(cart, payments);
     times.push(performance.now() - start);
+    while (sync && sync.pendingCount() !== i + 1) await new Promise((resolve) => setTimeout(resolve, 0));
   }
   const sales = await store.allSales();
   const rows = await store.listOutbox();
