@@ -3,10 +3,12 @@
 //
 // It reads the whole request from standard input, appends it as one line to requests.log in its
 // folder, writes its process id to bridge.pid, and answers as scenario.json there says:
-//   { "sale": "approved" | "declined" | "notSent" | "bannerThenExit" | "sleepThenApproved",
+//   { "sale": "approved" | "declined" | "notSent" | "bannerThenExit" | "sleepThenApproved"
+//             | "holdThenApproved",
 //     "sleepMs": 30000, "probe": "approved" | "notSent" }
+// "holdThenApproved" approves once a file named "go" appears in its folder (the test's release).
 // Without a scenario file a sale is approved and a probe is not.
-const { appendFileSync, readFileSync, writeFileSync } = require('node:fs');
+const { appendFileSync, existsSync, readFileSync, renameSync, writeFileSync } = require('node:fs');
 const { join } = require('node:path');
 
 const folder = __dirname;
@@ -59,6 +61,14 @@ function answer(text) {
     case 'sleepThenApproved':
       setTimeout(() => reply(approval(request, number)), plan.sleepMs ?? 30_000);
       return;
+    case 'holdThenApproved': {
+      const held = setInterval(() => {
+        if (!existsSync(join(folder, 'go'))) return;
+        clearInterval(held);
+        reply(approval(request, number));
+      }, 20);
+      return;
+    }
     default:
       reply(approval(request, number));
   }
@@ -69,6 +79,8 @@ process.stdin.on('data', (chunk) => chunks.push(chunk));
 process.stdin.on('end', () => {
   const text = Buffer.concat(chunks).toString('utf8');
   appendFileSync(join(folder, 'requests.log'), `${text}\n`);
-  writeFileSync(join(folder, 'bridge.pid'), String(process.pid));
+  // Written whole or not at all: a test reads it while bridges come and go.
+  writeFileSync(join(folder, `bridge.pid.${process.pid}`), String(process.pid));
+  renameSync(join(folder, `bridge.pid.${process.pid}`), join(folder, 'bridge.pid'));
   answer(text);
 });

@@ -54,7 +54,7 @@ export interface StartOptions {
 
 /** What the fake card bridge (fake-bridge.cjs) answers; see that file. */
 export interface BridgeScenario {
-  sale?: 'approved' | 'declined' | 'notSent' | 'bannerThenExit' | 'sleepThenApproved';
+  sale?: 'approved' | 'declined' | 'notSent' | 'bannerThenExit' | 'sleepThenApproved' | 'holdThenApproved';
   sleepMs?: number;
   probe?: 'approved' | 'notSent';
 }
@@ -116,6 +116,11 @@ function copyHost(profile: Profile, bridge: BridgeScenario | undefined, program 
 /** Changes what the fake bridge answers from its next request on. */
 export function setBridgeScenario(profile: Profile, scenario: BridgeScenario): void {
   writeFileSync(join(bridgeDir(profile), 'scenario.json'), JSON.stringify(scenario));
+}
+
+/** Lets a bridge held by the "holdThenApproved" scenario answer. */
+export function releaseBridge(profile: Profile): void {
+  writeFileSync(join(bridgeDir(profile), 'go'), 'go\n');
 }
 
 /** The requests the fake bridge received, each as the exact text it read. */

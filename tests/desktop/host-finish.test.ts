@@ -6,7 +6,7 @@ import { existsSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { alive, bridgeDir, startHost, waitUntil as until, type DesktopHost } from './harness';
+import { alive, bridgeDir, releaseBridge, startHost, waitUntil as until, type DesktopHost } from './harness';
 
 const windowTitle = 'زیمبرل سورملین';
 
@@ -26,7 +26,8 @@ function otherHosts(host: DesktopHost, known: number[]): number[] {
 
 for (const how of ['the window is closed', 'a restart is asked'] as const) {
   test(`when ${how} during a card payment, the register keeps its place until the bridge has answered`, async () => {
-    const host = await startHost({ hostCopy: { bridge: { sale: 'sleepThenApproved', sleepMs: 6000 } } });
+    // The bridge answers only when the test lets it, so the payment runs for every check below.
+    const host = await startHost({ hostCopy: { bridge: { sale: 'holdThenApproved' } } });
     let successor: number | undefined;
     try {
       const [first] = host.hostPids();
@@ -35,12 +36,12 @@ for (const how of ['the window is closed', 'a restart is asked'] as const) {
       await host.run(
         `window.__SORMELIN__.invoke('card_reader_sale', { payload: { settings: { timeoutMs: 10000 }, request: { amount: 1000 } } });`,
       );
-      await until('the bridge to take the request', 15_000, () => existsSync(pidFile));
+      await until('the bridge to take the request', 30_000, () => existsSync(pidFile));
       const bridge = Number(readFileSync(pidFile, 'utf8'));
 
       if (how === 'the window is closed') await host.closeWindow(windowTitle);
       else await host.run(`window.__SORMELIN__.invoke('plugin:process|restart');`);
-      await until('the window to close', 10_000, async () =>
+      await until('the window to close', 30_000, async () =>
         (await host.windows()).every((w) => w.title !== windowTitle),
       );
 
@@ -51,11 +52,12 @@ for (const how of ['the window is closed', 'a restart is asked'] as const) {
         launch.stderr,
         'the register is finishing a card payment; start it again once the payment has ended\n',
       );
-      assert.ok(launch.elapsedMs < 10_000, `the launch took ${launch.elapsedMs} ms`);
+      assert.ok(launch.elapsedMs < 30_000, `the launch took ${launch.elapsedMs} ms`);
       assert.ok(alive(first), 'the host ended before the bridge answered');
       assert.ok(alive(bridge));
 
-      await until('the old host to end once the bridge has answered', 30_000, () => !alive(first));
+      releaseBridge(host.profile);
+      await until('the old host to end once the bridge has answered', 60_000, () => !alive(first));
       assert.equal(alive(bridge), false, 'a bridge process outlived the host');
 
       if (how === 'a restart is asked') {

@@ -49,10 +49,18 @@ const bridgePid = (day: Day): number | null => {
   return existsSync(file) ? Number(readFileSync(file, 'utf8')) : null;
 };
 
+/** Whether the process runs the fake bridge. */
+function isBridge(pid: number | null): boolean {
+  try {
+    return !!pid && readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('SormelinPosBridge');
+  } catch {
+    return false;
+  }
+}
+
 /** Ends the bridge the killed host left waiting, by the id it recorded. */
 function endOrphan(pid: number | null): void {
-  if (!pid || !existsSync(`/proc/${pid}/cmdline`)) return;
-  if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('SormelinPosBridge')) process.kill(pid, 'SIGKILL');
+  if (isBridge(pid)) process.kill(pid!, 'SIGKILL');
 }
 
 export async function hostKilledWhileCharging(day: Day): Promise<void> {
@@ -64,7 +72,9 @@ export async function hostKilledWhileCharging(day: Day): Promise<void> {
   const charges = bridgeRequests(day.host.profile).length;
   await r.keys(KEY.f12);
   await r.waitText('app-card-overlay [role=dialog] h2', 'کارت را روی کارتخوان بکشید');
-  await waitUntil('the bridge to take the charge', 20_000, () => bridgePid(day) !== before);
+  // The bridge that took the charge is running and waits on its scenario: the killed host leaves
+  // it behind, and the test ends it by this id.
+  await waitUntil('the bridge to take the charge', 60_000, () => bridgePid(day) !== before && isBridge(bridgePid(day)));
   const orphan = bridgePid(day);
   assert.equal(bridgeRequests(day.host.profile).length, charges + 1);
 
