@@ -25,6 +25,7 @@ import {
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { after } from 'node:test';
 
 export const repoRoot = resolve(__dirname, '../..');
 export const hostBinary = join(repoRoot, 'build/host/main/sormelin-register');
@@ -182,15 +183,14 @@ export async function waitUntil(
   await until(what, timeoutMs, async () => ((await check()) ? true : undefined));
 }
 
-/** Command lines of the live processes (other than this one) that run with this profile's folders. */
-export function processesOf(profile: Profile): string[] {
+/** Ids of the live processes (other than this one) that run with this profile's folders. */
+function pidsOf(profile: Profile): number[] {
   const marker = `XDG_RUNTIME_DIR=${profile.runtimeDir}`;
-  const out: string[] = [];
+  const out: number[] = [];
   for (const pid of readdirSync('/proc').map(Number)) {
     if (!Number.isInteger(pid) || pid === process.pid || !alive(pid)) continue;
     try {
-      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(marker))
-        out.push(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim());
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(marker)) out.push(pid);
     } catch {
       // Gone meanwhile, or not ours.
     }
@@ -198,14 +198,48 @@ export function processesOf(profile: Profile): string[] {
   return out;
 }
 
+/** Command lines of the live processes (other than this one) that run with this profile's folders. */
+export function processesOf(profile: Profile): string[] {
+  const out: string[] = [];
+  for (const pid of pidsOf(profile)) {
+    try {
+      out.push(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim());
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return out;
+}
+
+/**
+ * What outlived the host of a profile, reported once the file's every teardown has run: a
+ * teardown that failed at the host would leave the stand-in server, the spooler and the printers
+ * of the steps after it open, and the test file would never end.
+ */
+const leftovers: string[] = [];
+after(() => {
+  if (leftovers.length > 0) throw new Error(leftovers.join('\n'));
+});
+
 /**
  * Removes a profile once nothing runs with it any more (the web engine's helpers of a host write
- * their caches for a moment after the host has ended).
+ * their caches for a moment after the host has ended). What still runs after a while is noted for
+ * the file's end and ended: only this test's processes run with its profile.
  */
 export async function removeProfile(profile: Profile): Promise<void> {
-  await waitUntil('the processes of the profile to end', 15_000, () => processesOf(profile).length === 0).catch(() => {
-    throw new Error(`still running with ${profile.root}: ${processesOf(profile).join('; ')}`);
-  });
+  try {
+    await waitUntil('the processes of the profile to end', 30_000, () => pidsOf(profile).length === 0);
+  } catch {
+    leftovers.push(`still running with ${profile.root}: ${processesOf(profile).join('; ')}`);
+    for (const pid of pidsOf(profile)) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Gone meanwhile.
+      }
+    }
+    await waitUntil('the processes of the profile to be ended', 30_000, () => pidsOf(profile).length === 0).catch(() => {});
+  }
   rmSync(profile.root, { recursive: true, force: true });
 }
 
