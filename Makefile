@@ -70,14 +70,18 @@ run: register
 run-fresh:
 	@$(MAKE) --no-print-directory run FRESH=1
 
+# A run that fails is noted with the reports it writes, so that a failure outside its test cases
+# (a hook, a crash, a build, a file that never ends) still counts in the closing line.
+RUN_FAILED = { status=1; echo "$(1) $(2)" >> $(RESULTS)/failed-runs; }
+
 test: host
 	@rm -rf $(RESULTS); mkdir -p $(RESULTS)
 	@status=0; \
-	$(MAKE) --no-print-directory test-host || status=1; \
-	$(MAKE) --no-print-directory test-host-checked || status=1; \
-	$(MAKE) --no-print-directory test-web || status=1; \
-	$(MAKE) --no-print-directory test-browser || status=1; \
-	$(MAKE) --no-print-directory test-desktop || status=1; \
+	$(MAKE) --no-print-directory test-host || $(call RUN_FAILED,test-host,host.xml); \
+	$(MAKE) --no-print-directory test-host-checked || $(call RUN_FAILED,test-host-checked,host-checked.xml); \
+	$(MAKE) --no-print-directory test-web || $(call RUN_FAILED,test-web,web-unit.xml); \
+	$(MAKE) --no-print-directory test-browser || $(call RUN_FAILED,test-browser,web-store-chromium.xml browser.xml); \
+	$(MAKE) --no-print-directory test-desktop || $(call RUN_FAILED,test-desktop,desktop.xml); \
 	node tools/test/summary.mjs $(RESULTS) || status=1; \
 	exit $$status
 
