@@ -77,17 +77,14 @@ function inRange(value: number | null, low: number, high: number): value is numb
   return value !== null && value >= low && value <= high;
 }
 
-/** A decimal number typed in any digits ("٫" or "." before a fraction), or null: no hex, exponent or sign. */
-function typedDecimal(text: string): number | null {
-  const normal = normalizeDigits(text).trim().replace('٫', '.');
-  return /^[0-9]+(\.[0-9]+)?$/.test(normal) ? Number(normal) : null;
-}
-
-/** The wait in whole seconds, 30 to 300; 120 when empty, 0 or not a number. */
+/**
+ * The wait in whole seconds, 30 to 300; 120 when empty, 0 or not a number. A wait is typed in
+ * decimal digits only (in any script): a fraction, a sign, hex or an exponent counts as none.
+ */
 export function savedTimeoutSec(text: string): number {
-  const value = typedDecimal(text);
+  const value = typedInteger(text);
   const seconds = value !== null && value !== 0 ? value : 120;
-  return Math.round(Math.min(300, Math.max(30, seconds)));
+  return Math.min(300, Math.max(30, seconds));
 }
 
 /**

@@ -86,7 +86,9 @@ describe('CardReaderSettingsComponent', () => {
     ['a wait of 10 seconds', [provider(6), ['.timeout', '10']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 30 })],
     ['a wait of 900 seconds', [provider(6), ['.timeout', '900']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 300 })],
     ['an empty wait', [provider(6), ['.timeout', '']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
-    ['a wait with a fraction', [provider(6), ['.timeout', '32.2']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 32 })],
+    // A wait is typed in digits only: a fraction, with either point, counts as none.
+    ['a wait with a fraction', [provider(6), ['.timeout', '32.2']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
+    ['a wait with a Persian fraction', [provider(6), ['.timeout', '۳۲٫۲']], SAVED_NOTE, stored({ provider: 6, ip: '127.0.0.1', port: 18500, timeoutSec: 120 })],
     // This system names serial ports as devices; a Windows name still passes as typed.
     ...['/dev/ttyUSB0', '/dev/ttyS0', '/dev/ttyACM0'].map((device): [string, Step[], string, object | undefined] => [
       `the serial device ${device}`, [provider(1), ['select.kind', 'serial'], ['.serial-port', ` ${device} `]], SAVED_NOTE,
