@@ -16,11 +16,12 @@ import { PosIconComponent } from '../../../frame/widgets/pos-icon';
 import { toFa } from '../../../sale-core/text';
 import type { Customer, ServerId } from '../../../store';
 import {
+  buildPartyIndex,
   checkNewCustomer,
-  filterCustomers,
   GENERIC_PARTY_LABEL,
   isCurrentCustomer,
   pickOf,
+  searchParties,
   shownPartyLabel,
   type CustomerPick,
   type NewCustomerRequest,
@@ -57,7 +58,9 @@ export class CustomerPickerDialogComponent {
   protected readonly newMobile = signal('');
   private readonly formError = signal<string | null>(null);
 
-  protected readonly listed = computed(() => filterCustomers(this.customers(), this.query()));
+  // The search index follows the list alone: a key press searches the index it already has.
+  private readonly index = computed(() => buildPartyIndex(this.customers()));
+  protected readonly listed = computed(() => searchParties(this.index(), this.query()));
   protected readonly countText = computed(() => `${toFa(this.listed().length)} نتیجه`);
   protected readonly guestLabel = computed(() => shownPartyLabel(this.defaultLabel()));
   protected readonly canSubmit = computed(() => this.newName().trim() !== '' && this.newMobile().trim() !== '');
