@@ -19,12 +19,14 @@ interface Press {
   alt?: boolean;
   /** Where the key is pressed: a text field, or the page's body. */
   inField?: boolean;
+  /** On a button of a modal dialog that is not the page's own (the shell's sign-out question). */
+  inDialog?: boolean;
 }
 
 afterEach(() => document.body.replaceChildren());
 
 /** Presses the key on a page in the given state; gives what the page did and whether the key's own action was stopped. */
-function press(page: Page, { key, code = '', alt = false, inField = false }: Press): { did: string[]; prevented: boolean } {
+function press(page: Page, { key, code = '', alt = false, inField = false, inDialog = false }: Press): { did: string[]; prevented: boolean } {
   const did: string[] = [];
   const keys = { ...defaultBindings(), ...page.keys };
   const record = (name: string) => () => void did.push(name);
@@ -50,7 +52,13 @@ function press(page: Page, { key, code = '', alt = false, inField = false }: Pre
     toggleMethod: (noe) => void did.push('toggle:' + noe),
   };
   const keysHandling = new SaleKeyHandling(deps);
-  const target = document.body.appendChild(document.createElement(inField ? 'input' : 'div'));
+  let parent: HTMLElement = document.body;
+  if (inDialog) {
+    parent = parent.appendChild(document.createElement('div'));
+    parent.setAttribute('role', 'dialog');
+    parent.setAttribute('aria-modal', 'true');
+  }
+  const target = parent.appendChild(document.createElement(inField ? 'input' : inDialog ? 'button' : 'div'));
   const event = new KeyboardEvent('keydown', { key, code, altKey: alt, bubbles: true, cancelable: true });
   const listener = (e: KeyboardEvent) => keysHandling.onGlobalKeydown(e);
   document.addEventListener('keydown', listener);
@@ -100,6 +108,9 @@ describe('sale page keys', () => {
     ['Enter in the table layout', table, { key: 'Enter' }, [], false],
     ['a key bound to hold wins over the method key', { ...table, keys: { hold: '1' } }, { key: '1', inField: true }, ['hold'], true],
     ['any key while a dialog is open', { ...table, blocked: true }, { key: 'F12' }, [], false],
+    ['Enter on a button of another modal dialog, tile layout', tile, { key: 'Enter', inDialog: true }, [], false],
+    ['Escape in another modal dialog', table, { key: 'Escape', inDialog: true }, [], false],
+    ['submit in another modal dialog', table, { key: 'F12', inDialog: true }, [], false],
     ['Escape on a failed card charge', { ...table, card: 'failed' }, { key: 'Escape' }, ['closeCard'], true],
     ['Escape while the card charge waits', { ...table, card: 'waiting' }, { key: 'Escape' }, [], false],
     ['submit under the card overlay', { ...table, card: 'failed' }, { key: 'F12' }, [], false],

@@ -90,13 +90,22 @@ export class SaleKeyHandling {
       }
       return;
     }
-    if (event.defaultPrevented || this.deps.blocked()) return;
+    if (event.defaultPrevented || this.deps.blocked() || inModalDialog(event.target)) return;
     const inField = isField(event.target);
     const rule = this.rules.find((r) => r.fits(event, inField));
     if (!rule) return;
     if (rule.prevent) event.preventDefault();
     rule.run(event);
   }
+}
+
+/**
+ * A key pressed in a modal dialog belongs to that dialog, also one the page did not open (the
+ * shell's sign-out question): its Enter presses the focused button and its Escape closes it, never
+ * the sale's payment or its cancel beneath.
+ */
+function inModalDialog(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest('[aria-modal="true"]') !== null;
 }
 
 function isField(target: EventTarget | null): boolean {
