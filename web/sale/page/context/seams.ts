@@ -61,8 +61,6 @@ export interface SaleTableOrders {
   readonly showHeld: Signal<boolean>;
   toggleHeld(): void;
   holdOrder(): void;
-  /** The submission has just emptied an ordinary cart: the active tab takes the empty cart. */
-  clearActiveTab(): void;
   /** Marks the active tab with the local id of the sale being edited in it (null: none). */
   setEditingForActive(saleId: number | null): void;
   /** The edit the active tab was marked with at start-up, once; null later or when none. */

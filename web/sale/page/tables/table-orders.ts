@@ -88,11 +88,6 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     if (this.tabActionsAllowed() && this.tabs.canAddTab()) void this.tabs.addTab().then(() => this.afterTabChange());
   }
 
-  /** The submission has just emptied an ordinary cart: its tab follows. */
-  clearActiveTab(): void {
-    if (!this.tableMode()) void this.tabs.clearActive();
-  }
-
   setEditingForActive(saleId: number | null): void {
     if (!this.tableMode()) void this.tabs.setEditingForActive(saleId);
   }
