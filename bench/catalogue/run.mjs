@@ -5,6 +5,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { runInChromium } from '../chromium-page.mjs';
+import { at, figures, met, searchKeystrokes } from '../figures.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const count = Number(process.env.COUNT ?? 10000);
@@ -12,18 +13,7 @@ const passes = Number(process.env.PASSES ?? 3);
 const margin = 16;
 
 // A name typed and taken back, an item code, a bar code in Persian digits, a miss, and clearing.
-const typed = (text) => [...text].map((_, i) => text.slice(0, i + 1));
-const keystrokes = [
-  ...typed('کالای آزمایشی ۱۲'),
-  ...typed('کالای آزمایشی ۱۲').reverse().slice(1),
-  '',
-  ...typed('K4321'),
-  '',
-  ...typed('۶۲۶۰۰۰۰۰۰۰۰۰۷'),
-  '',
-  ...typed('zzq'),
-  '',
-];
+const keystrokes = searchKeystrokes('کالای آزمایشی ۱۲', 'K4321', '۶۲۶۰۰۰۰۰۰۰۰۰۷', 'zzq');
 
 const r = await runInChromium({
   entry: join(here, 'page.ts'),
@@ -32,15 +22,9 @@ const r = await runInChromium({
   args: [count, keystrokes, passes],
   tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
 });
-const at = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-};
-const figures = (values) => `median ${at(values, 0.5).toFixed(2)} ms, p95 ${at(values, 0.95).toFixed(2)} ms`;
 const typeP95 = at(r.type, 0.95);
 const floorP95 = at(r.floor, 0.95);
 const typingMet = typeP95 <= floorP95 + margin;
-const met = (ok) => (ok ? 'met' : 'NOT met');
 console.log(`catalogue bench: ${r.count} products in headless Chromium IndexedDB, ${r.type.length} keystrokes`);
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(`  keystroke to list laid out: ${figures(r.type)}`);

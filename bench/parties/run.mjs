@@ -7,6 +7,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { runInChromium } from '../chromium-page.mjs';
+import { at, figures, met, searchKeystrokes } from '../figures.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const count = Number(process.env.COUNT ?? 50000);
@@ -16,18 +17,7 @@ const openTarget = 1000;
 const margin = 16;
 
 // A name typed and taken back, a mobile in Persian digits, a code, a miss, and clearing after each.
-const typed = (text) => [...text].map((_, i) => text.slice(0, i + 1));
-const keystrokes = [
-  ...typed('طرف حساب آزمایشی ۴۲'),
-  ...typed('طرف حساب آزمایشی ۴۲').reverse().slice(1),
-  '',
-  ...typed('۰۹۱۲۰۰۴۲'),
-  '',
-  ...typed('p4321'),
-  '',
-  ...typed('zzq'),
-  '',
-];
+const keystrokes = searchKeystrokes('طرف حساب آزمایشی ۴۲', '۰۹۱۲۰۰۴۲', 'p4321', 'zzq');
 
 const r = await runInChromium({
   entry: join(here, 'page.ts'),
@@ -36,15 +26,9 @@ const r = await runInChromium({
   args: [count, opens, keystrokes, passes],
   tsconfigRaw: { compilerOptions: { experimentalDecorators: true, useDefineForClassFields: false } },
 });
-const at = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-};
-const figures = (values) => `median ${at(values, 0.5).toFixed(2)} ms, p95 ${at(values, 0.95).toFixed(2)} ms`;
 const openMedian = at(r.open, 0.5);
 const typeP95 = at(r.type, 0.95);
 const floorP95 = at(r.floor, 0.95);
-const met = (ok) => (ok ? 'met' : 'NOT met');
 console.log(`parties bench: ${r.count} parties in headless Chromium IndexedDB, ${r.open.length} opens, ${r.type.length} keystrokes`);
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
 console.log(`  route "customer" to first rows laid out: ${figures(r.open)} (target median <= ${openTarget} ms: ${met(openMedian <= openTarget)})`);

@@ -5,6 +5,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { runInChromium } from '../chromium-page.mjs';
+import { at, figures } from '../figures.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const env = (key, fallback) => Number(process.env[key] ?? fallback);
@@ -13,11 +14,6 @@ const targetMs = 50;
 const targetRatio = 3;
 
 const r = await runInChromium({ entry: join(here, 'page.ts'), name: 'shift', fn: 'benchRun', args });
-const at = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-};
-const figures = (values) => `median ${at(values, 0.5).toFixed(1)} ms, p95 ${at(values, 0.95).toFixed(1)} ms`;
 const median = at(r.compute, 0.5);
 const ratio = median / at(r.floor, 0.5);
 const met = median <= targetMs && ratio <= targetRatio;
@@ -25,8 +21,8 @@ console.log(
   `shift bench: ${r.sales} sales of 10 lines, ${r.docs} money documents, ${r.moves} cash movements; current shift of ${r.current} sales, headless Chromium IndexedDB`,
 );
 console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
-console.log(`  computeLocalReport (${r.compute.length} runs): ${figures(r.compute)}  [${r.tedadForosh} sales counted, expected cash ${r.mablaghSystem}]`);
-console.log(`  floor (one index read of the shift's sales): ${figures(r.floor)}`);
+console.log(`  computeLocalReport (${r.compute.length} runs): ${figures(r.compute, 1)}  [${r.tedadForosh} sales counted, expected cash ${r.mablaghSystem}]`);
+console.log(`  floor (one index read of the shift's sales): ${figures(r.floor, 1)}`);
 console.log(
   `  ratio ${ratio.toFixed(2)}x at the median (target: median <= ${targetMs} ms and <= ${targetRatio}x: ${met ? 'met' : 'NOT met'})`,
 );
