@@ -1,7 +1,7 @@
 // Steps the page benchmarks share: a routed page host, waiting for what the page shows, and typing
 // in a search box, each keystroke timed until the page is laid out beside a floor of the caller's.
 import { ApplicationRef, Component } from '@angular/core';
-import { RouterOutlet } from '@angular/router';
+import { type Router, RouterOutlet } from '@angular/router';
 
 /** The router's outlet; `shown` is the page the route shows now. */
 @Component({ selector: 'bench-root', imports: [RouterOutlet], template: '<router-outlet (activate)="shown = $event" />' })
@@ -31,6 +31,41 @@ export function until(check: () => boolean): Promise<void> {
     if (check()) resolve();
     else queueMicrotask(look);
   });
+}
+
+/**
+ * Opens `route` from another page `opens` times after one warm-up, timing each until its first
+ * rows are laid out (`open`) and, with `settled`, until that holds too (`settled`). `floor` runs
+ * beside every opening, before and after it by turns, so that neither always meets a warmer
+ * engine; it is told whether this round counts.
+ */
+export async function timeOpens(opts: {
+  router: Router;
+  route: string;
+  opens: number;
+  rows: () => NodeListOf<Element>;
+  floor: (counted: boolean) => Promise<void>;
+  settled?: () => boolean;
+}): Promise<{ open: number[]; settled: number[] }> {
+  const open: number[] = [];
+  const settled: number[] = [];
+  for (let i = 0; i <= opts.opens; i++) {
+    await opts.router.navigateByUrl('/elsewhere');
+    await until(() => opts.rows().length === 0);
+    if (i % 2 === 0) await opts.floor(i > 0);
+    const start = performance.now();
+    await opts.router.navigateByUrl(opts.route);
+    await until(() => opts.rows().length > 0);
+    void document.body.offsetHeight;
+    if (i > 0) open.push(performance.now() - start);
+    if (opts.settled) {
+      await until(opts.settled);
+      void document.body.offsetHeight;
+      if (i > 0) settled.push(performance.now() - start);
+    }
+    if (i % 2 === 1) await opts.floor(i > 0);
+  }
+  return { open, settled };
 }
 
 /**

@@ -1,5 +1,5 @@
 // Pieces the benchmarks share when they seed a store straight through IndexedDB: a request as a
-// promise, and a sale record whose fields each benchmark overrides where its figures need them;
+// promise, a database dropped at the end, and a sale record whose fields each benchmark overrides where its figures need them;
 // and the cart of ten lines that the sale benchmarks save.
 import type { CartSnapshot, Sale, SalePayment } from '../web/store/document-records';
 
@@ -7,6 +7,14 @@ export function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     req.onsuccess = () => resolve(req.result);
     req.onerror = () => reject(req.error);
+  });
+}
+
+/** Deletes a benchmark's database once its connections are closed; blocked or failed, it goes on. */
+export function dropDatabase(name: string): Promise<void> {
+  return new Promise((resolve) => {
+    const req = indexedDB.deleteDatabase(name);
+    req.onsuccess = req.onerror = req.onblocked = () => resolve();
   });
 }
 

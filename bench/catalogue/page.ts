@@ -10,6 +10,7 @@ import type { KalaCatalogue } from '../../web/reference/kala-catalogue';
 import { searchProducts } from '../../web/sale/search';
 import { POS_STORE, PosStore } from '../../web/store';
 import { layOutPage, timeTyping, until } from '../page-steps';
+import { dropDatabase } from '../seed-records';
 import { makeBenchKala } from '../store/items';
 
 export async function run(count: number, keystrokes: string[], passes: number) {
@@ -44,10 +45,7 @@ export async function run(count: number, keystrokes: string[], passes: number) {
 
   app.destroy();
   store.close();
-  await new Promise<void>((resolve) => {
-    const request = indexedDB.deleteDatabase(name);
-    request.onsuccess = request.onerror = request.onblocked = () => resolve();
-  });
+  await dropDatabase(name);
   return { count: index.length, type: typing.type, floor: typing.floor, rebuilds, shown: typing.most, heading };
 }
 

@@ -11,8 +11,8 @@ import { FIRST_ROWS } from '../../web/history/sales-list-model';
 import { SalesListPage } from '../../web/history/sales-list-page';
 import type { Sale } from '../../web/store/document-records';
 import { POS_STORE, PosStore } from '../../web/store';
-import { BenchRoot, EmptyPage, layOutPage, timeTyping, until } from '../page-steps';
-import { benchSale, payment, request } from '../seed-records';
+import { BenchRoot, EmptyPage, layOutPage, timeOpens, timeTyping } from '../page-steps';
+import { benchSale, dropDatabase, payment, request } from '../seed-records';
 
 const STATUSES = ['sent', 'sent', 'sent', 'sent', 'pending', 'error', 'dropped'] as const;
 const DAY = 86_400_000;
@@ -99,32 +99,23 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
   // One warm-up of each, then they alternate so that neither always runs on a warmer engine.
   await store.allSales();
   await bareNewest(db, FIRST_ROWS);
-  const open: number[] = [];
-  const all: number[] = [];
   const floor: number[] = [];
   const floorAll: number[] = [];
-  for (let i = 0; i <= opens; i++) {
-    await router.navigateByUrl('/elsewhere');
-    await until(() => rows().length === 0);
-    const timeFloors = async () => {
+  const { open, settled: all } = await timeOpens({
+    router,
+    route: '/sales',
+    opens,
+    rows,
+    settled: () => heading() !== '…' && heading() !== '',
+    floor: async (counted) => {
       let start = performance.now();
       await bareNewest(db, FIRST_ROWS);
-      if (i > 0) floor.push(performance.now() - start);
+      if (counted) floor.push(performance.now() - start);
       start = performance.now();
       await store.allSales();
-      if (i > 0) floorAll.push(performance.now() - start);
-    };
-    if (i % 2 === 0) await timeFloors();
-    const start = performance.now();
-    await router.navigateByUrl('/sales');
-    await until(() => rows().length > 0);
-    void document.body.offsetHeight;
-    if (i > 0) open.push(performance.now() - start);
-    await until(() => heading() !== '…' && heading() !== '');
-    void document.body.offsetHeight;
-    if (i > 0) all.push(performance.now() - start);
-    if (i % 2 === 1) await timeFloors();
-  }
+      if (counted) floorAll.push(performance.now() - start);
+    },
+  });
   db.close();
 
   const typing = await timeTyping({
@@ -138,7 +129,7 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
 
   app.destroy();
   store.close();
-  await request(indexedDB.deleteDatabase(name) as IDBRequest<unknown>).catch(() => undefined);
+  await dropDatabase(name);
   return { count, firstRows: FIRST_ROWS, open, all, floor, floorAll, type: typing.type, shown: typing.most, heading: lastHeading };
 }
 

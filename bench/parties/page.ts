@@ -12,7 +12,8 @@ import { CustomerPage } from '../../web/reference/customer-page';
 import { searchParties } from '../../web/sale/customer/picker/customer-choice';
 import { POS_STORE, PosStore, type Customer } from '../../web/store';
 import { SyncService } from '../../web/sync';
-import { BenchRoot, EmptyPage, layOutPage, timeTyping, until } from '../page-steps';
+import { BenchRoot, EmptyPage, layOutPage, timeOpens, timeTyping } from '../page-steps';
+import { dropDatabase } from '../seed-records';
 
 /** A big shop's parties: names, 11-digit mobiles, a code on two of every three. */
 function makeParties(count: number): Customer[] {
@@ -56,24 +57,18 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
 
   // One warm-up of each, then they alternate so that neither always runs on a warmer engine.
   await store.allCustomer();
-  const open: number[] = [];
   const floorOpen: number[] = [];
-  for (let i = 0; i <= opens; i++) {
-    await router.navigateByUrl('/elsewhere');
-    await until(() => rows().length === 0);
-    const timeFloor = async () => {
+  const { open } = await timeOpens({
+    router,
+    route: '/customer',
+    opens,
+    rows,
+    floor: async (counted) => {
       const start = performance.now();
       await store.allCustomer();
-      if (i > 0) floorOpen.push(performance.now() - start);
-    };
-    if (i % 2 === 0) await timeFloor();
-    const start = performance.now();
-    await router.navigateByUrl('/customer');
-    await until(() => rows().length > 0);
-    void document.body.offsetHeight;
-    if (i > 0) open.push(performance.now() - start);
-    if (i % 2 === 1) await timeFloor();
-  }
+      if (counted) floorOpen.push(performance.now() - start);
+    },
+  });
 
   const page = document.querySelector('app-customer-page')!;
   // The page keeps its book in a protected field; the benchmark reads it from the live page.
@@ -94,10 +89,7 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
 
   app.destroy();
   store.close();
-  await new Promise<void>((resolve) => {
-    const request = indexedDB.deleteDatabase(name);
-    request.onsuccess = request.onerror = request.onblocked = () => resolve();
-  });
+  await dropDatabase(name);
   return { count: index.list.length, open, floorOpen, type: typing.type, floor: typing.floor, rebuilds, shown: typing.most, heading };
 }
 

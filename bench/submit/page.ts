@@ -18,7 +18,7 @@ import { SaleBuilderService } from '../../web/sale-core/sale-builder.service';
 import { saleBuilderFakes } from '../../web/sale-core/testing/sale-builder-fakes';
 import { POS_STORE, PosStore, type SalePayment } from '../../web/store';
 import { DeviceSessionService } from '../../web/sync';
-import { cartOf } from '../seed-records';
+import { cartOf, dropDatabase } from '../seed-records';
 
 const cash = (mablagh: string): SalePayment => ({ noe: 'naghd', mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null });
 
@@ -154,10 +154,7 @@ export async function run(count: number) {
   detach();
   app.destroy();
   store.close();
-  await new Promise<void>((resolve) => {
-    const request = indexedDB.deleteDatabase(name);
-    request.onsuccess = request.onerror = request.onblocked = () => resolve();
-  });
+  await dropDatabase(name);
   return { submitTimes, floorTimes };
 }
 

@@ -308,12 +308,8 @@ export class DocumentStore extends OutboxStore {
    */
   holdCart(held: HeldOrder, cartKey: string, place: CartPlaceWrite = {}): Promise<{ heldId: number; tableOrderId: number | null }> {
     return this.db.transaction('rw', [this.db.heldOrder, this.db.meta, this.db.tableOrder], async () => {
-      const value = { ...((await this.readMetaRow())?.value ?? defaultDeviceMeta()) };
-      const refs = { ...(value.cardOrderRefs ?? {}) };
-      const heldId = await this.db.heldOrder.add(forAdd({ ...held, cardOrderRef: refs[cartKey] ?? null }));
-      delete refs[cartKey];
-      await this.db.meta.put({ key: DEVICE_META_KEY, value: { ...value, ...place.meta, cardOrderRefs: refs } });
-      const tableOrderId = place.tableOrder ? await this.db.tableOrder.put(forAdd(place.tableOrder)) : null;
+      const { before, tableOrderId } = await this.writeCartPlace(cartKey, null, place);
+      const heldId = await this.db.heldOrder.add(forAdd({ ...held, cardOrderRef: before }));
       return { heldId, tableOrderId };
     });
   }
@@ -328,14 +324,29 @@ export class DocumentStore extends OutboxStore {
     return this.db.transaction('rw', [this.db.heldOrder, this.db.meta, this.db.tableOrder], async () => {
       const held = await this.db.heldOrder.get(heldId);
       if (!held) return null;
-      const value = { ...((await this.readMetaRow())?.value ?? defaultDeviceMeta()) };
-      const refs = { ...(value.cardOrderRefs ?? {}) };
-      if (held.cardOrderRef) refs[cartKey] = held.cardOrderRef;
-      else delete refs[cartKey];
-      await this.db.meta.put({ key: DEVICE_META_KEY, value: { ...value, ...place.meta, cardOrderRefs: refs } });
-      const tableOrderId = place.tableOrder ? await this.db.tableOrder.put(forAdd(place.tableOrder)) : null;
+      const { tableOrderId } = await this.writeCartPlace(cartKey, held.cardOrderRef ?? null, place);
       await this.db.heldOrder.delete(heldId);
       return { tableOrderId };
     });
+  }
+
+  /**
+   * Inside a hold's or a restore's transaction: gives the cart key the card order reference `ref`
+   * (none when null) and writes the place with it. Answers the key's reference before, and the
+   * table order's id when one was written.
+   */
+  private async writeCartPlace(
+    cartKey: string,
+    ref: string | null,
+    place: CartPlaceWrite,
+  ): Promise<{ before: string | null; tableOrderId: number | null }> {
+    const value = (await this.readMetaRow())?.value ?? defaultDeviceMeta();
+    const refs = { ...(value.cardOrderRefs ?? {}) };
+    const before = refs[cartKey] ?? null;
+    if (ref) refs[cartKey] = ref;
+    else delete refs[cartKey];
+    await this.db.meta.put({ key: DEVICE_META_KEY, value: { ...value, ...place.meta, cardOrderRefs: refs } });
+    const tableOrderId = place.tableOrder ? await this.db.tableOrder.put(forAdd(place.tableOrder)) : null;
+    return { before, tableOrderId };
   }
 }
