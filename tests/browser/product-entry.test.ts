@@ -130,14 +130,20 @@ describe('codes typed into the sale page', () => {
   it('says so when the store cannot be read, and takes the next code once it can', async () => {
     const page = await openSale();
     const sale = salePage(page);
-    // Every read of an index or a store fails from here on, as a broken database does.
+    // Every read of the items' store or its indexes fails from here on, as a broken database does.
+    // The rest of the database stays readable: the page's own background writes (its cart tabs,
+    // written a moment after it opens) would otherwise fail too, on a busy machine after the
+    // lookup, and their message would take the alert's place.
     await page.evaluate(() => {
       const w = window as unknown as { restore: () => void };
       const saved: Array<[object, string, unknown]> = [];
       for (const proto of [IDBObjectStore.prototype, IDBIndex.prototype] as Record<string, unknown>[]) {
         for (const name of ['get', 'getAll', 'openCursor', 'count']) {
-          saved.push([proto, name, proto[name]]);
-          proto[name] = () => {
+          const read = proto[name] as (...args: unknown[]) => unknown;
+          saved.push([proto, name, read]);
+          proto[name] = function (this: IDBObjectStore | IDBIndex, ...args: unknown[]) {
+            const store = this instanceof IDBIndex ? this.objectStore : this;
+            if (store.name !== 'kala') return read.apply(this, args);
             throw new DOMException('the disk is gone', 'UnknownError');
           };
         }
