@@ -1,14 +1,26 @@
 // The page side of the receipt layout test: every receipt layout with the longest names and the
-// largest amounts a shop prints, laid out at a content width, measured for anything that leaves
-// the column, and the amounts that must print whole converted to raster one at a time.
+// largest amounts a shop prints, and the other printed documents (kitchen ticket, X and Z reports,
+// exit slip, money receipt, order) with names that have no space to break at, laid out at a
+// content width, measured for anything that leaves the column, and the figures that must print
+// whole converted to raster one at a time.
 import { documentHtml } from '../../web/print/document-page';
-import { formatRial } from '../../web/print/print-text';
+import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from '../../web/print/document-templates';
+import { renderKitchenTicketHtml } from '../../web/print/kitchen-ticket-template';
+import { formatRial, toFa } from '../../web/print/print-text';
 import type { ReceiptView } from '../../web/print/print-views';
 import { dotWidth } from '../../web/print/raster/raster-image';
 import { htmlToEscPos } from '../../web/print/raster/html-to-escpos';
 import { inkOf, readEscPos } from '../../web/print/raster/testing/escpos-reader';
 import { receiptBodyClass, receiptTemplates, renderReceiptHtml } from '../../web/print/receipt-template';
-import { makeReceiptView } from '../../web/print/testing/print-fixtures';
+import { renderShiftReportHtml } from '../../web/print/shift-report-template';
+import {
+  makeExitSlipView,
+  makeHazineReceiptView,
+  makeKitchenTicketView,
+  makePishFaktorView,
+  makeReceiptView,
+  makeShiftReportView,
+} from '../../web/print/testing/print-fixtures';
 
 const ZWNJ = '\u200c';
 const sixty = (piece: string) => piece.repeat(Math.ceil(60 / piece.length)).slice(0, 60);
@@ -26,6 +38,9 @@ const NAMES = {
     code: sixty('SKU0123456789-ABCDEFGH-'),
   },
 } as const;
+
+/** A Latin product code without a break, as kitchens and warehouses name items. */
+const LATIN_CODE = sixty('ZXQWERTYPLMNBVCXZ1500ML');
 
 /** Amounts that must print whole at 48 mm: line totals of 8 and 9 digits, the sum to pay. */
 const LINE_TOTAL_8 = '15000000';
@@ -66,26 +81,158 @@ function bigReceipt(names: (typeof NAMES)[keyof typeof NAMES]): ReceiptView {
   });
 }
 
-export interface LayoutCase {
-  readonly template: string;
-  readonly names: keyof typeof NAMES;
-  readonly contentMm: number;
+/** A printed page and the texts of it (amounts, counts) that must come out whole in the raster. */
+interface CasePage {
+  readonly body: string;
+  readonly bodyClass: string;
+  readonly probes: readonly string[];
 }
 
-export const LAYOUT_CASES: readonly LayoutCase[] = receiptTemplates.flatMap(({ id }) =>
-  (['spaced', 'unbroken'] as const).flatMap((names) =>
-    [48, 72].map((contentMm) => ({ template: id, names, contentMm })),
-  ),
-);
+const { item: ZWNJ_NAME, customer: ZWNJ_SHOP } = NAMES.unbroken;
 
-function casePage(c: LayoutCase): string {
+/**
+ * The documents besides the receipt, each headed by a shop and a register whose names have no
+ * space (a joined Persian name, a Latin code), with such names wherever the document prints one.
+ */
+const DOCUMENTS: Record<string, () => CasePage> = {
+  'kitchen ticket': () => ({
+    body: renderKitchenTicketHtml(
+      makeKitchenTicketView({
+        istgahName: LATIN_CODE,
+        mizName: ZWNJ_NAME,
+        karbarName: ZWNJ_SHOP,
+        lines: [
+          { kalaName: LATIN_CODE, teadad: '12', vahedName: 'پرس' },
+          { kalaName: ZWNJ_NAME, teadad: '2', vahedName: 'پرس' },
+          { kalaName: 'کباب', teadad: '3', vahedName: 'سیخ' },
+        ],
+      }),
+    ),
+    bodyClass: '',
+    probes: ['۱۲ پرس', '۲ پرس', '۳ سیخ'],
+  }),
+  'X report': () => shiftReport('x'),
+  'Z report': () => shiftReport('z'),
+  'exit slip': () => ({
+    body: renderExitSlipHtml(
+      makeExitSlipView({
+        companyName: ZWNJ_SHOP,
+        dastgahName: LATIN_CODE,
+        anbarName: ZWNJ_NAME,
+        shomareFaktor: LATIN_CODE,
+        karbarName: ZWNJ_SHOP,
+        tahvilGirandeName: ZWNJ_NAME,
+        tozihat: LATIN_CODE,
+        lines: [
+          { kalaName: LATIN_CODE, vahedName: 'کارتن', teadad: '12' },
+          { kalaName: ZWNJ_NAME, vahedName: 'عدد', teadad: '250' },
+        ],
+      }),
+    ),
+    bodyClass: '',
+    probes: [`${toFa('12')} کارتن`, `${toFa('250')} عدد`],
+  }),
+  'money receipt': () => ({
+    body: renderHazineReceiptHtml(
+      makeHazineReceiptView({
+        companyName: ZWNJ_SHOP,
+        dastgahName: LATIN_CODE,
+        karbarName: ZWNJ_NAME,
+        customerLabel: ZWNJ_SHOP,
+        noe: 'chek',
+        bankName: ZWNJ_NAME,
+        shomareCheck: LATIN_CODE,
+        pardakhtKonandeName: ZWNJ_NAME,
+        tozihat: LATIN_CODE,
+        mablagh: TO_PAY,
+      }),
+    ),
+    bodyClass: '',
+    probes: [formatRial(TO_PAY)],
+  }),
+  order: () => ({
+    body: renderPishFaktorHtml(
+      makePishFaktorView({
+        companyName: ZWNJ_SHOP,
+        dastgahName: LATIN_CODE,
+        karbarName: ZWNJ_NAME,
+        customerLabel: ZWNJ_SHOP,
+        tozihat: LATIN_CODE,
+        lines: [
+          { kalaName: LATIN_CODE, vahedName: 'عدد', teadad: '12', gheymat: '1250000', takhfif: '0', total: LINE_TOTAL_8 },
+          { kalaName: ZWNJ_NAME, vahedName: 'عدد', teadad: '7', gheymat: '125000000', takhfif: '0', total: LINE_TOTAL_9 },
+        ],
+        mablaghKol: '890000000',
+      }),
+    ),
+    bodyClass: '',
+    probes: [toFa('12'), toFa('7'), formatRial(LINE_TOTAL_8), formatRial(LINE_TOTAL_9), formatRial('890000000')],
+  }),
+};
+
+function shiftReport(noe: 'x' | 'z'): CasePage {
+  const view = makeShiftReportView({
+    noe,
+    source: 'local',
+    companyName: ZWNJ_SHOP,
+    dastgahName: LATIN_CODE,
+    karbarName: ZWNJ_NAME,
+    closedAt: noe === 'z' ? '2025-03-21T13:00:00.000Z' : null,
+    tedadForosh: 1234,
+    jameForosh: LINE_TOTAL_9,
+    naghdForosh: '612345678',
+    hazineNoe: [{ noe: 'havale', tedadDaryaft: 2, daryaft: '125000000', tedadPardakht: 1, pardakht: '4500000' }],
+    mablaghSystem: TO_PAY,
+    ...(noe === 'z' ? { mablaghShomaresh: '879000000', kasriEzafe: '-499999' } : {}),
+  });
+  const probes = [toFa('1234'), formatRial(LINE_TOTAL_9), formatRial('612345678'), formatRial(TO_PAY)];
+  if (noe === 'z') probes.push(formatRial('879000000'), formatRial('499999'));
+  return { body: renderShiftReportHtml(view), bodyClass: '', probes };
+}
+
+export type LayoutCase =
+  | { readonly kind: 'receipt'; readonly template: string; readonly names: keyof typeof NAMES; readonly contentMm: number }
+  | { readonly kind: 'document'; readonly document: string; readonly contentMm: number };
+
+export const LAYOUT_CASES: readonly LayoutCase[] = [
+  ...receiptTemplates.flatMap(({ id }) =>
+    (['spaced', 'unbroken'] as const).flatMap((names) =>
+      [48, 72].map((contentMm) => ({ kind: 'receipt' as const, template: id, names, contentMm })),
+    ),
+  ),
+  ...Object.keys(DOCUMENTS).flatMap((document) =>
+    [48, 72].map((contentMm) => ({ kind: 'document' as const, document, contentMm })),
+  ),
+];
+
+/** The test's name for a case. */
+export function caseName(c: LayoutCase): string {
+  return c.kind === 'receipt'
+    ? `${c.template} at ${c.contentMm} mm, names ${c.names === 'spaced' ? 'with' : 'without'} spaces`
+    : `${c.document} at ${c.contentMm} mm, names without spaces`;
+}
+
+/**
+ * The receipts' large amounts are probed at 48 mm, where they are tightest; the other documents'
+ * figures at both widths, since a name without a break pushes them off either paper.
+ */
+function casePage(c: LayoutCase): CasePage {
+  if (c.kind === 'document') return DOCUMENTS[c.document]!();
   const body = renderReceiptHtml(bigReceipt(NAMES[c.names]), {
     template: c.template,
     header: `${NAMES[c.names].customer}\n${NAMES.unbroken.code}`,
     footer: NAMES[c.names].item,
     companyLogo: null,
   });
-  return documentHtml(body, receiptBodyClass(c.template), false, {
+  return {
+    body,
+    bodyClass: receiptBodyClass(c.template),
+    probes: c.contentMm === 48 ? PROBED_AMOUNTS.map((amount) => formatRial(amount)) : [],
+  };
+}
+
+function pageHtml(c: LayoutCase, page: CasePage): string {
+  return documentHtml(page.body, page.bodyClass, false, {
     widthMm: c.contentMm === 48 ? 58 : 80,
     contentMm: c.contentMm,
   });
@@ -139,10 +286,14 @@ function overflowsOf(doc: Document): string[] {
   return out;
 }
 
-/** What the raster shows of one amount: its ink across the head beside the width it was laid out at. */
+/**
+ * What the raster shows of one figure (an amount, a count with its unit): its ink across the
+ * head beside the width it was laid out at, and on how many lines it was laid out.
+ */
 export interface ProbeResult {
-  readonly amount: string;
+  readonly text: string;
   readonly matches: number;
+  readonly lines: number;
   readonly dots: number;
   readonly expectedDots: number;
   readonly inkLeft: number | null;
@@ -153,9 +304,22 @@ const PROBE_STYLE =
   'body * { visibility: hidden !important; }\n' +
   'body .layout-probe, body .layout-probe * { visibility: visible !important; color: #000 !important; }\n';
 
-/** The page with only this amount left visible, and its width as laid out in `doc`. */
-function probePage(html: string, amount: string, doc: Document): { html: string; matches: number; widthPx: number } {
-  const text = formatRial(amount);
+/**
+ * The lines a text was laid out on. A line of mixed scripts gives one box per direction run, so
+ * boxes are told apart by height: a box whose middle lies below every box so far starts a line.
+ */
+function linesOf(rects: Iterable<DOMRect>): number {
+  let lines = 0;
+  let bottom = -Infinity;
+  for (const r of [...rects].filter((r) => r.width > 0).sort((a, b) => a.top - b.top)) {
+    if ((r.top + r.bottom) / 2 > bottom) lines++;
+    bottom = Math.max(bottom, r.bottom);
+  }
+  return lines;
+}
+
+/** The page with only this text left visible, and how it was laid out in `doc`. */
+function probePage(html: string, text: string, doc: Document): { html: string; matches: number; lines: number; widthPx: number } {
   const parsed = new DOMParser().parseFromString(html, 'text/html');
   const matching = (root: Document) => {
     const found: Text[] = [];
@@ -167,10 +331,12 @@ function probePage(html: string, amount: string, doc: Document): { html: string;
   };
   const laidOut = matching(doc);
   let widthPx = 0;
+  let lines = 0;
   for (const node of laidOut) {
     const range = doc.createRange();
     range.selectNodeContents(node);
     widthPx = Math.max(widthPx, range.getBoundingClientRect().width);
+    lines = Math.max(lines, linesOf(range.getClientRects()));
   }
   for (const node of matching(parsed)) {
     const span = parsed.createElement('span');
@@ -179,13 +345,13 @@ function probePage(html: string, amount: string, doc: Document): { html: string;
     span.append(node);
   }
   parsed.querySelector('style')!.append(PROBE_STYLE);
-  return { html: '<!doctype html>' + parsed.documentElement.outerHTML, matches: laidOut.length, widthPx };
+  return { html: '<!doctype html>' + parsed.documentElement.outerHTML, matches: laidOut.length, lines, widthPx };
 }
 
 export interface LayoutOutcome {
   readonly overflows: string[];
   readonly probes: ProbeResult[];
-  /** The whole receipt as the printer gets it, base64, kept for a reader to look at. */
+  /** The whole page as the printer gets it, base64, kept for a reader to look at. */
   readonly stream: string;
 }
 
@@ -197,28 +363,28 @@ function base64(bytes: Uint8Array): string {
 
 export async function layoutCase(index: number): Promise<LayoutOutcome> {
   const c = LAYOUT_CASES[index];
-  const html = casePage(c);
+  const page = casePage(c);
+  const html = pageHtml(c, page);
   const frame = await showInFrame(html, c.contentMm);
   try {
     const doc = frame.contentDocument!;
     const overflows = overflowsOf(doc);
     const probes: ProbeResult[] = [];
-    if (c.contentMm === 48) {
-      const dots = dotWidth(c.contentMm, 203);
-      const scale = dots / doc.body.getBoundingClientRect().width;
-      for (const amount of PROBED_AMOUNTS) {
-        const probe = probePage(html, amount, doc);
-        const picture = readEscPos(await htmlToEscPos(probe.html, { widthMm: c.contentMm, dpi: 203, cut: false }));
-        const { box } = inkOf(picture);
-        probes.push({
-          amount,
-          matches: probe.matches,
-          dots,
-          expectedDots: probe.widthPx * scale,
-          inkLeft: box?.left ?? null,
-          inkRight: box?.right ?? null,
-        });
-      }
+    const dots = dotWidth(c.contentMm, 203);
+    const scale = dots / doc.body.getBoundingClientRect().width;
+    for (const text of page.probes) {
+      const probe = probePage(html, text, doc);
+      const picture = readEscPos(await htmlToEscPos(probe.html, { widthMm: c.contentMm, dpi: 203, cut: false }));
+      const { box } = inkOf(picture);
+      probes.push({
+        text,
+        matches: probe.matches,
+        lines: probe.lines,
+        dots,
+        expectedDots: probe.widthPx * scale,
+        inkLeft: box?.left ?? null,
+        inkRight: box?.right ?? null,
+      });
     }
     const stream = base64(await htmlToEscPos(html, { widthMm: c.contentMm, dpi: 203, cut: false }));
     return { overflows, probes, stream };

@@ -59,8 +59,8 @@ describe('documentHtml', () => {
       'body.tpl-bozorg .grid',
       'body.tpl-bozorg .grid.sum tr.total-row td',
       'body.tpl-bozorg .muted',
-      '.receipt-top, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
-      '.row > span.num',
+      '.receipt-top, .doc-head, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
+      '.row > span.num, td.count',
     ]);
   });
 

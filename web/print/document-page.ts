@@ -3,15 +3,17 @@ import type { PrintWidths } from './print-views';
 /**
  * Names come from the shop's data and may be a product code or a Persian name joined with
  * zero-width non-joiners, one word of 60 characters: such a word breaks anywhere rather than
- * push the columns beside it off the paper; so does a payment's label with a long reference.
- * Amounts (`num`) never break and keep their width; table heads and row labels keep their words.
+ * push the columns beside it off the paper; so does a payment's label with a long reference, and
+ * so do the shop's, the register's and the kitchen station's names at a document's head.
+ * Amounts (`num`) and counts with their unit (`count`) never break and keep their width; table
+ * heads and row labels keep their words.
  */
 const fittingRules: [string, string][] = [
   [
-    '.receipt-top, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
+    '.receipt-top, .doc-head, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
     'overflow-wrap: anywhere;',
   ],
-  ['.row > span.num', 'white-space: nowrap; overflow-wrap: normal;'],
+  ['.row > span.num, td.count', 'white-space: nowrap; overflow-wrap: normal;'],
 ];
 
 /** Below this content width (58 mm paper prints 48 mm) the tables' type and padding shrink. */

@@ -27,7 +27,7 @@ export function docHeader(company: string, device: string, title: string): strin
       block(text(company), '', BOLD_14) +
         block(text(device), 'muted') +
         block(text(title), '', 'font-weight:bold;font-size:15px'),
-      'center',
+      'center doc-head',
     ) + RULE
   );
 }
@@ -45,7 +45,7 @@ export function renderExitSlipHtml(view: ExitSlipView): string {
     view.lines.map((line, i) => [
       { html: digits(String(i + 1)) },
       { html: text(line.kalaName), cls: 'name' },
-      { html: text(`${toFa(line.teadad)} ${line.vahedName}`) },
+      { html: text(`${toFa(line.teadad)} ${line.vahedName}`), cls: 'count' },
     ]),
   );
   return (

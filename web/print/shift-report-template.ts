@@ -20,7 +20,7 @@ export function renderShiftReportHtml(view: ShiftReportView): string {
       block(text(view.dastgahName), 'muted') +
       block(z ? 'گزارش Z (پایان شیفت)' : 'گزارش X (میانی)', '', BOLD_16) +
       (view.source === 'local' ? block('موقت تا همگامسازی (محلی)', 'muted') : ''),
-    'center',
+    'center doc-head',
   );
   const times =
     rowHtml('اپراتور', text(view.karbarName)) +
