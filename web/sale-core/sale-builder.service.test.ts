@@ -170,6 +170,35 @@ describe('SaleBuilderService', () => {
     expect((await bed.store.allSales()).length).toBe(2);
   });
 
+  it('two returns of one line at once, each checked against the returns read before either was stored: one is stored', async () => {
+    await start();
+    const sale = await bed.builder.finalizeSale(cartOf([line('1', '10000')]), [cash('10000')]);
+    const back = cartOf([line('1', '10000', { aslClientUuid: sale.kalaList[0].clientUuid })]);
+    const options = { noe: 'bargasht', aslClientUuid: sale.clientUuid } as const;
+    // Both returns have read the sale's returns (none yet) before either is stored, as two tabs
+    // on one store may; only what is read inside the storing transaction can refuse the second.
+    const read = bed.store.returnsOfSale.bind(bed.store);
+    let arrived = 0;
+    let bothRead!: () => void;
+    const barrier = new Promise<void>((resolve) => (bothRead = resolve));
+    vi.spyOn(bed.store, 'returnsOfSale').mockImplementation(async (uuid) => {
+      const returns = await read(uuid);
+      if (++arrived <= 2) {
+        if (arrived === 2) bothRead();
+        await barrier;
+      }
+      return returns;
+    });
+    const results = await Promise.allSettled([
+      bed.builder.finalizeSale(back, [cash('10000')], options),
+      bed.builder.finalizeSale(back, [cash('10000')], options),
+    ]);
+    expect(results.map((r) => r.status).sort()).toEqual(['fulfilled', 'rejected']);
+    expect(results.find((r) => r.status === 'rejected')).toMatchObject({ reason: new Error('INVALID_CART') });
+    expect(await bed.store.returnsOfSale(sale.clientUuid)).toHaveLength(1);
+    expect((await bed.store.listOutbox()).length).toBe(2);
+  });
+
   it('a refused or failed recording stores nothing and takes no number', async () => {
     await start();
     const cart = cartOf([line('1', '1000')]);

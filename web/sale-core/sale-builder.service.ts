@@ -126,7 +126,8 @@ export class SaleBuilderService {
     options: FinalizeOptions = { noe: 'forosh' },
   ): Promise<Sale> {
     const vaziat = options.vaziat ?? 'ghatei';
-    const returned = options.noe === 'bargasht' && options.aslClientUuid ? await this.returnedSale(options.aslClientUuid) : undefined;
+    const aslClientUuid = options.noe === 'bargasht' ? options.aslClientUuid ?? null : null;
+    const returned = aslClientUuid ? await this.returnedSale(aslClientUuid) : undefined;
     const validated = this.validateCart(cart, payments, vaziat, returned);
     const karbarId = this.access.currentKarbarId();
     if (!karbarId) throw new Error(NO_OPERATOR_MESSAGE);
@@ -153,6 +154,15 @@ export class SaleBuilderService {
       (counter) => this.numbering.shomareOf(counter),
       (numbered) => newOutboxRow('faktor', numbered.clientUuid, toFaktorPayload(numbered), numbered.createdAt),
       this.slipDastgahCode(options.noe, vaziat),
+      // Another return of the same sale (a second tab on this store) may have been stored since
+      // the returns were read: the return is checked again, and its figures taken, inside the
+      // transaction that stores it.
+      aslClientUuid
+        ? async (checking) => {
+            const now = await this.returnedSale(aslClientUuid);
+            return { ...checking, ...fromCart(cart, payments, this.validateCart(cart, payments, vaziat, now)) };
+          }
+        : undefined,
     );
     this.pushSoon();
     return sale;

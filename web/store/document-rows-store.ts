@@ -66,17 +66,21 @@ export class DocumentRowsStore extends DocumentStore {
    * Numbers a new sale and adds it with its row in one transaction: the sale takes numberOf the
    * next value of the counter "faktor" and, with a slip code, the next exit-slip number; the row
    * is made from the numbered sale. Whatever fails stores nothing and leaves both counters where
-   * they were. Gives the stored sale with its `id`.
+   * they were. Gives the stored sale with its `id`. `recheck`, when given, runs first inside the
+   * transaction and gives the sale to store, or fails and stores nothing: what it reads of the
+   * sales cannot change before the sale is added.
    */
   async saveNumberedSaleWithOutbox(
     sale: Sale,
     numberOf: (counter: number) => string,
     makeRow: (numbered: Sale) => OutboxRow,
     slipCode?: string | null,
+    recheck?: (sale: Sale) => Promise<Sale>,
   ): Promise<Sale> {
     const db = this.db;
     return db.transaction('rw', [db.sale, db.outbox, db.counters], async () => {
-      const numbered: Sale = { ...forAdd(sale), shomareDastgah: numberOf(await this.nextCounter('faktor')) };
+      const checked = recheck ? await recheck(sale) : sale;
+      const numbered: Sale = { ...forAdd(checked), shomareDastgah: numberOf(await this.nextCounter('faktor')) };
       if (slipCode) numbered.shomareGhabzDastgah = await this.takeGhabzNumber(slipCode);
       const row = forAdd(makeRow(numbered));
       numbered.id = await db.sale.add({ ...numbered });
