@@ -182,7 +182,9 @@ describe('shift report view', () => {
   it.each<[string, ShiftReport | null, object]>([
     ['without the server: the whole local report', null, { source: 'local', ...local }],
     ['with the server: its figures and methods', server, { source: 'server', tedadForosh: 5, mablaghSystem: '1500000', kasriEzafe: '-40000', hazineNoe: server.hazineNoe }],
-    ['a server report without methods takes the local ones', { ...server, hazineNoe: undefined as never }, { source: 'server', hazineNoe: local.hazineNoe }],
+    // The local method rows beside the server's totals would print cash figures of two sources.
+    ['a server report with the close but no method rows: the whole local report', { ...server, hazineNoe: undefined as never }, { source: 'local', ...local }],
+    ['a server report with the close and an empty list of methods: the whole local report', { ...server, hazineNoe: [] }, { source: 'local', ...local }],
     // Its expected cash beside the local count would print a difference that is neither's.
     ['a server that has not had the close yet: the whole local report', { ...server, mablaghShomaresh: null, kasriEzafe: null, shomareshKor: false }, { source: 'local', ...local }],
     [

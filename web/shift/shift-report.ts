@@ -210,8 +210,9 @@ function serverAmount(value: unknown): bigint | null {
  * server's when it has them, else the local ones. A server that has not yet received the close
  * has no count, and its expected cash beside the local count would print a difference that is
  * neither's, so such a report is the whole local one; so is a server report whose cash figures
- * cannot be read. The difference printed is always the printed count minus the printed
- * expected cash.
+ * cannot be read, and one without the methods' rows, whose totals beside the local rows would
+ * print a cash receipt the server never counted. The difference printed is always the printed
+ * count minus the printed expected cash.
  */
 export function shiftReportView(
   shift: Shift,
@@ -231,11 +232,12 @@ export function shiftReportView(
   const expected = serverAmount(server.mablaghSystem);
   const counted = serverCounted ? serverAmount(server.mablaghShomaresh) : null;
   if (expected === null || (serverCounted && counted === null)) return localView;
+  const hazineNoe: ShiftHazineNoeView[] | null =
+    Array.isArray(server.hazineNoe) && server.hazineNoe.length > 0 ? server.hazineNoe : null;
+  if (hazineNoe === null) return localView;
 
   const figures: Record<string, unknown> = {};
   for (const key of SERVER_FIGURES) figures[key] = server[key];
   figures['kasriEzafe'] = counted === null ? null : (counted - expected).toString();
-  const hazineNoe: ShiftHazineNoeView[] =
-    Array.isArray(server.hazineNoe) && server.hazineNoe.length > 0 ? server.hazineNoe : local.hazineNoe;
   return { ...head, source: 'server', ...times, ...(figures as Pick<ShiftReportView, (typeof SERVER_FIGURES)[number]>), hazineNoe };
 }
