@@ -4,7 +4,7 @@
 # (Debian 12's nodejs is 18), and that is better said before a long install than after it.
 set -euo pipefail
 
-NODE_NEEDED='^20.19.0 || ^22.12.0 || >=24.0.0'
+NODE_NEEDED='^20.19.0 || ^22.13.0 || >=24.0.0'
 NODE_HOW="install Node.js 22 LTS from https://nodejs.org/en/download (or NodeSource's packages at https://deb.nodesource.com, which bring npm), then run make again"
 
 # node_version_ok VERSION: whether VERSION (e.g. 20.20.2 or 18.20.4+dfsg-1~deb12u3) is one the
@@ -15,7 +15,7 @@ node_version_ok() {
   [[ "$major" =~ ^[0-9]+$ && "${minor:-0}" =~ ^[0-9]+$ ]] || return 1
   minor=${minor:-0}
   if [ "$major" -eq 20 ]; then [ "$minor" -ge 19 ]
-  elif [ "$major" -eq 22 ]; then [ "$minor" -ge 12 ]
+  elif [ "$major" -eq 22 ]; then [ "$minor" -ge 13 ]
   else [ "$major" -ge 24 ]
   fi
 }
