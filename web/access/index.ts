@@ -1,6 +1,7 @@
 export * from './sections';
 export * from './operator-session.service';
 export { IdleLockHold } from './idle-lock-hold';
+export { MONOTONIC_CLOCK, type MonotonicClock } from './monotonic-clock';
 export * from './guards';
 export * from './verify-pin';
 export * from './pin-input';

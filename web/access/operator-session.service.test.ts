@@ -5,7 +5,8 @@ import { useTestStore } from '../store/testing/fixtures';
 import { ManagerApprovalService } from './manager-approval.service';
 import { LEAVE_REASON, OperatorLoginModel } from './login/operator-login';
 import { IdleLockHold } from './idle-lock-hold';
-import { OperatorSessionService } from './operator-session.service';
+import { MONOTONIC_CLOCK } from './monotonic-clock';
+import { IDLE_CHECK_INTERVAL_MS, OperatorSessionService } from './operator-session.service';
 import { lockoutOver, memoryStorage } from './testing/lockout';
 
 function karbar(fields: Partial<Karbar> = {}): Karbar {
@@ -17,10 +18,27 @@ function karbar(fields: Partial<Karbar> = {}): Karbar {
 
 describe('OperatorSessionService', () => {
   const store = useTestStore();
+  // The clock idle time is measured on; only the test moves it.
+  let steady = 0;
 
   function session(): OperatorSessionService {
-    TestBed.configureTestingModule({ providers: [{ provide: POS_STORE, useValue: store() }] });
+    steady = 50_000_000;
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: POS_STORE, useValue: store() },
+        { provide: MONOTONIC_CLOCK, useValue: () => steady },
+      ],
+    });
     return TestBed.inject(OperatorSessionService);
+  }
+
+  /** Time passes on the steady clock and the fake timers alike, a second at a time. */
+  function pass(ms: number): void {
+    for (let left = ms; left > 0; left -= 1000) {
+      const step = Math.min(1000, left);
+      steady += step;
+      vi.advanceTimersByTime(step);
+    }
   }
 
   afterEach(() => vi.useRealTimers());
@@ -92,18 +110,38 @@ describe('OperatorSessionService', () => {
     await t.init();
     await t.login(karbar());
 
-    vi.advanceTimersByTime(60_000);
+    pass(60_000);
     window.dispatchEvent(new Event('keydown')); // input after one minute: the limit counts from here
-    vi.advanceTimersByTime(119_999);
+    pass(119_999);
     expect(t.locked()).toBe(false);
-    vi.advanceTimersByTime(10_001);
+    pass(10_001);
     expect(t.locked()).toBe(true);
     expect(t.operator()?.id).toBe('7');
 
     await t.login(karbar());
-    vi.advanceTimersByTime(110_000);
+    pass(110_000);
     expect(t.locked()).toBe(false);
-    vi.advanceTimersByTime(10_000);
+    pass(10_000);
+    expect(t.locked()).toBe(true);
+  });
+
+  it.each([
+    ['back an hour', -3_600_000],
+    ['forward an hour', 3_600_000],
+  ])('a date and time set %s neither stretches the idle limit nor ends it at once', async (_what, jump) => {
+    await store().setMeta({ idleLockMinutes: 5 });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    const t = session();
+    await t.init();
+    await t.login(karbar());
+
+    pass(60_000);
+    vi.setSystemTime(Date.now() + jump);
+    pass(IDLE_CHECK_INTERVAL_MS);
+    expect(t.locked()).toBe(false);
+    pass(4 * 60_000 - 2 * IDLE_CHECK_INTERVAL_MS);
+    expect(t.locked()).toBe(false);
+    pass(2 * IDLE_CHECK_INTERVAL_MS);
     expect(t.locked()).toBe(true);
   });
 
@@ -139,7 +177,7 @@ describe('OperatorSessionService', () => {
     await s.init();
     s.lastActivity = 0;
     window.dispatchEvent(new Event(type));
-    expect(Date.now() - s.lastActivity).toBeLessThan(1000);
+    expect(s.lastActivity).toBe(steady);
   });
 
   it('checks nothing while locked or nobody is signed in', async () => {

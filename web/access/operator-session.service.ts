@@ -3,6 +3,7 @@ import { DestroyRef, DOCUMENT, Injectable, inject, signal } from '@angular/core'
 import { Karbar, POS_STORE, readIdleLockMinutes } from '../store';
 import { IdleLockHold } from './idle-lock-hold';
 import { ManagerApprovalService } from './manager-approval.service';
+import { MONOTONIC_CLOCK } from './monotonic-clock';
 
 /** How often the idle limit is checked. */
 export const IDLE_CHECK_INTERVAL_MS = 10_000;
@@ -20,6 +21,9 @@ export class OperatorSessionService {
   private readonly window = inject(DOCUMENT).defaultView;
   private readonly approvals = inject(ManagerApprovalService);
   private readonly idleHold = inject(IdleLockHold);
+  // Idle time is measured on a steady clock: a date or time set back would otherwise keep the
+  // register open for as long as the jump, and one set forward would lock it at once.
+  private readonly clock = inject(MONOTONIC_CLOCK);
 
   private readonly operatorState = signal<Karbar | null>(null);
   private readonly lockedState = signal(true);
@@ -29,12 +33,12 @@ export class OperatorSessionService {
   readonly locked = this.lockedState.asReadonly();
   /** Minutes without input after which the register locks. */
   idleMinutes = 5;
-  /** Epoch milliseconds of the last input event. */
-  lastActivity = Date.now();
+  /** The steady clock's reading at the last input event. */
+  lastActivity = this.clock();
 
   private timer: ReturnType<typeof setInterval> | null = null;
   private readonly noteActivity = () => {
-    this.lastActivity = Date.now();
+    this.lastActivity = this.clock();
   };
 
   constructor() {
@@ -63,14 +67,14 @@ export class OperatorSessionService {
    */
   checkIdle(): void {
     if (this.lockedState() || !this.operatorState() || this.idleHold.held()) return;
-    if (Date.now() - this.lastActivity >= this.idleMinutes * 60_000) this.lock();
+    if (this.clock() - this.lastActivity >= this.idleMinutes * 60_000) this.lock();
   }
 
   /** Signs the operator in (or unlocks for the same operator); the caller has checked the PIN. */
   async login(karbar: Karbar): Promise<void> {
     this.operatorState.set(karbar);
     this.lockedState.set(false);
-    this.lastActivity = Date.now();
+    this.lastActivity = this.clock();
     await this.store.setMeta({ operatorKarbarId: karbar.id });
   }
 
