@@ -24,6 +24,25 @@ describe('PinLockout', () => {
     expect(login.registerWrong()).toBe(4);
   });
 
+  it.each([
+    ['the clock is set back an hour during it', () => vi.setSystemTime(Date.now() - 3_600_000)],
+    ['the stored end lies an hour away', (storage: ReturnType<typeof memoryStorage>) =>
+      storage.data.set(PIN_LOCKOUT_KEY, JSON.stringify({ wrong: 5, until: Date.now() + 3_600_000 }))],
+  ])('a lock-out never has more than its 30 seconds left when %s', (_what, shift) => {
+    const storage = memoryStorage();
+    const lockout = lockoutOver(storage);
+    for (let i = 0; i < 5; i++) lockout.registerWrong();
+    vi.advanceTimersByTime(10_000);
+    shift(storage);
+    expect(lockout.secondsLeft()).toBe(30);
+    vi.advanceTimersByTime(10_000);
+    // Another screen, or the next start, sees the same shortened end.
+    expect(lockoutOver(storage).secondsLeft()).toBe(20);
+    vi.advanceTimersByTime(20_000);
+    expect(lockout.secondsLeft()).toBe(0);
+    expect(lockout.registerWrong()).toBe(4);
+  });
+
   it('forgets nothing by time alone and starts again only after reset', () => {
     const storage = memoryStorage();
     const first = lockoutOver(storage);

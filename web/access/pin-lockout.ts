@@ -23,7 +23,8 @@ interface LockoutRecord {
 /**
  * The device-wide count of wrong PINs, kept in local storage so that every screen that takes a PIN
  * and every restart sees the same count. Read afresh at every use. The count goes back to zero only
- * through `reset` or when a lock-out has run out; time alone forgets nothing.
+ * through `reset` or when a lock-out has run out; time alone forgets nothing. A lock-out never has
+ * more than its own length left, whatever the clock did since it began.
  */
 @Injectable({ providedIn: 'root' })
 export class PinLockout {
@@ -62,8 +63,16 @@ export class PinLockout {
     const fields = (stored && typeof stored === 'object' ? stored : {}) as Partial<Record<keyof LockoutRecord, unknown>>;
     const wrong = typeof fields.wrong === 'number' && Number.isFinite(fields.wrong) ? Math.max(0, Math.floor(fields.wrong)) : 0;
     const until = typeof fields.until === 'number' && Number.isFinite(fields.until) ? fields.until : null;
+    const now = Date.now();
     // A lock-out that has run out clears the count as well.
-    if (until !== null && until <= Date.now()) return { wrong: 0, until: null };
+    if (until !== null && until <= now) return { wrong: 0, until: null };
+    // An end further away than a whole lock-out was stored before the clock was set back. It ends
+    // one lock-out from now, and is stored so, so that the countdown moves and every screen agrees.
+    if (until !== null && until - now > PIN_LOCKOUT_MS) {
+      const capped = { wrong, until: now + PIN_LOCKOUT_MS };
+      this.write(capped);
+      return capped;
+    }
     return { wrong, until };
   }
 
