@@ -8,6 +8,7 @@ import { POS_STORE, type Dastgah, type Kala } from '../../store';
 import { makeKala } from '../../store/testing/fixtures';
 import { DeviceSessionService } from '../../sync';
 import type { SalePageContext } from '../page/context';
+import { LOOKUP_LIMIT_MS } from './code-queue';
 import { injectProductEntry } from './product-entry';
 
 const shir = makeKala('1', { code: '101', name: 'شیر', barcodes: [{ barcode: '6260100000011' }] as Kala['barcodes'] });
@@ -55,6 +56,8 @@ function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean; 
 }
 
 describe('product entry', () => {
+  afterEach(() => vi.useRealTimers());
+
   it.each<[string, string, string[], string]>([
     ['a barcode, before an item code of the same text', '6260100000011', ['شیر 1.000 1000'], ''],
     ['an item code', '101', ['شیر 1.000 1000'], ''],
@@ -121,6 +124,35 @@ describe('product entry', () => {
     expect(lines()).toEqual([]);
     expect(entry.barcodeResolving()).toBe(false);
     expect(focusBarcode).toHaveBeenCalled();
+  });
+
+  it('a code whose lookup does not answer in time is reported not found with its code, the codes after it go on, and its late answer adds nothing', async () => {
+    vi.useFakeTimers();
+    const { entry, lines, pageError, store } = setup();
+    const shown = vi.spyOn(pageError, 'set');
+    const late: Array<(kala: Kala | undefined) => void> = [];
+    store.findKalaByBarcode.mockImplementationOnce(() => new Promise((resolve) => late.push(resolve)));
+    store.findKalaByBarcode.mockImplementationOnce(() => new Promise((resolve) => late.push(resolve)));
+    const stuck = entry.onBarcode('101');
+    const next = entry.onBarcode('2*12345');
+    await vi.advanceTimersByTimeAsync(LOOKUP_LIMIT_MS - 1);
+    expect([lines(), entry.barcodeResolving()]).toEqual([[], true]);
+    await vi.advanceTimersByTimeAsync(1);
+    await stuck;
+    expect(shown).toHaveBeenCalledWith('کالا با بارکد یا کد «101» پیدا نشد.');
+    await vi.waitFor(() => expect(late).toHaveLength(2));
+    late[1](undefined);
+    await next;
+    expect([lines(), entry.barcodeResolving()]).toEqual([['سیب 2.000 50000'], false]);
+
+    late[0](shir);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lines()).toEqual(['سیب 2.000 50000']);
+
+    store.findKalaByBarcode.mockImplementationOnce(() => new Promise(() => {}));
+    const scanned = entry.scanToCart('6260100000011');
+    await vi.advanceTimersByTimeAsync(LOOKUP_LIMIT_MS);
+    expect(await scanned).toEqual({ ok: false, message: 'کالا با بارکد یا کد «6260100000011» پیدا نشد.' });
   });
 
   it('codes sent in one tick while the store is slow give their lines in order', async () => {

@@ -13,6 +13,8 @@ import { parseScaleBarcode, scaleBarcodeQty } from './scale-barcode';
 
 const NO_CODE = 'کد کالا را پس از «*» وارد کنید.';
 const NOT_FOUND = 'کالا با این بارکد یا کد پیدا نشد.';
+/** A code whose lookup ran past its time limit. */
+const notFoundText = (code: string) => `کالا با بارکد یا کد «${code}» پیدا نشد.`;
 const READ_FAILED = 'خواندن کالا ناموفق بود؛ دوباره تلاش کنید.';
 const WHOLE_ONLY = 'این کالا به تعداد صحیح فروخته میشود.';
 const NOT_POSITIVE = 'تعداد باید مثبت باشد.';
@@ -39,9 +41,12 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
   const pendingVazniKala = computed(() => vazniQueue()[0] ?? null);
   const awaitKeypad = (kala: Kala) => vazniQueue.update((q) => [...q, { ...kala }]);
 
-  /** Runs a job after every job queued before it; the entry box gets the focus back after each. */
-  const serial = <T>(job: () => Promise<T>): Promise<T> =>
-    codeQueue.run(job).finally(() => page.focusBarcode());
+  /**
+   * Runs a job after every job queued before it; the entry box gets the focus back after each. A
+   * job past its time limit gives `timedOut()` and changes nothing once its late answer comes.
+   */
+  const serial = <T>(job: (expired: () => boolean) => Promise<T>, timedOut: () => T): Promise<T> =>
+    codeQueue.run(job, timedOut).finally(() => page.focusBarcode());
 
   const add = (kala: Kala, qty: string, price?: string) => {
     try {
@@ -66,40 +71,63 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
     else add(kala, qty ?? '1');
   };
 
-  /** A scale label for a known item; false when the code is no label or names no item. */
-  const tryScaleLabel = async (code: string): Promise<boolean> => {
+  /** The weighed item and its quantity and price of a scale label; null when the code is no label or names no item. */
+  const scaleItem = async (code: string) => {
     const device = session.dastgah();
     const label = device ? parseScaleBarcode(code, device) : null;
-    if (!device || !label) return false;
+    if (!device || !label) return null;
     const kala = await codes.findByCode(label.kalaCode);
-    if (!kala) return false;
-    const { qty, price } = scaleBarcodeQty(label.rawValue, device.tarazuNoe, device.tarazuAshar, kala.sellPrice);
-    if (!isPositiveQty(qty)) page.pageError.set(NOT_POSITIVE);
-    else add(kala, qty, price);
-    return true;
+    if (!kala) return null;
+    return { kala, ...scaleBarcodeQty(label.rawValue, device.tarazuNoe, device.tarazuAshar, kala.sellPrice) };
   };
 
-  const lookUp = async (text: string) => {
-    page.pageError.set('');
+  /** The code a typed or scanned text looks up, after its quantity prefix. */
+  const codeOf = (text: string) => {
     const prefix = parseQtyPrefix(text);
-    const code = normalizeDigits(prefix ? prefix.rest : text).trim();
+    return { prefix, code: normalizeDigits(prefix ? prefix.rest : text).trim() };
+  };
+
+  /** Looks the code up, then changes the cart, unless the lookup was given up meanwhile. */
+  const lookUp = async (text: string, expired: () => boolean) => {
+    page.pageError.set('');
+    const { prefix, code } = codeOf(text);
     if (!code) {
       if (prefix) page.pageError.set(NO_CODE);
       return;
     }
     try {
-      if (!prefix && (await tryScaleLabel(code))) return;
-      const kala = await codes.find(code);
-      if (!kala) page.pageError.set(NOT_FOUND);
-      else place(kala, prefix?.qty ?? null);
+      const scaled = prefix ? null : await scaleItem(code);
+      const kala = scaled ? null : await codes.find(code);
+      if (expired()) return;
+      if (scaled) {
+        if (!isPositiveQty(scaled.qty)) page.pageError.set(NOT_POSITIVE);
+        else add(scaled.kala, scaled.qty, scaled.price);
+      } else if (!kala) {
+        page.pageError.set(NOT_FOUND);
+      } else {
+        place(kala, prefix?.qty ?? null);
+      }
     } catch (err) {
+      if (expired()) return;
       console.error('[sale] looking up a code failed', err);
       page.pageError.set(READ_FAILED);
     }
   };
 
+  /** A code given up at its time limit is reported not found, named, and the codes after it go on. */
+  const gaveUp = (text: string) => {
+    const { code } = codeOf(text);
+    console.error('[sale] a code lookup ran past its time limit and was given up', code);
+    page.pageError.set(notFoundText(code));
+    return notFoundText(code);
+  };
+
   // A code that arrives while a sale is being stored waits for it and goes into the next cart.
-  const onBarcode = (text: string): Promise<void> => serial(() => lookUp(text));
+  const onBarcode = (text: string): Promise<void> =>
+    serial(
+      (expired) => lookUp(text, expired),
+      () => void gaveUp(text),
+    );
 
   const closeKeypad = () => {
     vazniQueue.update((q) => q.slice(1));
@@ -126,17 +154,17 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
     scanToCart: (code): Promise<ScanResult> => {
       if (page.submitting()) return Promise.resolve({ ok: false, message: NOT_ADDED });
       // The lines are noted when this code's own turn comes, so a code queued before it is not reported as its line.
-      return serial(async (): Promise<ScanResult> => {
+      return serial(async (expired): Promise<ScanResult> => {
         const before = new Map(page.cart.lines().map((l) => [l.clientUuid, l.teadad]));
         const waitingBefore = vazniQueue();
-        await lookUp(code);
+        await lookUp(code, expired);
         const waiting = vazniQueue().find((k) => !waitingBefore.includes(k));
         if (waiting) return { ok: true, message: `«${waiting.name}» وزنی است؛ مقدار را وارد کنید.`, close: true };
         if (page.pageError()) return { ok: false, message: page.pageError() };
         const changed = page.cart.lines().find((l) => before.get(l.clientUuid) !== l.teadad);
         if (!changed) return { ok: false, message: NOT_ADDED };
         return { ok: true, message: `${changed.kalaName} · تعداد ${toFa(quantityAsNumber(changed.teadad) ?? changed.teadad)}` };
-      });
+      }, (): ScanResult => ({ ok: false, message: gaveUp(code) }));
     },
   };
 }

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { SETTLE_NEEDS_OPEN_SHIFT } from '../../../sale-core';
 import type { Sale, SalePayment } from '../../../store';
+import { LOOKUP_LIMIT_MS } from '../../entry/code-queue';
 import { KALA, submissionFixture, type FixtureOptions } from './testing/fixture';
 import * as T from './texts';
 
@@ -90,6 +91,22 @@ describe('codes and the submission', () => {
     const [stored] = f.calls.finalizeSale.mock.calls[0] as unknown as [{ lines: { kalaName: string }[] }];
     expect(stored.lines.map((l) => l.kalaName)).toEqual(['چای', 'نان']);
     expect(f.cart.lines().map((l) => l.kalaName)).toEqual(['آب']);
+  });
+
+  it('a code whose lookup never answers holds the submission only until its time limit', async () => {
+    vi.useFakeTimers();
+    try {
+      const f = withLine();
+      void f.codes.run(() => new Promise<void>(() => {})).catch(() => undefined);
+      f.model.submitNew();
+      await vi.advanceTimersByTimeAsync(LOOKUP_LIMIT_MS - 1);
+      expect([f.model.submitting(), f.calls.finalizeSale.mock.calls.length]).toEqual([true, 0]);
+      await vi.advanceTimersByTimeAsync(1);
+      await f.settled();
+      expect(f.calls.finalizeSale).toHaveBeenCalledOnce();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('a submission that stores nothing lets the waiting code into the same cart', async () => {
