@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RESULTS := test-results
 
-.PHONY: FORCE all deps web configure register host run run-fresh test test-host test-host-checked test-web test-browser test-desktop bench clean
+.PHONY: FORCE all deps web configure register stand-in-bridge host run run-fresh test test-host test-host-checked test-web test-browser test-desktop bench clean
 
 all: host
 
@@ -62,7 +62,15 @@ register: configure
 host: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: register
+# make run's card terminal: the stand-in for the terminal vendor's bridge program (tools/stand-in-bridge),
+# placed where the register looks for the vendor's, beside the register built here. Only make run
+# places it; the register's own lookup is unchanged.
+STAND_IN_BRIDGE := $(BUILD)/host/main/pos-bridge/SormelinPosBridge
+
+stand-in-bridge:
+	@node tools/stand-in-bridge/place.cjs $(STAND_IN_BRIDGE)
+
+run: register stand-in-bridge
 	bash tools/run.sh
 
 # The demo shop is kept between runs (STAND_IN_STATE); this starts afresh, with a new demo shop and

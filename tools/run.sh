@@ -8,16 +8,25 @@ cd "$(dirname "$0")/.."
 # starts afresh: a new demo shop, and the register's local data removed so it starts at enrolment.
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
 state="${STAND_IN_STATE:-$data_home/sormelin-stand-in/demo-shop.json}"
+host=./build/host/main/sormelin-register
+# The register holds its single-instance lock while it runs.
+register_lock="${XDG_RUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}/example.zimbrel.SormelinPos.lock"
+register_running() { [ -e "$register_lock" ] && ! flock -n "$register_lock" true; }
 if [ "${FRESH:-0}" = 1 ]; then
-  # The register holds its single-instance lock while it runs; its data is not pulled from under it.
-  lock="${XDG_RUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}/example.zimbrel.SormelinPos.lock"
-  if [ -e "$lock" ] && ! flock -n "$lock" true; then
+  # Its data is not pulled from under a running register.
+  if register_running; then
     echo "The register is running: close it, then start afresh again." >&2
     exit 1
   fi
   register_data=("$data_home/sormelin-pos" "${XDG_CACHE_HOME:-$HOME/.cache}/sormelin-pos")
   echo "Starting afresh: removing the demo shop ($state) and the register's local data (${register_data[*]})."
   rm -rf -- "$state" "${register_data[@]}"
+fi
+
+# A register that runs already has its stand-in server: this launch only brings its window forward.
+if register_running && [ -x "$host" ]; then
+  echo "The register is running already: bringing it to the front."
+  exec "$host"
 fi
 
 # Stand-in server first (STAND_IN_PORT, default 8787, a free port when that one is taken;
@@ -43,13 +52,13 @@ start_stand_in() {
   return 1
 }
 if ! start_stand_in "${STAND_IN_PORT:-8787}"; then
-  cat "$stand_in_log" >&2
+  # Only a taken port is worth a second try; a shop file another stand-in holds is not.
+  grep -q EADDRINUSE "$stand_in_log" || { cat "$stand_in_log" >&2; exit 1; }
   echo "Port ${STAND_IN_PORT:-8787} is not free; starting the stand-in server on a free port." >&2
   start_stand_in 0 || { cat "$stand_in_log" >&2; exit 1; }
 fi
 cat "$stand_in_log"
 
-host=./build/host/main/sormelin-register
 if [ -x "$host" ]; then
   "$host"
 else

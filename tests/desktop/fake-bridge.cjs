@@ -1,5 +1,6 @@
-// A stand-in for the card-reader bridge program, for desktop tests. The harness copies it to
-// pos-bridge/SormelinPosBridge beside a copy of the host, with a first line that runs it with Node.
+// The desktop tests' fake of the card-reader bridge program. The harness places a program at
+// pos-bridge/SormelinPosBridge beside a copy of the host that runs this file; its folder is that
+// program's.
 //
 // It reads the whole request from standard input, appends it as one line to requests.log in its
 // folder, writes its process id to bridge.pid, and answers as scenario.json there says:
@@ -9,9 +10,11 @@
 // "holdThenApproved" approves once a file named "go" appears in its folder (the test's release).
 // Without a scenario file a sale is approved and a probe is not.
 const { appendFileSync, existsSync, readFileSync, renameSync, writeFileSync } = require('node:fs');
-const { join } = require('node:path');
+const { dirname, join } = require('node:path');
 
-const folder = __dirname;
+const { approval: approvalOf, readRequest, reply } = require('../../tools/stand-in-bridge/exchange.cjs');
+
+const folder = dirname(require.main.filename);
 
 function scenario() {
   try {
@@ -21,27 +24,12 @@ function scenario() {
   }
 }
 
-function reply(answer) {
-  process.stdout.write(`${JSON.stringify(answer)}\n`);
-}
-
 function approval(request, number) {
-  return {
-    outcome: 'approved',
-    referenceNumber: `REF${number}`,
-    terminalId: 'FAKE-T1',
-    traceNumber: `TR${number}`,
-    paidAmount: String(request?.request?.amount ?? ''),
-  };
+  return approvalOf(request, { terminalId: 'FAKE-T1', referenceNumber: `REF${number}`, traceNumber: `TR${number}` });
 }
 
-function answer(text) {
-  let request = null;
-  try {
-    request = JSON.parse(text);
-  } catch {
-    // An unreadable request is still logged; it gets the scenario's answer.
-  }
+// An unreadable request is still logged; it gets the scenario's answer.
+function answer(request) {
   const plan = scenario();
   const number = readFileSync(join(folder, 'requests.log'), 'utf8').split('\n').filter(Boolean).length;
   if (request?.command === 'probe') {
@@ -74,13 +62,10 @@ function answer(text) {
   }
 }
 
-const chunks = [];
-process.stdin.on('data', (chunk) => chunks.push(chunk));
-process.stdin.on('end', () => {
-  const text = Buffer.concat(chunks).toString('utf8');
+readRequest((text, request) => {
   appendFileSync(join(folder, 'requests.log'), `${text}\n`);
   // Written whole or not at all: a test reads it while bridges come and go.
   writeFileSync(join(folder, `bridge.pid.${process.pid}`), String(process.pid));
   renameSync(join(folder, `bridge.pid.${process.pid}`), join(folder, 'bridge.pid'));
-  answer(text);
+  answer(request);
 });

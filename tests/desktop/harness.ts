@@ -27,6 +27,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after } from 'node:test';
 
+import { placeBridge } from '../../tools/stand-in-bridge/place.cjs';
+
 export const repoRoot = resolve(__dirname, '../..');
 export const hostBinary = join(repoRoot, 'build/host/main/sormelin-register');
 /** The test build of the host, whose updater takes its endpoint, key and CA from the environment. */
@@ -105,9 +107,7 @@ function copyHost(profile: Profile, bridge: BridgeScenario | undefined, program 
   chmodSync(binary, 0o755);
   if (bridge) {
     mkdirSync(bridgeDir(profile), { recursive: true });
-    const program = join(bridgeDir(profile), 'SormelinPosBridge');
-    writeFileSync(program, `#!${process.execPath}\n${readFileSync(join(__dirname, 'fake-bridge.cjs'), 'utf8')}`);
-    chmodSync(program, 0o755);
+    placeBridge(join(bridgeDir(profile), 'SormelinPosBridge'), join(__dirname, 'fake-bridge.cjs'));
     writeFileSync(join(bridgeDir(profile), 'requests.log'), '');
     setBridgeScenario(profile, bridge);
   }

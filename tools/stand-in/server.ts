@@ -12,7 +12,7 @@ import { buildDemoShop } from './demo-shop';
 import { Answer, DeviceApi } from './device-api';
 import { Faults, REPEAT_CURSOR } from './faults';
 import { LoggedRequest, RequestLog } from './request-log';
-import { ShopFileOutcome, readShopFile, writeShopFile } from './shop-file';
+import { ShopFileLock, ShopFileOutcome, lockShopFile, readShopFile, writeShopFile } from './shop-file';
 import { ShopState } from './shop-state';
 import { TlsMaterial, makeSelfSignedCert } from './tls';
 
@@ -142,6 +142,18 @@ function decodedSegments(rawPath: string, prefix: string): string[] | null {
 }
 
 export async function startStandIn(options: StandInOptions = {}): Promise<StandIn> {
+  // Taken before the file is read, and kept until the server stops: a second stand-in on the file
+  // refuses to start (ShopFileHeld) and touches nothing of it.
+  const lock = options.stateFile ? lockShopFile(options.stateFile) : null;
+  try {
+    return await serve(options, lock);
+  } catch (e) {
+    lock?.release();
+    throw e;
+  }
+}
+
+async function serve(options: StandInOptions, lock: ShopFileLock | null): Promise<StandIn> {
   const shop = new ShopState(options.now);
   const faults = new Faults();
   const requests = new RequestLog();
@@ -325,7 +337,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       new Promise<void>((ok) => {
         for (const t of timers) clearTimeout(t);
         for (const res of hanging) res.destroy();
-        server.close(() => ok());
+        server.close(() => {
+          lock?.release();
+          ok();
+        });
         server.closeAllConnections();
       }),
   };
