@@ -4,6 +4,14 @@ export * from './document-records';
 export * from './device-meta';
 export { uuid7 } from './uuid7';
 export { openedShift } from './shift-record';
+export {
+  OPEN_CARD_STATUSES,
+  PAID_CARD_STATUSES,
+  isOpenCardTxn,
+  isPaidUnusedCardTxn,
+  unsettledCardCharges,
+  type UnsettledCardCharges,
+} from './card-charges';
 export { ghabzUsedQty, ghabzUsedScaled, scaledDecimal } from './ghabz-used-qty';
 export {
   PosStore,

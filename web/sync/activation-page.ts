@@ -5,7 +5,7 @@ import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
 import { DesktopDownloadsComponent } from '../frame/updates/desktop-downloads';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { defaultServer, isDesktopShell } from '../host-bridge/host-bridge';
-import { POS_STORE } from '../store';
+import { POS_STORE, unsettledCardCharges } from '../store';
 import { AccessShellComponent } from './access-shell';
 import { ActivationFlow } from './activation';
 import { DeviceApiService } from './device-api.service';
@@ -111,6 +111,7 @@ export class ActivationPage {
     api: inject(DeviceApiService),
     sync: { pullAll: (onProgress) => this.sync.pullAll(onProgress), exclusive: (task) => this.sync.exclusive(task) },
     countUnsentOutbox: () => this.store.countUnsentOutbox(),
+    unsettledCardCharges: () => unsettledCardCharges(this.store),
     navigate: (path) => this.router.navigateByUrl(path),
     reload: () => location.replace(document.baseURI),
     fallbackServerUrl: isDesktopShell ? defaultServer : location.origin,

@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 
-import { Company, Dastgah, POS_STORE, PosStore } from '../store';
-import { makeOutboxRow, makeSale, makeTestStore } from '../store/testing/fixtures';
+import { Company, Dastgah, POS_STORE, PosStore, unsettledCardCharges } from '../store';
+import { makeCardTxn, makeOutboxRow, makeSale, makeTestStore } from '../store/testing/fixtures';
 import {
   ACTIVATION_CANCELLED,
   ACTIVATION_FAILED,
@@ -9,6 +9,7 @@ import {
   FIRST_PULL_LABEL,
   SERVER_URL_INVALID,
   WIPING_LABEL,
+  cardChargesSwitchBlocker,
   formatCode,
   parseServerUrl,
 } from './activation';
@@ -106,6 +107,7 @@ describe('ActivationFlow', () => {
         },
       },
       countUnsentOutbox: () => store.countUnsentOutbox(),
+      unsettledCardCharges: () => unsettledCardCharges(store),
       navigate: async (path) => calls.push(`navigate ${path}`),
       reload: () => calls.push('reload'),
       fallbackServerUrl: 'https://default.example',
@@ -241,6 +243,43 @@ describe('ActivationFlow', () => {
     await flow.activate();
     expect(flow.error()).toBe(ACTIVATION_FAILED);
     expect(calls).toEqual([]);
+  });
+
+  it('another shop\'s code is refused while a card charge is paid and unused, before any question; once closed it switches', async () => {
+    await enrolOld();
+    await addUnsent(1);
+    const id = await store.saveCardTxn(makeCardTxn({ status: 'approved', amount: '2500000' }));
+    const flow = makeFlow();
+    fill(flow, 'https://new.example');
+    await flow.activate();
+
+    expect([flow.error(), flow.busy(), flow.pendingSwitch(), calls]).toEqual([
+      cardChargesSwitchBlocker({ count: 1, total: '2500000' }),
+      false,
+      null,
+      [],
+    ]);
+    expect(flow.error()).toBe(
+      '۱ پرداخت کارتی به مبلغ ۲,۵۰۰,۰۰۰ ریال روی این صندوق هنوز تعیین تکلیف نشده است. پیش از فعالسازی برای صندوق یا شرکت دیگر، وارد صندوق شوید و در «تنظیمات»، فهرست «پرداختهای نیازمند بررسی»، تکلیفشان را روشن کنید.',
+    );
+    const meta = await store.getMeta();
+    expect([meta.serverUrl, meta.deviceToken, (await store.allCardTxn()).length]).toEqual(['https://old.example', 'old-token', 1]);
+
+    // Settled in the review list; a new charge of the same register shows up while the question is open.
+    await store.updateCardTxn(id, { status: 'used', saleClientUuid: 'dismissed' });
+    await flow.activate();
+    expect(flow.pendingSwitch()?.unsent).toBe(1);
+    await store.saveCardTxn(makeCardTxn({ status: 'uncertain', amount: '90000' }));
+    await flow.confirmSwitch();
+    expect([flow.error(), flow.busy(), calls]).toEqual([cardChargesSwitchBlocker({ count: 1, total: '90000' }), false, ['exclusive']]);
+    expect((await store.getMeta()).deviceToken).toBe('old-token');
+
+    const [open] = await store.cardTxnByStatus(['uncertain']);
+    await store.updateCardTxn(open.id!, { status: 'resolvedNotPaid' });
+    await flow.activate();
+    await flow.confirmSwitch();
+    expect([flow.error(), (await store.getMeta()).deviceToken, await store.allCardTxn()]).toEqual([null, 'new-token', []]);
+    expect(calls.slice(-3)).toEqual(['exclusive', 'pull', 'reload']);
   });
 
   describe('with three unsent rows of another shop', () => {

@@ -1,6 +1,7 @@
 import { computed, signal } from '@angular/core';
 
-import { toFa } from '../sale-core/text';
+import { formatRial, toFa } from '../sale-core/text';
+import type { UnsettledCardCharges } from '../store';
 import type { ActivateAnswer } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';
 import type { PullProgress } from './reference-pull';
@@ -23,6 +24,11 @@ const ENTITY_LABELS: Readonly<Record<string, string>> = {
 };
 
 const CODE_LENGTH = 12;
+
+/** Open or paid and unused card charges, which a switch would wipe, and where they are settled. */
+export function cardChargesSwitchBlocker({ count, total }: UnsettledCardCharges): string {
+  return `${toFa(count)} پرداخت کارتی به مبلغ ${formatRial(total)} ریال روی این صندوق هنوز تعیین تکلیف نشده است. پیش از فعالسازی برای صندوق یا شرکت دیگر، وارد صندوق شوید و در «تنظیمات»، فهرست «پرداختهای نیازمند بررسی»، تکلیفشان را روشن کنید.`;
+}
 
 /** Letters and digits only, upper case, at most twelve, in groups of four joined by "-". */
 export function formatCode(raw: string): string {
@@ -85,6 +91,8 @@ export interface ActivationDeps {
     exclusive<T>(task: () => Promise<T>): Promise<T>;
   };
   countUnsentOutbox(): Promise<number>;
+  /** Card charges that only this register records: open ones, and paid ones no sale took. */
+  unsettledCardCharges(): Promise<UnsettledCardCharges>;
   navigate(path: string): Promise<unknown>;
   /** Starts the web UI again from its base address. */
   reload(): void;
@@ -171,6 +179,8 @@ export class ActivationFlow {
         this.busy.set(false);
         return;
       }
+      // Refused before any question: no confirmation may wipe the only record of a customer's charge.
+      if (await this.refuseForCardCharges()) return;
       const unsent = await this.deps.countUnsentOutbox();
       if (unsent > 0) {
         this.pendingSwitch.set({
@@ -212,13 +222,29 @@ export class ActivationFlow {
     const { session, sync } = this.deps;
     // A register never enrolled has nothing of another shop to clear; it is only fetching.
     this.wiping.set(session.dastgah() !== null);
+    let switched: boolean;
     try {
-      await sync.exclusive(() => session.switchTenant(serverUrl, { token: res.token, dastgah: res.dastgah, company: res.company }));
+      // Checked again under the lock, right before the wipe: a charge may have come in meanwhile.
+      switched = await sync.exclusive(async () => {
+        if (await this.refuseForCardCharges()) return false;
+        await session.switchTenant(serverUrl, { token: res.token, dastgah: res.dastgah, company: res.company });
+        return true;
+      });
     } finally {
       this.wiping.set(false);
     }
+    if (!switched) return;
     await sync.pullAll(this.onProgress);
     this.deps.reload();
+  }
+
+  /** True, with the reason shown, while card charges are still to settle on this register. */
+  private async refuseForCardCharges(): Promise<boolean> {
+    const charges = await this.deps.unsettledCardCharges();
+    if (charges.count === 0) return false;
+    this.error.set(cardChargesSwitchBlocker(charges));
+    this.busy.set(false);
+    return true;
   }
 
   private fail(failure: unknown): void {

@@ -1,6 +1,7 @@
 import { signal } from '@angular/core';
 
-import type { Dastgah, Karbar, Shift } from '../../store';
+import type { CardTxn, CardTxnStatus, Dastgah, Karbar, Sale, Shift } from '../../store';
+import { makeCardTxn } from '../../store/testing/fixtures';
 import { noSectionMessage } from '../sections';
 import { lockoutOver, memoryStorage } from '../testing/lockout';
 import {
@@ -10,6 +11,7 @@ import {
   LOCKED_OUT_MESSAGE,
   OPEN_SHIFT_BLOCKER,
   OperatorLoginModel,
+  cardChargesBlocker,
   leaveConfirmText,
   lockNotice,
   unsentBlocker,
@@ -30,7 +32,16 @@ describe('OperatorLoginModel', () => {
     vi.restoreAllMocks();
   });
 
-  function make(options: { operators?: Karbar[]; dastgah?: Partial<Dastgah> | null; unsent?: number[]; shifts?: Shift[] } = {}) {
+  function make(
+    options: {
+      operators?: Karbar[];
+      dastgah?: Partial<Dastgah> | null;
+      unsent?: number[];
+      shifts?: Shift[];
+      cardTxns?: CardTxn[];
+      sales?: Sale[];
+    } = {},
+  ) {
     const calls: string[] = [];
     const storage = memoryStorage();
     const operator = signal<Karbar | null>(null);
@@ -58,6 +69,9 @@ describe('OperatorLoginModel', () => {
         allKarbar: async () => karbarList,
         countUnsentOutbox: async () => (unsent.length > 1 ? unsent.shift()! : unsent[0]),
         allShifts: async () => options.shifts ?? [],
+        cardTxnByStatus: async (statuses: readonly CardTxnStatus[]) =>
+          (options.cardTxns ?? []).filter((t) => statuses.includes(t.status)),
+        salesPaidWithCardTxn: async () => options.sales ?? [],
       },
       sync: {
         pullAll: vi.fn(async () => void calls.push('pull')),
@@ -347,6 +361,48 @@ describe('OperatorLoginModel', () => {
       expect(calls).toEqual(['approve خروج این دستگاه از حساب شرکت', 'lock', 'logout', 'wipe', 'unlock', 'reload']);
       expect(model.leaving()).toBe(false);
       expect(leaveConfirmText(null)).toContain('«شرکت»');
+    });
+
+    it('refuses while a card charge is open or paid and unused, naming how many and their total, until each is settled', async () => {
+      const uncertain = makeCardTxn({ status: 'uncertain', amount: '700000' });
+      const paidUnused = makeCardTxn({ status: 'approved', amount: '2500000' });
+      const cardTxns = [
+        uncertain,
+        paidUnused,
+        makeCardTxn({ status: 'approved', saleClientUuid: 's1' }),
+        makeCardTxn({ status: 'declined' }),
+        makeCardTxn({ status: 'resolvedNotPaid' }),
+      ];
+      const { model, deps } = make({ cardTxns });
+      await model.askLeave();
+      expect([model.error(), model.confirmingLeave()]).toEqual([cardChargesBlocker({ count: 2, total: '3200000' }), false]);
+      expect(model.error()).toBe(
+        '۲ پرداخت کارتی به مبلغ ۳,۲۰۰,۰۰۰ ریال هنوز تعیین تکلیف نشده است. وارد شوید و در «تنظیمات»، فهرست «پرداختهای نیازمند بررسی»، تکلیفشان را روشن کنید، بعد دوباره خارج شوید.',
+      );
+      expect(deps.requireApproval).not.toHaveBeenCalled();
+
+      uncertain.status = 'resolvedNotPaid';
+      await model.askLeave();
+      expect(model.error()).toBe(cardChargesBlocker({ count: 1, total: '2500000' }));
+
+      // Refunded and closed in the review list: nothing is left to settle.
+      paidUnused.status = 'used';
+      paidUnused.saleClientUuid = 'dismissed';
+      await model.askLeave();
+      expect([model.error(), model.confirmingLeave()]).toEqual([null, true]);
+
+      // A charge that turned up after the question is seen by the check under the sync lock.
+      cardTxns.push(makeCardTxn({ status: 'pending', amount: '90000' }));
+      await model.leaveDevice();
+      expect([model.error(), deps.device.wipeTenantData.mock.calls.length]).toEqual([cardChargesBlocker({ count: 1, total: '90000' }), 0]);
+    });
+
+    it('a paid charge that a stored sale names belongs to that sale and does not block', async () => {
+      const txn = makeCardTxn({ status: 'approved' });
+      const sale = { pardakhtList: [{ noe: 'pos', mablagh: '10000', cardTxnClientUuid: txn.clientUuid }] } as unknown as Sale;
+      const { model } = make({ cardTxns: [txn], sales: [sale] });
+      await model.askLeave();
+      expect([model.error(), model.confirmingLeave()]).toEqual([null, true]);
     });
 
     it('a refused approval or a row recorded meanwhile leaves everything in place', async () => {

@@ -1,7 +1,15 @@
 import { Signal, computed, signal } from '@angular/core';
 
-import { toFa } from '../../sale-core/text';
-import type { Company, Dastgah, Karbar, Shift } from '../../store';
+import { formatRial, toFa } from '../../sale-core/text';
+import {
+  unsettledCardCharges,
+  type Company,
+  type Dastgah,
+  type Karbar,
+  type PosStore,
+  type Shift,
+  type UnsettledCardCharges,
+} from '../../store';
 import { PIN_MAX_LENGTH, pinInputValue } from '../pin-input';
 import type { PinLockout } from '../pin-lockout';
 import { allowedSections, firstSectionPath, noSectionMessage } from '../sections';
@@ -25,6 +33,11 @@ export function wrongPinMessage(left: number): string {
 
 export function unsentBlocker(count: number): string {
   return `${toFa(count)} سند هنوز به سرور ارسال نشده است. اینترنت را وصل کنید و صبر کنید تا ارسال شوند (صفحهٔ همگامسازی)، بعد دوباره خارج شوید.`;
+}
+
+/** Open or paid and unused card charges, and where they are settled. */
+export function cardChargesBlocker({ count, total }: UnsettledCardCharges): string {
+  return `${toFa(count)} پرداخت کارتی به مبلغ ${formatRial(total)} ریال هنوز تعیین تکلیف نشده است. وارد شوید و در «تنظیمات»، فهرست «پرداختهای نیازمند بررسی»، تکلیفشان را روشن کنید، بعد دوباره خارج شوید.`;
 }
 
 export function lockNotice(seconds: number): string {
@@ -58,7 +71,7 @@ export interface OperatorLoginDeps {
     logout(): Promise<void>;
   };
   lockout: Pick<PinLockout, 'secondsLeft' | 'registerWrong' | 'reset'>;
-  store: {
+  store: Pick<PosStore, 'cardTxnByStatus' | 'salesPaidWithCardTxn'> & {
     allKarbar(): Promise<Karbar[]>;
     countUnsentOutbox(): Promise<number>;
     allShifts(): Promise<Shift[]>;
@@ -318,6 +331,9 @@ export class OperatorLoginModel {
   async leaveBlocker(): Promise<string | null> {
     const unsent = await this.deps.store.countUnsentOutbox();
     if (unsent > 0) return unsentBlocker(unsent);
+    // The wipe would take the only record of these with it: a refund owed would have no trace.
+    const charges = await unsettledCardCharges(this.deps.store);
+    if (charges.count > 0) return cardChargesBlocker(charges);
     const shifts = await this.deps.store.allShifts();
     if (shifts.some((shift) => shift.closedAt == null && shift.syncStatus !== 'dropped')) return OPEN_SHIFT_BLOCKER;
     return null;
@@ -339,7 +355,7 @@ export class OperatorLoginModel {
     if (!this.leaving()) this.confirmingLeave.set(false);
   }
 
-  /** With a manager's approval and nothing unsent, wipes the company's data and starts the web UI afresh. */
+  /** With a manager's approval and nothing unsent or unsettled, wipes the company's data and starts the web UI afresh. */
   async leaveDevice(): Promise<void> {
     if (this.leaving()) return;
     this.leaving.set(true);

@@ -42,15 +42,10 @@ export function cardStatusLabel(status: string): string {
   return Object.hasOwn(STATUS_LABELS, status) ? STATUS_LABELS[status as CardTxnStatus] : status;
 }
 
-/** Open attempts block further charging of their cart until an operator decides. */
-export const OPEN_STATUSES: readonly CardTxnStatus[] = ['pending', 'uncertain'];
-export const PAID_STATUSES: readonly CardTxnStatus[] = ['approved', 'resolvedPaid'];
-
-export function isOpen(txn: { status: string }): boolean {
-  return (OPEN_STATUSES as readonly string[]).includes(txn.status);
-}
-
-/** Paid and not yet taken into a sale, a test or a dismissal. */
-export function isPaidUnused(txn: { status: string; saleClientUuid: string | null }): boolean {
-  return (PAID_STATUSES as readonly string[]).includes(txn.status) && !txn.saleClientUuid;
-}
+// The store holds these, so that leaving the device and a tenant switch count charges by the same states.
+export {
+  OPEN_CARD_STATUSES as OPEN_STATUSES,
+  PAID_CARD_STATUSES as PAID_STATUSES,
+  isOpenCardTxn as isOpen,
+  isPaidUnusedCardTxn as isPaidUnused,
+} from '../../store';
