@@ -52,6 +52,22 @@ describe('a submission that outlives its page', () => {
     expect(f.cart.lineCount()).toBe(1);
   });
 
+  it.each([
+    ['with a shift of his own', true, T.operatorChanged(true, false)],
+    ['without a shift', false, T.operatorChanged(true, true)],
+  ])('another operator who answers the card question %s is told the charge is kept for the cart; nothing is stored', async (_name, shift, text) => {
+    const f = chargingFixture();
+    f.model.submitNew();
+    await f.charging();
+    f.signIn('2');
+    f.setShiftOpen(shift);
+    f.approve();
+    await f.settled();
+    expect(f.calls.finalizeSale).not.toHaveBeenCalled();
+    expect(f.calls.dropCardOrderRef).not.toHaveBeenCalled();
+    expect([f.pageError(), f.cart.lineCount()]).toEqual([text, 1]);
+  });
+
   it('keeps the idle lock off for the whole run, but not while a manager is asked', async () => {
     const f = submissionFixture({ cap: 10 });
     f.cart.addLine(KALA, { teadad: '1', mablaghVahed: '1000', takhfif: '0' });

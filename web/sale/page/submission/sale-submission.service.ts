@@ -46,6 +46,8 @@ export interface SubmissionPage {
   returnMode(): boolean;
   /** The table the page is on, or null. */
   mizName(): string | null;
+  /** The operator signed in now has an open shift. */
+  hasOpenShift(): boolean;
   /** The provisional sale being edited, or null. */
   editedSale(): Sale | null;
   /** The edit's sale is stored: the page leaves edit mode. */
@@ -121,17 +123,20 @@ export class SaleSubmissionService {
     };
   }
 
-  /** The attached page, when it still shows the cart the run started on. */
-  private pageFor(run: Run): SubmissionPage | null {
+  /** The attached page, when it still shows the cart the run started on, whoever is signed in now. */
+  private pageOn(run: Run): SubmissionPage | null {
     const page = this.page;
-    if (!page) return null;
-    const same =
-      page.cartKey() === run.cartKey && page.returnMode() === run.returning && (this.d.operator()?.id ?? null) === run.operatorId;
-    return same ? page : null;
+    return page && page.cartKey() === run.cartKey && page.returnMode() === run.returning ? page : null;
   }
 
+  /** The attached page, when it still shows the cart the run started on to the operator who started it. */
+  private pageFor(run: Run): SubmissionPage | null {
+    return (this.d.operator()?.id ?? null) === run.operatorId ? this.pageOn(run) : null;
+  }
+
+  /** What became of the run is told to whoever now looks at its cart. */
   private say(run: Run, text: string): void {
-    this.pageFor(run)?.setError(text);
+    this.pageOn(run)?.setError(text);
   }
 
   private begin(page: SubmissionPage): Run | null {
@@ -185,7 +190,12 @@ export class SaleSubmissionService {
         charged = charging.rows;
       }
       if (!this.pageFor(run)) {
-        console.warn('[sale] the sale page left its cart during the submission; nothing was stored');
+        // Stored under another operator the sale would go into his shift, or into none; the cart
+        // and any card payment made for it stay for him to submit again.
+        const here = this.pageOn(run);
+        const paidByCard = charged.some((p) => p.cardTxnClientUuid);
+        if (here) here.setError(T.operatorChanged(paidByCard, !run.edited && !here.hasOpenShift()));
+        else console.warn('[sale] the sale page left its cart during the submission; nothing was stored');
         return;
       }
       await this.completeSale(run, snapshot, charged, change, approverId);

@@ -100,6 +100,7 @@ export class SaleSubmissionModel implements SaleSubmission {
       cartKey: () => d.cartKey(),
       returnMode: () => this.returnMode(),
       mizName: () => d.mizName(),
+      hasOpenShift: () => d.hasOpenShift(),
       editedSale: () => edit.sale(),
       finishEdit: () => void edit.finishEdit(),
       leaveReturnMode: () => d.leaveReturnMode(),

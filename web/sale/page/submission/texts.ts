@@ -29,6 +29,16 @@ export function cancelChargeNote(amount: string, open: boolean): string {
 }
 
 /**
+ * Another operator signed in while the sale was being paid (the register locked on a question):
+ * the sale is not stored under him, and the cart stays for him to submit again.
+ */
+export function operatorChanged(charged: boolean, needsShift: boolean): string {
+  const kept = charged ? '؛ پرداخت کارتخوان برای همین سبد نگه داشته شده است.' : '.';
+  const shift = needsShift ? 'یک شیفت باز کنید (منوی «شیفت») و ' : '';
+  return `اپراتور در میانهٔ این فروش عوض شد و فروش ثبت نشد${kept} ${shift}دوباره «ثبت و پرداخت» را بزنید.`;
+}
+
+/**
  * The error's own sentence, unless it is empty or one of the builder's codes. Only a plain error
  * carries a sentence for the cashier (the builder's, the server's); the store's and the browser's
  * own errors (named `DatabaseClosedError`, `QuotaExceededError`…) speak English to a developer.

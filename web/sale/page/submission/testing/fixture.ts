@@ -109,7 +109,10 @@ export function submissionFixture(o: FixtureOptions = {}) {
   };
   const edit = new SaleEditModel(editDeps);
   const codes = new CodeQueue();
-  const operator = { id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null } as ReturnType<SubmissionServices['operator']>;
+  let operator = { id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null } as ReturnType<SubmissionServices['operator']>;
+  /** Another operator signs in (the register locked meanwhile). */
+  const signIn = (id: string) => (operator = { ...operator!, id });
+  let shiftOpen = o.hasOpenShift ?? true;
   const services: SubmissionServices = {
     cart,
     operator: () => operator,
@@ -147,7 +150,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
     cartKey: () => (o.tableMode ? 'miz:میز ۱' : 'tab:t1'),
     leaveReturnMode: vi.fn(),
     deactivated: () => false,
-    hasOpenShift: () => o.hasOpenShift ?? true,
+    hasOpenShift: () => shiftOpen,
     marketerBlocked: () => o.marketerBlocked ?? false,
     promptOpen: () => false,
     promptBusy: () => false,
@@ -171,5 +174,6 @@ export function submissionFixture(o: FixtureOptions = {}) {
     const again = new SaleSubmissionModel({ ...deps, cartKey: () => cartKey }, runner, signal(o.returnMode ?? false), edit);
     return { model: again, detach: again.attach() };
   };
-  return { model, runner, detach, reopen, edit, cart, codes, pageError, panel, calls, stored, settled };
+  const setShiftOpen = (open: boolean) => (shiftOpen = open);
+  return { model, runner, detach, reopen, edit, cart, codes, pageError, panel, calls, stored, settled, signIn, setShiftOpen };
 }
