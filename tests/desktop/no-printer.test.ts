@@ -1,7 +1,8 @@
 // A register on a machine without a single print queue, in the real host (its own cupsd, with no
 // queue at all): the settings page says no printer was found; a card sale is stored and its receipt
 // question says the receipt was not printed, where the print dialog used to open, and its
-// «چاپ رسید» still takes the dialog; the shift's close says the same of its Z report.
+// «چاپ رسید» still takes the dialog; the shift's close says the same of its Z report, which stays
+// on the shift page with its figures and whose «چاپ گزارش Z» takes the dialog.
 //
 // A web view under automation drops the print dialog without showing it, so the test watches the
 // dialog path itself: the hidden frame the printer adds for the dialog, and its print calls.
@@ -12,6 +13,7 @@ import { after, before, describe, it } from 'node:test';
 import { build } from 'esbuild';
 
 import { startStandIn, type StandIn } from '../../tools/stand-in/server';
+import { formatRial } from '../../web/sale-core/text/amount-text';
 import { DesktopHost, repoRoot } from './harness';
 import { PrivateCups, SocketPrinter } from './private-cups';
 import { Day } from './shop-day/day';
@@ -21,6 +23,7 @@ import { choose, lines, scan } from './shop-day/sales';
 
 const CAN = '6260100000028';
 const NO_PRINTER_FOUND = 'چاپگری پیدا نشد؛ رسید چاپ نشد.';
+const NO_PRINTER_FOR_Z = 'چاپگری پیدا نشد؛ گزارش Z چاپ نشد.';
 const NO_PRINTER_INSTALLED = 'چاپگری روی این دستگاه پیدا نشد؛ رسیدها با پنجرهٔ چاپ سیستم چاپ میشوند.';
 
 describe('a register without any printer', () => {
@@ -91,13 +94,39 @@ describe('a register without any printer', () => {
     await day.register.gone('app-receipt-prompt [role=dialog]');
   });
 
-  it("the shift's close says its Z report was not printed, without opening the print dialog", async () => {
+  it("the shift's close says its Z report was not printed and keeps it on the page, printed on request through the dialog", async () => {
     const shift = 'app-shift-page';
     await day.register.open('/shift', `${shift} section.shift-close`);
     await day.register.press(`${shift} section.shift-close button`, 'شروع شمارش و بستن شیفت');
     await day.register.press(`${shift} section.shift-close button`, /تأیید و بستن شیفت/);
     await day.register.press('app-confirm-dialog [role=dialog] button', 'بله، شیفت را ببند');
-    await day.register.waitText(`${shift} .z-report-notice`, NO_PRINTER_FOUND);
+    await day.register.waitText(`${shift} section.z-report .z-report-notice`, NO_PRINTER_FOR_Z);
     assert.deepEqual(await dialogPrints(), [1], 'the print dialog was opened for the Z report');
+
+    // The figures of the closed shift, as the report prints them: the card sale and no cash.
+    const [sale] = await day.register.rows('sale');
+    const figures = new Map(
+      await host.run<[string, string][]>(
+        `return [...document.querySelectorAll('app-shift-page section.z-report dl > div')]
+           .map((line) => [line.querySelector('dt').innerText.trim(), line.querySelector('dd').innerText.trim()]);`,
+      ),
+    );
+    assert.equal(figures.get('تعداد فروش'), '۱');
+    assert.equal(figures.get('جمع فروش'), formatRial(String(sale?.['mablaghKol'])));
+    assert.equal(figures.get('نقد فروش'), '۰');
+    assert.equal(await day.register.text(`${shift} section.z-report h2`), 'گزارش Z (پایان شیفت)');
+
+    await day.register.press(`${shift} section.z-report button`, 'چاپ گزارش Z');
+    await day.register.waitFor('the Z report handed to the print dialog', 'return globalThis.dialogPrints.join() === "1,1"');
+    await day.register.waitFor(
+      'the Z report printed',
+      `const button = document.querySelector('app-shift-page section.z-report button.print-z');
+       return !!button && !button.disabled;`,
+    );
+    assert.deepEqual(await dialogPrints(), [1, 1], 'the Z report went to the dialog more than once');
+    assert.equal(await day.register.text(`${shift} section.z-report .z-report-notice`), null);
+
+    await day.register.press(`${shift} section.z-report button`, 'بستن');
+    await day.register.gone(`${shift} section.z-report`);
   });
 });

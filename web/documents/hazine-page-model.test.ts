@@ -224,6 +224,54 @@ describe('HazinePageModel submit', () => {
     expect(model.error()).toBe('');
   });
 
+  it.each([
+    ['without any printer', new NoPrinterError(), NO_PRINTER_FOUND],
+    ['after any other failure', new Error('no paper'), PRINT_FAILED],
+  ])('a document whose automatic print failed %s is offered in its notice, printed on request until it prints', async (_, failure, message) => {
+    const { model, deps } = setup();
+    const print = vi.mocked(deps.printHazineReceipt);
+    print.mockRejectedValueOnce(failure);
+    await model.load();
+    model.onAmountChange('7000');
+    model.onPicked({ id: 'c1', clientUuid: null, label: 'علی رضایی' });
+    await model.submit();
+    expect([model.error(), model.unprinted()?.clientUuid]).toEqual([message, 'uuid-1']);
+
+    print.mockRejectedValueOnce(new Error('dialog'));
+    await model.printUnprinted();
+    expect([model.error(), model.unprinted()?.clientUuid]).toEqual([PRINT_FAILED, 'uuid-1']);
+
+    // Asked for by the cashier: no automatic print, so a register without a printer opens the dialog.
+    await Promise.all([model.printUnprinted(), model.printUnprinted()]);
+    expect(print.mock.calls.map(([view, options]) => [view.mablagh, view.customerLabel, options])).toEqual([
+      ['7000', 'علی رضایی', { automatic: true }],
+      ['7000', 'علی رضایی', {}],
+      ['7000', 'علی رضایی', {}],
+    ]);
+    expect([model.error(), model.unprinted()]).toEqual(['', null]);
+  });
+
+  it('the next save or a row\'s reprint takes the offer of the unprinted document away', async () => {
+    const { model, deps } = setup();
+    vi.mocked(deps.printHazineReceipt).mockRejectedValue(new NoPrinterError());
+    await model.load();
+    model.onAmountChange('7000');
+    model.onPicked({ id: 'c1', clientUuid: null, label: 'علی' });
+    await model.submit();
+    expect(model.unprinted()).not.toBeNull();
+    // Refused, as the form is empty: the notice is now the refusal's.
+    await model.submit();
+    expect(model.unprinted()).toBeNull();
+
+    model.onAmountChange('8000');
+    model.onPicked({ id: 'c1', clientUuid: null, label: 'علی' });
+    await model.submit();
+    expect(model.unprinted()?.mablagh).toBe('8000');
+    vi.mocked(deps.printHazineReceipt).mockResolvedValue(undefined);
+    await model.print(model.today()[0]);
+    expect(model.unprinted()).toBeNull();
+  });
+
   it('a store failure shows a line and keeps the form; an audit failure is ignored', async () => {
     const { model, deps } = setup({ autoPrint: false });
     vi.mocked(deps.enqueueHazine).mockRejectedValueOnce(new Error('QuotaExceeded'));

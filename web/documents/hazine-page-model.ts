@@ -58,6 +58,14 @@ export class HazinePageModel {
   readonly error = signal('');
   readonly busy = signal(false);
   readonly pickerOpen = signal(false);
+  /**
+   * The document just saved whose automatic print failed: the notice offers «چاپ رسید» for it
+   * until it prints, the next save is tried or a row is printed.
+   */
+  readonly unprinted = signal<Hazine | null>(null);
+  /** The party label the automatic print used, kept for the unprinted document's own print. */
+  private unprintedLabel = '';
+  private printingUnprinted = false;
   readonly createError = signal<string | null>(null);
 
   readonly customers = signal<Customer[]>([]);
@@ -145,6 +153,7 @@ export class HazinePageModel {
     if (this.busy()) return;
     this.busy.set(true);
     this.error.set('');
+    this.unprinted.set(null);
     try {
       await this.save();
     } finally {
@@ -179,8 +188,9 @@ export class HazinePageModel {
       .catch((e) => console.error('[documents] writing the audit event failed', e));
 
     let printFailure: string | null = null;
+    const label = this.customerLabel();
     try {
-      if ((await this.deps.getMeta()).autoPrint) await this.printDoc(record, this.customerLabel(), { automatic: true });
+      if ((await this.deps.getMeta()).autoPrint) await this.printDoc(record, label, { automatic: true });
     } catch (e) {
       if (e instanceof NoPrinterError) printFailure = e.message;
       else {
@@ -190,9 +200,13 @@ export class HazinePageModel {
     }
     // The document is saved either way: the form is cleared so that another press cannot record
     // it twice, and a failed print says so (a register without any printer says that instead of
-    // opening the print dialog); the row's "چاپ رسید" prints it again.
+    // opening the print dialog) and offers to print it on request.
     this.clearForm();
-    if (printFailure) this.error.set(printFailure);
+    if (printFailure) {
+      this.error.set(printFailure);
+      this.unprintedLabel = label;
+      this.unprinted.set(record);
+    }
     await this.reloadDocs().catch((e) => console.error('[documents] reading the documents failed', e));
   }
 
@@ -202,9 +216,30 @@ export class HazinePageModel {
     this.hasCustomer.set(false);
   }
 
+  /**
+   * The notice's «چاپ رسید» for the document whose automatic print failed, printed as the cashier
+   * asks for it, so a register without a printer opens the system's print dialog.
+   */
+  async printUnprinted(): Promise<void> {
+    const doc = this.unprinted();
+    if (!doc || this.printingUnprinted) return;
+    this.printingUnprinted = true;
+    this.error.set('');
+    try {
+      await this.printDoc(doc, this.unprintedLabel);
+      this.unprinted.set(null);
+    } catch (e) {
+      console.error('[documents] printing the receipt failed', e);
+      this.error.set(PRINT_FAILED);
+    } finally {
+      this.printingUnprinted = false;
+    }
+  }
+
   /** The row's "چاپ رسید". */
   async print(doc: Hazine): Promise<void> {
     this.error.set('');
+    this.unprinted.set(null);
     const fallback = String(doc.customerId ?? '') !== '' && String(doc.customerId) === String(this.defaultCustomerId() ?? '') ? DEFAULT_PARTY_LABEL : '';
     try {
       await this.printDoc(doc, fallback);

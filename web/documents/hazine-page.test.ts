@@ -1,10 +1,11 @@
-// The receipts and payments page as the cashier sees it: the toggles, the picker and the day's list.
+// The receipts and payments page as the cashier sees it: the toggles, the picker, the day's list
+// and the notice of a receipt that did not print.
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
 import { OperatorSessionService } from '../access';
-import { POS_PRINTER } from '../print';
+import { NoPrinterError, POS_PRINTER } from '../print';
 import { ShiftService } from '../shift';
 import { POS_STORE, type Hazine } from '../store';
 import { makeCustomer, makeHazine } from '../store/testing/fixtures';
@@ -15,9 +16,13 @@ describe('HazinePage', () => {
   const open = signal(true);
   let docs: Hazine[] = [];
   const sync = { enqueueHazine: vi.fn(async () => 1), createLocalCustomer: vi.fn() };
+  const autoPrint = signal(false);
+  const printHazineReceipt = vi.fn(async (_view: unknown, _options?: object) => undefined);
 
   beforeEach(() => {
     open.set(true);
+    autoPrint.set(false);
+    printHazineReceipt.mockClear();
     docs = [];
     TestBed.configureTestingModule({
       providers: [
@@ -29,12 +34,12 @@ describe('HazinePage', () => {
             allHesabBanki: async () => [],
             allBank: async () => [],
             allHazine: async () => docs,
-            getMeta: async () => ({ autoPrint: false }),
+            getMeta: async () => ({ autoPrint: autoPrint() }),
           },
         },
         { provide: SyncService, useValue: sync },
         { provide: AuditService, useValue: { log: vi.fn(async () => ({})) } },
-        { provide: POS_PRINTER, useValue: { printHazineReceipt: vi.fn(async () => undefined) } },
+        { provide: POS_PRINTER, useValue: { printHazineReceipt } },
         { provide: ShiftService, useValue: { shiftRead: signal(true), hasOpenShift: open, currentShift: signal({ clientUuid: 's1' }) } },
         {
           provide: DeviceSessionService,
@@ -98,5 +103,27 @@ describe('HazinePage', () => {
     expect(root.querySelector('.doc .kind')?.classList).toContain('danger');
     expect(root.querySelector('.doc .pos-badge')?.classList).toContain('pos-badge--error');
     expect(root.querySelector('.today-count')?.textContent).toBe('۱');
+  });
+
+  it('a receipt that found no printer says so, and its notice prints it on request', async () => {
+    autoPrint.set(true);
+    printHazineReceipt.mockRejectedValueOnce(new NoPrinterError());
+    const { root, settle, button } = await render();
+    button('👤 انتخاب طرف حساب…').click();
+    await settle();
+    (root.querySelector('app-customer-picker-dialog [data-customer] button') as HTMLButtonElement).click();
+    const amount = root.querySelector<HTMLInputElement>('input[name=mablagh]')!;
+    amount.value = '۷۰۰۰';
+    amount.dispatchEvent(new Event('change'));
+    await settle();
+    button('ثبت').click();
+    await settle();
+
+    const notice = root.querySelector('.form .alert')!;
+    expect(notice.querySelector('span')?.textContent).toBe('چاپگری پیدا نشد؛ رسید چاپ نشد.');
+    (notice.querySelector('button') as HTMLButtonElement).click();
+    await settle();
+    expect(printHazineReceipt.mock.calls.map(([, options]) => options)).toEqual([{ automatic: true }, {}]);
+    expect(root.querySelector('.form .alert')).toBeNull();
   });
 });

@@ -130,7 +130,12 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
           </label>
 
           @if (model.error(); as error) {
-            <div class="alert error" role="alert">{{ error }}</div>
+            <div class="alert error" role="alert">
+              <span>{{ error }}</span>
+              @if (model.unprinted()) {
+                <button type="button" class="pos-btn print-unprinted" (click)="model.printUnprinted()">چاپ رسید</button>
+              }
+            </div>
           }
           <button type="button" class="pos-btn pos-btn--primary submit" [disabled]="!model.hasCustomer()" (click)="model.submit()">ثبت</button>
         </section>
@@ -176,6 +181,13 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
     .party-note {
       margin: -4px 0 0;
       font-size: 0.8rem;
+    }
+    .alert.error {
+      display: flex;
+      flex-wrap: wrap;
+      align-items: center;
+      justify-content: space-between;
+      gap: 8px;
     }
     .success {
       color: var(--success);

@@ -24,7 +24,12 @@ export {
   renderReceiptHtml,
 } from './receipt-template';
 export { renderKitchenTicketHtml } from './kitchen-ticket-template';
-export { renderShiftReportHtml } from './shift-report-template';
+export {
+  renderShiftReportHtml,
+  shiftReportLayout,
+  type ShiftReportLayout,
+  type ShiftReportLine,
+} from './shift-report-template';
 export {
   docHeader,
   renderExitSlipHtml,

@@ -1,6 +1,6 @@
 import { BOLD_14, BOLD_16, RULE, amountRowHtml, block, rowHtml } from './html-parts';
 import type { ShiftReportView } from './print-views';
-import { dateTime, digits, hazineNoeLabel, rial, text } from './print-text';
+import { formatPrintDateTime, formatRial, hazineNoeLabel, text, toFa } from './print-text';
 
 const count = (value: string | number | null | undefined): number => {
   const n = Number(value ?? 0);
@@ -13,64 +13,102 @@ const isSet = <T>(value: T | null | undefined): value is T =>
 /** The amount without its sign, taken from the text so that no digit is lost to floating point. */
 const absolute = (value: string | number): string => String(value).trim().replace(/^-/, '');
 
-export function renderShiftReportHtml(view: ShiftReportView): string {
+/** One printed line of a shift report: its label and its value as plain text. */
+export interface ShiftReportLine {
+  readonly label: string;
+  readonly value: string;
+  /** A single amount, which stays whole on its line. */
+  readonly amount: boolean;
+  /** The closing difference, printed bold and large. */
+  readonly total: boolean;
+}
+
+/** What a shift report prints below the shop's and the register's names, in order. */
+export interface ShiftReportLayout {
+  readonly title: string;
+  /** The line that says the figures are the device's own, or null for the server's. */
+  readonly sourceLine: string | null;
+  /** Groups of lines, printed with a rule between them. */
+  readonly sections: readonly (readonly ShiftReportLine[])[];
+  /** The closing line; empty for the X report. */
+  readonly footer: string;
+}
+
+const line = (label: string, value: string): ShiftReportLine => ({ label, value, amount: false, total: false });
+const amountLine = (label: string, value: string | number | null | undefined, total = false): ShiftReportLine => ({
+  label,
+  value: formatRial(value),
+  amount: true,
+  total,
+});
+
+/**
+ * The report's lines as plain text: the page that prints it and the shift page that shows a Z
+ * report whose print failed both take them from here, so what the cashier sees is what prints.
+ */
+export function shiftReportLayout(view: ShiftReportView): ShiftReportLayout {
   const z = view.noe === 'z';
+  const dateTime = (value: string | null | undefined) => toFa(formatPrintDateTime(value));
+  const times = [
+    line('اپراتور', view.karbarName ?? ''),
+    line('شروع شیفت', dateTime(view.openedAt)),
+    ...(view.closedAt ? [line('پایان شیفت', dateTime(view.closedAt))] : []),
+  ];
+  const sales = [
+    line('تعداد فروش', toFa(view.tedadForosh ?? '')),
+    amountLine('جمع فروش', view.jameForosh),
+    line('تعداد برگشت', toFa(view.tedadBargasht ?? '')),
+    amountLine('جمع برگشت', view.jameBargasht),
+    line('باطلشده', toFa(view.tedadBatel ?? '')),
+    line('موقت تسویهنشده', toFa(view.tedadMovaghat ?? '')),
+  ];
+  const methods = (view.hazineNoe ?? [])
+    .filter((m) => count(m.tedadDaryaft) + count(m.tedadPardakht) > 0)
+    .map((m) => line(`دریافت/پرداخت ${hazineNoeLabel(m.noe)}`, `${formatRial(m.daryaft)} / ${formatRial(m.pardakht)}`));
+  const cash = [
+    amountLine('نقد فروش', view.naghdForosh),
+    amountLine('نقد برگشت', view.naghdBargasht),
+    amountLine('دریافت نقدی', view.hazineDaryaft),
+    amountLine('پرداخت نقدی', view.hazinePardakht),
+    amountLine('ورود وجه', view.jameVorood),
+    amountLine('خروج وجه', view.jameKhorooj),
+    ...methods,
+  ];
+  const kasriEzafe = view.kasriEzafe;
+  const drawer = [
+    amountLine('موجودی اولیه', view.mojodiAvalie),
+    amountLine('مبلغ سیستمی', view.mablaghSystem),
+    ...(isSet(view.mablaghShomaresh)
+      ? [view.shomareshKor ? line('مبلغ شمارششده', '(شمارش کور)') : line('مبلغ شمارششده', formatRial(view.mablaghShomaresh))]
+      : []),
+    ...(isSet(kasriEzafe) ? [amountLine(Number(kasriEzafe) < 0 ? 'کسری' : 'اضافه', absolute(kasriEzafe), true)] : []),
+  ];
+  return {
+    title: z ? 'گزارش Z (پایان شیفت)' : 'گزارش X (میانی)',
+    sourceLine: view.source === 'local' ? 'موقت تا همگامسازی (محلی)' : null,
+    sections: [times, sales, cash, drawer],
+    footer: z ? 'گزارش Z غیرقابل تغییر است' : '',
+  };
+}
+
+function lineHtml(l: ShiftReportLine): string {
+  return l.amount ? amountRowHtml(l.label, text(l.value), l.total ? 'total-row' : '') : rowHtml(l.label, text(l.value));
+}
+
+export function renderShiftReportHtml(view: ShiftReportView): string {
+  const layout = shiftReportLayout(view);
   const head = block(
     block(text(view.companyName), '', BOLD_14) +
       block(text(view.dastgahName), 'muted') +
-      block(z ? 'گزارش Z (پایان شیفت)' : 'گزارش X (میانی)', '', BOLD_16) +
-      (view.source === 'local' ? block('موقت تا همگامسازی (محلی)', 'muted') : ''),
+      block(text(layout.title), '', BOLD_16) +
+      (layout.sourceLine ? block(text(layout.sourceLine), 'muted') : ''),
     'center doc-head',
   );
-  const times =
-    rowHtml('اپراتور', text(view.karbarName)) +
-    rowHtml('شروع شیفت', dateTime(view.openedAt)) +
-    (view.closedAt ? rowHtml('پایان شیفت', dateTime(view.closedAt)) : '');
-  const sales =
-    rowHtml('تعداد فروش', digits(view.tedadForosh)) +
-    amountRowHtml('جمع فروش', rial(view.jameForosh)) +
-    rowHtml('تعداد برگشت', digits(view.tedadBargasht)) +
-    amountRowHtml('جمع برگشت', rial(view.jameBargasht)) +
-    rowHtml('باطلشده', digits(view.tedadBatel)) +
-    rowHtml('موقت تسویهنشده', digits(view.tedadMovaghat));
-  const methods = (view.hazineNoe ?? [])
-    .filter((m) => count(m.tedadDaryaft) + count(m.tedadPardakht) > 0)
-    .map((m) =>
-      rowHtml(`دریافت/پرداخت ${hazineNoeLabel(m.noe)}`, `${rial(m.daryaft)} / ${rial(m.pardakht)}`),
-    )
-    .join('');
-  const cash =
-    amountRowHtml('نقد فروش', rial(view.naghdForosh)) +
-    amountRowHtml('نقد برگشت', rial(view.naghdBargasht)) +
-    amountRowHtml('دریافت نقدی', rial(view.hazineDaryaft)) +
-    amountRowHtml('پرداخت نقدی', rial(view.hazinePardakht)) +
-    amountRowHtml('ورود وجه', rial(view.jameVorood)) +
-    amountRowHtml('خروج وجه', rial(view.jameKhorooj)) +
-    methods;
-  const kasriEzafe = view.kasriEzafe;
-  const drawer =
-    amountRowHtml('موجودی اولیه', rial(view.mojodiAvalie)) +
-    amountRowHtml('مبلغ سیستمی', rial(view.mablaghSystem)) +
-    (isSet(view.mablaghShomaresh)
-      ? rowHtml(
-          'مبلغ شمارششده',
-          view.shomareshKor ? text('(شمارش کور)') : rial(view.mablaghShomaresh),
-        )
-      : '') +
-    (isSet(kasriEzafe)
-      ? amountRowHtml(Number(kasriEzafe) < 0 ? 'کسری' : 'اضافه', rial(absolute(kasriEzafe)), 'total-row')
-      : '');
   return (
     head +
     RULE +
-    times +
+    layout.sections.map((section) => section.map(lineHtml).join('')).join(RULE) +
     RULE +
-    sales +
-    RULE +
-    cash +
-    RULE +
-    drawer +
-    RULE +
-    block(z ? 'گزارش Z غیرقابل تغییر است' : '', 'center muted')
+    block(text(layout.footer), 'center muted')
   );
 }

@@ -2,7 +2,7 @@
 // stores, audits and prints, its messages, a second press, and the live expected cash.
 import { signal } from '@angular/core';
 
-import { NO_PRINTER_FOUND, NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
+import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
 import type { JabejaeiVajh, Shift } from '../store';
 import { makeJabejaei, makeShift } from '../store/testing/fixtures';
 import {
@@ -14,6 +14,8 @@ import {
   REASON_NEEDED,
   ShiftPageModel,
   X_PRINT_FAILED,
+  Z_NO_PRINTER,
+  Z_PRINT_FAILED,
   countOfField,
   moneyOfField,
   type ShiftPageDeps,
@@ -271,17 +273,70 @@ describe('ShiftPageModel', () => {
       expect([model.closeError(), model.closing(), printed.map((v) => v.noe)]).toEqual([null, false, ['z']]);
     });
 
-    it('prints the Z report as an automatic print; without any printer it says so until the next shift opens', async () => {
+    it('prints the Z report as an automatic print; once printed nothing of it stays on the page', async () => {
+      const { deps, model } = setUp();
+      count(model);
+      await model.doClose();
+      expect(deps.printShiftReport).toHaveBeenCalledWith(expect.objectContaining({ noe: 'z' }), { automatic: true });
+      expect([model.zReport(), model.zReportNotice()]).toEqual([null, null]);
+    });
+
+    it.each<[string, unknown, string]>([
+      ['without any printer', new NoPrinterError(), Z_NO_PRINTER],
+      ['after any other failure', new Error('bridge'), Z_PRINT_FAILED],
+    ])('a Z report whose print failed %s stays on the page, printed again through the dialog, until closed', async (_, failure, notice) => {
+      const { deps, model, printed } = setUp();
+      count(model);
+      deps.printShiftReport.mockRejectedValueOnce(failure);
+      await model.doClose();
+      const view = printed[0] ?? deps.printShiftReport.mock.calls[0]![0];
+      expect([model.zReport(), model.zReportNotice(), model.closeError(), model.closing()]).toEqual([view, notice, null, false]);
+      expect(notice).toContain('گزارش Z');
+
+      // A new shift opened meanwhile does not take the report away.
+      await model.openShift();
+      expect(model.zReport()).toBe(view);
+
+      deps.printShiftReport.mockRejectedValueOnce(new Error('dialog'));
+      await model.printZReport();
+      expect([model.zReport(), model.zReportNotice()]).toEqual([view, Z_PRINT_FAILED]);
+
+      await model.printZReport();
+      // Asked for by the cashier, as the receipt question's «چاپ رسید» is: no automatic print.
+      expect(deps.printShiftReport.mock.calls.slice(1).map(([v, options]) => [v, options])).toEqual([
+        [view, undefined],
+        [view, undefined],
+      ]);
+      expect([model.zReport(), model.zReportNotice()]).toEqual([view, null]);
+
+      model.closeZReport();
+      expect([model.zReport(), model.zReportNotice()]).toEqual([null, null]);
+    });
+
+    it('a Z report whose figures failed says so, and its print computes them again', async () => {
+      const { deps, model, printed } = setUp();
+      count(model);
+      deps.computeLocalReport.mockImplementation(async (shift: Shift) => {
+        if (shift.closedAt) throw new Error('store');
+        return report('1300000');
+      });
+      await model.doClose();
+      expect([model.zReport(), model.zReportNotice(), printed.length]).toEqual([null, Z_PRINT_FAILED, 0]);
+
+      deps.computeLocalReport.mockResolvedValue(report('1310000'));
+      await model.printZReport();
+      expect(printed).toEqual([{ noe: 'z', source: 'local', closedAt: '2026-01-01T16:00:00.000Z', mablaghSystem: '1310000' }]);
+      expect(deps.printShiftReport.mock.lastCall).toEqual([printed[0]]);
+      expect([model.zReport(), model.zReportNotice()]).toEqual([printed[0], null]);
+    });
+
+    it('a second press of «چاپ گزارش Z» while it prints prints once', async () => {
       const { deps, model } = setUp();
       count(model);
       deps.printShiftReport.mockRejectedValueOnce(new NoPrinterError());
       await model.doClose();
-      expect(deps.printShiftReport).toHaveBeenCalledWith(expect.objectContaining({ noe: 'z' }), { automatic: true });
-      expect([model.zReportNotice(), model.closeError()]).toEqual([NO_PRINTER_FOUND, null]);
-      expect(console.error).not.toHaveBeenCalled();
-
-      await model.openShift();
-      expect(model.zReportNotice()).toBeNull();
+      await Promise.all([model.printZReport(), model.printZReport()]);
+      expect(deps.printShiftReport).toHaveBeenCalledTimes(2);
     });
 
     it('a second confirm while the close runs closes, audits and prints once', async () => {

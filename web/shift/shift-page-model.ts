@@ -13,6 +13,8 @@ export const MOVEMENT_FAILED = 'ثبت ورود/خروج وجه ناموفق ب�
 export const X_REPORT_FAILED = 'محاسبهٔ گزارش X ناموفق بود.';
 export const X_PRINT_FAILED = 'چاپ گزارش X ناموفق بود.';
 export const CLOSE_FAILED = 'بستن شیفت ناموفق بود.';
+export const Z_NO_PRINTER = 'چاپگری پیدا نشد؛ گزارش Z چاپ نشد.';
+export const Z_PRINT_FAILED = 'چاپ گزارش Z ناموفق بود؛ شیفت بسته شده است.';
 
 /** How long the expected cash stays as computed while the cashier counts. */
 export const LIVE_REFRESH_MS = 4_000;
@@ -73,8 +75,17 @@ export class ShiftPageModel {
   readonly confirmClose = signal(false);
   readonly closeError = signal<string | null>(null);
   readonly closeBusy = signal(false);
-  /** Why the Z report of the shift just closed did not print, when the cashier must know. */
+  /**
+   * The Z report of a shift whose close printed nothing, as it would have printed: the close is
+   * final, so the report stays on the page, to be printed through the dialog, until the cashier
+   * closes it. Null while its figures could not be computed (`zShift` keeps the shift for them).
+   */
+  readonly zReport = signal<ShiftReportView | null>(null);
+  /** Why the Z report of the shift just closed did not print. */
   readonly zReportNotice = signal<string | null>(null);
+  readonly printingZ = signal(false);
+  /** The closed shift whose Z report did not print; null once its report is closed. */
+  readonly zShift = signal<Shift | null>(null);
   readonly shomareshKor = signal(false);
   /** Notes counted per denomination (decimal text of rials). */
   readonly denomCounts = signal<Readonly<Record<string, number>>>({});
@@ -119,7 +130,6 @@ export class ShiftPageModel {
     if (this.opening()) return;
     this.opening.set(true);
     this.openError.set(null);
-    this.zReportNotice.set(null);
     try {
       let shift: Shift;
       try {
@@ -307,7 +317,36 @@ export class ShiftPageModel {
     } finally {
       this.closeBusy.set(false);
     }
-    await this.printZReport(closed);
+    await this.printZAtClose(closed);
+  }
+
+  /**
+   * «چاپ گزارش Z»: the report that did not print at the close, printed as the cashier asks for
+   * it, so a register without a printer opens the system's print dialog. The report stays shown
+   * after it was handed over, since the dialog may still be cancelled.
+   */
+  async printZReport(): Promise<void> {
+    const closed = this.zShift();
+    if (!closed || this.printingZ()) return;
+    this.printingZ.set(true);
+    this.zReportNotice.set(null);
+    try {
+      const view = this.zReport() ?? (await this.zReportView(closed));
+      this.zReport.set(view);
+      await this.deps.printShiftReport(view);
+    } catch (failure) {
+      console.error('[shift] Z report print failed', failure);
+      this.zReportNotice.set(Z_PRINT_FAILED);
+    } finally {
+      this.printingZ.set(false);
+    }
+  }
+
+  /** The cashier's close of a Z report that did not print at the close. */
+  closeZReport(): void {
+    this.zShift.set(null);
+    this.zReport.set(null);
+    this.zReportNotice.set(null);
   }
 
   /** Stops the live refresh; the page calls it when it is left. */
@@ -326,19 +365,28 @@ export class ShiftPageModel {
   }
 
   /**
-   * The closed shift's Z report, printed at once; a failure leaves the close as it is. A register
-   * without any printer says so rather than open the system's print dialog.
+   * The closed shift's Z report, printed at once; a failure leaves the close as it is and keeps
+   * the report on the page with its reason. A register without any printer says so rather than
+   * open the system's print dialog.
    */
-  private async printZReport(closed: Shift): Promise<void> {
-    this.zReportNotice.set(null);
+  private async printZAtClose(closed: Shift): Promise<void> {
+    this.closeZReport();
+    let view: ShiftReportView | null = null;
     try {
-      const local = await this.deps.computeLocalReport(closed);
-      const server = await this.deps.fetchServerReport(closed);
-      await this.deps.printShiftReport(this.deps.toReportView(closed, local, server, 'z'), { automatic: true });
+      view = await this.zReportView(closed);
+      await this.deps.printShiftReport(view, { automatic: true });
     } catch (failure) {
-      if (failure instanceof NoPrinterError) this.zReportNotice.set(failure.message);
-      else console.error('[shift] Z report failed', failure);
+      if (!(failure instanceof NoPrinterError)) console.error('[shift] Z report failed', failure);
+      this.zShift.set(closed);
+      this.zReport.set(view);
+      this.zReportNotice.set(failure instanceof NoPrinterError ? Z_NO_PRINTER : Z_PRINT_FAILED);
     }
+  }
+
+  private async zReportView(closed: Shift): Promise<ShiftReportView> {
+    const local = await this.deps.computeLocalReport(closed);
+    const server = await this.deps.fetchServerReport(closed);
+    return this.deps.toReportView(closed, local, server, 'z');
   }
 
   private stopLiveRefresh(): void {

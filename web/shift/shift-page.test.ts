@@ -1,10 +1,10 @@
 // The shift page as the cashier sees it: the opening form or the four cards, the X card's server
-// line, and the counting panel with a blind count.
+// line, the counting panel with a blind count, and a Z report whose print failed.
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { OperatorSessionService } from '../access';
-import { POS_PRINTER } from '../print';
+import { NoPrinterError, POS_PRINTER, type PrintOptions, type ShiftReportView } from '../print';
 import type { Shift } from '../store';
 import { makeShift } from '../store/testing/fixtures';
 import { AuditService, DeviceSessionService } from '../sync';
@@ -22,10 +22,15 @@ describe('ShiftPage', () => {
       current.set(shift);
       return shift;
     }),
+    closeShift: vi.fn(async (shift: Shift, shomaresh: Record<string, number>, mablaghShomaresh: string, shomareshKor: boolean) => {
+      current.set(null);
+      return { ...shift, closedAt: '2025-03-21T13:30:00.000Z', shomaresh, mablaghShomaresh, shomareshKor };
+    }),
     computeLocalReport: vi.fn(async () => local),
     fetchServerReport: vi.fn(async (): Promise<ShiftReport | null> => null),
   };
   const audit = { log: vi.fn(async () => ({})) };
+  const printShiftReport = vi.fn(async (_view: ShiftReportView, _options?: PrintOptions) => undefined);
 
   beforeEach(() => {
     current.set(null);
@@ -33,7 +38,7 @@ describe('ShiftPage', () => {
       providers: [
         { provide: ShiftService, useValue: shifts },
         { provide: AuditService, useValue: audit },
-        { provide: POS_PRINTER, useValue: { printShiftReport: vi.fn(async () => undefined) } },
+        { provide: POS_PRINTER, useValue: { printShiftReport } },
         { provide: DeviceSessionService, useValue: { company: signal({ name: 'فروشگاه' }), dastgah: signal({ name: 'صندوق ۱' }) } },
         { provide: OperatorSessionService, useValue: { operator: signal({ id: 'k1', name: 'سارا صندوقدار' }) } },
       ],
@@ -112,5 +117,44 @@ describe('ShiftPage', () => {
     blind.dispatchEvent(new Event('change'));
     await settle();
     expect(tiles('shift-close')).toEqual([['مبلغ شمارششده', '۲۵,۰۰۰']]);
+  });
+
+  it('a Z report that found no printer stays on the page as it prints, is printed on request and closed', async () => {
+    current.set(makeShift({ id: 1, clientUuid: 'sh1', mojodiAvalie: '1000000', openedAt: '2025-03-21T05:30:00.000Z' }));
+    const closed = { ...local, mablaghShomaresh: '1250000', kasriEzafe: '-50000', mojodiAvalie: '1000000' } as ShiftReport;
+    shifts.computeLocalReport.mockResolvedValue(closed);
+    printShiftReport.mockRejectedValueOnce(new NoPrinterError());
+    const { root, settle, button, headings } = await render();
+    button('شروع شمارش و بستن شیفت').click();
+    await settle();
+    button('تأیید و بستن شیفت (برگشتناپذیر)').click();
+    await settle();
+    button('بله، شیفت را ببند').click();
+    await settle();
+
+    expect(headings()).toEqual(['گزارش Z (پایان شیفت)', 'باز کردن شیفت']);
+    const card = root.querySelector('section.z-report')!;
+    expect(card.querySelector('.z-report-notice')?.textContent).toBe('چاپگری پیدا نشد؛ گزارش Z چاپ نشد.');
+    const lines = [...card.querySelectorAll('dl div')].map((l) => [l.querySelector('dt')?.textContent, l.querySelector('dd')?.textContent]);
+    expect(lines).toEqual(expect.arrayContaining([
+      ['اپراتور', 'سارا صندوقدار'],
+      ['جمع فروش', '۴۰۰,۰۰۰'],
+      ['مبلغ سیستمی', '۱,۳۰۰,۰۰۰'],
+      ['مبلغ شمارششده', '۱,۲۵۰,۰۰۰'],
+      ['کسری', '۵۰,۰۰۰'],
+    ]));
+    expect(card.querySelector('.muted')?.textContent).toBe('موقت تا همگامسازی (محلی)');
+
+    button('چاپ گزارش Z').click();
+    await settle();
+    expect(printShiftReport).toHaveBeenCalledTimes(2);
+    // The same report, asked for by the cashier: no automatic print, so the dialog may open.
+    const [view, options] = printShiftReport.mock.lastCall!;
+    expect([view, options?.automatic]).toEqual([printShiftReport.mock.calls[0]![0], undefined]);
+    expect(card.querySelector('.z-report-notice')).toBeNull();
+
+    button('بستن').click();
+    await settle();
+    expect(headings()).toEqual(['باز کردن شیفت']);
   });
 });

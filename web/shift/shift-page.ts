@@ -1,9 +1,9 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject } from '@angular/core';
 
 import { OperatorSessionService } from '../access';
 import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
 import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { POS_PRINTER, formatPrintDateTime, hazineNoeLabel } from '../print';
+import { POS_PRINTER, formatPrintDateTime, hazineNoeLabel, shiftReportLayout } from '../print';
 import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../sale-core/text';
 import type { Shift } from '../store';
 import { AuditService, DeviceSessionService } from '../sync';
@@ -24,6 +24,34 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
       <app-page-header title="شیفت" section="مدیریت صندوق" icon="wallet"
         description="باز کردن/بستن شیفت، ورود و خروج وجه و گزارش X/Z — مستقل از «صندوق روزانه»."
         help="هیچ فروش، دریافت/پرداخت یا ورود/خروج وجهی بدون شیفت باز ثبت نمیشود. گزارش X هر زمان قابل گرفتن است؛ بستن شیفت با شمارش اسکناس برگشتناپذیر است." />
+
+      @if (model.zShift()) {
+        <!-- The Z report of a close that printed nothing, line by line as it prints. -->
+        <section class="pos-card z-report" aria-labelledby="z-report-title">
+          @let z = zLayout();
+          <h2 id="z-report-title">{{ z?.title ?? 'گزارش Z (پایان شیفت)' }}</h2>
+          @if (model.zReportNotice(); as notice) {
+            <div class="alert z-report-notice" role="alert">{{ notice }}</div>
+          }
+          <!-- Above the lines, which run past a short screen. -->
+          <div class="actions">
+            <button type="button" class="pos-btn close-z" (click)="model.closeZReport()">بستن</button>
+            <button type="button" class="pos-btn pos-btn--primary print-z" [disabled]="model.printingZ()" (click)="model.printZReport()">چاپ گزارش Z</button>
+          </div>
+          @if (z) {
+            @if (z.sourceLine) {
+              <p class="muted source-line">{{ z.sourceLine }}</p>
+            }
+            @for (section of z.sections; track $index) {
+              <dl class="z-lines">
+                @for (line of section; track $index) {
+                  <div [class.total]="line.total"><dt>{{ line.label }}</dt><dd [class.amount]="line.amount">{{ line.value }}</dd></div>
+                }
+              </dl>
+            }
+          }
+        </section>
+      }
 
       @if (model.shift(); as shift) {
         <section class="pos-card shift-open">
@@ -154,9 +182,6 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           @if (model.openError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
-          @if (model.zReportNotice(); as notice) {
-            <div class="alert z-report-notice" role="alert">{{ notice }}</div>
-          }
           <button type="button" class="pos-btn pos-btn--primary open" [disabled]="model.opening()" (click)="model.openShift()"> باز کردن شیفت </button>
         </section>
       }
@@ -190,6 +215,13 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
     .alert { color: var(--danger); }
     .notice { color: var(--success); }
     .actions { display: flex; gap: 8px; justify-content: flex-end; }
+    .source-line { margin: 0; }
+    .z-lines { margin: 0; padding-top: 8px; border-top: 1px dashed var(--border); display: grid; gap: 4px; }
+    .z-lines > div { display: flex; justify-content: space-between; gap: 8px; }
+    .z-lines dt { color: var(--muted); }
+    .z-lines dd { margin: 0; overflow-wrap: anywhere; }
+    .z-lines dd.amount { white-space: nowrap; }
+    .z-lines .total { font-weight: bold; }
     button.load, button.print, button.start, button.open, button.submit { justify-self: start; }
   `,
 })
@@ -220,6 +252,12 @@ export class ShiftPage {
     audit: (action, entity, uuid, after) => this.auditLog.log(action, entity, uuid, null, after),
     toReportView: (shift, local, server, noe) => this.toReportView(shift, local, server, noe),
     printShiftReport: (view, options) => this.printer.printShiftReport(view, options),
+  });
+
+  /** The lines of the Z report shown after a close that printed nothing, as the printed page has them. */
+  protected readonly zLayout = computed(() => {
+    const view = this.model.zReport();
+    return view ? shiftReportLayout(view) : null;
   });
 
   constructor() {
