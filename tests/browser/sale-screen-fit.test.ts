@@ -1,14 +1,17 @@
-// What the cashier sees of the sale page on the screens it is sold for: on a 1366x768 screen with the
-// no-shift banner and the shell's deactivation alert both shown, the payable amount, the cash
-// received, the change and the footer's submit button are in sight after F7; on a 390x844 phone each
-// button of a line card and of the line sheet shows its glyph, and the sheet shows its quantity.
+// What the cashier sees of the sale page on the screens it is sold for: on a 1366x768 screen the items
+// table shows eight lines of a long cart, five under the shell's two alerts, and the newest or just
+// changed line is scrolled into sight; nothing in the payment column lies over another of its
+// controls, and with the no-shift banner and the shell's deactivation alert both shown, the payable
+// amount, the cash received, the change and the footer's submit button are in sight after F7; on a
+// 390x844 phone each button of a line card and of the line sheet shows its glyph, and the sheet shows
+// its quantity.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
 import type { Locator, Page } from 'playwright-core';
 
 import { startHarness, type Harness } from './harness';
-import { openSale, salePage } from './sale-steps';
+import { openSale, openShift, salePage } from './sale-steps';
 import { waitForText, waitForValue } from './shell-steps';
 
 let harness: Harness;
@@ -43,15 +46,161 @@ async function assertInSight(page: Page, parts: Record<string, Locator>): Promis
   assert.deepEqual(hidden, [], `out of sight at ${JSON.stringify(page.viewportSize())}`);
 }
 
+/** Codes of twelve items of the demo shop sold by the piece. */
+const TWELVE_CODES = ['101', '102', '103', '104', '201', '202', '203', '301', '302', '10003', '501', '502'];
+
+/** The server refuses the device from now on: the shell shows its deactivation alert above the page. */
+async function showDeactivation(page: Page): Promise<void> {
+  harness.standIn!.faults.add({ path: '*', status: 403 });
+  await page.evaluate(() => dispatchEvent(new Event('online')));
+  await page.locator('app-shell .shell__deactivated').waitFor();
+}
+
+/**
+ * The update banner needs the desktop shell's updater; here its markup, with its real texts, is laid
+ * into its host element under the component's style scope, so it takes the room the real one takes.
+ */
+async function showUpdateBanner(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const host = document.querySelector('app-desktop-update-banner')!;
+    const scope = [...host.attributes].map((a) => a.name).find((name) => name.startsWith('_nghost-'))!.replace('_nghost-', '_ngcontent-');
+    host.innerHTML =
+      '<div class="update-banner" role="status"><span class="update-banner__text">نسخهٔ تازهٔ برنامه (۲٫۴٫۰) آماده است. ' +
+      '<span class="update-banner__detail">نصب، برنامه را چند ثانیه میبندد و دوباره باز میکند؛ اطلاعات و فروشهای ارسالنشده محفوظ میمانند.</span></span>' +
+      '<button type="button" class="pos-btn pos-btn--primary pos-btn--sm">نصب و راهاندازی دوباره</button></div>';
+    for (const element of host.querySelectorAll('*')) element.setAttribute(scope, '');
+  });
+}
+
+/** The rows of the items table that lie wholly inside its box, below its heading. */
+function rowsInView(page: Page): Promise<number> {
+  return salePage(page).rows.evaluateAll((rows) => {
+    const box = document.querySelector('app-sale-page .invoice-scroll')!.getBoundingClientRect();
+    const head = document.querySelector('app-sale-page .invoice-scroll thead')!.getBoundingClientRect();
+    return rows.filter((row) => {
+      const { top, bottom } = row.getBoundingClientRect();
+      return top >= head.bottom - 0.5 && bottom <= Math.min(box.bottom, innerHeight) + 0.5;
+    }).length;
+  });
+}
+
+/**
+ * The controls of the payment column (and its balance, payable and change lines) of which some
+ * visible point shows another part of the page: each is sampled at five points within the part of
+ * it that the boxes around it leave visible. A control scrolled out of its box is
+ * not covered, only out of sight.
+ */
+function coveredInColumn(page: Page): Promise<string[]> {
+  return page.locator('app-sale-page .settlement').evaluate((column) => {
+    const covered: string[] = [];
+    const parts = column.querySelectorAll<HTMLElement>('button, input, select, summary, .balance, .payable, .pool');
+    for (const part of parts) {
+      const box = part.getBoundingClientRect();
+      let [top, bottom, left, right] = [Math.max(box.top, 0), Math.min(box.bottom, innerHeight), Math.max(box.left, 0), Math.min(box.right, innerWidth)];
+      for (let holder = part.parentElement; holder; holder = holder.parentElement) {
+        if (getComputedStyle(holder).overflow === 'visible') continue;
+        const clip = holder.getBoundingClientRect();
+        [top, bottom, left, right] = [Math.max(top, clip.top), Math.min(bottom, clip.bottom), Math.max(left, clip.left), Math.min(right, clip.right)];
+      }
+      if (!part.checkVisibility() || bottom - top < 4 || right - left < 4) continue;
+      // The centre and a quarter in from each side (a corner may be cut off by a rounded border).
+      const [x, y, dx, dy] = [(left + right) / 2, (top + bottom) / 2, (right - left) / 4, (bottom - top) / 4];
+      const points = [[x, y], [x - dx, y], [x + dx, y], [x, y - dy], [x, y + dy]];
+      const hidden = points.some(([px, py]) => {
+        const shown = document.elementFromPoint(px, py);
+        return shown === null || !(shown === part || part.contains(shown));
+      });
+      if (hidden) covered.push(`${part.tagName.toLowerCase()}.${part.className} «${(part.textContent || part.getAttribute('aria-label') || '').trim().slice(0, 30)}»`);
+    }
+    return covered;
+  });
+}
+
+/** Checks the column at its top, halfway and at its end, in the methods' own box and in the column. */
+async function assertNothingCovered(page: Page, state: string): Promise<void> {
+  const boxes = page.locator('app-sale-page :is(.settlement, app-payment-panel .pay-scroll)');
+  for (const share of [0, 0.5, 1]) {
+    await boxes.evaluateAll((all, share) => {
+      for (const box of all) box.scrollTop = share * (box.scrollHeight - box.clientHeight);
+    }, share);
+    assert.deepEqual(await coveredInColumn(page), [], `${state}, scrolled to ${share}`);
+  }
+  await boxes.evaluateAll((all) => all.forEach((box) => (box.scrollTop = 0)));
+}
+
 describe('the sale page on its screens', () => {
+  it('at 1366x768 the items table shows eight one-line rows, five under the deactivation alert and the update banner', async () => {
+    const page = await openSale(harness, { viewport: { width: 1366, height: 768 } });
+    await openShift(page);
+    const sale = salePage(page);
+    for (const code of TWELVE_CODES) await sale.scan(code);
+    await sale.root.locator('.invoice-scroll').evaluate((box) => (box.scrollTop = 0));
+    assert.ok((await rowsInView(page)) >= 8, `${await rowsInView(page)} rows in view without a banner`);
+    // A long name ends in an ellipsis on its one line and keeps the whole name as its title.
+    const name = sale.rows.first().locator('.line-name > span').first();
+    assert.equal(await name.getAttribute('title'), 'آب معدنی ۱٫۵ لیتری');
+    assert.equal(await name.evaluate((el) => getComputedStyle(el).textOverflow), 'ellipsis');
+
+    await showDeactivation(page);
+    await showUpdateBanner(page);
+    await sale.root.locator('.invoice-scroll').evaluate((box) => (box.scrollTop = 0));
+    assert.ok((await rowsInView(page)) >= 5, `${await rowsInView(page)} rows in view under both alerts`);
+    await page.context().close();
+  });
+
+  it('at 1366x768 a scan brings its line into sight: the new highlighted row, and an earlier line whose quantity it raised', async () => {
+    const page = await openSale(harness, { viewport: { width: 1366, height: 768 } });
+    await openShift(page);
+    const sale = salePage(page);
+    for (const code of TWELVE_CODES) await sale.scan(code);
+    await sale.scan('503');
+    const newest = sale.rows.last();
+    assert.match((await newest.getAttribute('class')) ?? '', /selected/);
+    await waitForValue(() => inSight(newest), true);
+
+    // The first line lies above the box once it has scrolled down; scanning its item again raises its
+    // quantity and brings it back.
+    const first = sale.rows.first();
+    assert.equal(await inSight(first), false);
+    await sale.search.fill('101');
+    await sale.search.press('Enter');
+    await waitForValue(() => first.getByLabel('تعداد', { exact: true }).inputValue(), '۲');
+    await waitForValue(() => inSight(first), true);
+    await page.context().close();
+  });
+
+  it('at 1366x768 under both alerts nothing in the payment column lies over another of its controls; a chosen card row is in sight', async () => {
+    const page = await openSale(harness, { viewport: { width: 1366, height: 768 } });
+    await openShift(page);
+    const sale = salePage(page);
+    for (const code of TWELVE_CODES.slice(0, 4)) await sale.scan(code);
+    await showDeactivation(page);
+    await showUpdateBanner(page);
+    const panel = sale.root.locator('app-payment-panel');
+    await assertNothingCovered(page, 'no method chosen');
+
+    await panel.locator('.chip[data-method=pos]').click();
+    const card = panel.locator('.pay-row[data-row=pos]');
+    await card.waitFor();
+    for (const part of [card.locator('[data-payment-amount=pos]'), card.locator('select')]) assert.equal(await inSight(part), true);
+    await assertNothingCovered(page, 'card chosen');
+
+    await panel.locator('.chip.mixed').click();
+    await panel.locator('.pay-row[data-row=naghd]').waitFor();
+    await assertNothingCovered(page, 'mixed');
+
+    await page.keyboard.press('F7');
+    await page.keyboard.type('20000000');
+    await waitForText(panel.locator('.pool span'), 'بقیهٔ پول:');
+    await assertNothingCovered(page, 'cash received');
+    await page.context().close();
+  });
+
   it('at 1366x768 with two banners, F7 and the cash typed: payable, received, change and the submit button in sight; the next sale starts scrolled up', async () => {
     const page = await openSale(harness, { viewport: { width: 1366, height: 768 } });
     const sale = salePage(page);
     await sale.root.locator('.sale-banner--shift').waitFor();
-    // The server refuses the device from now on: the shell shows its alert above the page.
-    harness.standIn!.faults.add({ path: '*', status: 403 });
-    await page.evaluate(() => dispatchEvent(new Event('online')));
-    await page.locator('app-shell .shell__deactivated').waitFor();
+    await showDeactivation(page);
 
     for (const code of ['101', '102', '103', '104', '201', '202']) await sale.scan(code);
     await page.keyboard.press('F7');
@@ -70,14 +219,15 @@ describe('the sale page on its screens', () => {
     };
     await assertInSight(page, parts);
     // Scrolled down to the methods, the three figures still show.
-    await sale.root.locator('.settlement').evaluate((el) => (el.scrollTop = el.scrollHeight));
+    const boxes = sale.root.locator(':is(.settlement, app-payment-panel .pay-scroll)');
+    await boxes.evaluateAll((all) => all.forEach((el) => (el.scrollTop = el.scrollHeight)));
     await assertInSight(page, parts);
 
     // The cart emptied, the column is back at its top for the next customer.
     await sale.root.locator('.pos-foot .big-btn--warning').click();
     await page.getByRole('dialog', { name: 'انصراف از فروش جاری؟' }).getByRole('button', { name: 'بله، انصراف' }).click();
     await sale.root.locator('tr.empty-row').waitFor();
-    await waitForValue(() => sale.root.locator('.settlement').evaluate((el) => el.scrollTop), 0);
+    await waitForValue(() => boxes.evaluateAll((all) => all.map((el) => el.scrollTop)), [0, 0]);
     await page.context().close();
   });
 

@@ -63,7 +63,7 @@ export class PaymentPanelComponent {
     },
     {
       nasieAmountChange: (amount) => this.nasieAmountChange.emit(amount),
-      focusAmount: (noe) => this.focusLater(`[data-payment-amount="${noe}"]`),
+      focusAmount: (noe) => this.focusLater(`[data-payment-amount="${noe}"]`, '.pay-row'),
     },
   );
 
@@ -80,7 +80,12 @@ export class PaymentPanelComponent {
   getPayments = (): SalePayment[] | null => this.model.getPayments();
   tryAutoAssignCash = (): SalePayment[] | null => this.model.tryAutoAssignCash();
   getChangeDue = () => this.model.getChangeDue();
-  reset = () => this.model.reset();
+  /** Empties the panel for the next sale, with its methods scrolled back to the top. */
+  reset = () => {
+    this.model.reset();
+    const methods = this.host.nativeElement.querySelector('.pay-scroll');
+    if (methods) methods.scrollTop = 0;
+  };
   toggleMethod = (noe: PaymentNoe) => this.model.toggleMethod(noe);
 
   focusDiscount(): void {
@@ -134,13 +139,16 @@ export class PaymentPanelComponent {
     return (event.target as HTMLInputElement).value;
   }
 
-  private focusNow(selector: string): void {
-    this.host.nativeElement.querySelector<HTMLElement>(selector)?.focus();
+  /** Focuses the field and, when `whole` names a box around it, brings all of that box into view. */
+  private focusNow(selector: string, whole?: string): void {
+    const field = this.host.nativeElement.querySelector<HTMLElement>(selector);
+    field?.focus();
+    if (whole) field?.closest(whole)?.scrollIntoView({ block: 'nearest' });
   }
 
   /** A new row's field exists only after the next render. */
-  private focusLater(selector: string): void {
-    if (this.host.nativeElement.querySelector(selector)) this.focusNow(selector);
-    else afterNextRender(() => this.focusNow(selector), { injector: this.injector });
+  private focusLater(selector: string, whole?: string): void {
+    if (this.host.nativeElement.querySelector(selector)) this.focusNow(selector, whole);
+    else afterNextRender(() => this.focusNow(selector, whole), { injector: this.injector });
   }
 }

@@ -35,7 +35,7 @@ import { ShortcutService } from '../shortcuts';
 import { ShortcutsPopoverComponent } from '../shortcuts-popover';
 import { TanzimatDialogComponent } from '../display-settings';
 import { TanzimatService } from '../tanzimat';
-import { CartPanelComponent, LineCardsComponent, LineSheetComponent, ProductGridComponent, isZeroPrice } from '../widgets';
+import { CartPanelComponent, LineCardsComponent, LineSheetComponent, ProductGridComponent, isZeroPrice, revealChangedLines } from '../widgets';
 import type { SalePageContext } from './context';
 import { injectLineEditor, shownQuantity } from './line-editor';
 import { kalaIndex, lineTotalsList, stockWarnings, tedadSum } from './line-rules';
@@ -212,6 +212,9 @@ export class SalePage implements SalePageContext {
       if (this.prompt.receipt() || this.prompt.busy()) return;
       untracked(() => this.focusBarcode());
     });
+    // A scanned, picked or weighed line lands last (or raises an earlier line): the items table scrolls
+    // to it, so the cashier sees what the scan did. The tile layout's cart panel does the same itself.
+    revealChangedLines(this.cart.lines, this.tileLayout);
     // The next customer's sale starts with the payable amount in sight, not where the last one was scrolled to.
     effect(() => {
       const settlement = this.settlement()?.nativeElement;

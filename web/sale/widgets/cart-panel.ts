@@ -11,6 +11,7 @@ import {
   panelPriceText,
   panelQtyText,
 } from './cart-panel-rules';
+import { revealChangedLines } from './line-reveal';
 import type { WidgetLine } from './widget-line';
 
 /** The figures of the cart's totals that the panel shows. */
@@ -50,6 +51,11 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
 
   /** Lines whose note field is open; the panel's own, forgotten with it. */
   private readonly openNotes = signal<ReadonlySet<string>>(new Set());
+
+  constructor() {
+    // A line added or raised (a scan, a tile) is scrolled into sight in the panel's list.
+    revealChangedLines(this.lines);
+  }
 
   protected readonly empty = computed(() => this.lines().length === 0);
   protected readonly missingPrice = computed(() => this.lines().some((line) => isZeroPrice(line.mablaghVahed)));
