@@ -1,6 +1,7 @@
 // The sale page against the stand-in server, signed in as the demo cashier: lines added through the
 // search box and edited in the items table, the red price cell, the stock warning and the row
-// numbers; the phone's line sheet and the device's Back; the tile layout with its panel.
+// numbers; the phone's line sheet and the device's Back; the tile layout with its panel, and a
+// scanner's codes typed back to back into its grid's field.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -89,15 +90,21 @@ describe('sale page, phone layout', () => {
   });
 });
 
+/** The demo cashier on the sale page in the tile layout. */
+async function openTileSale(options: OpenOptions = {}) {
+  const page = await openEnrolled(harness, undefined, options);
+  const meta = await readDeviceMeta(page);
+  await putAll(page, 'meta', [{ key: 'device-meta', value: { ...meta, saleLayout: 'tile' } }]);
+  await signIn(page, CASHIER_PIN);
+  const root = page.locator('app-sale-page');
+  await root.locator('app-product-grid').waitFor();
+  await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+  return { page, root };
+}
+
 describe('sale page, tile layout', () => {
   it('shows the grid and the panel, which takes a fraction for an item sold whole', async () => {
-    const page = await openEnrolled(harness);
-    const meta = await readDeviceMeta(page);
-    await putAll(page, 'meta', [{ key: 'device-meta', value: { ...meta, saleLayout: 'tile' } }]);
-    await signIn(page, CASHIER_PIN);
-    const root = page.locator('app-sale-page');
-    await root.locator('app-product-grid').waitFor();
-    await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+    const { page, root } = await openTileSale();
     assert.equal(await root.locator('table').count(), 0);
     const pay = root.locator('app-cart-panel .panel-pay');
     assert.equal((await pay.textContent())?.trim(), 'پرداخت (Enter)');
@@ -109,6 +116,45 @@ describe('sale page, tile layout', () => {
     await qty.press('Tab');
     await waitForValue(() => qty.inputValue(), '۱.۵۰۰');
     assert.equal(await root.locator('.sale-alert').count(), 0);
+    await page.close();
+  });
+
+  it('keeps both of two codes a scanner types back to back into the grid field, ten times; the newest line is in sight', async () => {
+    const { page, root } = await openTileSale({ viewport: { width: 1366, height: 768 } });
+    const field = root.locator('app-product-grid input[type=search]');
+    await field.focus();
+    const lines = () =>
+      root.locator('.panel-line').evaluateAll((all) =>
+        all.map((line) => `${line.querySelector('.panel-line__name')?.textContent?.trim()} ${(line.querySelector('.panel-line__qty') as HTMLInputElement).value}`),
+      );
+    for (let run = 1; run <= 10; run++) {
+      // As a scanner sends them: 2 ms a key, Enter, and at once the next code.
+      for (const code of ['101', '102']) {
+        await page.keyboard.type(code, { delay: 2 });
+        await page.keyboard.press('Enter');
+      }
+      const qty = `${run}.000`.replace(/[0-9]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[Number(d)]);
+      await waitForValue(lines, [`آب معدنی ۱٫۵ لیتری ${qty}`, `نوشابه قوطی ${qty}`]);
+      assert.equal(await root.locator('.sale-alert').count(), 0, `run ${run}`);
+      assert.equal(await field.inputValue(), '');
+    }
+
+    // A long cart: the line just added is scrolled into sight in the panel's list.
+    for (const [count, code] of ['103', '104', '201', '202', '203', '301', '302', '501', '502'].entries()) {
+      await page.keyboard.type(code, { delay: 2 });
+      await page.keyboard.press('Enter');
+      await waitForValue(() => root.locator('.panel-line').count(), count + 3);
+    }
+    const newest = root.locator('.panel-line').last();
+    await waitForValue(
+      () =>
+        newest.evaluate((line) => {
+          const box = line.getBoundingClientRect();
+          const list = line.closest('.panel-lines')!.getBoundingClientRect();
+          return box.top >= list.top - 0.5 && box.bottom <= Math.min(list.bottom, innerHeight) + 0.5;
+        }),
+      true,
+    );
     await page.close();
   });
 });

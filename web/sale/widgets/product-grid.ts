@@ -75,6 +75,9 @@ export class ProductGridComponent {
     event.stopPropagation();
     const code = gridEnterCode(this.query(), this.armedQty());
     if (code === null) return;
+    // The field itself is emptied at once: its binding follows only at the next render, and a
+    // scanner's next code, typed a few milliseconds later, would be appended to this one.
+    (event.target as HTMLInputElement).value = '';
     this.query.set('');
     this.armedQty.set(null);
     this.barcode.emit(code);
