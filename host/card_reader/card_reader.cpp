@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/card_reader/messages.h"
+#include "host/card_reader/sale_state.h"
 #include "host/platform/executable_path.h"
 
 namespace host::card_reader {
@@ -36,6 +37,8 @@ std::filesystem::path default_bridge_program() {
 }
 
 bool card_reader_busy() { return card_busy.load(); }
+
+ordered_json card_reader_sale_state(const std::optional<std::string>& forget) { return sale_state().read(forget); }
 
 milliseconds sale_deadline(const json& payload) {
   std::int64_t wait = 120000;
@@ -74,12 +77,12 @@ BridgeResult run_bridge(const json& request, milliseconds deadline, const Bridge
   return bridge_process_io(setup.program, text, deadline, setup.limits);
 }
 
-ordered_json card_reader_sale(const json& payload, const BridgeSetup& setup) {
-  if (card_busy.exchange(true)) return outcome_object("notSent", messages::kBusy);
-  BusyRelease release;
+namespace {
+
+// The sale itself, once the busy flag is taken: every failure becomes an answer.
+ordered_json run_sale(const json& payload, const BridgeSetup& setup) {
   try {
     const milliseconds deadline = setup.sale_deadline.value_or(sale_deadline(payload));
-    if (!payload.is_object() && !payload.is_null()) return outcome_object("notSent", messages::kInvalidRequest);
     json request = payload.is_null() ? json::object() : payload;
     request["command"] = "sale";
 
@@ -93,6 +96,22 @@ ordered_json card_reader_sale(const json& payload, const BridgeSetup& setup) {
   } catch (...) {
     return outcome_object("uncertain", uncertain_message(messages::kUnexpectedFailure));
   }
+}
+
+}  // namespace
+
+ordered_json card_reader_sale(const json& payload, const BridgeSetup& setup) {
+  if (card_busy.exchange(true)) return outcome_object("notSent", messages::kBusy);
+  BusyRelease release;
+  if (!payload.is_object() && !payload.is_null()) return outcome_object("notSent", messages::kInvalidRequest);
+  // From here on the terminal may be asked: the sale's answer outlives the page that asked for it.
+  // The state says "running" before the bridge starts and keeps the answer before the busy flag
+  // is released, so a page reading it meanwhile never finds the sale in neither.
+  SaleState& state = sale_state();
+  state.started(sale_order_id(payload));
+  ordered_json answer = run_sale(payload, setup);
+  state.ended(answer);
+  return answer;
 }
 
 ordered_json card_reader_probe(const BridgeSetup& setup) {

@@ -1,12 +1,13 @@
 #pragma once
-// The two card commands. Each runs the card-reader bridge program once and always answers a JSON
-// object with a text `outcome`: the bridge's own reply as it came (members in their order), or
-// {outcome, message} made here.
-// Both block the calling thread for the whole run; call them from a worker thread.
+// The card commands. The sale and the probe each run the card-reader bridge program once and
+// always answer a JSON object with a text `outcome`: the bridge's own reply as it came (members in
+// their order), or {outcome, message} made here. Both block the calling thread for the whole run;
+// call them from a worker thread. The sale state answers at once what the host knows of sales.
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,10 @@ struct BridgeSetup {
 [[nodiscard]] nlohmann::ordered_json card_reader_sale(const nlohmann::json& payload, const BridgeSetup& setup = {});
 // Asks the bridge to check the terminal; runs also while a sale runs.
 [[nodiscard]] nlohmann::ordered_json card_reader_probe(const BridgeSetup& setup = {});
+
+// The order id of the sale running now and the answers of ended sales that no page has said it
+// stored (see SaleState::read); forgets the answer kept under `forget` first. Answers at once.
+[[nodiscard]] nlohmann::ordered_json card_reader_sale_state(const std::optional<std::string>& forget);
 
 // Whether a sale is running its bridge program now (one flag for the whole process).
 [[nodiscard]] bool card_reader_busy();

@@ -14,6 +14,9 @@ class BridgeCardReader final : public CardReader {
     return card_reader::card_reader_sale(payload, setup_);
   }
   nlohmann::ordered_json probe() override { return card_reader::card_reader_probe(setup_); }
+  nlohmann::ordered_json sale_state(const std::optional<std::string>& forget) override {
+    return card_reader::card_reader_sale_state(forget);
+  }
 
  private:
   card_reader::BridgeSetup setup_;

@@ -3,21 +3,24 @@
 namespace host::commands {
 
 std::optional<Command> match_command(std::string_view name) {
-  // Each name has its own length, so the length picks the one candidate.
-  struct Candidate {
+  struct Entry {
     std::string_view name;
     Command command;
   };
-  static constexpr Candidate by_length[] = {
-      {"print_raw", Command::PrintRaw},           {"print_html", Command::PrintHtml},
-      {"print_ready", Command::PrintReady},       {"printer_info", Command::PrinterInfo},
-      {"list_printers", Command::ListPrinters},   {"", Command::ListPrinters},
-      {"", Command::ListPrinters},                {"card_reader_sale", Command::CardReaderSale},
-      {"card_reader_probe", Command::CardReaderProbe}};
-  if (name.size() < 9 || name.size() > 17) return std::nullopt;
-  const Candidate& c = by_length[name.size() - 9];
-  if (c.name.empty() || c.name != name) return std::nullopt;
-  return c.command;
+  static constexpr Entry commands[] = {
+      {"print_raw", Command::PrintRaw},
+      {"print_html", Command::PrintHtml},
+      {"print_ready", Command::PrintReady},
+      {"printer_info", Command::PrinterInfo},
+      {"list_printers", Command::ListPrinters},
+      {"card_reader_sale", Command::CardReaderSale},
+      {"card_reader_probe", Command::CardReaderProbe},
+      {"card_reader_sale_state", Command::CardReaderSaleState},
+  };
+  for (const Entry& entry : commands) {
+    if (entry.name == name) return entry.command;
+  }
+  return std::nullopt;
 }
 
 }  // namespace host::commands

@@ -1,12 +1,21 @@
 #pragma once
-// The seven host command names. Anything else is not a host command.
+// The host command names. Anything else is not a host command.
 
 #include <optional>
 #include <string_view>
 
 namespace host::commands {
 
-enum class Command { PrintRaw, PrintHtml, PrintReady, PrinterInfo, ListPrinters, CardReaderSale, CardReaderProbe };
+enum class Command {
+  PrintRaw,
+  PrintHtml,
+  PrintReady,
+  PrinterInfo,
+  ListPrinters,
+  CardReaderSale,
+  CardReaderProbe,
+  CardReaderSaleState,
+};
 
 // The command with exactly this name (bytes, case included), or none.
 std::optional<Command> match_command(std::string_view name);

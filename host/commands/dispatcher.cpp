@@ -116,6 +116,13 @@ bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlo
         };
         break;
       }
+      case Command::CardReaderSaleState: {
+        // Answered at once: a page that starts asks it before it decides on an interrupted charge.
+        auto forget = a.optional_text("forget");
+        CardReader* reader = services_.card_reader;
+        respond(reader ? Outcome(reader->sale_state(forget)) : fail("card reader is not available"));
+        return true;
+      }
       case Command::CardReaderProbe: {
         CardReader* reader = services_.card_reader;
         task = [reader] {

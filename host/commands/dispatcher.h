@@ -1,8 +1,9 @@
 #pragma once
-// The host's command dispatcher: the seven host commands by name, their arguments, which window
-// may call them, and on which thread they run.
+// The host's command dispatcher: the host commands by name, their arguments, which window may
+// call them, and on which thread they run.
 //
-// list_printers, printer_info and print_ready answer at once on the calling (event-loop) thread.
+// list_printers, printer_info, print_ready and card_reader_sale_state answer at once on the
+// calling (event-loop) thread.
 // print_raw, print_html, card_reader_sale and card_reader_probe run as tasks on the dispatcher's
 // worker threads; their answers are posted back to the main thread. Arguments are read, and the
 // caller's window checked, before any work starts.
@@ -41,7 +42,7 @@ class Dispatcher final : public InvokeTarget {
   void invoke(const Caller& caller, const std::string& name, const nlohmann::json& args,
               Respond respond) override;
 
-  // Takes the call when name is one of the seven host commands (also when its arguments turn out
+  // Takes the call when name is one of the host commands (also when its arguments turn out
   // to be bad) and answers it; false for every other name, which is left unanswered for the caller.
   bool handle(const Caller& caller, const std::string& name, const nlohmann::json& args,
               Respond& respond);

@@ -122,6 +122,10 @@ describe('the platform commands and the HTTP facility, from the window main', ()
     });
     const maximized = await host.invoke('plugin:window|is_maximized');
     assert.equal(maximized.ok, true);
+    assert.deepEqual(await host.invoke('card_reader_sale_state', {}), {
+      ok: true,
+      value: { outcome: 'idle', orderId: null, answers: [] },
+    });
     for (const name of [
       'plugin:window|set_title',
       'plugin:window|minimize',

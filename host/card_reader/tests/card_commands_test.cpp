@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "host/card_reader/tests/fake_bridge.h"
 #include "host/commands/bridge_card_reader.h"
@@ -62,6 +63,37 @@ TEST_F(CardCommandsTest, OfTwoSalesSentTogetherOneRunsAndTheOtherIsBusy) {
   std::multiset<std::string> outcomes{(*first)->value()["outcome"], (*second)->value()["outcome"]};
   EXPECT_EQ(outcomes, (std::multiset<std::string>{"approved", "notSent"}));
   EXPECT_EQ(bridge.read("starts"), "started\n");
+}
+
+// A page that asked for a sale and went away before the terminal answered (its answer reaches
+// nobody) leaves the answer for the page that starts next, which reads it and then forgets it.
+TEST_F(CardCommandsTest, ASaleWhosePageWentAwayLeavesItsAnswerForTheNextPage) {
+  bridge.install(R"(cat >/dev/null; echo asked > asked; while [ ! -e go ]; do sleep 0.01; done; echo '{"outcome":"approved","referenceNumber":"R5"}')");
+  const json payload = {{"request", {{"amount", 275000}, {"orderId", "0190f1c2a3b4c5d6e7f8"}}}};
+  dispatcher.invoke(kMain, "card_reader_sale", {{"payload", payload}}, [](commands::Outcome) {});
+  while (bridge.read("asked").empty()) std::this_thread::sleep_for(10ms);
+
+  auto state = call("card_reader_sale_state", json::object());
+  ASSERT_TRUE(state->has_value());  // answered at once, while the sale runs
+  EXPECT_EQ((*state)->value()["outcome"], "running");
+  EXPECT_EQ((*state)->value()["orderId"], "0190f1c2a3b4c5d6e7f8");
+
+  std::ofstream(bridge.folder() / "go") << "go\n";
+  main.run_posted(1);  // the sale's answer, to a page that is gone
+  const auto kept = [&] {
+    auto read = call("card_reader_sale_state", json::object());
+    const auto state = (*read)->value();
+    for (const auto& entry : state["answers"]) {
+      if (entry["orderId"] == "0190f1c2a3b4c5d6e7f8") return entry["answer"].dump();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(kept(), R"({"outcome":"approved","referenceNumber":"R5"})");
+  EXPECT_EQ((*call("card_reader_sale_state", json::object()))->value()["outcome"], "idle");
+
+  auto forgot = call("card_reader_sale_state", {{"forget", "0190f1c2a3b4c5d6e7f8"}});
+  ASSERT_TRUE(forgot->has_value());
+  EXPECT_EQ(kept(), "");
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/card_reader/messages.h"
+#include "host/card_reader/sale_state.h"
 #include "host/card_reader/tests/fake_bridge.h"
 
 namespace host::card_reader {
@@ -257,6 +260,120 @@ TEST(CardReaderSale, SecondSaleWhileOneRunsIsRefusedButAProbeRuns) {
   EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 2);
   EXPECT_EQ(requests.find("\"sale\""), requests.rfind("\"sale\""));  // one sale process only
   EXPECT_NE(requests.find(R"({"command":"probe"})"), std::string::npos);
+}
+
+// What the state answers: a sale running under this order id (empty for a sale without one) or
+// none, and the answers kept under these order ids, oldest first.
+ordered_json state_of(std::optional<std::string> running, std::vector<std::pair<std::string, ordered_json>> kept) {
+  ordered_json answers = ordered_json::array();
+  for (auto& [order, answer] : kept) answers.push_back(ordered_json{{"orderId", order}, {"answer", answer}});
+  ordered_json state;
+  state["outcome"] = running ? "running" : "idle";
+  state["orderId"] = running && !running->empty() ? ordered_json(*running) : ordered_json(nullptr);
+  state["answers"] = answers;
+  return state;
+}
+
+TEST(SaleState, KeepsEachEndedSalesAnswerUnderItsOrderIdUntilAPageForgetsIt) {
+  SaleState state;
+  const ordered_json approved = ordered_json::parse(R"({"outcome":"approved","referenceNumber":"R1"})");
+  const ordered_json declined = outcome_object("declined", "رد شد");
+  EXPECT_EQ(state.read(), state_of(std::nullopt, {}));
+
+  state.started("A");
+  EXPECT_EQ(state.read(), state_of("A", {}));
+  state.ended(approved);
+  EXPECT_EQ(state.read(), state_of(std::nullopt, {{"A", approved}}));
+  // Reading forgets nothing: the page that read it may end before it has stored it.
+  EXPECT_EQ(state.read(), state_of(std::nullopt, {{"A", approved}}));
+
+  state.started("B");
+  EXPECT_EQ(state.read("unknown"), state_of("B", {{"A", approved}}));
+  state.ended(declined);
+  EXPECT_EQ(state.read("A"), state_of(std::nullopt, {{"B", declined}}));
+  EXPECT_EQ(state.read("A"), state_of(std::nullopt, {{"B", declined}}));
+
+  // An order id sent again keeps only its latest answer.
+  state.started("B");
+  state.ended(approved);
+  EXPECT_EQ(state.read(), state_of(std::nullopt, {{"B", approved}}));
+
+  // A sale without an order id runs like any other, and its answer could be matched to nothing.
+  state.started(std::nullopt);
+  EXPECT_EQ(state.read(), state_of("", {{"B", approved}}));
+  state.ended(approved);
+  EXPECT_EQ(state.read("B"), state_of(std::nullopt, {}));
+}
+
+TEST(SaleState, KeepsOnlyTheNewestAnswers) {
+  SaleState state;
+  for (std::size_t i = 0; i <= SaleState::kKeptAnswers; ++i) {
+    state.started("order-" + std::to_string(i));
+    state.ended(outcome_object("approved", std::to_string(i)));
+  }
+  const ordered_json answers = state.read()["answers"];
+  ASSERT_EQ(answers.size(), SaleState::kKeptAnswers);
+  EXPECT_EQ(answers.front()["orderId"], "order-1");
+  EXPECT_EQ(answers.back()["orderId"], "order-" + std::to_string(SaleState::kKeptAnswers));
+}
+
+TEST(SaleState, OrderIdIsTheRequestsTextOnly) {
+  EXPECT_EQ(sale_order_id(web_payload()), "P1-000042");
+  for (const char* payload : {"null", "{}", R"({"request": 5})", R"({"request": {"orderId": 42}})",
+                              R"({"request": {"orderId": ""}})", R"({"orderId": "A"})"}) {
+    EXPECT_EQ(sale_order_id(json::parse(payload)), std::nullopt) << payload;
+  }
+}
+
+// The answer kept under this order id by the process's sale state, or null.
+ordered_json kept_answer(const std::string& order) {
+  const ordered_json state = card_reader_sale_state(std::nullopt);
+  for (const auto& entry : state["answers"]) {
+    if (entry["orderId"] == order) return entry["answer"];
+  }
+  return nullptr;
+}
+
+TEST(CardReaderSale, TellsTheRunningSalesOrderIdAndKeepsItsAnswer) {
+  FakeBridge bridge;
+  bridge.install(R"(cat >/dev/null; echo asked > asked; while [ ! -e go ]; do sleep 0.01; done; echo '{"outcome":"approved","referenceNumber":"R9"}')");
+  json payload = web_payload();
+  payload["request"]["orderId"] = "kept-while-running";
+  auto sale = std::async(std::launch::async, [&] { return card_reader_sale(payload, bridge.setup()); });
+  const auto waiting_since = Clock::now();
+  while (bridge.read("asked").empty() && since(waiting_since) < 30s) std::this_thread::sleep_for(10ms);
+
+  ordered_json state = card_reader_sale_state(std::nullopt);
+  EXPECT_EQ(state["outcome"], "running");
+  EXPECT_EQ(state["orderId"], "kept-while-running");
+  // A sale refused as busy ran nothing: it is neither the running one nor kept.
+  json other = web_payload();
+  other["request"]["orderId"] = "refused-as-busy";
+  EXPECT_EQ(card_reader_sale(other, bridge.setup()), outcome_object("notSent", messages::kBusy));
+  EXPECT_EQ(card_reader_sale_state(std::nullopt)["orderId"], "kept-while-running");
+  EXPECT_TRUE(kept_answer("refused-as-busy").is_null());
+
+  std::ofstream(bridge.folder() / "go") << "go\n";
+  const ordered_json answer = sale.get();
+  EXPECT_EQ(answer, ordered_json::parse(R"({"outcome":"approved","referenceNumber":"R9"})"));
+  state = card_reader_sale_state(std::nullopt);
+  EXPECT_EQ(state["outcome"], "idle");
+  EXPECT_TRUE(state["orderId"].is_null());
+  EXPECT_EQ(kept_answer("kept-while-running"), answer);
+  EXPECT_EQ(kept_answer("kept-while-running"), answer);  // read again: still there
+
+  (void)card_reader_sale_state("kept-while-running");
+  EXPECT_TRUE(kept_answer("kept-while-running").is_null());
+}
+
+TEST(CardReaderSale, KeepsTheAnswerTheHostMadeForASaleThatFailed) {
+  FakeBridge bridge;
+  bridge.install("cat >/dev/null");
+  json payload = web_payload();
+  payload["request"]["orderId"] = "failed-after-start";
+  EXPECT_EQ(card_reader_sale(payload, bridge.setup()), kInvalidAnswer);
+  EXPECT_EQ(kept_answer("failed-after-start"), kInvalidAnswer);
+  (void)card_reader_sale_state("failed-after-start");
 }
 
 TEST(CardReaderProbe, SendsOnlyTheCommandAndReportsEveryFailureAsNotSent) {

@@ -35,7 +35,12 @@ class FakeCardReader : public CardReader {
     return reply;
   }
   nlohmann::ordered_json probe() override { return {{"outcome", "notSent"}}; }
+  nlohmann::ordered_json sale_state(const std::optional<std::string>& forget) override {
+    forgotten.push_back(forget);
+    return {{"outcome", "running"}, {"orderId", "A"}, {"answers", json::array()}};
+  }
   std::vector<json> sale_payloads;
+  std::vector<std::optional<std::string>> forgotten;
 };
 
 class DispatcherTest : public ::testing::Test {
@@ -74,7 +79,8 @@ class DispatcherTest : public ::testing::Test {
 
 TEST_F(DispatcherTest, NamesThatAreNotHostCommandsAreNotFound) {
   for (std::string name : {"list_printer", "PRINT_RAW", "print_rax", "list_printers_", "abcdefghijklmn",
-                           "abcdefghijklmno", "", "print", "plugin:http|fetch", "card_reader_probe2"}) {
+                           "abcdefghijklmno", "", "print", "plugin:http|fetch", "card_reader_probe2",
+                           "card_reader_sale_stat", "card_reader_sale_state "}) {
     Respond respond = [](Outcome) { FAIL() << "answered"; };
     EXPECT_FALSE(dispatcher().handle(kMain, name, json::object(), respond)) << name;
     auto answer = call(name, json::object());
@@ -124,6 +130,8 @@ TEST_F(DispatcherTest, BadArgumentsAreRefusedWithTheReaderText) {
        "invalid args `widthMm` for command `print_html`: invalid type: string \"72\", expected f64"},
       {"print_html", {{"html", {"<p>"}}, {"widthMm", 72}},
        "invalid args `html` for command `print_html`: invalid type: sequence, expected a string"},
+      {"card_reader_sale_state", {{"forget", 5}},
+       "invalid args `forget` for command `card_reader_sale_state`: invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) {
     auto answer = call(c.name, c.args);
@@ -201,6 +209,7 @@ TEST_F(DispatcherTest, WindowsMayCallOnlyWhatTheirRoleAllows) {
       {"print_html", {{"html", "<p>"}, {"widthMm", 72}}},
       {"card_reader_sale", {{"payload", nullptr}}},
       {"card_reader_probe", json::object()},
+      {"card_reader_sale_state", json::object()},
   };
   for (const auto& caller : {print_window, foreign_main, blank_main, other_window}) {
     for (const auto& [name, args] : commands) {
@@ -261,6 +270,19 @@ TEST_F(DispatcherTest, UnwiredHtmlPrintingAndCardReaderAnswerAnError) {
   EXPECT_EQ(answer_of("print_html", {{"html", "<p>"}, {"widthMm", 72}}).error(), "HTML printing is not available");
   EXPECT_EQ(answer_of("card_reader_sale", {{"payload", nullptr}}).error(), "card reader is not available");
   EXPECT_EQ(answer_of("card_reader_probe", json()).error(), "card reader is not available");
+  EXPECT_EQ(answer_of("card_reader_sale_state", json()).error(), "card reader is not available");
+}
+
+TEST_F(DispatcherTest, SaleStateAnswersAtOnceAndHandsOnWhatToForget) {
+  FakeCardReader reader;
+  card_reader = &reader;
+  for (const json& args : {json(), json{{"forget", nullptr}}, json{{"forget", "0190f1c2a3b4c5d6e7f8"}}}) {
+    auto answer = call("card_reader_sale_state", args);
+    ASSERT_EQ(answer->calls, 1) << args.dump();  // answered before invoke returned
+    EXPECT_EQ(answer->outcome.value().dump(), R"({"outcome":"running","orderId":"A","answers":[]})");
+  }
+  EXPECT_EQ(reader.forgotten,
+            (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, "0190f1c2a3b4c5d6e7f8"}));
 }
 
 TEST_F(DispatcherTest, CardCommandsReachTheReaderAndKeepItsReplyAsItCame) {

@@ -117,7 +117,9 @@ void Backend::forget_view(gpointer data, GObject*) {
 }
 
 // A document that goes (a reload, a restart of the web UI, a new page, a crashed web process,
-// the view itself) takes its pending work with it.
+// the view itself) takes its pending work with it; the answers still owed to it are dropped. A
+// card sale is the one exception that matters: the terminal may take the customer's money after
+// the page went, so the card reader keeps the sale's answer for the next page to read.
 void Backend::document_gone(const std::string& label) {
   if (target_) target_->document_gone(label);
 }
