@@ -159,6 +159,16 @@ describe('codes and picks', () => {
     model.pick(kala({ id: '8', vazni: true, sellPrice: null }), '2.5');
     expect(cart.lines().map((l) => [l.teadad, l.mablaghVahed])).toEqual([['1.000', '1000'], ['2.500', '0']]);
   });
+
+  it('refuses an item whose tax percent is 1,000, by a code or a pick, naming it', async () => {
+    const { cart, model, deps } = setUp();
+    deps.findKalaByCode = async () => kala({ darsadeMaliat: 1000 });
+    const refusal = 'کالای «چای» اضافه نشد: درصد مالیات آن باید از ۰ تا ۱۰۰ باشد؛ کالا را در پنل اصلاح کنید.';
+    expect(await model.addCode('K7')).toEqual({ ok: false, message: refusal });
+    model.error.set('');
+    expect(model.pick(kala({ darsadeMaliat: 1000 }))).toBe(refusal);
+    expect([model.error(), cart.lineCount()]).toEqual([refusal, 0]);
+  });
 });
 
 describe('order states', () => {

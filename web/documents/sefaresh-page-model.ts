@@ -22,6 +22,7 @@ import {
 import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
 
 export const NOT_FOUND = 'کالایی با این بارکد یا کد پیدا نشد.';
+export const NOT_ADDED = 'کالا به سفارش اضافه نشد.';
 
 /** What the order page uses of the store, the sync engine, the sessions and the approvals. */
 export interface SefareshPageDeps {
@@ -86,12 +87,23 @@ export class SefareshPageModel {
     return partyName(order, this.parties());
   }
 
-  /** A wide-layout pick: a decimal quantity only on a weighed item, a price only above 0. */
-  pick(item: Kala, quantity: string | null = null): void {
+  /**
+   * A wide-layout pick: a decimal quantity only on a weighed item, a price only above 0. Gives
+   * the cart's Persian refusal (an item whose figures cannot be sold with), also shown as the
+   * page's error, or null.
+   */
+  pick(item: Kala, quantity: string | null = null): string | null {
     const typed = (quantity ?? '').trim();
     const amount = !typed || (typed.includes('.') && !item.vazni) ? '1' : typed;
     const price = Number(item.sellPrice) > 0 ? String(item.sellPrice) : '0';
-    this.cart.addKala(item, amount, price);
+    try {
+      this.cart.addKala(item, amount, price);
+      return null;
+    } catch (err) {
+      const refusal = err instanceof Error && err.message ? err.message : NOT_ADDED;
+      this.error.set(refusal);
+      return refusal;
+    }
   }
 
   /** A typed, scanned or camera code: barcode first, then product code. */
@@ -100,8 +112,8 @@ export class SefareshPageModel {
     if (!code) return { ok: false, message: NOT_FOUND };
     const item = (await this.deps.findKalaByBarcode(code)) ?? (await this.deps.findKalaByCode(code));
     if (!item) return { ok: false, message: NOT_FOUND };
-    this.pick(item);
-    return { ok: true, item };
+    const refusal = this.pick(item);
+    return refusal === null ? { ok: true, item } : { ok: false, message: refusal };
   }
 
   clear(): void {

@@ -12,7 +12,7 @@ import { CartPanelComponent, LineCardsComponent, LineSheetComponent, quantityAsN
 import { POS_STORE, uuid7, type CartLine, type PishFaktor } from '../store';
 import { AuditService, DeviceSessionService, SyncService, toPishFaktorPayload } from '../sync';
 import { canModify, orderBadge, orderStateLabel } from './sefaresh-order';
-import { SefareshPageModel } from './sefaresh-page-model';
+import { NOT_ADDED, SefareshPageModel } from './sefaresh-page-model';
 import { SefareshPhone } from './sefaresh-phone';
 
 /** The marketer's orders: a private cart saved as an order for a named party, and the orders list. */
@@ -90,7 +90,7 @@ export class SefareshPage {
     const result = await this.model.addCode(code);
     if (!result.ok) return { ok: false, message: result.message };
     const changed = this.cart.lines().find((line) => before.get(line.clientUuid) !== line.teadad);
-    if (!changed) return { ok: false, message: 'کالا به سفارش اضافه نشد.' };
+    if (!changed) return { ok: false, message: NOT_ADDED };
     return { ok: true, message: `${changed.kalaName} · تعداد ${toFa(quantityAsNumber(changed.teadad) ?? changed.teadad)}` };
   };
 

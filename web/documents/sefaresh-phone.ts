@@ -77,7 +77,8 @@ export class SefareshPhone {
 
   saveSheet(draft: CartSheetDraft): void {
     this.sheetDraft.set(null);
-    applyLineDraft(this.cart, draft);
+    const refused = applyLineDraft(this.cart, draft);
+    if (refused) this.error.set(refused);
   }
 
   removeSheetLine(): void {

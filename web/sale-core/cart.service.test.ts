@@ -31,6 +31,48 @@ describe('CartService', () => {
     expect(cart.lineCount()).toBe(2);
   });
 
+  describe('an item whose figures the register cannot sell with', () => {
+    const item = (fields: Partial<Kala>) => makeKala('31', { name: 'کالای آزمایشی', sellPrice: '10000', darsadeMaliat: 9, ...fields });
+    const tax = 'کالای «کالای آزمایشی» اضافه نشد: درصد مالیات آن باید از ۰ تا ۱۰۰ باشد؛ کالا را در پنل اصلاح کنید.';
+    const amount = 'کالای «کالای آزمایشی» اضافه نشد: مبلغ آن از ۱۵ رقم بیشتر میشود.';
+    const payable = 'کالای «کالای آزمایشی» اضافه نشد: جمع کل از ۱۵ رقم بیشتر میشود.';
+    const big = '600000000000000';
+
+    it.each<[string, Partial<Kala>, string, string | null]>([
+      ['a tax percent of 1,000', { darsadeMaliat: 1000 }, '1', tax],
+      ['a tax percent below 0', { darsadeMaliat: -5 }, '1', tax],
+      ['a tax percent of 100.5', { darsadeMaliat: '100.5' as never }, '1', tax],
+      ['a tax percent that is no number', { darsadeMaliat: 'ده' as never }, '1', tax],
+      ['a 16-digit price', { sellPrice: '1000000000000000' }, '1', amount],
+      ['a 40-digit price', { sellPrice: '9'.repeat(40) }, '1', amount],
+      ['a 15-digit price twice over', { sellPrice: '999999999999999', darsadeMaliat: 0 }, '2', amount],
+      ['a 15-digit line whose tax lengthens it', { sellPrice: '999999999999999' }, '1', amount],
+      ['a tax percent of 100 and a 15-digit price', { sellPrice: '400000000000000', darsadeMaliat: 100 }, '1', null],
+    ])('is refused, naming it, for %s', (_what, fields, quantity, message) => {
+      cart.setBaMaliat(true);
+      cart.addKala(tea);
+      const add = () => cart.addKala(item(fields), quantity);
+      if (message === null) {
+        expect(add).not.toThrow();
+        return;
+      }
+      expect(add).toThrowError(message);
+      expect(() => cart.addLine(item(fields), { teadad: quantity, mablaghVahed: String(item(fields).sellPrice), takhfif: '0' })).toThrowError(
+        message,
+      );
+      expect(shape()).toEqual([['10', '1.000', '1000', null]]);
+    });
+
+    it('is refused when adding it would take the payable or its merged line past 15 digits', () => {
+      cart.addKala(item({ sellPrice: big, darsadeMaliat: 0 }));
+      expect(() => cart.addKala(item({ sellPrice: big, darsadeMaliat: 0 }))).toThrowError(amount);
+      expect(() => cart.addKala(item({ sellPrice: big, darsadeMaliat: 0 }), '1', '500000000000000')).toThrowError(payable);
+      expect(shape()).toEqual([['31', '1.000', big, null]]);
+      cart.addKala(item({ sellPrice: big, darsadeMaliat: 0 }), '1', '399999999999999');
+      expect(cart.totals().mablaghKol).toBe('999999999999999');
+    });
+  });
+
   it('gives a weighed item a line per addition and never merges into a return line', () => {
     cart.addKala(apples, '1.234');
     cart.addKala(apples, '1.234');

@@ -3,6 +3,7 @@ import { Injectable, computed, signal } from '@angular/core';
 import { CartLine, CartSnapshot, Kala, ServerId, uuid7 } from '../store';
 import { AmountText, parseMoney, parseQty } from './text/amount-parse';
 import { quantityText, readQuantity } from './cart-quantity';
+import { addedLineRefusal } from './sale-validation';
 import { Totals, TotalsLine, computeTotalsWithRounding, toTotalsLines } from './totals';
 
 /** The label of a cart without a party: the generic walk-in customer. */
@@ -107,17 +108,20 @@ export class CartService {
     );
     const onLine = index >= 0 && !item.vazni ? readQuantity(lines[index].teadad) : null;
     if (onLine !== null) {
-      this.replaceLine(index, { ...lines[index], teadad: quantityText(onLine + added) });
+      const merged = [...lines];
+      merged[index] = { ...lines[index], teadad: quantityText(onLine + added) };
+      this.takeLines(merged, index);
       return;
     }
-    this.append(this.newLine(item, quantityText(added), mablaghVahed, '0'));
+    this.takeLines([...lines, this.newLine(item, quantityText(added), mablaghVahed, '0')], lines.length);
   }
 
   /** Appends a line as the line sheet typed it; gives its identity. */
   addLine(item: Kala, draft: CartLineDraft): string {
     const line = this.newLine(item, quantityText(requireQuantity(draft.teadad)), draft.mablaghVahed, draft.takhfif);
     if (draft.tozihat) line.tozihat = draft.tozihat;
-    this.append(line);
+    const lines = this.linesState();
+    this.takeLines([...lines, line], lines.length);
     return line.clientUuid;
   }
 
@@ -222,8 +226,17 @@ export class CartService {
     };
   }
 
-  private append(line: CartLine): void {
-    this.linesState.set([...this.linesState(), line]);
+  /**
+   * The cart takes the lines with the one at `index` added or raised, unless the register cannot
+   * sell with that line's figures: then it refuses with a Persian message naming the item, and
+   * the cart stays as it was. Every way of adding an item (a code, a search pick, a tile, a scale
+   * label, the line sheet) comes through here.
+   */
+  private takeLines(lines: CartLine[], index: number): void {
+    const totals = lenientTotals(toTotalsLines(lines), this.takhfifState() || '0', this.baMaliatState(), this.roundingUnitState());
+    const refusal = addedLineRefusal(lines, index, totals);
+    if (refusal) throw new Error(refusal);
+    this.linesState.set(lines);
   }
 
   private replaceLine(index: number, line: CartLine): void {

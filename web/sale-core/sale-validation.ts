@@ -1,7 +1,16 @@
-import type { CartSnapshot, Dastgah, SaleLine, SalePayment, SaleVaziat } from '../store';
+import type { CartLine, CartSnapshot, Dastgah, SaleLine, SalePayment, SaleVaziat } from '../store';
 import { returnShares, type ReturnedSale } from './return-totals';
+import { parseMoney } from './text/amount-parse';
 import { normalizeDigits } from './text/amount-text';
-import { Totals, computeTotalsWithRounding, toTotalsLines } from './totals';
+import {
+  LineTotals,
+  Totals,
+  TotalsLine,
+  computeTotalsWithRounding,
+  fitsMoneyDigits,
+  isTaxPercent,
+  toTotalsLines,
+} from './totals';
 
 export const INVALID_CART = 'INVALID_CART';
 export const INVALID_PAYMENT = 'INVALID_PAYMENT';
@@ -48,6 +57,45 @@ function paymentsValid(cart: CartSnapshot, payments: readonly SalePayment[], mab
     sum += BigInt(payment.mablagh);
   }
   return sum === BigInt(mablaghKol);
+}
+
+/** A money text as the engine reads it; one it cannot read is refused elsewhere and counts as 0 here. */
+function moneyOf(text: string | null | undefined): bigint {
+  try {
+    return parseMoney(text);
+  } catch {
+    return 0n;
+  }
+}
+
+/**
+ * Why the register cannot sell a line as it stands, or null: its tax percent lies outside 0 to 100
+ * ("tax"), or its unit price or its amount before or after discount and tax is longer than 15
+ * digits ("amount"). The pull keeps an item's figures as the server sent them; they are refused
+ * here, when they would go into a sale.
+ */
+export function lineFiguresProblem(line: TotalsLine, amounts: LineTotals | undefined): 'tax' | 'amount' | null {
+  if (!isTaxPercent(line.darsadeMaliat)) return 'tax';
+  const figures = [moneyOf(line.mablaghVahed), moneyOf(amounts?.gross), moneyOf(amounts?.total)];
+  return figures.every(fitsMoneyDigits) ? null : 'amount';
+}
+
+/** True when the cart's sums fit in 15 digits. */
+function sumsFit(totals: Pick<Totals, 'mablaghKol' | 'mablaghKolBedoneTakhfif'>): boolean {
+  return fitsMoneyDigits(moneyOf(totals.mablaghKol)) && fitsMoneyDigits(moneyOf(totals.mablaghKolBedoneTakhfif));
+}
+
+/**
+ * The Persian refusal, naming the item, of the line at `index` of a cart about to take it (its
+ * totals computed with the line), or null when the line may be added.
+ */
+export function addedLineRefusal(lines: readonly CartLine[], index: number, totals: Totals): string | null {
+  const line = lines[index];
+  const problem = lineFiguresProblem(line, totals.lineTotals[index]);
+  if (problem === 'tax') return `کالای «${line.kalaName}» اضافه نشد: درصد مالیات آن باید از ۰ تا ۱۰۰ باشد؛ کالا را در پنل اصلاح کنید.`;
+  if (problem === 'amount') return `کالای «${line.kalaName}» اضافه نشد: مبلغ آن از ۱۵ رقم بیشتر میشود.`;
+  if (!sumsFit(totals)) return `کالای «${line.kalaName}» اضافه نشد: جمع کل از ۱۵ رقم بیشتر میشود.`;
+  return null;
 }
 
 function sumOf(values: readonly bigint[]): bigint {
@@ -136,6 +184,10 @@ export function validateSaleCart(
     throw new Error(INVALID_CART);
   }
   if (!totals.headerTakhfifValid) throw new Error(INVALID_CART);
+  // A cart kept from before its figures were checked (a held cart, a provisional sale) or a price
+  // typed afterwards: such a sale must not be recorded nor its amount sent to a card terminal.
+  const figuresOk = cart.lines.every((line, i) => lineFiguresProblem(line, totals.lineTotals[i]) === null);
+  if (!figuresOk || !sumsFit(totals)) throw new Error(INVALID_CART);
   if (vaziat === 'movaghat' ? payments.length > 0 : !paymentsValid(cart, payments, totals.mablaghKol)) {
     throw new Error(INVALID_PAYMENT);
   }

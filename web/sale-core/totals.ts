@@ -183,6 +183,28 @@ export function computeTotalsWithRounding(input: TotalsInput, unit: AmountText):
   return { ...result, roundingAmount: (rounded - header).toString(), effectiveTakhfifKol: rounded.toString() };
 }
 
+/**
+ * The most digits a money figure of a sale may have. A longer one is no price of a real item but a
+ * damaged record: the server, the receipt and the card terminal cannot take it exactly.
+ */
+export const MAX_MONEY_DIGITS = 15;
+const MONEY_LIMIT = 10n ** BigInt(MAX_MONEY_DIGITS);
+
+/** True when the whole rials of a figure, its sign aside, have at most 15 digits. */
+export function fitsMoneyDigits(value: bigint): boolean {
+  return (value < 0n ? -value : value) < MONEY_LIMIT;
+}
+
+/** True when a tax percent reads as a number from 0 to 100; blank reads as 0. */
+export function isTaxPercent(text: AmountText | number): boolean {
+  const trimmed = String(text ?? '').trim();
+  if (trimmed === '') return true;
+  const match = /^(\d+)(?:\.(\d+))?$/.exec(trimmed);
+  if (!match) return false;
+  const whole = BigInt(match[1]);
+  return whole < 100n || (whole === 100n && /^0*$/.test(match[2] ?? ''));
+}
+
 /** The engine's line list from cart or sale lines. */
 export function toTotalsLines(lines: readonly TotalsLine[]): TotalsLine[] {
   return lines.map(({ teadad, mablaghVahed, takhfif, darsadeMaliat }) => ({ teadad, mablaghVahed, takhfif, darsadeMaliat }));

@@ -50,6 +50,17 @@ describe('PhoneOverlays', () => {
     ]);
   });
 
+  it('saving a new line of an item priced past 15 digits is refused on the page, naming it; the cart stays', () => {
+    const { cart, kala, page, overlays } = makeOverlays();
+    overlays.openAddSheet(kala, null);
+    overlays.onSheetSave({ ...overlays.sheetDraft()!, mablaghVahed: '9'.repeat(40) });
+    expect([page.pageError(), cart.lineCount(), overlays.sheetDraft()]).toEqual([
+      'کالای «چای» اضافه نشد: مبلغ آن از ۱۵ رقم بیشتر میشود.',
+      0,
+      null,
+    ]);
+  });
+
   it('nothing opens during a submission', () => {
     const { kala, overlays } = makeOverlays(true);
     overlays.openAddSheet(kala, null);

@@ -46,7 +46,8 @@ export class PhoneOverlays {
   /** Applies the sheet: an edit to its line, an add as a new line that is never merged. */
   onSheetSave(draft: SaleLineDraft): void {
     this.sheetDraft.set(null);
-    applyLineDraft(this.page.cart, draft);
+    const refused = applyLineDraft(this.page.cart, draft);
+    if (refused) this.page.pageError.set(refused);
   }
 
   onSheetRemove(): void {

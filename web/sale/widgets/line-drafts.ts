@@ -2,6 +2,8 @@ import type { CartLine, CartService } from '../../sale-core';
 import type { Kala } from '../../store';
 import type { LineDraft } from './widget-line';
 
+const LINE_NOT_ADDED = 'کالا اضافه نشد.';
+
 /** The line sheet's draft as a page applies it to its cart. */
 export interface CartSheetDraft extends LineDraft {
   /** The item; null when an edited line's item is no longer in the catalogue. */
@@ -44,19 +46,28 @@ export function editLineDraft(line: CartLine, kala: Kala | null, teadad: string 
   };
 }
 
-/** The saved sheet: an edit replaces its line's four fields, an add becomes a line never merged. */
-export function applyLineDraft(cart: CartService, draft: CartSheetDraft): void {
+/**
+ * The saved sheet: an edit replaces its line's four fields, an add becomes a line never merged.
+ * Gives the cart's Persian refusal of an added line (a quantity it cannot read, figures it cannot
+ * sell with), or null.
+ */
+export function applyLineDraft(cart: CartService, draft: CartSheetDraft): string | null {
   if (draft.mode === 'edit' && draft.clientUuid) {
     cart.updateLineTeadad(draft.clientUuid, draft.teadad);
     cart.updateLinePrice(draft.clientUuid, draft.mablaghVahed);
     cart.updateLineDiscount(draft.clientUuid, draft.takhfif);
     cart.updateLineTozihat(draft.clientUuid, draft.tozihat ?? '');
   } else if (draft.kala) {
-    cart.addLine(draft.kala, {
-      teadad: draft.teadad,
-      mablaghVahed: draft.mablaghVahed,
-      takhfif: draft.takhfif,
-      tozihat: draft.tozihat ?? '',
-    });
+    try {
+      cart.addLine(draft.kala, {
+        teadad: draft.teadad,
+        mablaghVahed: draft.mablaghVahed,
+        takhfif: draft.takhfif,
+        tozihat: draft.tozihat ?? '',
+      });
+    } catch (err) {
+      return err instanceof Error && err.message ? err.message : LINE_NOT_ADDED;
+    }
   }
+  return null;
 }
