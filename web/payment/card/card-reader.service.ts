@@ -232,6 +232,13 @@ export class CardReaderService {
     return txns.filter((t) => t.orderRef === orderRef && (isOpen(t) || isPaidUnused(t)));
   }
 
+  /** A cart's charges still in doubt or paid and taken by no sale: their total, and whether one is in doubt; null when none. */
+  async unsettledTotal(orderRef: string | null | undefined): Promise<{ amount: Money; open: boolean } | null> {
+    const txns = orderRef ? await this.unsettled(orderRef) : [];
+    if (txns.length === 0) return null;
+    return { amount: txns.reduce((sum, t) => sum + BigInt(t.amount), 0n).toString(), open: txns.some(isOpen) };
+  }
+
   /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */
   async unusedPaid(): Promise<CardTxn[]> {
     return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);

@@ -3,7 +3,7 @@ import { toSignal } from '@angular/core/rxjs-interop';
 import { ActivatedRoute, Router } from '@angular/router';
 import { map } from 'rxjs';
 
-import { CardOrderRefs, CardReaderService, cardOrderKey, isOpen } from '../../../payment/card';
+import { CardOrderRefs, CardReaderService, cardOrderKey } from '../../../payment/card';
 import { POS_PRINTER, ReceiptPromptService } from '../../../print';
 import { POS_STORE, type ServerId } from '../../../store';
 import { DeviceSessionService } from '../../../sync';
@@ -90,13 +90,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       navigate: (url) => router.navigateByUrl(url),
       registerBack: (close) => backStack.register(close),
       holdCodes: () => page.entry.holdCodes(),
-      unsettledCharge: async (cartKey) => {
-        const ref = await cardRefs.peek(cartKey);
-        const txns = ref ? await cardReader.unsettled(ref) : [];
-        if (txns.length === 0) return null;
-        const amount = txns.reduce((sum, t) => sum + BigInt(t.amount), 0n).toString();
-        return { amount, open: txns.some(isOpen) };
-      },
+      unsettledCharge: async (cartKey) => cardReader.unsettledTotal(await cardRefs.peek(cartKey)),
     },
     inject(SaleSubmissionService),
     returnMode,

@@ -226,6 +226,25 @@ describe('cancelling', () => {
   });
 });
 
+describe('leaving return mode', () => {
+  it.each([
+    ['at once without a card payment', null, false],
+    ['after the question when its cart has a card payment no sale took', { amount: '1000', open: false }, true],
+  ])('%s', async (_name, charge, asked) => {
+    const f = withLine({ returnMode: true });
+    f.calls.unsettledCharge.mockResolvedValueOnce(charge);
+    f.model.cancelReturnNoInvoice();
+    if (asked) {
+      await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+      expect(f.model.cancelNote()).toBe(T.cancelChargeNote('1000', false));
+      expect(f.cart.lineCount()).toBe(1);
+      f.model.confirmCancel();
+    }
+    await vi.waitFor(() => expect(f.cart.lineCount()).toBe(0));
+    expect(f.calls.leaveReturnMode).toHaveBeenCalledOnce();
+  });
+});
+
 describe('after the save', () => {
   it('a table that cannot be closed says so; the sale stays stored', async () => {
     const f = withLine({ tableMode: true });

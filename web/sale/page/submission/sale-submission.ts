@@ -248,11 +248,14 @@ export class SaleSubmissionModel implements SaleSubmission {
     await this.askCancel(() => void leave(), false);
   }
 
+  /** Leaves return mode with an emptied cart; a cart with a card payment no sale took asks first. */
   cancelReturnNoInvoice(): void {
     if (this.submitting()) return;
-    this.clearCartAndTab();
-    this.resetNewLayoutState();
-    this.d.leaveReturnMode();
+    void this.askCancel(() => {
+      this.clearCartAndTab();
+      this.resetNewLayoutState();
+      this.d.leaveReturnMode();
+    }, false);
   }
 
   cancelSale(): void {

@@ -1,4 +1,4 @@
-import { formatRial } from '../../../sale-core';
+import { unsettledChargeNote } from '../tables/drop-question';
 
 export const MARKETER_NEEDS_PARTY = 'فروش بازاریاب باید طرف حساب مشخص داشته باشد';
 export const OPEN_A_SHIFT = 'ابتدا یک شیفت باز کنید (منوی «شیفت»).';
@@ -22,10 +22,7 @@ export const NOTICE_MS = 3800;
 
 /** Under the cancel question of a cart whose card payment no sale took yet. */
 export function cancelChargeNote(amount: string, open: boolean): string {
-  const charge = open
-    ? `نتیجهٔ پرداخت کارتخوانِ این سبد به مبلغ ${formatRial(amount)} ریال هنوز روشن نیست`
-    : `برای این سبد ${formatRial(amount)} ریال با کارتخوان پرداخت شده که در هیچ فاکتوری ثبت نشده است`;
-  return `${charge}؛ پس از انصراف، تکلیف آن را در «تنظیمات ← اتصال کارتخوان» روشن کنید.`;
+  return unsettledChargeNote(amount, open, 'انصراف');
 }
 
 /**

@@ -8,9 +8,10 @@ import { OperatorSessionService } from '../../../access';
 import { POS_PRINTER, type KitchenTicketView } from '../../../print';
 import { CartService } from '../../../sale-core';
 import { POS_STORE, readCardOrderRefs, type PosStore } from '../../../store';
-import { makeKala, useTestStore } from '../../../store/testing/fixtures';
+import { makeCardTxn, makeKala, useTestStore } from '../../../store/testing/fixtures';
 import { DeviceSessionService } from '../../../sync';
 import type { SalePageContext } from '../context';
+import { unsettledChargeNote } from './drop-question';
 import { SaleTableOrdersModel } from './table-orders';
 
 const KEBAB = makeKala('1', { name: 'چلوکباب کوبیده', groupId: '5' });
@@ -226,6 +227,49 @@ describe('SaleTableOrdersModel', () => {
       await vi.waitFor(() => expect(names(cart.lines())).toEqual(['چلوکباب کوبیده']));
       expect(real.holdCart).toHaveBeenCalledOnce();
       expect(names((await heldRows(real))[0].cart.lines)).toEqual(['نان']);
+    });
+
+    it('deleting a held cart with a card payment no sale took asks first, naming its amount; one without goes at once', async () => {
+      const { real, cart, model } = await setUp();
+      const empty = { ...cart.snapshot(), lines: [] };
+      await real.saveHeldOrder({ clientUuid: 'paid', label: 'a', cart: empty, createdAt: '2026-01-01T00:00:00Z', cardOrderRef: 'REF-H' });
+      await real.saveHeldOrder({ clientUuid: 'plain', label: 'b', cart: empty, createdAt: '2026-01-01T00:00:01Z', cardOrderRef: 'REF-P' });
+      await real.saveCardTxn(makeCardTxn({ orderRef: 'REF-H', amount: '300000' }));
+      await real.saveCardTxn(makeCardTxn({ orderRef: 'REF-P', amount: '5000', status: 'used', saleClientUuid: 's1' }));
+      const held = async (uuid: string) => (await heldRows(real)).find((h) => h.clientUuid === uuid)!;
+
+      model.removeHeld(await held('plain'));
+      await vi.waitFor(async () => expect((await heldRows(real)).map((h) => h.clientUuid)).toEqual(['paid']));
+      expect(model.dropQuestion()).toBeNull();
+
+      model.removeHeld(await held('paid'));
+      await vi.waitFor(() => expect(model.dropQuestion()?.note).toBe(unsettledChargeNote('300000', false, 'حذف')));
+      model.dismissDrop();
+      expect(model.dropQuestion()).toBeNull();
+      expect(await heldRows(real)).toHaveLength(1);
+
+      model.removeHeld(await held('paid'));
+      await vi.waitFor(() => expect(model.dropQuestion()).not.toBeNull());
+      model.confirmDrop();
+      await vi.waitFor(async () => expect(await heldRows(real)).toHaveLength(0));
+    });
+
+    it("closing a tab whose cart has a charge in doubt asks first; confirmed, the tab goes with its card reference", async () => {
+      const { real, cart, model } = await setUp();
+      const first = model.tabs.activeTabId()!;
+      cart.addKala(BREAD, '1', '5000');
+      model.addTab();
+      await vi.waitFor(() => expect(model.tabs.tabs()).toHaveLength(2));
+      await real.setCardOrderRef(`tab:${first}`, 'REF-T');
+      await real.saveCardTxn(makeCardTxn({ orderRef: 'REF-T', amount: '5000', status: 'uncertain' }));
+      const click = { stopPropagation: vi.fn() } as unknown as Event;
+
+      model.closeTab(click, first);
+      await vi.waitFor(() => expect(model.dropQuestion()?.note).toBe(unsettledChargeNote('5000', true, 'بستن')));
+      expect(model.tabs.tabs()).toHaveLength(2);
+      model.confirmDrop();
+      await vi.waitFor(() => expect(model.tabs.tabs()).toHaveLength(1));
+      await vi.waitFor(async () => expect(readCardOrderRefs(await real.getMeta())).toEqual({}));
     });
 
     it("on a table the held order takes the table's reference, and restoring it there hands it back", async () => {

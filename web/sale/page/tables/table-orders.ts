@@ -2,7 +2,7 @@ import { DestroyRef, Injector, computed, effect, inject, signal, untracked } fro
 import { ActivatedRoute, Router } from '@angular/router';
 
 import { OperatorSessionService } from '../../../access';
-import { CardOrderRefs, cardOrderKey } from '../../../payment/card';
+import { CardOrderRefs, CardReaderService, cardOrderKey } from '../../../payment/card';
 import { POS_PRINTER } from '../../../print';
 import { DeviceSessionService } from '../../../sync';
 import { HeldOrdersService } from '../../held-orders.service';
@@ -11,6 +11,7 @@ import type { SalePageContext, SaleTableOrders } from '../context';
 import { CartTabsService } from '../tabs';
 import { planKitchenSend } from './kitchen-send';
 import { CartHolder, type CartPlace } from './cart-holder';
+import { CLOSE_TAB, REMOVE_HELD, unsettledChargeNote, type DropQuestion, type DropTexts } from './drop-question';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
 import { TableOrderQueue } from './table-order-queue';
 import { TRANSFER_FAILED, TRANSFER_OLD_LEFT, TRANSFER_TARGET_TAKEN, freeTablesForTransfer } from './transfer';
@@ -28,6 +29,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly device = inject(DeviceSessionService);
   private readonly operator = inject(OperatorSessionService);
   private readonly cardRefs = inject(CardOrderRefs);
+  private readonly cardReader = inject(CardReaderService);
   /** A send is printing; a second press is ignored rather than printing every ticket twice. */
   readonly sending = signal(false);
 
@@ -49,6 +51,8 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   readonly freeTablesForTransfer = computed(() => freeTablesForTransfer(this.mizList(), this.tableOrdersList(), this.activeMizName()));
   /** The held cart waiting for the cashier to agree to hold the current cart first. */
   readonly restorePending = signal<HeldOrder | null>(null);
+  /** The question before a held cart or a tab with a card payment no sale took is dropped. */
+  readonly dropQuestion = signal<DropQuestion | null>(null);
   private previousMiz: string | null = null;
   /** Bumped on every table switch so a late lookup never loads a table the page has left. */
   private contextToken = 0;
@@ -79,9 +83,20 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     if (this.tabActionsAllowed()) void this.tabs.switchTo(id).then(() => this.afterTabChange());
   }
 
+  /** A tab whose cart has a card payment no sale took is closed only once the cashier agrees. */
   closeTab(event: Event, id: string): void {
     event.stopPropagation();
-    if (this.tabActionsAllowed()) void this.tabs.closeTab(id).then(() => this.afterTabChange());
+    if (!this.tabActionsAllowed()) return;
+    const key = tabKey(id);
+    void this.run(async () => this.askBeforeDrop(await this.cardRefs.peek(key), CLOSE_TAB, () => this.closeTabNow(id)));
+  }
+
+  /** Closes the tab; its card reference goes with it (an open or unused charge stays in the review list). */
+  private async closeTabNow(id: string): Promise<void> {
+    if (!this.tabActionsAllowed()) return;
+    await this.tabs.closeTab(id);
+    if (!this.tabs.tabs().some((t) => t.id === id)) await this.cardRefs.drop(tabKey(id));
+    this.afterTabChange();
   }
 
   addTab(): void {
@@ -161,9 +176,34 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     this.page.focusBarcode();
   }
 
+  /** A held cart that carries a card payment no sale took is deleted only once the cashier agrees. */
   removeHeld(held: HeldOrder): void {
-    if (held.id === undefined) return;
-    void this.run(() => this.held.remove(held.id!));
+    const id = held.id;
+    if (id === undefined) return;
+    void this.run(() => this.askBeforeDrop(held.cardOrderRef ?? null, REMOVE_HELD, () => this.held.remove(id)));
+  }
+
+  /**
+   * Drops at once a cart whose card reference has no charge in doubt or paid and taken by no
+   * sale; otherwise asks first, naming the charge, as cancelling a sale does.
+   */
+  private async askBeforeDrop(orderRef: string | null, texts: DropTexts, drop: () => Promise<void>): Promise<void> {
+    if (this.dropQuestion()) return;
+    const charge = await this.cardReader.unsettledTotal(orderRef);
+    if (!charge) return drop();
+    const note = unsettledChargeNote(charge.amount, charge.open, texts.after);
+    this.dropQuestion.set({ ...texts, note, drop: () => void this.run(drop) });
+  }
+
+  confirmDrop(): void {
+    const question = this.dropQuestion();
+    this.dropQuestion.set(null);
+    question?.drop();
+  }
+
+  dismissDrop(): void {
+    this.dropQuestion.set(null);
+    this.page.focusBarcode();
   }
 
   /**
@@ -226,7 +266,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
 
   /** A dialog of these pieces is open and takes the keyboard. */
   keyboardTaken(): boolean {
-    return this.showTransfer() || this.restorePending() !== null;
+    return this.showTransfer() || this.restorePending() !== null || this.dropQuestion() !== null;
   }
 
   /** Opens the table picker over fresh lists, so a table taken meanwhile is not offered. */
@@ -358,6 +398,9 @@ export class SaleTableOrdersModel implements SaleTableOrders {
 }
 
 const STORE_FAILED = 'ذخیره در حافظه دستگاه ناموفق بود.';
+
+/** The card order key of an ordinary cart in the tab. */
+const tabKey = (id: string) => cardOrderKey({ editClientUuid: null, mizName: null, activeTabId: id });
 
 export function injectTableOrders(page: SalePageContext): SaleTableOrdersModel {
   return new SaleTableOrdersModel(page);
