@@ -5,6 +5,7 @@ import { DeviceSessionService, SyncService } from '../sync';
 import { DesktopUpdateService, OperatorSessionService } from './neighbours';
 import { PERSIST_STORAGE, startUp } from './start-up';
 import { showStartFailure } from './start-failure';
+import { STORE_UPGRADE_TEXT } from './store-upgrade-notice';
 
 function setup(overrides: { fail?: string; persist?: (() => Promise<unknown>) | null } = {}) {
   const calls: string[] = [];
@@ -51,6 +52,46 @@ describe('start-up', () => {
     const { calls, run } = setup({ persist: null });
     await run();
     expect(calls.at(-1)).toBe('update');
+  });
+});
+
+describe('the splash during a store upgrade', () => {
+  const splashText = () => document.querySelector('.boot-splash span')?.textContent;
+
+  beforeEach(() => {
+    document.body.innerHTML = '<app-root><div class="boot-splash" role="status"><i></i><span>در حال آمادهسازی زیمبرل…</span></div></app-root>';
+  });
+  afterEach(() => (document.body.innerHTML = ''));
+
+  it.each([
+    ['ends', null],
+    ['fails', new Error('upgrade aborted')],
+  ])('says the local data is being upgraded until the upgrade %s, then shows its own text again', async (_, failure) => {
+    let during: string | null | undefined;
+    const { run } = setup();
+    TestBed.overrideProvider(POS_STORE, {
+      useValue: {
+        init: async (onUpgrade: () => void) => {
+          onUpgrade();
+          await new Promise((r) => setTimeout(r, 5));
+          during = splashText();
+          if (failure) throw failure;
+        },
+      },
+    });
+    const started = run();
+    await (failure ? expect(started).rejects.toThrow(failure.message) : started);
+    expect(during).toBe(STORE_UPGRADE_TEXT);
+    expect(during).toContain('صندوق را نبندید');
+    expect(splashText()).toBe('در حال آمادهسازی زیمبرل…');
+  });
+
+  it('keeps its own text when the store has nothing to upgrade', async () => {
+    const texts: Array<string | null | undefined> = [];
+    const { run } = setup();
+    TestBed.overrideProvider(POS_STORE, { useValue: { init: async () => void texts.push(splashText()) } });
+    await run();
+    expect(texts).toEqual(['در حال آمادهسازی زیمبرل…']);
   });
 });
 

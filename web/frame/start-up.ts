@@ -1,8 +1,10 @@
+import { DOCUMENT } from '@angular/common';
 import { InjectionToken, inject } from '@angular/core';
 
 import { POS_STORE } from '../store';
 import { DeviceSessionService, SyncService } from '../sync';
 import { DesktopUpdateService, OperatorSessionService } from './neighbours';
+import { showStoreUpgrade } from './store-upgrade-notice';
 import { ThemeService } from './theme/theme-service';
 
 /** The browser's persistent-storage request, where the browser offers one. */
@@ -19,7 +21,8 @@ export const PERSIST_STORAGE = new InjectionToken<PersistRequest>('PERSIST_STORA
 /**
  * Runs before the first screen: opens the database, loads the device and operator sessions (in this
  * order, each waiting for the previous), starts the sync engine and the update check in the
- * background, and asks for persistent storage. Rejects with the first failing step's error.
+ * background, and asks for persistent storage. Rejects with the first failing step's error. While
+ * the database is upgraded to this release, the splash says so.
  */
 export function startUp(): Promise<void> {
   inject(ThemeService);
@@ -29,8 +32,14 @@ export function startUp(): Promise<void> {
   const sync = inject(SyncService);
   const updates = inject(DesktopUpdateService);
   const persist = inject(PERSIST_STORAGE);
+  const doc = inject(DOCUMENT);
   return (async () => {
-    await store.init();
+    let upgradeEnded = () => {};
+    try {
+      await store.init(() => (upgradeEnded = showStoreUpgrade(doc)));
+    } finally {
+      upgradeEnded();
+    }
     await session.load();
     await operatorSession.init();
     sync.start();

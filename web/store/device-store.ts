@@ -15,10 +15,16 @@ import { StoreBase, type WriteGuard } from './store-base';
 export class DeviceStore extends StoreBase {
   /**
    * Opens (creating or upgrading) the database and writes the default device record once. A logo
-   * that an earlier release kept inside the device record moves to its own row.
+   * that an earlier release kept inside the device record moves to its own row. `onUpgrade` is
+   * called when an upgrade starts rewriting the stored records; the open waits for its end.
    */
-  async init(): Promise<void> {
-    await this.db.open();
+  async init(onUpgrade?: () => void): Promise<void> {
+    this.db.onUpgrade = onUpgrade ?? null;
+    try {
+      await this.db.open();
+    } finally {
+      this.db.onUpgrade = null;
+    }
     await this.db.transaction('rw', this.db.meta, async () => {
       const row = await this.db.meta.get(DEVICE_META_KEY);
       if (!row) {

@@ -147,6 +147,45 @@ describe('database schema versions', () => {
     await dispose();
   });
 
+  it('an upgrade from version 6 gives every item of a catalogue of several pages its barcode texts', async () => {
+    const { store, name, dispose } = makeTestStore();
+    const old = new PosDb(name, 6);
+    const count = 4321;
+    await old.kala.bulkPut(
+      Array.from({ length: count }, (_, i) => makeKala(String(100000 + i), { code: `K${i}`, barcodes: i % 3 ? [{ barcode: `626${i}` }] : [] })),
+    );
+    old.close();
+
+    await store.init();
+    const items = await store.allKala();
+    expect(items).toHaveLength(count);
+    expect(items.filter((item) => !Array.isArray(item.barcode))).toEqual([]);
+    for (const i of [1, 1999, 2000, 2002, 4000, count - 2]) expect((await store.findKalaByBarcode(`626${i}`))?.id).toBe(String(100000 + i));
+    expect((await store.findKalaByCode('K0'))?.barcode).toEqual([]);
+    await dispose();
+  });
+
+  it('init says when an upgrade rewrites the stored records, and only then', async () => {
+    const told = async (from: number | null) => {
+      const { store, name, dispose } = makeTestStore();
+      if (from !== null) {
+        const earlier = new PosDb(name, from);
+        await earlier.kala.put(makeKala('1', { barcodes: [{ barcode: '6260001' }] }));
+        earlier.close();
+      }
+      let calls = 0;
+      await store.init(() => calls++);
+      // A second start on the upgraded database has nothing to rewrite.
+      store.close();
+      let again = 0;
+      await store.init(() => again++);
+      await dispose();
+      return [calls, again];
+    };
+    expect(await told(null)).toEqual([0, 0]);
+    for (const from of [1, 6]) expect(await told(from), `from ${from}`).toEqual([1, 0]);
+  });
+
   it('each later version only adds stores or indexes', () => {
     const seen = new Map<string, string[]>();
     for (const version of POS_DB_VERSIONS) {

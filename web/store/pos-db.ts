@@ -101,15 +101,37 @@ export function kalaBarcodeKeys(item: Pick<Kala, 'barcodes'>): string[] {
   return keys;
 }
 
+/** How many items one read of the upgrade to version 7 takes. */
+const REWRITE_PAGE = 2000;
+
+/**
+ * Gives every stored item the texts of its barcodes, page by page in key order, straight through
+ * the upgrade's own transaction: a large shop's catalogue is rewritten while the register waits
+ * at its start, and the database's own reads and writes do it in about the time a bare rewrite
+ * takes. Each page is asked for from the callback of the one before, so the transaction never
+ * runs out of requests in between. Resolves once the last page's writes are queued; a write that
+ * fails aborts the upgrade, which then starts over at the next start.
+ */
+function addBarcodeKeys(tx: Transaction): Promise<void> {
+  const items = tx.idbtrans.objectStore('kala');
+  return new Promise((resolve, reject) => {
+    const page = (after: IDBValidKey | null) => {
+      const read = items.getAll(after === null ? null : IDBKeyRange.lowerBound(after, true), REWRITE_PAGE);
+      read.onerror = () => reject(read.error);
+      read.onsuccess = () => {
+        const found = read.result as Kala[];
+        for (const item of found) items.put({ ...item, barcode: kalaBarcodeKeys(item) });
+        if (found.length < REWRITE_PAGE) resolve();
+        else page(found[found.length - 1].id);
+      };
+    };
+    page(null);
+  });
+}
+
 /** Work a version does on the records already stored when a database is upgraded to it. */
 const POS_DB_UPGRADES: Readonly<Record<number, (tx: Transaction) => Promise<unknown>>> = {
-  7: (tx) =>
-    tx
-      .table<Kala, string>('kala')
-      .toCollection()
-      .modify((item) => {
-        item.barcode = kalaBarcodeKeys(item);
-      }),
+  7: addBarcodeKeys,
 };
 
 export class PosDb extends Dexie {
@@ -138,6 +160,12 @@ export class PosDb extends Dexie {
   hesabBanki!: Table<HesabBanki, string>;
   bank!: Table<Bank, string>;
 
+  /**
+   * Called as the work of an upgrade on the stored records begins, which takes a while on a large
+   * store; the start-up says so while it lasts. Not called for a new database.
+   */
+  onUpgrade: (() => void) | null = null;
+
   /** `versions` lets tests build a database as an older release left it. */
   constructor(name = POS_DB_NAME, versions = POS_DB_VERSIONS.length) {
     // The register reads nothing through live queries; without the query cache a bulk write
@@ -146,7 +174,12 @@ export class PosDb extends Dexie {
     for (let v = 1; v <= versions; v++) {
       const version = this.version(v).stores(POS_DB_VERSIONS[v - 1]);
       const upgrade = POS_DB_UPGRADES[v];
-      if (upgrade) version.upgrade(upgrade);
+      if (upgrade) {
+        version.upgrade((tx) => {
+          this.onUpgrade?.();
+          return upgrade(tx);
+        });
+      }
     }
   }
 }
