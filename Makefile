@@ -67,7 +67,7 @@ host: configure
 # places it; the register's own lookup is unchanged.
 STAND_IN_BRIDGE := $(BUILD)/host/main/pos-bridge/SormelinPosBridge
 
-stand-in-bridge:
+stand-in-bridge: | .deps.stamp
 	@node tools/stand-in-bridge/place.cjs $(STAND_IN_BRIDGE)
 
 run: register stand-in-bridge
