@@ -143,7 +143,7 @@ export class PaymentPanelComponent {
   private focusNow(selector: string, whole?: string): void {
     const field = this.host.nativeElement.querySelector<HTMLElement>(selector);
     field?.focus();
-    if (whole) field?.closest(whole)?.scrollIntoView({ block: 'nearest' });
+    if (whole) field?.closest(whole)?.scrollIntoView?.({ block: 'nearest' });
   }
 
   /** A new row's field exists only after the next render. */

@@ -34,9 +34,9 @@ export function revealChangedLines(lines: () => readonly RevealedLine[], skip: (
   effect(() => {
     const clientUuid = reveal.next(lines());
     if (!clientUuid || untracked(skip)) return;
-    afterNextRender(
-      () => root.querySelector(`[data-line="${CSS.escape(clientUuid)}"]`)?.scrollIntoView({ block: 'nearest' }),
-      { injector },
-    );
+    afterNextRender(() => {
+      const line = [...root.querySelectorAll<HTMLElement>('[data-line]')].find((el) => el.dataset['line'] === clientUuid);
+      line?.scrollIntoView?.({ block: 'nearest' });
+    }, { injector });
   });
 }
