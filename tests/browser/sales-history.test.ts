@@ -1,11 +1,12 @@
 // The sales history against the stand-in server: sales seeded on the device, the void behind a
-// manager's approval pushed by the real sync engine, the partial return, and the list's search and
-// local day under the register's own time zone.
+// manager's approval pushed by the real sync engine, the partial return (its panel scrolled into
+// sight with its refund by method before it is saved), and the list's search and local day under
+// the register's own time zone.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 
 import { putAll, readAll } from './device-db';
 import { startHarness, type Harness } from './harness';
@@ -29,6 +30,9 @@ interface Seed {
   syncStatus?: 'pending' | 'sent';
   /** [kalaId, teadad, mablaghVahed] of each line. */
   lines?: [string, string, string][];
+  /** The party, and what of the total it put on the party's account (the rest is cash). */
+  customerId?: string;
+  nasie?: string;
 }
 
 /**
@@ -44,10 +48,13 @@ async function seedSale(page: Page, seed: Seed): Promise<{ clientUuid: string; l
     clientUuid: randomUUID(), kalaId, teadad, mablaghVahed, takhfif: '0', darsadeMaliat: '0', aslClientUuid: null,
   }));
   const total = kalaList.reduce((sum, l) => sum + (BigInt(l.teadad.replace('.', '')) * BigInt(l.mablaghVahed)) / 1000n, 0n).toString();
-  const pardakhtList = vaziat === 'movaghat' ? [] : [{ noe: 'naghd', mablagh: total, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }];
+  const row = (noe: string, mablagh: string) => ({ noe, mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null });
+  const nasie = BigInt(seed.nasie ?? '0');
+  const pardakhtList =
+    vaziat === 'movaghat' ? [] : nasie > 0n ? [row('nasie', nasie.toString()), row('naghd', (BigInt(total) - nasie).toString())] : [row('naghd', total)];
   const common = {
     clientUuid, shomareDastgah: seed.shomareDastgah ?? 'P1-000001', tarikh, noe: 'forosh', vaziat, aslClientUuid: null, karbarId: '1',
-    customerId: null, customerClientUuid: null, mizName: null, takhfif: '0', tozihat: '', shiftClientUuid: null,
+    customerId: seed.customerId ?? null, customerClientUuid: null, mizName: null, takhfif: '0', tozihat: '', shiftClientUuid: null,
   };
   await putAll(page, 'sale', [{
     id: seed.id, ...common, kalaList, pardakhtList, mablaghKolBedoneTakhfif: total, maliat: '0', mablaghKol: total, mojodiManfi: false,
@@ -113,6 +120,20 @@ async function openDetail(page: Page, id: number) {
   const d = detail(page);
   await d.root.locator('.head-row').waitFor();
   return d;
+}
+
+/** Whether the element lies wholly inside the window and inside every box around it that clips. */
+function inSight(locator: Locator): Promise<boolean> {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1 || box.top < 0 || box.bottom > innerHeight) return false;
+    for (let holder = element.parentElement; holder; holder = holder.parentElement) {
+      if (getComputedStyle(holder).overflow === 'visible') continue;
+      const clip = holder.getBoundingClientRect();
+      if (box.top < clip.top - 0.5 || box.bottom > clip.bottom + 0.5) return false;
+    }
+    return true;
+  });
 }
 
 async function startVoid(page: Page, reason: string) {
@@ -197,6 +218,33 @@ describe('sales history', () => {
     await d.action('برگشت جزئی').click();
     await waitForValue(() => panel.locator('.remaining').allTextContents(), ['باقی قابل برگشت: ۲.۰۰۰', 'باقی قابل برگشت: ۱.۰۰۰']);
     await harness.screenshot(page, 'sale-detail-return');
+  });
+
+  it('at 1366x768 the return panel opens in sight and shows its refund by method before «ثبت برگشت», the figures the notice then gives', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER, { viewport: { width: 1366, height: 768 } });
+    const lines: [string, string, string][] = ['101', '102', '103', '104', '201', '202', '301', '302'].map((id) => [id, '1.000', '10000']);
+    lines[0] = ['101', '3.000', '50000'];
+    // 150,000 + 7 × 10,000 = 220,000, of which 30,000 on the party's account.
+    await seedSale(page, { id: 44, shomareDastgah: 'P1-000044', lines, customerId: '101', nasie: '30000', syncStatus: 'sent' });
+    const d = await openDetail(page, 44);
+    await d.action('برگشت جزئی').click();
+    const panel = d.root.locator('.return-panel');
+    const submit = panel.getByRole('button', { name: 'ثبت برگشت' });
+    for (const part of [panel.locator('h2'), submit]) await waitForValue(() => inSight(part), true);
+
+    await panel.locator('.return-pick input').first().check();
+    await panel.locator('input.return-qty').first().fill('1');
+    const preview = panel.locator('.refund-preview');
+    await waitForText(preview, 'بازپرداخت: ۳۰,۰۰۰ نسیه + ۲۰,۰۰۰ نقد');
+    for (const part of [preview, submit]) assert.equal(await inSight(part), true);
+    await panel.locator('select[name=refundMethod]').selectOption('pos');
+    await waitForText(preview, 'بازپرداخت: ۳۰,۰۰۰ نسیه + ۲۰,۰۰۰ کارتخوان');
+    await panel.locator('select[name=refundMethod]').selectOption('naghd');
+    await waitForText(preview, 'بازپرداخت: ۳۰,۰۰۰ نسیه + ۲۰,۰۰۰ نقد');
+
+    await submit.click();
+    await panel.waitFor({ state: 'detached' });
+    assert.match((await d.root.locator('.return-notice').textContent()) ?? '', /ثبت شد · بازپرداخت: ۳۰,۰۰۰ نسیه \+ ۲۰,۰۰۰ نقد$/);
   });
 
   it('finds invoices typed in Persian digits, and "today" is the local day of Tehran', async () => {

@@ -205,9 +205,23 @@ const plainRow = (noe: 'naghd' | 'nasie', amount: bigint): SalePayment => ({
 });
 
 /**
- * The refund rows: what goes back to the party's account as a credit row, the rest by the method
- * picked. A refund of nothing is one cash row of 0, so that the return still states its refund.
- * Null when a card refund has nothing to name.
+ * How a refund is split: what goes back to the party's account, then the rest by the method picked.
+ * A refund of nothing is one cash share of 0, so that the return still states its refund.
+ */
+export function refundShares(
+  method: RefundMethod,
+  refund: Pick<ReturnShares, 'refund' | 'toAccount'>,
+): { noe: RefundMethod | 'nasie'; amount: bigint }[] {
+  const shares: { noe: RefundMethod | 'nasie'; amount: bigint }[] = [];
+  if (refund.toAccount > 0n) shares.push({ noe: 'nasie', amount: refund.toAccount });
+  const rest = refund.refund - refund.toAccount;
+  if (rest > 0n) shares.push({ noe: method, amount: rest });
+  return shares.length > 0 ? shares : [{ noe: 'naghd', amount: 0n }];
+}
+
+/**
+ * The refund rows of `refundShares`: a credit row for the party's account, the rest a row of the
+ * method picked. Null when a card refund has nothing to name.
  */
 export function refundPayments(
   method: RefundMethod,
@@ -216,12 +230,10 @@ export function refundPayments(
   sources: CardRefundSources,
 ): SalePayment[] | null {
   const rows: SalePayment[] = [];
-  if (refund.toAccount > 0n) rows.push(plainRow('nasie', refund.toAccount));
-  const rest = refund.refund - refund.toAccount;
-  if (rest > 0n) {
-    const row = refundPayment(method, rest.toString(), sale, sources);
+  for (const share of refundShares(method, refund)) {
+    const row = share.noe === 'pos' ? refundPayment('pos', share.amount.toString(), sale, sources) : plainRow(share.noe, share.amount);
     if (!row) return null;
     rows.push(row);
   }
-  return rows.length > 0 ? rows : [plainRow('naghd', 0n)];
+  return rows;
 }

@@ -21,6 +21,7 @@ import {
   NO_CARD_REFUND,
   refundOf,
   refundPayments,
+  refundShares,
   saleRefundMethod,
   type RefundMethod,
   type ReturnPick,
@@ -55,10 +56,15 @@ export interface SaleDetailDeps {
   navigate(path: string, queryParams?: Record<string, string | number>): Promise<unknown>;
 }
 
+/** What a return refunds by which method: "بازپرداخت: ۵۰,۰۰۰ نقد + …". */
+export function refundText(payments: readonly SalePayment[]): string {
+  const refunded = payments.map((p) => `${formatRial(p.mablagh)} ${paymentLabel(p)}`).join(' + ');
+  return `بازپرداخت: ${refunded}`;
+}
+
 /** The notice after a return: its number, and what was refunded by which method. */
 export function refundNotice(shomareDastgah: string, payments: readonly SalePayment[]): string {
-  const refunded = payments.map((p) => `${formatRial(p.mablagh)} ${paymentLabel(p)}`).join(' + ');
-  return `✅ برگشت ${shomareDastgah} ثبت شد · بازپرداخت: ${refunded}`;
+  return `✅ برگشت ${shomareDastgah} ثبت شد · ${refundText(payments)}`;
 }
 
 /** A failure's own Persian sentence; codes such as "INVALID_CART" and empty texts give the fallback. */
@@ -106,8 +112,27 @@ export class SaleDetailModel {
 
   private readonly kala = signal<ReadonlyMap<string, Kala>>(new Map());
   /** The sale's returns as last read; what is left to return is worked out from them. */
-  private returns: Sale[] = [];
+  private readonly returns = signal<Sale[]>([]);
   private loadSeq = 0;
+
+  /**
+   * While the return panel is open: what the chosen rows would refund, by method, worked out as the
+   * save works it out, so the operator sees it before «ثبت برگشت». Empty while no row is chosen or a
+   * quantity cannot be returned.
+   */
+  readonly refundPreview = computed(() => {
+    const sale = this.sale();
+    if (!sale || !this.returning()) return '';
+    const check = checkReturnRows(this.returnRows());
+    if (!check.ok) return '';
+    const returns = this.returns();
+    const refund = refundOf(sale, returns, buildReturnCart(sale, returns, check.picks), this.deps.dastgah());
+    if (!refund) return '';
+    const shares = refundShares(this.refundMethod(), refund).map(
+      (share): SalePayment => ({ noe: share.noe, mablagh: share.amount.toString(), posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }),
+    );
+    return refundText(shares);
+  });
 
   readonly lineCount = computed(() => this.sale()?.kalaList?.length ?? 0);
   /** " ابطال فاکتور " is shown but cannot be pressed. */
@@ -133,7 +158,7 @@ export class SaleDetailModel {
   }
 
   private show(sale: Sale | null, kala: readonly Kala[], returns: Sale[]): void {
-    this.returns = returns;
+    this.returns.set(returns);
     this.kala.set(new Map(kala.map((k) => [k.id, k])));
     this.hasReturns.set(sale !== null && returns.length > 0);
     this.sale.set(sale);
@@ -247,8 +272,9 @@ export class SaleDetailModel {
     const sale = this.sale();
     if (!sale) return;
     this.returnNotice.set('');
-    this.returns = await this.deps.returnsOfSale(sale.clientUuid);
-    this.returnRows.set(buildReturnRows(sale, this.returns, (id) => this.kalaName(id)));
+    const returns = await this.deps.returnsOfSale(sale.clientUuid);
+    this.returns.set(returns);
+    this.returnRows.set(buildReturnRows(sale, returns, (id) => this.kalaName(id)));
     this.refundMethod.set(saleRefundMethod(sale));
     this.returnError.set('');
     this.returning.set(true);
@@ -300,9 +326,10 @@ export class SaleDetailModel {
   private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<Sale | null> {
     try {
       // The refund is worked out from the returns stored now, as the sale builder checks it.
-      this.returns = await this.deps.returnsOfSale(sale.clientUuid);
-      const cart = buildReturnCart(sale, this.returns, picks);
-      const refund = refundOf(sale, this.returns, cart, this.deps.dastgah());
+      const returns = await this.deps.returnsOfSale(sale.clientUuid);
+      this.returns.set(returns);
+      const cart = buildReturnCart(sale, returns, picks);
+      const refund = refundOf(sale, returns, cart, this.deps.dastgah());
       if (!refund) {
         this.returnError.set(RETURN_CART_REFUSED);
         return null;

@@ -211,6 +211,8 @@ describe('SaleDetailPage', () => {
     button('ثبت برگشت').click();
     await until(() => expect(texts('.return-panel .alert')).toEqual(['مقدار برگشت «k1» باید بین صفر و باقیماندهٔ قابل برگشت باشد.']));
     type(qty[0], '۱');
+    // Before it is saved, the panel says what the return will refund.
+    await until(() => expect(texts('.return-panel .refund-preview')).toEqual(['بازپرداخت: ۱,۰۰۰ نقد']));
     button('ثبت برگشت').click();
 
     await until(() => expect(root.querySelector('.return-panel')).toBeNull());
@@ -243,6 +245,7 @@ describe('SaleDetailPage', () => {
       pick.checked = true;
       pick.dispatchEvent(new Event('change'));
     }
+    await until(() => expect(texts('.return-panel .refund-preview')).toEqual(['بازپرداخت: ۷۰,۰۰۰ نسیه + ۳۰,۰۰۰ نقد']));
     button('ثبت برگشت').click();
     await until(() => expect(texts('.return-notice')).toEqual(['✅ برگشت D1-000001 ثبت شد · بازپرداخت: ۷۰,۰۰۰ نسیه + ۳۰,۰۰۰ نقد']));
     const [ret] = (await store().allSales()).filter((s) => s.noe === 'bargasht');

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, afterRenderEffect, inject, viewChild } from '@angular/core';
 import { ActivatedRoute, Router } from '@angular/router';
 
 import { OperatorSessionService } from '../access';
@@ -109,19 +109,22 @@ import { SaleVoidService } from './sale-void.service';
           }
 
           @if (model.returning()) {
-            <section class="pos-card return-panel">
+            <section #returnPanel class="pos-card return-panel">
               <h2>برگشت جزئی</h2>
-              @for (row of model.returnRows(); track $index; let i = $index) {
-                <div class="return-row">
-                  <label class="return-pick">
-                    <input type="checkbox" [checked]="row.selected" (change)="model.setSelected(i, checked($event))" />
-                    <span>{{ row.kalaName }}</span>
-                  </label>
-                  <span class="remaining muted">باقی قابل برگشت: {{ fa(remaining(row)) }}</span>
-                  <input class="return-qty ltr" type="text" inputmode="decimal" autocomplete="off" [attr.aria-label]="'مقدار برگشت ' + row.kalaName"
-                         [disabled]="!row.selected" [value]="row.returnQty" (input)="model.setReturnQty(i, inputValue($event))" />
-                </div>
-              }
+              <!-- A long sale's rows scroll here, so the refund and «ثبت برگشت» stay in sight with the heading. -->
+              <div class="return-rows">
+                @for (row of model.returnRows(); track $index; let i = $index) {
+                  <div class="return-row">
+                    <label class="return-pick">
+                      <input type="checkbox" [checked]="row.selected" (change)="model.setSelected(i, checked($event))" />
+                      <span>{{ row.kalaName }}</span>
+                    </label>
+                    <span class="remaining muted">باقی قابل برگشت: {{ fa(remaining(row)) }}</span>
+                    <input class="return-qty ltr" type="text" inputmode="decimal" autocomplete="off" [attr.aria-label]="'مقدار برگشت ' + row.kalaName"
+                           [disabled]="!row.selected" [value]="row.returnQty" (input)="model.setReturnQty(i, inputValue($event))" />
+                  </div>
+                }
+              </div>
               <label class="field">
                 <span>روش بازپرداخت</span>
                 <select name="refundMethod" [value]="model.refundMethod()" (change)="model.refundMethod.set(refundValue($event))">
@@ -129,6 +132,8 @@ import { SaleVoidService } from './sale-void.service';
                   <option value="pos">کارتخوان</option>
                 </select>
               </label>
+              <!-- Its line is kept while empty, so the buttons under it do not move when a row is chosen. -->
+              <p class="refund-preview" role="status">{{ model.refundPreview() }}</p>
               @if (model.returnError()) {
                 <div class="alert" role="alert">{{ model.returnError() }}</div>
               }
@@ -212,6 +217,13 @@ import { SaleVoidService } from './sale-void.service';
       display: grid;
       gap: 6px;
     }
+    .return-rows {
+      display: grid;
+      gap: 8px;
+      max-height: 45vh;
+      overflow-y: auto;
+      padding-inline-end: 2px;
+    }
     .return-row {
       display: grid;
       grid-template-columns: minmax(0, 1fr) 96px;
@@ -230,6 +242,14 @@ import { SaleVoidService } from './sale-void.service';
     .return-row > .return-qty {
       grid-column: 2;
       grid-row: 1 / 3;
+    }
+    .refund-preview {
+      min-height: 1.6em;
+      margin: 0;
+      font-weight: 700;
+    }
+    .return-panel {
+      scroll-margin-block: 12px;
     }
   `,
 })
@@ -267,7 +287,12 @@ export class SaleDetailPage {
   protected readonly badgeClass = badgeClass;
   protected readonly stateBadge = vaziatBadge;
 
+  private readonly returnPanel = viewChild<ElementRef<HTMLElement>>('returnPanel');
+
   constructor() {
+    // «برگشت جزئی» opens the panel under the sale's lines, often below the fold: it is scrolled into
+    // sight as soon as it is drawn, once per opening.
+    afterRenderEffect(() => this.returnPanel()?.nativeElement.scrollIntoView?.({ block: 'nearest' }));
     const subscription = inject(ActivatedRoute).paramMap.subscribe((params) => {
       this.model.load(params.get('id')).catch((e) => console.error('[history] reading the sale failed', e));
     });
