@@ -27,6 +27,7 @@ function totals(mablaghKol: string, extra: Partial<Totals> = {}): Totals {
     <app-payment-panel
       [totals]="totals()"
       [headerDiscount]="headerDiscount()"
+      [baMaliat]="baMaliat()"
       [posDevices]="posDevices"
       [naghdSari]="['100000', '500000']"
       [hasRealCustomer]="true"
@@ -39,6 +40,7 @@ function totals(mablaghKol: string, extra: Partial<Totals> = {}): Totals {
 class Page {
   readonly totals = signal(totals('380000'));
   readonly headerDiscount = signal('0');
+  readonly baMaliat = signal(false);
   readonly panel = viewChild.required(PaymentPanelComponent);
   posDevices: PosDevice[] = [{ id: 't1', name: 'ملت' }];
   submits = 0;
@@ -141,5 +143,13 @@ describe('PaymentPanelComponent', () => {
     expect(texts('.field-error')).toEqual(['تخفیف کل از جمع قابلتخفیف ردیفها بیشتر است']);
     type($<HTMLInputElement>('#pay-takhfif-kol')!, '۰۵۰,۰۰۰');
     expect(fixture.componentInstance.headerDiscount()).toBe('50000');
+  });
+
+  it('on a device that charges tax, shows the tax between the discounts and the payable, so the lines add up', async () => {
+    fixture.componentInstance.baMaliat.set(true);
+    fixture.componentInstance.totals.set(totals('1089500', { roundingAmount: '500', maliat: '90000' }));
+    await fixture.whenStable();
+    // Below the discounts, as the sum runs: 1,200,000 − 200,000 − 500 + 90,000.
+    expect(texts('.totals .line').slice(-3)).toEqual(['گرد کردن−۵۰۰', 'مالیات/عوارض۹۰,۰۰۰', 'قابل پرداخت۱,۰۸۹,۵۰۰']);
   });
 });

@@ -37,6 +37,8 @@ import { PaymentPanelModel, type PanelRow } from './payment-panel.model';
 export class PaymentPanelComponent {
   readonly totals = input.required<Totals>();
   readonly headerDiscount = input<Money>('0');
+  /** The device charges tax: the tax line stands between the discounts and the payable, so the figures add up. */
+  readonly baMaliat = input(false);
   readonly posDevices = input<readonly PosDevice[]>([]);
   readonly hasRealCustomer = input(false);
   readonly tanzimat = input<Readonly<Record<string, boolean>>>({});
