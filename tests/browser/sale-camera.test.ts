@@ -1,34 +1,18 @@
 // The sale page's camera button on a touch screen, with Chromium's fake camera showing a painted bar
 // code of the demo shop: the scanner names the line it added and gives the success tone.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { writeEan13Video } from './fixtures/ean13-video';
-import { startHarness, type Harness } from './harness';
+import { startCameraHarness } from './camera-harness';
+import type { Harness } from './harness';
 import { waitForText, waitForValue } from './shell-steps';
 import { openEnrolled, signIn } from './sign-in';
 
-const dir = mkdtempSync(join(tmpdir(), 'sale-camera-'));
 let harness: Harness;
 before(async () => {
-  const video = join(dir, 'cake.y4m');
-  writeEan13Video(video, [{ code: '6260300000016', seconds: 4 }]);
-  harness = await startHarness({
-    standIn: true,
-    chromiumArgs: [
-      '--use-fake-device-for-media-stream',
-      '--use-fake-ui-for-media-stream',
-      `--use-file-for-fake-video-capture=${video}`,
-    ],
-  });
+  harness = await startCameraHarness([{ code: '6260300000016', seconds: 4 }]);
 });
-after(async () => {
-  await harness?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+after(() => harness?.close());
 
 describe('camera scanning on the sale page', () => {
   it('adds the scanned item and reports it with the success tone', async () => {

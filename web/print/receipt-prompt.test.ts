@@ -1,4 +1,9 @@
+import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
+import { Location } from '@angular/common';
+import { provideLocationMocks } from '@angular/common/testing';
+import { NavigationEnd, Router, provideRouter } from '@angular/router';
+import { filter, firstValueFrom } from 'rxjs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { enterOn, expectTabStaysInside, inBrowser } from '../frame/testing/modal-keys';
@@ -13,9 +18,21 @@ import { makeExitSlipView, makeReceiptView } from './testing/print-fixtures';
 const receipt = makeReceiptView({ shomareDastgah: 'P1-000001', mablaghKol: '1250000' });
 const slip = makeExitSlipView();
 
+@Component({ template: '' })
+class Blank {}
+
 function setup() {
   const printer = new FakePosPrinter();
-  TestBed.configureTestingModule({ providers: [{ provide: POS_PRINTER, useValue: printer }] });
+  TestBed.configureTestingModule({
+    providers: [
+      { provide: POS_PRINTER, useValue: printer },
+      provideRouter([
+        { path: 'sale', component: Blank },
+        { path: 'miz', component: Blank },
+      ]),
+      provideLocationMocks(),
+    ],
+  });
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   const fixture = TestBed.createComponent(ReceiptPromptComponent);
   document.body.appendChild(fixture.nativeElement);
@@ -39,6 +56,25 @@ describe('ReceiptPromptComponent', () => {
   afterEach(() => {
     vi.restoreAllMocks();
     document.body.replaceChildren();
+  });
+
+  it('goes with the page the browser leaves by Back, and stays when the app itself moves on', async () => {
+    const { prompt, settle } = setup();
+    const router = TestBed.inject(Router);
+    // Heeds the browser's history from here on, as the app does once it has started.
+    router.initialNavigation();
+    await router.navigateByUrl('/sale');
+    prompt.ask(receipt);
+    await settle();
+    // A table's sale goes on to the tables page with its question open.
+    await router.navigateByUrl('/miz');
+    expect(prompt.receipt()).toBe(receipt);
+    const arrived = firstValueFrom(router.events.pipe(filter((event) => event instanceof NavigationEnd)));
+    TestBed.inject(Location).back();
+    await arrived;
+    await settle();
+    expect(router.url).toBe('/sale');
+    expect(prompt.receipt()).toBeNull();
   });
 
   it('shows nothing while no receipt is asked about', async () => {

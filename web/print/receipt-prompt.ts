@@ -1,6 +1,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  DestroyRef,
   DOCUMENT,
   ElementRef,
   Injector,
@@ -11,8 +12,11 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
+import { NavigationStart, Router } from '@angular/router';
+
 import { ModalFocusDirective, enterBelongsToControl } from '../frame/widgets/modal-focus';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
+import { OverlayBackStack } from '../sale/phone';
 import { formatRial, toFa } from './print-text';
 import { ReceiptPromptService } from './receipt-prompt.service';
 
@@ -143,6 +147,7 @@ export class ReceiptPromptComponent {
   private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
   private readonly receiptButton = viewChild<ElementRef<HTMLButtonElement>>('receiptButton');
   private readonly slipButton = viewChild<ElementRef<HTMLButtonElement>>('slipButton');
+  private readonly open = computed(() => this.prompt.receipt() !== null);
 
   // Each value is isolated: a sale number that starts with a Latin letter ("P1-000001") would
   // otherwise take the amount after it into its own left-to-right run, and the two swap places.
@@ -161,6 +166,24 @@ export class ReceiptPromptComponent {
       win.addEventListener('keydown', keydown, true);
       onCleanup(() => win.removeEventListener('keydown', keydown, true));
     });
+
+    // The question holds a place on the back stack while it is open, so the device's Back answers it
+    // (without printing) instead of leaving the page beneath it.
+    const backStack = inject(OverlayBackStack);
+    effect((onCleanup) => {
+      if (!this.open()) return;
+      const release = untracked(() => backStack.register(() => this.prompt.close()));
+      onCleanup(() => release());
+    });
+    // A Back that leaves the page anyway (the question followed a table's sale to the tables page, or
+    // came before its place was made) takes the question with it: it belongs to the page that asked.
+    const router = inject(Router);
+    const leaving = router.events.subscribe((event) => {
+      if (event instanceof NavigationStart && event.navigationTrigger === 'popstate' && event.url !== router.url && this.open()) {
+        this.prompt.close();
+      }
+    });
+    inject(DestroyRef).onDestroy(() => leaving.unsubscribe());
 
     // The main button takes the focus when the question opens and again after each print, since a
     // button that was disabled while printing has dropped it; meanwhile the dialog itself holds it.

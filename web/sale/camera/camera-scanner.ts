@@ -15,6 +15,7 @@ import {
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
+import { closeOnBack } from '../phone';
 import { CAMERA_PLATFORM } from './camera-platform';
 import { CameraSession } from './camera-session';
 import { ScanFeedback } from './scan-feedback';
@@ -81,6 +82,8 @@ export class CameraScannerComponent {
       void this.session.open();
     });
     inject(DestroyRef).onDestroy(() => this.teardown());
+    // Back stops the camera at once: a picture left running would go on adding what it sees.
+    closeOnBack(() => this.finish());
   }
 
   /** Closes by the user's button or by a result: the page hears of it through `closed`. */

@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output, signal } from '@angular/core';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
+import { closeOnBack } from '../phone';
 import { ShortcutService } from '../shortcuts';
 import { TanzimatService } from '../tanzimat';
 import { type DisplaySection, displayMapToSave, displaySections } from './display-keys';
@@ -40,6 +41,10 @@ export class TanzimatDialogComponent {
   readonly ticked = signal<ReadonlySet<string>>(new Set(this.offered.filter((key) => this.tz.show(key))));
   readonly saving = signal(false);
   readonly error = signal('');
+
+  constructor() {
+    closeOnBack(() => this.close.emit());
+  }
 
   @HostListener('document:keydown.escape')
   protected onEscape(): void {

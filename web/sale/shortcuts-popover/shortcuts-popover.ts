@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, HostListener, computed, inject, out
 import { RouterLink } from '@angular/router';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
+import { closeOnBack } from '../phone';
 import { ShortcutService, shortcutActions } from '../shortcuts';
 
 interface Cap {
@@ -52,6 +53,10 @@ export class ShortcutsPopoverComponent {
     this.shortcuts.bindings();
     return shortcutRows((action) => this.shortcuts.keyFor(action));
   });
+
+  constructor() {
+    closeOnBack(() => this.close.emit());
+  }
 
   @HostListener('document:keydown.escape')
   protected onEscape(): void {

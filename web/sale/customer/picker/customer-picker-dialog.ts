@@ -15,6 +15,7 @@ import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../../frame/widgets/pos-icon';
 import { toFa } from '../../../sale-core/text';
 import type { Customer, ServerId } from '../../../store';
+import { closeOnBack } from '../../phone';
 import {
   buildPartyIndex,
   checkNewCustomer,
@@ -71,6 +72,7 @@ export class CustomerPickerDialogComponent {
 
   constructor() {
     afterNextRender(() => this.search().nativeElement.focus());
+    closeOnBack(() => this.close.emit());
   }
 
   protected isCurrent(customer: Customer): boolean {

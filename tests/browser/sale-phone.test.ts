@@ -1,0 +1,142 @@
+// The sale page in a phone's browser (touch, upright at 390x844 and on its side at 844x390) against
+// the stand-in server, measured on the drawn page: the payment panel's figures add up to the payable;
+// the device's Back closes each overlay in turn, the receipt question among them, and stays on the
+// sale page.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, it } from 'node:test';
+
+import type { Locator, Page } from 'playwright-core';
+
+import { startCameraHarness } from './camera-harness';
+import type { Harness, OpenOptions } from './harness';
+import { openSale, openShift } from './sale-steps';
+import { waitForText, waitForValue } from './shell-steps';
+
+const UPRIGHT = { width: 390, height: 844 };
+const SIDEWAYS = { width: 844, height: 390 };
+const SCREENS = [UPRIGHT, SIDEWAYS];
+/** The boxed cake of the demo shop, as the fake camera shows it. */
+const CAKE_BARCODE = '6260300000016';
+
+let harness: Harness;
+before(async () => {
+  harness = await startCameraHarness([{ code: CAKE_BARCODE, seconds: 4 }]);
+});
+after(() => harness?.close());
+beforeEach(() => harness.standIn!.reset());
+
+const phone = (viewport: { width: number; height: number }): OpenOptions => ({
+  viewport,
+  context: { hasTouch: true, isMobile: true },
+});
+const named = (viewport: { width: number; height: number }) => `${viewport.width}x${viewport.height}`;
+
+function salePage(page: Page) {
+  const root = page.locator('app-sale-page');
+  const search = root.locator('app-product-typeahead input[type=search]');
+  const panel = root.locator('app-payment-panel');
+  /** The number of lines, as the phone bar or the lines table counts them. */
+  const lineCount = () => root.locator('app-line-cards .line-card, tr.line-row').count();
+  return {
+    root,
+    panel,
+    lineCount,
+    /** Types a code into the search box and presses Enter, as a scanner does. */
+    async scan(code: string) {
+      const before = await lineCount();
+      await search.fill(code);
+      await search.press('Enter');
+      await waitForValue(lineCount, before + 1);
+    },
+    /** Brings the payment panel up: on the upright phone it lies behind the bar's pay button. */
+    async showPanel() {
+      const pay = root.locator('.phone-bar__pay');
+      if (await pay.isVisible()) await pay.tap();
+      await panel.locator('.payable').waitFor();
+    },
+  };
+}
+
+/** A rial figure as shown: Persian digits with separators, "−" for a figure taken off. */
+function rials(text: string): number {
+  const digits = text.replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d))).replace(/[^0-9]/g, '');
+  return (text.includes('−') ? -1 : 1) * Number(digits || '0');
+}
+
+/** Back over an open overlay closes it, and the page stays: same address, the sale page still drawn. */
+async function backStays(page: Page, overlay: Locator): Promise<void> {
+  await overlay.waitFor();
+  const address = page.url();
+  await page.goBack();
+  await overlay.waitFor({ state: 'detached' });
+  assert.equal(page.url(), address, `Back from ${overlay} left the page`);
+  await page.locator('app-sale-page').waitFor();
+}
+
+describe('the sale page on a phone', () => {
+  for (const viewport of SCREENS) {
+    it(`at ${named(viewport)} the payment panel's figures add up to the payable, the tax among them`, async () => {
+      const page = await openSale(harness, phone(viewport));
+      const sale = salePage(page);
+      // Two taxed items whose payable the device rounds down to whole thousands.
+      await sale.scan('101');
+      await sale.scan('104');
+      await sale.showPanel();
+      const figures = await sale.panel.locator('.totals .line').evaluateAll((lines) =>
+        lines.map((line) => {
+          const [label, value] = [...line.children];
+          return {
+            label: label?.textContent?.trim() ?? '',
+            value: value instanceof HTMLInputElement ? value.value : (value?.textContent ?? ''),
+          };
+        }),
+      );
+      const by = new Map(figures.map(({ label, value }) => [label, rials(value)]));
+      assert.ok(by.has('مالیات/عوارض'), `no tax line among ${JSON.stringify(figures)}`);
+      const added =
+        by.get('جمع کالاها')! - by.get('تخفیف ردیفها')! - (by.get('تخفیف کل فاکتور') ?? 0) + (by.get('گرد کردن') ?? 0) + by.get('مالیات/عوارض')!;
+      assert.equal(added, by.get('قابل پرداخت'), JSON.stringify(figures));
+      assert.ok(by.get('مالیات/عوارض')! > 0 && by.get('قابل پرداخت')! % 1000 === 0, JSON.stringify(figures));
+      await page.context().close();
+    });
+
+    it(`at ${named(viewport)} Back closes the camera, the party picker, the display settings and the shortcuts, each in turn, on the page`, async () => {
+      const page = await openSale(harness, phone(viewport));
+      const sale = salePage(page);
+
+      await sale.root.getByRole('button', { name: 'اسکن بارکد با دوربین' }).tap();
+      const scanner = page.getByRole('dialog', { name: 'اسکن بارکد با دوربین' });
+      await waitForText(scanner.getByRole('status'), 'کیک یزدی (بسته) · تعداد ۱', 20_000);
+      await backStays(page, scanner);
+      assert.equal(await sale.lineCount(), 1);
+
+      await sale.root.locator('.customer-strip').tap();
+      await backStays(page, page.getByRole('dialog', { name: 'انتخاب مشتری' }));
+
+      await sale.root.getByRole('button', { name: 'تنظیمات نمایش صندوق' }).tap();
+      await backStays(page, page.getByRole('dialog', { name: 'تنظیمات نمایش صندوق' }));
+
+      await sale.root.getByRole('button', { name: 'کلیدهای میانبر' }).tap();
+      await backStays(page, page.getByRole('dialog', { name: 'راهنمای فروش سریع' }));
+      assert.equal(await sale.lineCount(), 1);
+      await page.context().close();
+    });
+
+    it(`at ${named(viewport)} Back answers the receipt question of a cash sale and stays on the sale page`, async () => {
+      const page = await openSale(harness, phone(viewport));
+      // The shift is opened on the shift page, so a Back that left the sale page would land there.
+      await openShift(page);
+      const sale = salePage(page);
+      await sale.scan('101');
+      await sale.showPanel();
+      const received = sale.panel.locator('#pay-vajh-daryafti');
+      await received.fill('2000000');
+      await received.press('Enter');
+      const prompt = page.locator('app-receipt-prompt [role=dialog]');
+      await backStays(page, prompt);
+      assert.equal(new URL(page.url()).pathname, '/sale');
+      assert.equal(await page.locator('app-shift-page').count(), 0);
+      await page.context().close();
+    });
+  }
+});
