@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 
-import { shortcutActions, type RebindAnswer, type ShortcutAction } from '../../sale/shortcuts';
+import { shortcutActions, typingKeyRefused, type RebindAnswer, type ShortcutAction } from '../../sale/shortcuts';
 import { SETTING_NOT_SAVED } from './stored-setting';
 
 /** Keys that only change the next key; a binding to them alone could never be pressed as "+" or "*". */
@@ -10,9 +10,6 @@ export interface ShortcutCaptureDeps {
   rebind(action: ShortcutAction, key: string): Promise<RebindAnswer>;
   resetDefaults(): Promise<void>;
 }
-
-/** Keys a cashier needs while typing in a field, besides every single printable character. */
-const TYPING_KEYS = new Set(['Enter', 'Tab', 'Backspace', 'Delete']);
 
 const labelOf = (action: ShortcutAction) => shortcutActions.find((a) => a.id === action)?.label ?? action;
 
@@ -25,16 +22,6 @@ export function shortcutClashText(key: string, action: ShortcutAction): string {
 export function typingKeyText(key: string, action: ShortcutAction): string {
   return `کلید «${keyName(key)}» هنگام تایپ لازم است؛ برای «${labelOf(action)}» کلید دیگری مانند F1 تا F12 انتخاب کنید.`;
 }
-
-/**
- * Whether the key types or edits text. A single character is refused even with Ctrl or Alt held:
- * the binding keeps only the key, so it would fire on the same character typed plainly.
- */
-function isTypingKey(key: string): boolean {
-  return TYPING_KEYS.has(key) || [...key].length === 1;
-}
-
-const firesInFields = (action: ShortcutAction) => shortcutActions.find((a) => a.id === action)?.inFields === true;
 
 /**
  * Rebinding a sale shortcut: after "تغییر" the next key press anywhere is the new key. The page
@@ -61,7 +48,7 @@ export class ShortcutCapture {
     // A modifier alone waits for the key it modifies: Shift comes before "+" on most keyboards.
     if (MODIFIER_KEYS.has(event.key)) return;
     this.capturing.set(null);
-    if (firesInFields(action) && isTypingKey(event.key)) {
+    if (typingKeyRefused(action, event.key)) {
       this.error.set(typingKeyText(event.key, action));
       return;
     }

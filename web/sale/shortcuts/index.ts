@@ -5,6 +5,7 @@ export {
   defaultBindings,
   layBindings,
   shortcutActions,
+  typingKeyRefused,
   type ShortcutAction,
   type ShortcutActionInfo,
   type ShortcutBindings,

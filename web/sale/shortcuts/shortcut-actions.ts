@@ -42,15 +42,38 @@ export function defaultBindings(): ShortcutBindings {
   return Object.fromEntries(shortcutActions.map((a) => [a.id, a.defaultKey])) as Record<ShortcutAction, string>;
 }
 
+/** Keys a cashier needs while typing in a field, besides every single printable character. */
+const TYPING_KEYS = new Set(['Enter', 'Tab', 'Backspace', 'Delete']);
+
+/**
+ * Whether the key types or edits text. A single character counts even with Ctrl or Alt held: a
+ * binding keeps only the key, so it would fire on the same character typed plainly.
+ */
+function isTypingKey(key: string): boolean {
+  return TYPING_KEYS.has(key) || [...key].length === 1;
+}
+
+/** An action the sale page answers inside fields cannot have a key that typing needs. */
+export function typingKeyRefused(action: ShortcutAction, key: string): boolean {
+  return shortcutActions.find((a) => a.id === action)?.inFields === true && isTypingKey(key);
+}
+
 /**
  * The defaults with a stored map laid over them. Only known actions with a non-empty text key are
- * taken, so a damaged record can never leave an action without a key.
+ * taken, so a damaged record can never leave an action without a key. A key that typing needs,
+ * stored for an action that acts inside fields before such keys were refused, would fire while the
+ * cashier types: that action keeps its default key, and the log says so.
  */
 export function layBindings(stored: Readonly<Record<string, unknown>> | null | undefined): ShortcutBindings {
   const bindings = { ...defaultBindings() } as Record<ShortcutAction, string>;
-  for (const { id } of shortcutActions) {
+  for (const { id, defaultKey } of shortcutActions) {
     const key = stored?.[id];
-    if (typeof key === 'string' && key !== '') bindings[id] = key;
+    if (typeof key !== 'string' || key === '') continue;
+    if (typingKeyRefused(id, key)) {
+      console.warn(`[shortcuts] the stored key ${JSON.stringify(key)} of "${id}" is one typing needs; "${defaultKey}" is used instead`);
+      continue;
+    }
+    bindings[id] = key;
   }
   return bindings;
 }

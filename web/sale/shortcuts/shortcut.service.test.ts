@@ -31,6 +31,29 @@ describe('ShortcutService', () => {
     expect(Object.keys(s.bindings())).toEqual(shortcutActions.map((a) => a.id));
   });
 
+  it('loads a stored key that typing needs, for an action that acts in fields, as its default and logs it', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await store().setMeta({
+      shortcutBindings: { ...defaultBindings(), submit: 'Enter', hold: 'h', customer: '5', cancel: ' ', search: 'F6', qtyInc: '*', deleteLine: 'Delete' },
+    });
+    const s = service();
+    await loaded(s);
+    const expected: [ShortcutAction, string][] = [
+      ['submit', 'F12'],
+      ['hold', 'F8'],
+      ['customer', 'F4'],
+      ['cancel', 'Escape'],
+      ['search', 'F6'],
+      // The row keys stand in for typing in a row of the items table: theirs stay.
+      ['qtyInc', '*'],
+      ['deleteLine', 'Delete'],
+    ];
+    for (const [action, key] of expected) expect(s.keyFor(action), action).toBe(key);
+    expect(s.matches(new KeyboardEvent('keydown', { key: 'Enter' }), 'submit')).toBe(false);
+    expect(warn.mock.calls.map(([text]) => String(text).match(/"(\w+)" is one/)?.[1])).toEqual(['customer', 'hold', 'submit', 'cancel']);
+    warn.mockRestore();
+  });
+
   it.each([
     ['F2', 'search', true],
     ['f2', 'search', false],
