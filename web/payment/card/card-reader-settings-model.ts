@@ -32,7 +32,10 @@ export interface CardReaderForm {
 }
 
 export const COM_NUMBER_RANGE = 'شمارهٔ پورت COM باید بین ۱ تا ۱۰ باشد.';
-export const SERIAL_PORT_FORM = 'پورت سریال را مثل COM3 بنویسید.';
+/** The refusal of a serial port, with an example of how this system names one ("COM3", "/dev/ttyUSB0"). */
+export function serialPortForm(example: string): string {
+  return `پورت سریال را مثل ${example} بنویسید.`;
+}
 export const BAD_IP = 'IP کارتخوان را درست وارد کنید (مثل 192.168.1.50).';
 export const BAD_PORT = 'پورت را از منوی شبکهٔ خود کارتخوان وارد کنید.';
 export const SAVED_NOTE = 'ذخیره شد. با «پرداخت آزمایشی» اتصال را امتحان کنید.';
@@ -95,19 +98,23 @@ function isSerialPort(port: string): boolean {
   return /^COM[0-9]+$/i.test(port) || /^\/dev\/tty[A-Za-z0-9]+$/.test(port);
 }
 
-/** An IPv4 address typed in any digits, with "." or "٫" between its parts, in ASCII; null unless four parts of 0 to 255. */
+/**
+ * An IPv4 address typed in any digits, with "." or "٫" between its parts, in ASCII and without
+ * leading zeros ("192.168.001.050" is 192.168.1.50, which the bridge could otherwise read as octal
+ * or refuse); null unless four parts of 0 to 255.
+ */
 function typedIp(text: string): string | null {
-  const normal = normalizeDigits(text).trim().replaceAll('٫', '.');
-  const parts = normal.split('.');
+  const parts = normalizeDigits(text).trim().replaceAll('٫', '.').split('.');
   const valid = parts.length === 4 && parts.every((part) => /^[0-9]{1,3}$/.test(part) && Number(part) <= 255);
-  return valid ? normal : null;
+  return valid ? parts.map((part) => String(Number(part))).join('.') : null;
 }
 
 /**
  * The settings to store, checked in order; the note of the first failed check otherwise. No
- * provider means the terminal is entered by hand and its entry is removed (`config` null).
+ * provider means the terminal is entered by hand and its entry is removed (`config` null). The
+ * serial port's note names `serialPortExample`, the way this system names a port.
  */
-export function checkDraft(draft: CardReaderDraft): { config: CardReaderConfig | null } | { note: string } {
+export function checkDraft(draft: CardReaderDraft, serialPortExample: string): { config: CardReaderConfig | null } | { note: string } {
   if (!draft.provider) return { config: null };
   const comNumber = typedInteger(draft.comNumber);
   const port = typedInteger(draft.port);
@@ -116,7 +123,7 @@ export function checkDraft(draft: CardReaderDraft): { config: CardReaderConfig |
   if (draft.provider === PAX_PROVIDER) {
     if (!inRange(comNumber, 1, 10)) return { note: COM_NUMBER_RANGE };
   } else if (draft.kind === 'serial') {
-    if (!isSerialPort(serialPort)) return { note: SERIAL_PORT_FORM };
+    if (!isSerialPort(serialPort)) return { note: serialPortForm(serialPortExample) };
   } else {
     if (ip === null) return { note: BAD_IP };
     if (!inRange(port, 1, 65535)) return { note: BAD_PORT };

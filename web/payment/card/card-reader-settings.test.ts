@@ -10,13 +10,14 @@ import {
   NOT_SAVED_NOTE,
   REMOVED_NOTE,
   SAVED_NOTE,
-  SERIAL_PORT_FORM,
   TEST_AMOUNT_NEEDED,
   cardTime,
 } from './card-reader-settings-model';
 import { LAN_CONFIG, useCardBed, until } from './testing/card-bed';
 
 const REVIEW_HINT = ' — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.';
+/** The serial port's refusal names a port as this Linux build names one. */
+const SERIAL_PORT_FORM = 'پورت سریال را مثل /dev/ttyUSB0 بنویسید.';
 
 describe('CardReaderSettingsComponent', () => {
   const bed = useCardBed([provideRouter([])]);
@@ -97,6 +98,9 @@ describe('CardReaderSettingsComponent', () => {
       `the serial port ${typed}`, [provider(1), ['select.kind', 'serial'], ['.serial-port', typed]], SERIAL_PORT_FORM, undefined]),
     ['an IP in Persian digits with Persian separators', [provider(7), ...lan('۱۹۲٫۱۶۸٫۱٫۵۰', '1024')], SAVED_NOTE,
       stored({ ip: '192.168.1.50', port: 1024 })],
+    ['an IP with leading zeros is stored without them', [provider(7), ...lan('192.168.001.050', '1024')], SAVED_NOTE,
+      stored({ ip: '192.168.1.50', port: 1024 })],
+    ['an IP of zeros', [provider(7), ...lan('010.000.00.007', '1024')], SAVED_NOTE, stored({ ip: '10.0.0.7', port: 1024 })],
     ['an IP of parts above 255', [provider(7), ...lan('999.999.999.999', '1024')], BAD_IP, undefined],
     ['an IP with one part of 256', [provider(7), ...lan('192.168.1.256', '1024')], BAD_IP, undefined],
     ['the lowest and highest parts', [provider(7), ...lan('0.0.255.255', '1024')], SAVED_NOTE, stored({ ip: '0.0.255.255', port: 1024 })],
@@ -110,6 +114,20 @@ describe('CardReaderSettingsComponent', () => {
     await noteShows('p3', expectedNote);
     expect((await bed().store.getMeta()).cardReaders?.['p3']).toEqual(expectedConfig);
     expect(terminal('p3').querySelector<HTMLButtonElement>('.save')!.disabled).toBe(expectedConfig !== undefined);
+  });
+
+  it.each([
+    ['this Linux build', '/dev/ttyUSB0'],
+    ['Windows', 'COM3'],
+  ])('the serial port field and its refusal name a port as %s does', async (_system, example) => {
+    bed().host.serialPortExample = example;
+    await open();
+    await setField('p3', 'select.provider', '1');
+    await setField('p3', 'select.kind', 'serial');
+    expect(terminal('p3').querySelector<HTMLInputElement>('.serial-port')!.placeholder).toBe(example);
+    await setField('p3', '.serial-port', 'ttyUSB0');
+    await click(terminal('p3'), '.save');
+    await noteShows('p3', `پورت سریال را مثل ${example} بنویسید.`);
   });
 
   it('opens with the stored settings, marks changes unsaved, and removes a terminal set to none', async () => {

@@ -63,6 +63,7 @@ export class CardReaderSettingsComponent {
   protected readonly opened = signal(false);
   protected readonly confirmation = signal<Confirmation | null>(null);
 
+  protected readonly serialPortExample = this.host.serialPortExample;
   protected readonly fmt = formatRial;
   protected readonly when = cardTime;
   protected readonly statusLabel = cardStatusLabel;
@@ -130,7 +131,7 @@ export class CardReaderSettingsComponent {
   }
 
   async save(form: CardReaderForm): Promise<void> {
-    const checked = checkDraft(this.current(form.id).config);
+    const checked = checkDraft(this.current(form.id).config, this.serialPortExample);
     if ('note' in checked) {
       this.patchForm(form.id, { note: checked.note });
       return;

@@ -25,6 +25,8 @@ export type FakeAnswer = Record<string, unknown> | Error | Promise<CardReaderOut
 
 export class FakeCardHost implements CardReaderHost {
   supported = true;
+  /** As on this Linux build. */
+  serialPortExample = '/dev/ttyUSB0';
   readonly requests: any[] = [];
   readonly answers: FakeAnswer[] = [];
   probeAnswer = true;
