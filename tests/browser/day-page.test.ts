@@ -134,7 +134,8 @@ describe('day page', () => {
     assert.equal(await day.closeError.count(), 0);
     // The day is done: nothing to close a second time.
     assert.equal(await day.close.isDisabled(), true);
-    assert.equal(await day.reason.textContent(), 'روز سرور بسته است؛ روز بازی برای بستن نیست.');
+    assert.equal(await day.root.locator('section.day-close .close-done').textContent(), 'روز بسته شد؛ فاکتورها و اسناد نهایی این روز روی سرور ساخته شد.');
+    assert.equal(await day.reason.count(), 0);
     await page.context().close();
   });
 

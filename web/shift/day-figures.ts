@@ -135,9 +135,13 @@ export function localDayTotals(sales: readonly Sale[], day: DayRange): LocalDayT
 export const CLOSE_NEEDS_ONLINE = 'برای بستن روز باید آنلاین باشید.';
 export const CLOSE_NEEDS_NO_ERRORS = 'ابتدا خطاهای صف ارسال را برطرف کنید (صفحهٔ همگامسازی).';
 export const CLOSE_NEEDS_EMPTY_QUEUE = 'منتظر ارسال کامل صف همگامسازی باشید.';
-export const DAY_CLOSED = 'روز سرور بسته است؛ روز بازی برای بستن نیست.';
+/** What the page says once it has closed the day itself: a success, not a reason to wait. */
+export const DAY_CLOSED = 'روز بسته شد؛ فاکتورها و اسناد نهایی این روز روی سرور ساخته شد.';
 
-/** Why the day cannot be closed now, first reason first; the empty text when it can. */
+/**
+ * Why the day cannot be closed now, first reason first; the empty text when it can. A day this
+ * page has closed gives `DAY_CLOSED`, which the page shows as the close's success.
+ */
 export function closeBlocker(state: { online: boolean; pendingCount: number; errorCount: number; dayClosed?: boolean }): string {
   if (state.dayClosed) return DAY_CLOSED;
   if (!state.online) return CLOSE_NEEDS_ONLINE;

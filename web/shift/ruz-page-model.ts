@@ -57,6 +57,7 @@ export class RuzPageModel {
 
   /** This page closed the day and the server has reported no day opened since: nothing is left to close. */
   private readonly closedHere = signal(false);
+  readonly dayClosedHere = this.closedHere.asReadonly();
   readonly closeDisabledReason = computed(() =>
     closeBlocker({
       online: this.deps.online(),

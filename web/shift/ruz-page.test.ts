@@ -89,4 +89,17 @@ describe('RuzPage', () => {
     const alert = root.querySelector('section.day-close .alert')!;
     expect([alert.textContent, alert.querySelector('b')]).toEqual(['<b>شیفت باز</b> هست', null]);
   });
+
+  it('a close the server takes says that the day was closed, as a success and not as a reason to wait', async () => {
+    api.getRuz.mockResolvedValue({ ruz: { id: 'd1' }, tedadForosh: 0, jameForosh: '0', jameBargasht: '0', jameNaghd: '0', jamePos: '0', jameNasie: '0' });
+    api.bastanRuz.mockResolvedValue({ vaziat: 'baste', tedadForosh: 0, jameForosh: '0', jameBargasht: '0', jameNaghd: '0', jamePos: '0', jameNasie: '0' });
+    const { root, until, button } = await render();
+    await until(() => expect(button('بستن روز').disabled).toBe(false));
+    button('بستن روز').click();
+    await until(() => expect(root.querySelector('app-confirm-dialog')).not.toBeNull());
+    [...root.querySelectorAll<HTMLButtonElement>('app-confirm-dialog button')].find((b) => b.textContent === 'بله، روز را ببند')!.click();
+    await until(() => expect(root.querySelector('.close-done')?.textContent).toBe('روز بسته شد؛ فاکتورها و اسناد نهایی این روز روی سرور ساخته شد.'));
+    expect(root.querySelector('.close-done')?.getAttribute('role')).toBe('status');
+    expect([root.querySelector('.reason'), button('بستن روز').disabled]).toEqual([null, true]);
+  });
 });

@@ -64,7 +64,9 @@ import { RuzPageModel } from './ruz-page-model';
       <section class="pos-card day-close">
         <h2>بستن روز</h2>
         <p>بستن روز، فاکتورها و اسناد حسابداری نهایی آن روز را روی سرور میسازد. این کار برگشتپذیر نیست.</p>
-        @if (!model.canClose()) {
+        @if (model.dayClosedHere()) {
+          <p class="close-done" role="status">{{ model.closeDisabledReason() }}</p>
+        } @else if (!model.canClose()) {
           <p class="reason">{{ model.closeDisabledReason() }}</p>
         }
         <button type="button" class="pos-btn pos-btn--danger close-action"
