@@ -1,6 +1,15 @@
 import type { SalePayment } from '../../store';
 import type { CardChargeLoop, CardDecision } from './card-charge-loop';
-import { CONFIRMED_NOT_PAID, DECIDED_ELSEWHERE, LEFT_FOR_LATER, NO_FIRM_ANSWER, PAID_ELSEWHERE, cardOrderKey } from './card-charge-loop';
+import {
+  CONFIRMED_NOT_PAID,
+  DECIDED_ELSEWHERE,
+  LEFT_FOR_LATER,
+  NO_FIRM_ANSWER,
+  PAID_ELSEWHERE,
+  SPARE_TOO_LARGE,
+  cardOrderKey,
+  spareUseText,
+} from './card-charge-loop';
 import { CLOSED_DURING_CHARGE } from './card-reader.service';
 import { TAB_KEY, alertOf, cardRow, rowsOf, useCardBed, until } from './testing/card-bed';
 
@@ -77,18 +86,82 @@ describe('CardChargeLoop', () => {
     expect(out![0].cardTxnClientUuid).toBe(paid.clientUuid);
   });
 
-  it('an approval whose sale was not saved is taken for the same amount; another amount is a new charge', async () => {
-    const { loop, host, store } = bed();
+  it('an approval whose sale was not saved is taken for the same amount without a question', async () => {
+    const { loop, host } = bed();
     const first = await charge(loop, [cardRow('5000')]);
     const same = await charge(loop, [cardRow('5000')]);
     expect(host.requests).toHaveLength(1);
     expect(same![0].cardTxnClientUuid).toBe(first![0].cardTxnClientUuid);
+  });
 
-    const other = await charge(loop, [cardRow('6000')]);
-    expect(host.requests).toHaveLength(2);
-    expect(other![0].cardTxnClientUuid).not.toBe(first![0].cardTxnClientUuid);
-    const firstTxn = await store.getCardTxnByClientUuid(first![0].cardTxnClientUuid!);
-    expect([firstTxn!.status, firstTxn!.saleClientUuid]).toEqual(['approved', null]);
+  describe('a cart paid again at another amount while a charge of it was paid and taken by no sale', () => {
+    /** The cart's charge of 5000 approved (R1) and its sale not stored; the rows of the next submission are then charged. */
+    async function againWith(rows: SalePayment[]) {
+      const b = bed();
+      const [first] = (await charge(b.loop, [cardRow('5000')]))!;
+      const run = b.loop.chargeCardReaders(rows, TAB_KEY);
+      return { ...b, first, run };
+    }
+
+    it('asks first, naming the charge; used as a card row, only the rest is charged', async () => {
+      const { loop, host, store, first, run } = await againWith([cardRow('12000', 'p2')]);
+      await until(() =>
+        expect(loop.cardState()).toEqual({ phase: 'spare', amount: '5000', deviceName: 'ملت', message: spareUseText('7000'), usable: true }),
+      );
+      expect(host.requests).toHaveLength(1);
+      loop.decideSpare('use');
+      const charging = await run;
+      expect(host.requests.map((r) => r.request.amount)).toEqual([5000, 7000]);
+      expect(rowsOf(charging)).toEqual([
+        { noe: 'pos', mablagh: '5000', posDeviceId: 'p1', codeRahgiri: 'R1', raveshPardakhtId: null, terminalId: 'T1', traceNumber: 'S1', cardTxnClientUuid: first.cardTxnClientUuid },
+        expect.objectContaining({ noe: 'pos', mablagh: '7000', posDeviceId: 'p2', codeRahgiri: 'R2' }),
+      ]);
+      expect(loop.cardState()).toBeNull();
+      expect((await store.allCardTxn()).map((t) => [t.amount, t.status])).toEqual([['7000', 'approved'], ['5000', 'approved']]);
+    });
+
+    it('charged anew, the whole amount is charged and the earlier charge stays paid and unused', async () => {
+      const { loop, host, store, first, run } = await againWith([cardRow('5000', 'p2'), cardRow('7000')]);
+      await until(() => expect(loop.cardState()?.phase).toBe('spare'));
+      loop.decideSpare('anew');
+      const rows = rowsOf(await run)!;
+      expect(host.requests.map((r) => r.request.amount)).toEqual([5000, 5000, 7000]);
+      expect(rows.map((r) => r.cardTxnClientUuid)).not.toContain(first.cardTxnClientUuid);
+      const earlier = await store.getCardTxnByClientUuid(first.cardTxnClientUuid!);
+      expect([earlier!.status, earlier!.saleClientUuid]).toEqual(['approved', null]);
+    });
+
+    it('cancelled, nothing is charged and no sale is stored', async () => {
+      const { loop, host, run } = await againWith([cardRow('12000')]);
+      await until(() => expect(loop.cardState()?.phase).toBe('spare'));
+      loop.decideSpare('cancel');
+      expect(await run).toEqual({ ok: false, alert: null });
+      expect([host.requests.length, loop.cardState()]).toEqual([1, null]);
+    });
+
+    it('paid in cash, the charge used as a row takes its amount off the cash, which the change gives back', async () => {
+      const cash = { noe: 'naghd' as const, mablagh: '12000', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: 'm1' };
+      const { loop, host, first, run } = await againWith([cash]);
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'spare', usable: true, message: spareUseText('7000') }));
+      loop.decideSpare('use');
+      const charging = await run;
+      expect(host.requests).toHaveLength(1);
+      expect(charging).toEqual({
+        ok: true,
+        rows: [expect.objectContaining({ mablagh: '5000', cardTxnClientUuid: first.cardTxnClientUuid }), { ...cash, mablagh: '7000' }],
+        cashOff: '5000',
+      });
+    });
+
+    it('a charge above what the sale still takes is not offered as a row', async () => {
+      const { loop, host, run } = await againWith([cardRow('3000'), cardRow('2000', 'p3', { codeRahgiri: '77' })]);
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'spare', message: SPARE_TOO_LARGE, usable: false }));
+      loop.decideSpare('use');
+      expect(loop.cardState()?.phase).toBe('spare');
+      loop.decideSpare('anew');
+      expect(rowsOf(await run)!.map((r) => r.mablagh)).toEqual(['3000', '2000']);
+      expect(host.requests.map((r) => r.request.amount)).toEqual([5000, 3000]);
+    });
   });
 
   it('paid by the operator with a typed reference: resolved, and the row carries that reference', async () => {

@@ -4,18 +4,24 @@ import { IdleLockHold } from '../../access';
 import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import { CardOrderRefs } from './card-order-refs.service';
+import { isPaidUnused } from './card-providers';
 import { CardReaderService } from './card-reader.service';
 import { errorText } from './card-reply';
+import { formatRial } from '../../sale-core/text';
 
 export type CardDecision = 'paid' | 'notPaid' | 'later';
+/** On a paid charge of the cart that no sale took: a card row of this sale, a new charge beside it, or no sale. */
+export type SpareDecision = 'use' | 'anew' | 'cancel';
 
 export interface CardOverlayState {
-  phase: 'waiting' | 'failed' | 'uncertain';
+  phase: 'waiting' | 'failed' | 'uncertain' | 'spare';
   amount: Money;
   deviceName: string;
   message: string | null;
   /** The charge ended in an error, after which nobody can say whether the card was charged. */
   afterError?: boolean;
+  /** The spare phase: the charge may become a card row of this sale. */
+  usable?: boolean;
 }
 
 /** What names a cart for its card charges: the sale being edited, the table, the active tab. */
@@ -36,7 +42,17 @@ export function cardOrderKey({ editClientUuid, mizName, activeTabId }: CartKeyPa
  * What charging came to: the payments with the card results written in, or no sale, with the
  * alert that says why (none when the overlay says it).
  */
-export type CardCharging = { ok: true; rows: SalePayment[] } | { ok: false; alert: string | null };
+export type CardCharging =
+  | {
+      ok: true;
+      rows: SalePayment[];
+      /**
+       * Cash the rows no longer ask for, since a card payment the cart already made took its place;
+       * the customer is given it back over the change worked out before. Absent when none.
+       */
+      cashOff?: Money;
+    }
+  | { ok: false; alert: string | null };
 
 export interface CardChargeDeps {
   cardReader: CardReaderService;
@@ -54,6 +70,11 @@ export const DECIDED_ELSEWHERE =
   'تکلیف این پرداخت کارتخوان در این فاصله در فهرست «پرداختهای نیازمند بررسی» روشن شد؛ برای ادامه دوباره «ثبت و پرداخت» را بزنید.';
 export const PAID_ELSEWHERE =
   'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
+export const SPARE_TOO_LARGE = 'این مبلغ از مبلغی که این فاکتور هنوز باید دریافت کند بیشتر است.';
+export function spareUseText(rest: Money): string {
+  const then = rest === '0' ? 'مبلغ دیگری دریافت نمیشود' : `فقط ${formatRial(rest)} ریال دیگر دریافت میشود`;
+  return `با «استفاده در این فاکتور» همین پرداخت ردیف کارت این فاکتور میشود و ${then}.`;
+}
 const UNKNOWN_DEVICE = 'کارتخوان';
 const SAVED_LOCALLY = 'فروش ابتدا روی دستگاه ذخیره و سپس همگام میشود.';
 
@@ -79,27 +100,35 @@ export class CardChargeLoop {
   /** The reference typed in the uncertain phase. */
   readonly cardRefInput = signal('');
   private cardDecision: ((decision: CardDecision) => void) | null = null;
+  private spareDecision: ((decision: SpareDecision) => void) | null = null;
 
   constructor(private readonly deps: CardChargeDeps) {}
 
   /**
    * Charges the card rows under the order reference of the cart keyed `cartKey`. A row with a
    * typed tracking code, or on a terminal that is not connected, is a card payment entered by hand.
+   * A paid charge of the cart that no sale took is first offered as a row of this sale.
    */
   async chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging> {
     const { cardReader } = this.deps;
-    const rows = payments.map((p) => ({ ...p }));
+    let rows = payments.map((p) => ({ ...p }));
     let current: { amount: Money; deviceName: string } = { amount: '0', deviceName: UNKNOWN_DEVICE };
     try {
       // Until the settings are read no terminal counts as connected, and a card row would be
       // taken as entered by hand.
       await cardReader.load();
-      const toCharge = rows.filter(
-        (r) => r.noe === 'pos' && !(r.codeRahgiri ?? '').trim() && cardReader.isConnected(r.posDeviceId),
-      );
-      if (toCharge.length === 0) return { ok: true, rows };
-      const orderRef = await this.deps.orderRefs.refFor(cartKey);
+      const chargeable = (r: SalePayment) =>
+        r.noe === 'pos' && !r.cardTxnClientUuid && !(r.codeRahgiri ?? '').trim() && cardReader.isConnected(r.posDeviceId);
+      // Charges of the cart already paid, which no row takes at its own amount, are never left
+      // behind in silence: each is offered first, and one passed over is not taken later.
       const taken = new Set<string>();
+      const offered = await this.offerSpare(rows, cartKey, chargeable, taken);
+      if (!offered) return this.stop(null);
+      rows = offered.rows;
+      const cashOff = offered.cashOff > 0n ? { cashOff: offered.cashOff.toString() } : {};
+      const toCharge = rows.filter(chargeable);
+      if (toCharge.length === 0) return { ok: true, rows, ...cashOff };
+      const orderRef = await this.deps.orderRefs.refFor(cartKey);
       for (const row of toCharge) {
         const deviceId = row.posDeviceId as ServerId;
         current = { amount: row.mablagh, deviceName: this.deviceName(deviceId) };
@@ -127,13 +156,91 @@ export class CardChargeLoop {
           // Paid and matching: the next charge finds the resolved attempt and takes it.
         }
       }
-      return { ok: true, rows };
+      return { ok: true, rows, ...cashOff };
     } catch (e) {
       // Never leave the page under a waiting overlay that no key or button can close.
       this.cardDecision = null;
+      this.spareDecision = null;
       this.cardState.set({ phase: 'failed', ...current, message: errorText(e), afterError: true });
       throw e;
     }
+  }
+
+  /**
+   * The cart's paid charges that no sale took and no row will take at its own terminal and amount
+   * (as `charge` would), each put to the operator before anything is charged. Used, a charge
+   * becomes a card row of its own amount, taken off what the rows still ask for: first what they
+   * would charge on a terminal, then cash, then the party's account; what was entered as already
+   * paid (a typed reference, a transfer) is never changed, and a charge above what the rest asks
+   * for is not offered as a row. Passed over, it is put in `taken`, so no row takes it unasked; it
+   * stays in the review list, to refund. Null when the operator stops the sale.
+   */
+  private async offerSpare(
+    payments: SalePayment[],
+    cartKey: string,
+    chargeable: (row: SalePayment) => boolean,
+    taken: Set<string>,
+  ): Promise<{ rows: SalePayment[]; cashOff: bigint } | null> {
+    let rows = payments;
+    let cashOff = 0n;
+    const orderRef = await this.deps.orderRefs.peek(cartKey);
+    const paid = orderRef ? (await this.deps.cardReader.unsettled(orderRef)).filter(isPaidUnused) : [];
+    const matched = new Set<SalePayment>();
+    for (const row of rows.filter(chargeable)) {
+      const own = paid.findIndex((t) => t.posDeviceId === row.posDeviceId && t.amount === row.mablagh);
+      if (own < 0) continue;
+      paid.splice(own, 1);
+      matched.add(row);
+    }
+    for (const txn of paid) {
+      const room = [
+        ...rows.filter((r) => chargeable(r) && !matched.has(r)),
+        ...rows.filter((r) => r.noe === 'naghd'),
+        ...rows.filter((r) => r.noe === 'nasie'),
+      ];
+      const amount = BigInt(txn.amount);
+      const usable = amount <= sumOf(room);
+      const rest = sumOf(rows) - amount;
+      const decision = await this.askSpare(txn, usable ? spareUseText(rest.toString()) : SPARE_TOO_LARGE, usable);
+      if (decision === 'cancel') return null;
+      taken.add(txn.clientUuid);
+      if (decision !== 'use') continue;
+      let left = amount;
+      for (const row of room) {
+        const off = minOf(left, BigInt(row.mablagh));
+        row.mablagh = (BigInt(row.mablagh) - off).toString();
+        if (row.noe === 'naghd') cashOff += off;
+        left -= off;
+      }
+      const used: SalePayment = {
+        noe: 'pos',
+        mablagh: txn.amount,
+        posDeviceId: txn.posDeviceId,
+        codeRahgiri: null,
+        raveshPardakhtId: payments.find((p) => p.noe === 'pos')?.raveshPardakhtId ?? null,
+      };
+      this.applyCardTxn(used, txn);
+      rows = [used, ...rows.filter((r) => BigInt(r.mablagh) > 0n)];
+    }
+    this.cardState.set(null);
+    return { rows, cashOff };
+  }
+
+  private askSpare(txn: CardTxn, message: string, usable: boolean): Promise<SpareDecision> {
+    this.cardState.set({ phase: 'spare', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, usable });
+    const decided = new Promise<SpareDecision>((resolve) => {
+      this.spareDecision = (decision) => {
+        if (decision === 'use' && !usable) return;
+        this.spareDecision = null;
+        resolve(decision);
+      };
+    });
+    return this.deps.forPerson ? this.deps.forPerson(decided) : decided;
+  }
+
+  /** The spare phase's buttons: use the cart's earlier charge as a row, charge anew, or stop. */
+  decideSpare(decision: SpareDecision): void {
+    this.spareDecision?.(decision);
   }
 
   private askOperator(txn: CardTxn): Promise<CardDecision> {
@@ -149,7 +256,7 @@ export class CardChargeLoop {
     return this.deps.forPerson ? this.deps.forPerson(decided) : decided;
   }
 
-  private stop(alert: string): CardCharging {
+  private stop(alert: string | null): CardCharging {
     this.cardState.set(null);
     return { ok: false, alert };
   }
@@ -194,3 +301,6 @@ export class CardChargeLoop {
     return `پرداخت کارت را پس از تأیید کارتخوان ثبت کنید. ${SAVED_LOCALLY}`;
   }
 }
+
+const sumOf = (rows: readonly SalePayment[]) => rows.reduce((sum, r) => sum + BigInt(r.mablagh), 0n);
+const minOf = (a: bigint, b: bigint) => (a < b ? a : b);

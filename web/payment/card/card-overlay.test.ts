@@ -1,7 +1,7 @@
 import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { CardChargeLoop, type CardOverlayState } from './card-charge-loop';
+import { CardChargeLoop, SPARE_TOO_LARGE, spareUseText, type CardOverlayState } from './card-charge-loop';
 import { CardOverlayComponent } from './card-overlay';
 import { until } from './testing/card-bed';
 
@@ -103,6 +103,23 @@ describe('CardOverlayComponent', () => {
     expect([loop.cardState(), page.focused, pageKeys]).toEqual([null, 1, []]);
     key(document.body, 'F2');
     expect(pageKeys).toEqual(['F2']);
+  });
+
+  it('the spare phase names the charge, offers it as a row only when usable, and Escape stops the sale', async () => {
+    const { fixture, loop, dialog, text, buttons } = await render({ phase: 'spare', amount: '300000', deviceName: 'ملت', message: spareUseText('300000'), usable: true });
+    const decisions: string[] = [];
+    vi.spyOn(loop, 'decideSpare').mockImplementation((d) => void decisions.push(d));
+    expect(text()).toContain('این سبد پرداخت کارتخوانِ ثبتنشده دارد برای این سبد ۳۰۰,۰۰۰ ریال با کارتخوان «ملت» پرداخت شده که در هیچ فاکتوری ثبت نشده است.');
+    expect(text()).toContain(spareUseText('300000'));
+    expect(buttons()).toEqual(['استفاده در این فاکتور', 'پرداخت تازه', 'انصراف (Esc)']);
+    await until(() => expect(document.activeElement?.textContent?.trim()).toBe('استفاده در این فاکتور'));
+    for (const button of dialog()!.querySelectorAll('button')) button.click();
+    key(document.body, 'Escape');
+    expect([decisions, pageKeys]).toEqual([['use', 'anew', 'cancel', 'cancel'], []]);
+
+    loop.cardState.set({ phase: 'spare', amount: '300000', deviceName: 'ملت', message: SPARE_TOO_LARGE, usable: false });
+    await fixture.whenStable();
+    expect(buttons()).toEqual(['پرداخت تازه', 'انصراف (Esc)']);
   });
 
   it('the uncertain phase takes the typed reference, hands each button\'s decision and starts in the field', async () => {

@@ -69,6 +69,22 @@ import type { CardChargeLoop } from './card-charge-loop';
                 <button type="button" class="pos-btn pos-btn--ghost later" (click)="loop().decideCard('later')">بعداً بررسی میکنم</button>
               </div>
             }
+            @case ('spare') {
+              <h2 id="card-overlay-title">این سبد پرداخت کارتخوانِ ثبتنشده دارد</h2>
+              <p class="body">
+                برای این سبد <strong>{{ rial(state.amount) }} ریال</strong> با کارتخوان «{{ state.deviceName }}» پرداخت شده که در
+                هیچ فاکتوری ثبت نشده است.
+              </p>
+              <p class="message">{{ state.message }}</p>
+              <p class="muted hint">با «پرداخت تازه» آن پرداخت کنار میماند تا در «تنظیمات ← اتصال کارتخوان» برگشت داده شود.</p>
+              <div class="card-overlay__actions">
+                @if (state.usable) {
+                  <button #choice type="button" class="pos-btn pos-btn--primary use" (click)="loop().decideSpare('use')">استفاده در این فاکتور</button>
+                }
+                <button #anew type="button" class="pos-btn anew" (click)="loop().decideSpare('anew')">پرداخت تازه</button>
+                <button type="button" class="pos-btn pos-btn--ghost cancel" (click)="loop().decideSpare('cancel')">انصراف (Esc)</button>
+              </div>
+            }
           }
         </div>
       </div>
@@ -111,6 +127,8 @@ export class CardOverlayComponent {
   private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
   private readonly closeButton = viewChild<ElementRef<HTMLButtonElement>>('closeButton');
   private readonly refField = viewChild<ElementRef<HTMLInputElement>>('refField');
+  private readonly choice = viewChild<ElementRef<HTMLButtonElement>>('choice');
+  private readonly anew = viewChild<ElementRef<HTMLButtonElement>>('anew');
 
   protected readonly rial = formatRial;
 
@@ -137,7 +155,7 @@ export class CardOverlayComponent {
   }
 
   private focusPhase(): void {
-    const target = this.closeButton() ?? this.refField() ?? this.dialog();
+    const target = this.closeButton() ?? this.refField() ?? this.choice() ?? this.anew() ?? this.dialog();
     target?.nativeElement.focus();
   }
 
@@ -151,6 +169,7 @@ export class CardOverlayComponent {
     if (event.key === 'Escape') {
       event.preventDefault();
       if (state.phase === 'failed' && !event.repeat) this.close();
+      if (state.phase === 'spare' && !event.repeat) this.loop().decideSpare('cancel');
     } else if (!inside) {
       event.preventDefault();
     }

@@ -3,7 +3,7 @@ import type { ShortcutAction } from '../shortcuts';
 
 export interface SaleKeyDeps {
   /** The card overlay's phase, or null while it is not shown. */
-  cardPhase(): 'waiting' | 'failed' | 'uncertain' | null;
+  cardPhase(): 'waiting' | 'failed' | 'uncertain' | 'spare' | null;
   closeCardOverlay(): void;
   /** A dialog that takes every key is open. */
   blocked(): boolean;

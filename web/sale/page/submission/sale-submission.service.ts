@@ -188,6 +188,8 @@ export class SaleSubmissionService {
           return;
         }
         charged = charging.rows;
+        // The customer pays that much less cash: it comes back over the change counted before.
+        if (charging.cashOff) change = (BigInt(change ?? '0') + BigInt(charging.cashOff)).toString();
       }
       if (!this.pageFor(run)) {
         // Stored under another operator the sale would go into his shift, or into none; the cart

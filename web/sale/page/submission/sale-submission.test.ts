@@ -246,6 +246,19 @@ describe('leaving return mode', () => {
 });
 
 describe('after the save', () => {
+  it('cash that a card payment of the cart took the place of is added to the change', async () => {
+    const f = withLine();
+    const rows: SalePayment[] = [
+      { noe: 'pos', mablagh: '400', posDeviceId: 'p1', codeRahgiri: 'R1', raveshPardakhtId: null, cardTxnClientUuid: 'txn-1' },
+      { noe: 'naghd', mablagh: '600', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null },
+    ];
+    f.calls.chargeCardReaders.mockResolvedValueOnce({ ok: true, rows, cashOff: '400' });
+    f.model.submitNew();
+    await f.settled();
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), rows, { noe: 'forosh' });
+    expect(f.model.notice()).toEqual({ shomare: 'P1-000009', change: '400' });
+  });
+
   it('a table that cannot be closed says so; the sale stays stored', async () => {
     const f = withLine({ tableMode: true });
     const settle = vi.fn(async () => Promise.reject(new Error('store')));
