@@ -1,6 +1,6 @@
 // The sale page on a table against the stand-in's demo shop (stations "آشپزخانه" for group 5 and
-// "بار" for group 1): kitchen tickets per station, and the ordinary cart kept in its tab while
-// tables come and go, through a restart.
+// "بار" for group 1): kitchen tickets per station, with the send's progress and outcome on the
+// table's bar, and the ordinary cart kept in its tab while tables come and go, through a restart.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -10,7 +10,7 @@ import { readAll, readDeviceMeta } from './device-db';
 import { startHarness, type Harness } from './harness';
 import { printedTexts, recordHeldPrints, recordPrints, releasePrints } from './print-recorder';
 import { openShift } from './sale-steps';
-import { navigateInApp, openSignedIn, waitForValue } from './shell-steps';
+import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
 import { DEMO_DEVICE_CODE, signIn } from './sign-in';
 
 let harness: Harness;
@@ -76,6 +76,7 @@ describe('sale page on a table', () => {
     assert.match(drinks, /بار/);
     assert.match(drinks, /قهوه اسپرسو/);
     assert.doesNotMatch(drinks, /چلوکباب کوبیده/);
+    await waitForText(bar.locator('.miz-bar__status'), 'سفارش برای «آشپزخانه»، «بار» چاپ شد.');
 
     // Every send saves the order after its tickets, then gives the button back: once the second
     // send's save is in, it printed all it was going to.
@@ -84,6 +85,7 @@ describe('sale page on a table', () => {
     await send.click();
     await waitForValue(async () => (await orderOf(page, 'میز ۱'))!.updatedAt !== savedAt, true);
     assert.equal((await printedTexts(page)).length, 2);
+    await waitForText(bar.locator('.miz-bar__status'), 'ردیف تازهای برای ارسال به آشپزخانه نیست.');
   });
 
   it('keeps the ordinary cart in its tab while tables are opened from the tables page, and after a restart', async () => {
@@ -163,6 +165,9 @@ describe('a kitchen send still printing', () => {
     const send = await tableWith(page, 'میز ۱', ['501', '503'], ['چلوکباب کوبیده', 'قهوه اسپرسو']);
     await send.click();
     await waitForValue(async () => (await printedTexts(page)).length, 1);
+    // While the printer works, the button says the send is under way and takes no second press.
+    assert.equal((await send.textContent())?.trim(), '🍳 در حال ارسال به آشپزخانه…');
+    assert.equal(await send.isDisabled(), true);
 
     await tableWith(page, 'میز ۲', ['101'], ['آب معدنی ۱٫۵ لیتری']);
     await releasePrints(page);
@@ -176,6 +181,8 @@ describe('a kitchen send still printing', () => {
     );
     assert.deepEqual(await orderLines(page, 'میز ۲'), ['آب معدنی ۱٫۵ لیتری']);
     assert.deepEqual(await shownLines(page), ['آب معدنی ۱٫۵ لیتری']);
+    // What table 1's send printed is told on table 1, not here.
+    assert.equal(await (await salePage(page)).locator('.miz-bar__status').count(), 0);
     await page.close();
   });
 });

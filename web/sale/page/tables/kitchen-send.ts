@@ -45,3 +45,10 @@ export function planKitchenSend(
   }
   return { tickets: [...byStation.values()], sentAfter, settledIds };
 }
+
+export const KITCHEN_NOTHING_NEW = 'ردیف تازهای برای ارسال به آشپزخانه نیست.';
+
+/** What the table's bar says once the tickets of these stations have printed. */
+export function kitchenSentText(stations: readonly string[]): string {
+  return `سفارش برای ${stations.map((name) => `«${name}»`).join('، ')} چاپ شد.`;
+}

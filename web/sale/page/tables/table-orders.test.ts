@@ -102,9 +102,12 @@ describe('SaleTableOrdersModel', () => {
     cart.addKala(BREAD, '1', '100');
     await settle('میز ۱');
 
-    await Promise.all([model.sendToKitchen(), model.sendToKitchen()]);
+    const sending = model.sendToKitchen();
+    expect(model.sending()).toBe(true);
+    await Promise.all([sending, model.sendToKitchen()]);
     expect(printed.map((t) => t.istgahName)).toEqual(['آشپزخانه']);
-    expect(page.pageError()).toContain('بار');
+    expect(page.pageError()).toBe('چاپ سفارش بار ناموفق بود؛ دوباره ارسال کنید.');
+    expect(model.kitchenStatus()).toBe('سفارش برای «آشپزخانه» چاپ شد.');
     const [kebab, coffee, bread] = cart.lines().map((l) => l.clientUuid);
     const stored = await real.getTableOrderByMiz('میز ۱');
     expect(stored?.sentQty).toEqual({ [kebab]: '2.000', [bread]: '1.000' });
@@ -115,8 +118,11 @@ describe('SaleTableOrdersModel', () => {
       ['بار', 'میز ۱', 'قهوه اسپرسو 1.000'],
     ]);
     expect((await real.getTableOrderByMiz('میز ۱'))?.sentQty).toEqual({ [kebab]: '2.000', [coffee]: '1.000', [bread]: '1.000' });
+    // The retry printed the rest: the failure is gone and the bar says so.
+    expect([page.pageError(), model.kitchenStatus(), model.sending()]).toEqual(['', 'سفارش برای «بار» چاپ شد.', false]);
     await model.sendToKitchen();
     expect(printed).toHaveLength(2);
+    expect(model.kitchenStatus()).toBe('ردیف تازهای برای ارسال به آشپزخانه نیست.');
   });
 
   it('offers only free active tables, and moves the order, its sent quantities and its card reference', async () => {

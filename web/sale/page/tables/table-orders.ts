@@ -9,7 +9,7 @@ import { HeldOrdersService } from '../../held-orders.service';
 import { CartSnapshot, HeldOrder, POS_STORE, type Miz, type TableOrder } from '../../../store';
 import type { SalePageContext, SaleTableOrders } from '../context';
 import { CartTabsService } from '../tabs';
-import { planKitchenSend } from './kitchen-send';
+import { KITCHEN_NOTHING_NEW, kitchenSentText, planKitchenSend } from './kitchen-send';
 import { CartHolder, type CartPlace } from './cart-holder';
 import { CLOSE_TAB, REMOVE_HELD, unsettledChargeNote, type DropQuestion, type DropTexts } from './drop-question';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
@@ -32,8 +32,15 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   private readonly cardReader = inject(CardReaderService);
   /** A send is printing; a second press is ignored rather than printing every ticket twice. */
   readonly sending = signal(false);
+  /** What the last send of a table printed, for its bar; a failed ticket is the page's alert. */
+  private readonly kitchenNotice = signal<{ mizName: string; text: string } | null>(null);
 
   readonly activeMizName = signal<string | null>(null);
+  /** The last send's outcome, while the page is on the table it was for. */
+  readonly kitchenStatus = computed(() => {
+    const notice = this.kitchenNotice();
+    return notice !== null && notice.mizName === this.activeMizName() ? notice.text : '';
+  });
   readonly tableOrderId = signal<number | null>(null);
   readonly tableSentQty = signal<Readonly<Record<string, string>>>({});
   readonly tableMode = computed(() => this.activeMizName() !== null);
@@ -224,6 +231,9 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     const mizName = this.activeMizName();
     if (!mizName || this.sending() || this.moving() || this.page.submitting() || this.queue.isSending(mizName)) return;
     this.sending.set(true);
+    // A send empties the page's alert as a lookup does: a retry must not leave the last failure showing.
+    this.page.pageError.set('');
+    this.kitchenNotice.set(null);
     try {
       // The button comes back only once the order is saved, so a send that looks done is done.
       await this.queue.sending(mizName, () => this.printTickets(mizName));
@@ -241,6 +251,8 @@ export class SaleTableOrdersModel implements SaleTableOrders {
         return this.queue.markSent(mizName, sent);
       };
       await commit(plan.settledIds);
+      const printed: string[] = [];
+      const tell = (text: string) => this.kitchenNotice.set({ mizName, text });
       for (const ticket of plan.tickets) {
         try {
           await this.injector.get(POS_PRINTER).printKitchenTicket({
@@ -254,10 +266,13 @@ export class SaleTableOrdersModel implements SaleTableOrders {
         } catch (err) {
           console.error('[miz] kitchen ticket failed', err);
           this.page.pageError.set(`چاپ سفارش ${ticket.istgah.name} ناموفق بود؛ دوباره ارسال کنید.`);
+          if (printed.length > 0) tell(kitchenSentText(printed));
           return;
         }
+        printed.push(ticket.istgah.name);
         await commit(ticket.lineIds);
       }
+      tell(printed.length > 0 ? kitchenSentText(printed) : KITCHEN_NOTHING_NEW);
     } catch (err) {
       console.error('[miz] sending to the kitchen failed', err);
       this.page.pageError.set('ارسال به آشپزخانه ناموفق بود.');
