@@ -1,10 +1,12 @@
 // The shift page's operations over a fake shift service, audit log and printer: what each button
 // stores, audits and prints, its messages, a second press, and the live expected cash.
 import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
-import type { JabejaeiVajh, Shift } from '../store';
+import type { JabejaeiVajh, ServerId, Shift } from '../store';
 import { makeJabejaei, makeShift } from '../store/testing/fixtures';
+import { DeviceSessionService } from '../sync';
 import {
   AMOUNT_NEEDED,
   CLOSE_FAILED,
@@ -21,6 +23,8 @@ import {
   type ShiftPageDeps,
 } from './shift-page-model';
 import type { ShiftReport } from './shift-report';
+import { SHIFT_OPERATOR_ID } from './shift.service';
+import { UnprintedZReportService } from './unprinted-z-report.service';
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -31,6 +35,14 @@ function deferred<T>() {
 const report = (mablaghSystem: string, fields: Partial<ShiftReport> = {}) => ({ mablaghSystem, hazineNoe: [], ...fields }) as unknown as ShiftReport;
 
 function setUp() {
+  const operator = signal<ServerId | null>('k1');
+  const company = signal({ id: 'c1', name: 'فروشگاه' });
+  TestBed.configureTestingModule({
+    providers: [
+      { provide: SHIFT_OPERATOR_ID, useValue: operator },
+      { provide: DeviceSessionService, useValue: { company, dastgah: signal({ id: 'd1', name: 'صندوق ۱' }) } },
+    ],
+  });
   const current = signal<Shift | null>(makeShift({ id: 1, clientUuid: 'sh1', mojodiAvalie: '1000000' }));
   const audits: [string, string, string, Record<string, unknown> | null][] = [];
   const printed: ShiftReportView[] = [];
@@ -58,9 +70,14 @@ function setUp() {
         ({ noe, source: server ? 'server' : 'local', closedAt: shift.closedAt, mablaghSystem: (server ?? local).mablaghSystem }) as ShiftReportView,
     ),
     printShiftReport: vi.fn(async (view: ShiftReportView, _options?: PrintOptions) => void printed.push(view)),
+    unprintedZ: TestBed.inject(UnprintedZReportService),
   } satisfies ShiftPageDeps;
-  return { deps, current, audits, printed, model: new ShiftPageModel(deps) };
+  // The page left and opened again: a new model over the same services.
+  const reopen = () => new ShiftPageModel(deps);
+  return { deps, current, audits, printed, operator, company, reopen, model: reopen() };
 }
+
+afterEach(() => TestBed.resetTestingModule());
 
 describe('shift page fields', () => {
   it.each([
@@ -311,6 +328,63 @@ describe('ShiftPageModel', () => {
 
       model.closeZReport();
       expect([model.zReport(), model.zReportNotice()]).toEqual([null, null]);
+    });
+
+    it('a Z report whose print failed is still there when the page is opened again, prints once, and goes only with «بستن»', async () => {
+      const { deps, model, reopen } = setUp();
+      count(model);
+      deps.printShiftReport.mockRejectedValueOnce(new NoPrinterError());
+      await model.doClose();
+      const view = deps.printShiftReport.mock.calls[0]![0];
+      model.dispose();
+
+      const again = reopen();
+      expect([again.zShift()?.clientUuid, again.zReport(), again.zReportNotice()]).toEqual(['sh1', view, Z_NO_PRINTER]);
+      await Promise.all([again.printZReport(), again.printZReport()]);
+      expect(deps.printShiftReport.mock.calls.slice(1).map(([v, options]) => [v, options])).toEqual([[view, undefined]]);
+      expect([reopen().zReport(), reopen().zReportNotice()]).toEqual([view, null]);
+
+      again.closeZReport();
+      expect([reopen().zShift(), reopen().zReport()]).toEqual([null, null]);
+    });
+
+    it('a later close keeps the earlier unprinted report behind its own, whether its print fails or not', async () => {
+      const { deps, current, model } = setUp();
+      count(model);
+      deps.printShiftReport.mockRejectedValueOnce(new NoPrinterError());
+      await model.doClose();
+      const first = model.zReport();
+
+      current.set(makeShift({ id: 2, clientUuid: 'sh2' }));
+      count(model);
+      await model.doClose();
+      expect(model.zShift()?.clientUuid).toBe('sh1');
+
+      current.set(makeShift({ id: 3, clientUuid: 'sh3' }));
+      count(model);
+      deps.printShiftReport.mockRejectedValueOnce(new Error('bridge'));
+      await model.doClose();
+      expect([model.zShift()?.clientUuid, model.zReportNotice()]).toEqual(['sh3', Z_PRINT_FAILED]);
+      model.closeZReport();
+      expect([model.zShift()?.clientUuid, model.zReport(), model.zReportNotice()]).toEqual(['sh1', first, Z_NO_PRINTER]);
+    });
+
+    it('an unprinted report is shown only to the operator whose shift it closed, and a change of shop drops it', async () => {
+      const { deps, model, operator, company, reopen } = setUp();
+      count(model);
+      deps.printShiftReport.mockRejectedValueOnce(new NoPrinterError());
+      await model.doClose();
+
+      operator.set('k2');
+      expect(reopen().zShift()).toBeNull();
+      operator.set('k1');
+      expect(reopen().zShift()?.clientUuid).toBe('sh1');
+
+      company.set({ id: 'c2', name: 'دیگر' });
+      TestBed.tick();
+      company.set({ id: 'c1', name: 'فروشگاه' });
+      TestBed.tick();
+      expect(reopen().zShift()).toBeNull();
     });
 
     it('a Z report whose figures failed says so, and its print computes them again', async () => {

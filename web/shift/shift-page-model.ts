@@ -5,6 +5,7 @@ import { formatRial, normalizeDigits } from '../sale-core/text';
 import type { JabejaeiVajh, Money, Shift } from '../store';
 import { denominations } from './denominations';
 import type { ShiftReport } from './shift-report';
+import type { UnprintedZReportService } from './unprinted-z-report.service';
 
 export const OPEN_FAILED = 'باز کردن شیفت ناموفق بود.';
 export const AMOUNT_NEEDED = 'مبلغ را وارد کنید.';
@@ -29,6 +30,8 @@ export interface ShiftPageDeps {
   audit(action: string, entity: string, entityClientUuid: string, after: Record<string, unknown> | null): Promise<unknown>;
   toReportView(shift: Shift, local: ShiftReport, server: ShiftReport | null, noe: 'x' | 'z'): ShiftReportView;
   printShiftReport(view: ShiftReportView, options?: PrintOptions): Promise<void>;
+  /** Where a Z report that did not print outlives the page. */
+  readonly unprintedZ: Pick<UnprintedZReportService, 'shown' | 'keep' | 'update' | 'remove'>;
 }
 
 /** A committed money field: digits of any script kept, everything else dropped, empty as "0". */
@@ -78,14 +81,15 @@ export class ShiftPageModel {
   /**
    * The Z report of a shift whose close printed nothing, as it would have printed: the close is
    * final, so the report stays on the page, to be printed through the dialog, until the cashier
-   * closes it. Null while its figures could not be computed (`zShift` keeps the shift for them).
+   * closes it; it is kept outside the page, so leaving the page does not lose it. Null while its
+   * figures could not be computed (`zShift` keeps the shift for them).
    */
-  readonly zReport = signal<ShiftReportView | null>(null);
-  /** Why the Z report of the shift just closed did not print. */
-  readonly zReportNotice = signal<string | null>(null);
+  readonly zReport: Signal<ShiftReportView | null>;
+  /** Why the Z report shown did not print. */
+  readonly zReportNotice: Signal<string | null>;
   readonly printingZ = signal(false);
   /** The closed shift whose Z report did not print; null once its report is closed. */
-  readonly zShift = signal<Shift | null>(null);
+  readonly zShift: Signal<Shift | null>;
   readonly shomareshKor = signal(false);
   /** Notes counted per denomination (decimal text of rials). */
   readonly denomCounts = signal<Readonly<Record<string, number>>>({});
@@ -116,6 +120,9 @@ export class ShiftPageModel {
 
   constructor(private readonly deps: ShiftPageDeps) {
     this.shift = deps.currentShift;
+    this.zShift = computed(() => deps.unprintedZ.shown()?.shift ?? null);
+    this.zReport = computed(() => deps.unprintedZ.shown()?.view ?? null);
+    this.zReportNotice = computed(() => deps.unprintedZ.shown()?.notice ?? null);
   }
 
   // Opening
@@ -328,15 +335,16 @@ export class ShiftPageModel {
   async printZReport(): Promise<void> {
     const closed = this.zShift();
     if (!closed || this.printingZ()) return;
+    const kept = this.deps.unprintedZ;
     this.printingZ.set(true);
-    this.zReportNotice.set(null);
+    kept.update(closed, { notice: null });
     try {
       const view = this.zReport() ?? (await this.zReportView(closed));
-      this.zReport.set(view);
+      kept.update(closed, { view });
       await this.deps.printShiftReport(view);
     } catch (failure) {
       console.error('[shift] Z report print failed', failure);
-      this.zReportNotice.set(Z_PRINT_FAILED);
+      kept.update(closed, { notice: Z_PRINT_FAILED });
     } finally {
       this.printingZ.set(false);
     }
@@ -344,9 +352,8 @@ export class ShiftPageModel {
 
   /** The cashier's close of a Z report that did not print at the close. */
   closeZReport(): void {
-    this.zShift.set(null);
-    this.zReport.set(null);
-    this.zReportNotice.set(null);
+    const closed = this.zShift();
+    if (closed) this.deps.unprintedZ.remove(closed);
   }
 
   /** Stops the live refresh; the page calls it when it is left. */
@@ -366,20 +373,17 @@ export class ShiftPageModel {
 
   /**
    * The closed shift's Z report, printed at once; a failure leaves the close as it is and keeps
-   * the report on the page with its reason. A register without any printer says so rather than
-   * open the system's print dialog.
+   * the report with its reason, in front of any earlier one still unprinted. A register without
+   * any printer says so rather than open the system's print dialog.
    */
   private async printZAtClose(closed: Shift): Promise<void> {
-    this.closeZReport();
     let view: ShiftReportView | null = null;
     try {
       view = await this.zReportView(closed);
       await this.deps.printShiftReport(view, { automatic: true });
     } catch (failure) {
       if (!(failure instanceof NoPrinterError)) console.error('[shift] Z report failed', failure);
-      this.zShift.set(closed);
-      this.zReport.set(view);
-      this.zReportNotice.set(failure instanceof NoPrinterError ? Z_NO_PRINTER : Z_PRINT_FAILED);
+      this.deps.unprintedZ.keep({ shift: closed, view, notice: failure instanceof NoPrinterError ? Z_NO_PRINTER : Z_PRINT_FAILED });
     }
   }
 

@@ -10,7 +10,7 @@ import { makeShift } from '../store/testing/fixtures';
 import { AuditService, DeviceSessionService } from '../sync';
 import { ShiftPage } from './shift-page';
 import type { ShiftReport } from './shift-report';
-import { ShiftService } from './shift.service';
+import { SHIFT_OPERATOR_ID, ShiftService } from './shift.service';
 
 describe('ShiftPage', () => {
   const current = signal<Shift | null>(null);
@@ -39,8 +39,9 @@ describe('ShiftPage', () => {
         { provide: ShiftService, useValue: shifts },
         { provide: AuditService, useValue: audit },
         { provide: POS_PRINTER, useValue: { printShiftReport } },
-        { provide: DeviceSessionService, useValue: { company: signal({ name: 'فروشگاه' }), dastgah: signal({ name: 'صندوق ۱' }) } },
+        { provide: DeviceSessionService, useValue: { company: signal({ id: 'c1', name: 'فروشگاه' }), dastgah: signal({ id: 'd1', name: 'صندوق ۱' }) } },
         { provide: OperatorSessionService, useValue: { operator: signal({ id: 'k1', name: 'سارا صندوقدار' }) } },
+        { provide: SHIFT_OPERATOR_ID, useValue: signal('k1') },
       ],
     });
   });
@@ -62,7 +63,7 @@ describe('ShiftPage', () => {
       field.value = text;
       field.dispatchEvent(new Event('change'));
     };
-    return { root, settle, button, headings, tiles, commit };
+    return { fixture, root, settle, button, headings, tiles, commit };
   }
 
   it('opens a shift from the opening form and then shows the four cards', async () => {
@@ -156,5 +157,36 @@ describe('ShiftPage', () => {
     button('بستن').click();
     await settle();
     expect(headings()).toEqual(['باز کردن شیفت']);
+  });
+
+  it('a Z report that found no printer is on the page again when the cashier comes back to it, until closed', async () => {
+    current.set(makeShift({ id: 1, clientUuid: 'sh1', mojodiAvalie: '1000000', openedAt: '2025-03-21T05:30:00.000Z' }));
+    printShiftReport.mockClear();
+    printShiftReport.mockRejectedValueOnce(new NoPrinterError());
+    const first = await render();
+    first.button('شروع شمارش و بستن شیفت').click();
+    await first.settle();
+    first.button('تأیید و بستن شیفت (برگشتناپذیر)').click();
+    await first.settle();
+    first.button('بله، شیفت را ببند').click();
+    await first.settle();
+    const lines = (root: HTMLElement) => [...root.querySelectorAll('section.z-report dl div')].map((l) => l.textContent);
+    const shown = lines(first.root);
+    expect(shown.length).toBeGreaterThan(0);
+    first.fixture.destroy();
+
+    const { root, settle, button, headings, fixture } = await render();
+    expect(headings()).toEqual(['گزارش Z (پایان شیفت)', 'باز کردن شیفت']);
+    expect([root.querySelector('.z-report-notice')?.textContent, lines(root)]).toEqual(['چاپگری پیدا نشد؛ گزارش Z چاپ نشد.', shown]);
+    button('چاپ گزارش Z').click();
+    await settle();
+    expect(printShiftReport.mock.calls.map(([view, options]) => [view, options?.automatic])).toEqual([
+      [printShiftReport.mock.calls[0]![0], true],
+      [printShiftReport.mock.calls[0]![0], undefined],
+    ]);
+    button('بستن').click();
+    await settle();
+    fixture.destroy();
+    expect((await render()).headings()).toEqual(['باز کردن شیفت']);
   });
 });

@@ -11,6 +11,7 @@ import { denominations } from './denominations';
 import { ShiftPageModel } from './shift-page-model';
 import { shiftReportView, type ShiftReport } from './shift-report';
 import { ShiftService } from './shift.service';
+import { UnprintedZReportService } from './unprinted-z-report.service';
 
 const valueOf = (event: Event): string => (event.target as HTMLInputElement).value;
 
@@ -252,6 +253,7 @@ export class ShiftPage {
     audit: (action, entity, uuid, after) => this.auditLog.log(action, entity, uuid, null, after),
     toReportView: (shift, local, server, noe) => this.toReportView(shift, local, server, noe),
     printShiftReport: (view, options) => this.printer.printShiftReport(view, options),
+    unprintedZ: inject(UnprintedZReportService),
   });
 
   /** The lines of the Z report shown after a close that printed nothing, as the printed page has them. */
