@@ -1,7 +1,7 @@
 // The sale page in a phone's browser (touch, upright at 390x844 and on its side at 844x390) against
 // the stand-in server, measured on the drawn page: the payment panel's figures add up to the payable;
-// the device's Back closes each overlay in turn, the receipt question among them, and stays on the
-// sale page.
+// the device's Back closes each overlay in turn and stays on the sale page; after a cash sale the
+// change is wholly in sight and in front, and Back answers the receipt question without leaving.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -73,6 +73,50 @@ async function backStays(page: Page, overlay: Locator): Promise<void> {
   await page.locator('app-sale-page').waitFor();
 }
 
+interface Sight {
+  box: { left: number; top: number; right: number; bottom: number };
+  window: { width: number; height: number };
+  /** The toast is the topmost thing at its centre and near each of its corners. */
+  inFront: boolean;
+}
+
+/**
+ * Starts watching for the sale's notice (not there yet) and resolves with where it was drawn the
+ * first time, so the notice's few seconds on screen never race the test. The watch holds no named
+ * function: the test runner's compiler would rename it, and the page knows nothing of that.
+ */
+function whenToastShown(page: Page): Promise<Sight> {
+  return page.evaluate(
+    () =>
+      new Promise<Sight>((resolve) => {
+        const watch = new MutationObserver(() => {
+          const toast = document.querySelector('.sale-toast');
+          if (!toast) return;
+          watch.disconnect();
+          requestAnimationFrame(() => {
+            const box = toast.getBoundingClientRect();
+            const points = [
+              [(box.left + box.right) / 2, (box.top + box.bottom) / 2],
+              [box.left + 3, box.top + 3],
+              [box.right - 3, box.top + 3],
+              [box.left + 3, box.bottom - 3],
+              [box.right - 3, box.bottom - 3],
+            ];
+            resolve({
+              box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom },
+              window: { width: document.documentElement.clientWidth, height: innerHeight },
+              inFront: points.every(([x, y]) => {
+                const top = document.elementFromPoint(x, y);
+                return top !== null && toast.contains(top);
+              }),
+            });
+          });
+        });
+        watch.observe(document.body, { childList: true, subtree: true });
+      }),
+  );
+}
+
 describe('the sale page on a phone', () => {
   for (const viewport of SCREENS) {
     it(`at ${named(viewport)} the payment panel's figures add up to the payable, the tax among them`, async () => {
@@ -122,7 +166,7 @@ describe('the sale page on a phone', () => {
       await page.context().close();
     });
 
-    it(`at ${named(viewport)} Back answers the receipt question of a cash sale and stays on the sale page`, async () => {
+    it(`at ${named(viewport)} a cash sale shows its change whole and in front; Back answers the receipt question on the sale page`, async () => {
       const page = await openSale(harness, phone(viewport));
       // The shift is opened on the shift page, so a Back that left the sale page would land there.
       await openShift(page);
@@ -131,8 +175,18 @@ describe('the sale page on a phone', () => {
       await sale.showPanel();
       const received = sale.panel.locator('#pay-vajh-daryafti');
       await received.fill('2000000');
+      const shown = whenToastShown(page);
       await received.press('Enter');
+      const sight = await shown;
+      await waitForText(page.locator('.sale-toast'), '✅ فروش P1-000001 ثبت شد · باقیمانده: ۱,۸۳۵,۰۰۰');
+      const { box, window } = sight;
+      assert.ok(
+        box.left >= 0 && box.top >= 0 && box.right <= window.width && box.bottom <= window.height && sight.inFront,
+        `the change is not wholly in sight: ${JSON.stringify(sight)}`,
+      );
+
       const prompt = page.locator('app-receipt-prompt [role=dialog]');
+      await prompt.waitFor();
       await backStays(page, prompt);
       assert.equal(new URL(page.url()).pathname, '/sale');
       assert.equal(await page.locator('app-shift-page').count(), 0);
