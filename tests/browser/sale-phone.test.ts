@@ -63,6 +63,16 @@ function rials(text: string): number {
   return (text.includes('−') ? -1 : 1) * Number(digits || '0');
 }
 
+/** Whether the element lies wholly inside the window and is the topmost thing at its centre. */
+function inView(locator: Locator): Promise<boolean> {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1 || box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight) return false;
+    const top = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    return top !== null && element.contains(top);
+  });
+}
+
 /** Back over an open overlay closes it, and the page stays: same address, the sale page still drawn. */
 async function backStays(page: Page, overlay: Locator): Promise<void> {
   await overlay.waitFor();
@@ -190,6 +200,41 @@ describe('the sale page on a phone', () => {
       await backStays(page, prompt);
       assert.equal(new URL(page.url()).pathname, '/sale');
       assert.equal(await page.locator('app-shift-page').count(), 0);
+      await page.context().close();
+    });
+
+    it(`at ${named(viewport)} the held-carts button shows its icon, and its count once a cart is held; its list fits the screen`, async () => {
+      const page = await openSale(harness, phone(viewport));
+      const sale = salePage(page);
+      // Drawn: its icon (the word beside it may give way on a narrow screen, but stays its name).
+      const held = sale.root.getByTitle(/^فاکتورهای معلق/);
+      const shown = () => held.evaluate((button) => (button as HTMLElement).innerText.replace(/\s+/g, ' ').trim());
+      assert.equal(await held.getAttribute('title'), 'فاکتورهای معلق (F8 برای معلق کردن)');
+      await sale.root.getByRole('button', { name: 'معلق', exact: true }).waitFor();
+      assert.match(await shown(), /^⏸/);
+      assert.equal(await inView(held), true);
+
+      await sale.scan('101');
+      await sale.showPanel();
+      await sale.root.getByRole('button', { name: /نگهداشتن فاکتور/ }).tap();
+      const counted = sale.root.getByRole('button', { name: 'معلق ۱', exact: true });
+      await counted.waitFor();
+      assert.match(await shown(), /^⏸.*۱$/);
+      await held.tap();
+      const list = sale.root.getByRole('list', { name: 'فاکتورهای معلق' });
+      const entry = list.getByRole('listitem');
+      await entry.waitFor();
+      const fit = await page.evaluate(() => {
+        const main = document.querySelector<HTMLElement>('.shell__main')!;
+        return { document: document.documentElement.scrollWidth - innerWidth, main: main.scrollWidth - main.clientWidth };
+      });
+      assert.deepEqual(fit, { document: 0, main: 0 }, 'the held list widens the page');
+      assert.equal(await inView(entry), true);
+      // Laid out: a row across the list, high enough for a finger, the list clear of the screen's edges.
+      const [listBox, entryBox] = await Promise.all([list.boundingBox(), entry.boundingBox()]);
+      assert.ok(listBox && entryBox);
+      assert.ok(listBox.x >= 8 && listBox.x + listBox.width <= viewport.width - 8, `the list touches the edge: ${JSON.stringify(listBox)}`);
+      assert.ok(entryBox.height >= 40 && entryBox.width >= listBox.width - 24, `the entry is no row: ${JSON.stringify(entryBox)}`);
       await page.context().close();
     });
   }
