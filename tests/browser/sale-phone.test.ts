@@ -1,7 +1,9 @@
 // The sale page in a phone's browser (touch, upright at 390x844 and on its side at 844x390) against
 // the stand-in server, measured on the drawn page: the payment panel's figures add up to the payable;
 // the device's Back closes each overlay in turn and stays on the sale page; after a cash sale the
-// change is wholly in sight and in front, and Back answers the receipt question without leaving.
+// change is wholly in sight and in front, and Back answers the receipt question without leaving; the
+// held-carts button is drawn and its list laid out; every control is a finger's size, no key hint
+// shows, a party's whole row picks it, and the change lies over none of the quick amounts.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -83,6 +85,29 @@ async function backStays(page: Page, overlay: Locator): Promise<void> {
   await page.locator('app-sale-page').waitFor();
 }
 
+/**
+ * Defines in the page whether an element is the topmost thing at its centre and near each corner.
+ * It is given as text: a function compiled by the test runner would carry the runner's naming helper
+ * into the page, which has none.
+ */
+const IN_FRONT = `window.wholeInFront = (element) => {
+  const box = element.getBoundingClientRect();
+  const points = [
+    [(box.left + box.right) / 2, (box.top + box.bottom) / 2],
+    [box.left + 3, box.top + 3],
+    [box.right - 3, box.top + 3],
+    [box.left + 3, box.bottom - 3],
+    [box.right - 3, box.bottom - 3],
+  ];
+  return points.every(([x, y]) => {
+    const top = document.elementFromPoint(x, y);
+    return top !== null && element.contains(top);
+  });
+};`;
+interface InFront {
+  wholeInFront(element: Element): boolean;
+}
+
 interface Sight {
   box: { left: number; top: number; right: number; bottom: number };
   window: { width: number; height: number };
@@ -91,12 +116,13 @@ interface Sight {
 }
 
 /**
- * Starts watching for the sale's notice (not there yet) and resolves with where it was drawn the
+ * Starts watching for the sale's notice (not there yet); `shown` resolves with where it was drawn the
  * first time, so the notice's few seconds on screen never race the test. The watch holds no named
  * function: the test runner's compiler would rename it, and the page knows nothing of that.
  */
-function whenToastShown(page: Page): Promise<Sight> {
-  return page.evaluate(
+async function watchToast(page: Page): Promise<{ shown: Promise<Sight> }> {
+  await page.evaluate(IN_FRONT);
+  const shown = page.evaluate(
     () =>
       new Promise<Sight>((resolve) => {
         const watch = new MutationObserver(() => {
@@ -105,25 +131,50 @@ function whenToastShown(page: Page): Promise<Sight> {
           watch.disconnect();
           requestAnimationFrame(() => {
             const box = toast.getBoundingClientRect();
-            const points = [
-              [(box.left + box.right) / 2, (box.top + box.bottom) / 2],
-              [box.left + 3, box.top + 3],
-              [box.right - 3, box.top + 3],
-              [box.left + 3, box.bottom - 3],
-              [box.right - 3, box.bottom - 3],
-            ];
             resolve({
               box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom },
               window: { width: document.documentElement.clientWidth, height: innerHeight },
-              inFront: points.every(([x, y]) => {
-                const top = document.elementFromPoint(x, y);
-                return top !== null && toast.contains(top);
-              }),
+              inFront: (window as unknown as InFront).wholeInFront(toast),
             });
           });
         });
         watch.observe(document.body, { childList: true, subtree: true });
       }),
+  );
+  return { shown };
+}
+
+/**
+ * The controls of the sale screen and the shell's bar smaller than a finger's 40 px either way, and
+ * the key hints shown: key caps, and keys named in a button's or a label's text.
+ */
+function touchFaults(page: Page): Promise<{ small: string[]; keys: string[] }> {
+  return page.evaluate(() => {
+    const small: string[] = [];
+    const keys: string[] = [];
+    const controls = 'button, a[href], select, summary, [role=option], input:not([type=checkbox], [type=radio])';
+    for (const control of document.querySelectorAll(`app-sale-page :is(${controls}), app-shell header :is(${controls})`)) {
+      if (!control.checkVisibility()) continue;
+      const box = control.getBoundingClientRect();
+      const name = `${control.tagName.toLowerCase()}.${[...control.classList].join('.')} «${(control.textContent || control.getAttribute('aria-label') || '').trim().slice(0, 24)}»`;
+      if (box.width < 39.5 || box.height < 39.5) small.push(`${name} ${Math.round(box.width)}x${Math.round(box.height)}`);
+    }
+    for (const hint of document.querySelectorAll('app-sale-page :is(kbd, button, label), app-receipt-prompt button')) {
+      if (!hint.checkVisibility()) continue;
+      const text = (hint as HTMLElement).innerText;
+      if (hint.tagName === 'KBD' ? text.trim() !== '' : /\b(F\d{1,2}|Esc|Enter)\b/.test(text)) keys.push(text.replace(/\s+/g, ' ').trim());
+    }
+    return { small, keys };
+  });
+}
+
+/** The quick amounts that something else lies over, at their centre or near a corner. */
+async function coveredQuickCash(page: Page): Promise<string[]> {
+  await page.evaluate(IN_FRONT);
+  return page.locator('app-payment-panel .quick-cash button').evaluateAll((buttons) =>
+    buttons
+      .filter((button) => !(window as unknown as InFront).wholeInFront(button))
+      .map((button) => button.textContent?.trim() ?? ''),
   );
 }
 
@@ -185,7 +236,7 @@ describe('the sale page on a phone', () => {
       await sale.showPanel();
       const received = sale.panel.locator('#pay-vajh-daryafti');
       await received.fill('2000000');
-      const shown = whenToastShown(page);
+      const { shown } = await watchToast(page);
       await received.press('Enter');
       const sight = await shown;
       await waitForText(page.locator('.sale-toast'), '✅ فروش P1-000001 ثبت شد · باقیمانده: ۱,۸۳۵,۰۰۰');
@@ -224,6 +275,7 @@ describe('the sale page on a phone', () => {
       const list = sale.root.getByRole('list', { name: 'فاکتورهای معلق' });
       const entry = list.getByRole('listitem');
       await entry.waitFor();
+      assert.match((await entry.textContent()) ?? '', / — ۱ قلم$/);
       const fit = await page.evaluate(() => {
         const main = document.querySelector<HTMLElement>('.shell__main')!;
         return { document: document.documentElement.scrollWidth - innerWidth, main: main.scrollWidth - main.clientWidth };
@@ -235,6 +287,47 @@ describe('the sale page on a phone', () => {
       assert.ok(listBox && entryBox);
       assert.ok(listBox.x >= 8 && listBox.x + listBox.width <= viewport.width - 8, `the list touches the edge: ${JSON.stringify(listBox)}`);
       assert.ok(entryBox.height >= 40 && entryBox.width >= listBox.width - 24, `the entry is no row: ${JSON.stringify(entryBox)}`);
+      await page.context().close();
+    });
+
+    it(`at ${named(viewport)} every control is a finger's 40 px each way and no key hint shows; a party's row picks it; the change lies over no quick amount`, async () => {
+      const page = await openSale(harness, phone(viewport));
+      const sale = salePage(page);
+      const faults: Record<string, { small: string[]; keys: string[] }> = {};
+      const note = async (state: string) => {
+        const found = await touchFaults(page);
+        if (found.small.length > 0 || found.keys.length > 0) faults[state] = found;
+      };
+      await note('empty');
+      await sale.scan('101');
+      await note('one line');
+      const search = sale.root.locator('app-product-typeahead input[type=search]');
+      await search.tap();
+      await search.fill('آب');
+      await sale.root.getByRole('option').first().waitFor();
+      await note('searching');
+      await search.fill('');
+      await search.press('Escape');
+      await sale.root.getByRole('option').first().waitFor({ state: 'detached' });
+
+      await sale.root.locator('.customer-strip').tap();
+      const picker = page.getByRole('dialog', { name: 'انتخاب مشتری' });
+      await picker.waitFor();
+      await note('party picker');
+      assert.deepEqual(faults, {});
+      // The party's name, not its button.
+      await picker.locator('[data-customer] strong', { hasText: 'علی رضایی' }).tap();
+      await picker.waitFor({ state: 'detached' });
+      await waitForText(sale.root.locator('.customer-strip__party'), '◉ علی رضایی');
+
+      await sale.showPanel();
+      await sale.panel.locator('.chip[data-method=naghd]').tap();
+      await sale.panel.locator('.pay-row[data-row=naghd]').waitFor();
+      await sale.panel.locator('#pay-vajh-daryafti').fill('2000000');
+      await waitForText(sale.panel.locator('.pool span'), 'بقیهٔ پول:');
+      await note('paying');
+      assert.deepEqual(faults, {});
+      assert.deepEqual(await coveredQuickCash(page), [], 'the change lies over quick amounts');
       await page.context().close();
     });
   }

@@ -199,7 +199,7 @@ describe('SaleDetailPage', () => {
     button('برگشت جزئی').click();
     await until(() => expect(texts('.return-row .remaining')).toEqual(['باقی قابل برگشت: ۳.۰۰۰', 'باقی قابل برگشت: ۱.۰۰۰']));
     const qty = [...root.querySelectorAll<HTMLInputElement>('input.return-qty')];
-    expect(qty.map((f) => [f.value, f.disabled])).toEqual([['3.000', true], ['1.000', true]]);
+    expect(qty.map((f) => [f.value, f.disabled])).toEqual([['۳.۰۰۰', true], ['۱.۰۰۰', true]]);
 
     button('ثبت برگشت').click();
     await until(() => expect(texts('.return-panel .alert')).toEqual(['حداقل یک ردیف را برای برگشت انتخاب کنید.']));

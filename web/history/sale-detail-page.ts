@@ -121,7 +121,7 @@ import { SaleVoidService } from './sale-void.service';
                     </label>
                     <span class="remaining muted">باقی قابل برگشت: {{ fa(remaining(row)) }}</span>
                     <input class="return-qty ltr" type="text" inputmode="decimal" autocomplete="off" [attr.aria-label]="'مقدار برگشت ' + row.kalaName"
-                           [disabled]="!row.selected" [value]="row.returnQty" (input)="model.setReturnQty(i, inputValue($event))" />
+                           [disabled]="!row.selected" [value]="fa(row.returnQty)" (input)="model.setReturnQty(i, inputValue($event))" />
                   </div>
                 }
               </div>

@@ -138,6 +138,12 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
       border-radius: 4px;
       padding: 2px 4px;
     }
+    /* A finger presses the buttons; the keys are not shown on a touch screen. */
+    @media (pointer: coarse) {
+      .key {
+        display: none;
+      }
+    }
   `,
 })
 export class ReceiptPromptComponent {

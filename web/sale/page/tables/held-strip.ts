@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
 
+import { toFa } from '../../../sale-core/text';
 import type { HeldOrder } from '../../../store';
 
 /** The tile layout's row of held carts: each one restores, or is dropped, with a click. */
@@ -10,7 +11,7 @@ import type { HeldOrder } from '../../../store';
     <div class="strip" role="list" aria-label="فاکتورهای معلق">
       @for (h of held(); track h.clientUuid) {
         <span class="held" role="listitem">
-          <button type="button" class="held__restore" (click)="restore.emit(h)">{{ h.label }} ‹</button>
+          <button type="button" class="held__restore" (click)="restore.emit(h)">{{ fa(h.label) }} ‹</button>
           <button type="button" class="held__remove" title="حذف نگهداشته" aria-label="حذف نگهداشته" (click)="remove.emit(h)">🗑</button>
         </span>
       }
@@ -42,4 +43,7 @@ export class HeldStripComponent {
   readonly held = input.required<readonly HeldOrder[]>();
   readonly restore = output<HeldOrder>();
   readonly remove = output<HeldOrder>();
+
+  /** The label keeps its count in ASCII digits, as it is stored; it is shown in Persian ones. */
+  protected readonly fa = toFa;
 }
