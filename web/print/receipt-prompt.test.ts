@@ -8,6 +8,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { enterOn, expectTabStaysInside, inBrowser } from '../frame/testing/modal-keys';
 import { deferred } from '../host-bridge/fake-shell';
+import { OVERLAY_HISTORY_HOST } from '../sale/phone';
 import { POS_PRINTER } from './pos-printer';
 import { toFa } from './print-text';
 import { ReceiptPromptComponent } from './receipt-prompt';
@@ -31,6 +32,9 @@ function setup() {
         { path: 'miz', component: Blank },
       ]),
       provideLocationMocks(),
+      // The window's own history would carry one test's step back into the next and close its
+      // question; Back is followed through the router's mocked location instead.
+      { provide: OVERLAY_HISTORY_HOST, useValue: null },
     ],
   });
   vi.spyOn(console, 'warn').mockImplementation(() => {});

@@ -3,6 +3,7 @@ import { TestBed, type ComponentFixture } from '@angular/core/testing';
 
 import type { Customer } from '../../../store';
 import { makeCustomer } from '../../../store/testing/fixtures';
+import { OVERLAY_HISTORY_HOST } from '../../phone';
 import { filterCustomers, type CustomerPick, type NewCustomerRequest } from './customer-choice';
 import { CustomerPickerDialogComponent } from './customer-picker-dialog';
 
@@ -63,6 +64,9 @@ describe('CustomerPickerDialogComponent', () => {
   let page: Page;
 
   beforeEach(async () => {
+    // The dialog's place on the back stack is not under test here: the window's own history would
+    // carry one test's step back into the next.
+    TestBed.configureTestingModule({ providers: [{ provide: OVERLAY_HISTORY_HOST, useValue: null }] });
     fixture = TestBed.createComponent(Page);
     el = fixture.nativeElement;
     page = fixture.componentInstance;
