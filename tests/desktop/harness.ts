@@ -5,6 +5,7 @@
 //   const title = await host.run<string>('return document.title');
 //   await host.type('input[name=code]', 'SORM2025DEV1'); await host.click('button[type=submit]');
 //   await host.restart();                      // same profile, new host process
+//   await host.reattach();                     // a session again after the page's web process died
 //   await host.stop();                         // ends everything it started, removes the profile
 //   await startHost({ hostCopy: { bridge: { sale: 'declined' } } });  // a copy of the host in the
 //                                              // profile, the fake card bridge beside it
@@ -262,12 +263,16 @@ function run(cmd: string, args: string[], env: NodeJS.ProcessEnv, timeoutMs = 30
 export class DesktopHost {
   private session = '';
   private output = '';
+  /** The driver of a session made by `reattach`, connected to the running host. */
+  private attached: ChildProcess | null = null;
+  /** The port of the driver that launches the host, for the sessions after a reattached one. */
+  private readonly launchPort: number;
 
   private constructor(
     readonly profile: Profile,
     /** The environment the host runs with: DISPLAY, the session bus, the XDG folders. */
     readonly env: NodeJS.ProcessEnv,
-    private readonly port: number,
+    private port: number,
     private readonly driver: ChildProcess,
     private readonly driverPid: number,
     private readonly ownsProfile: boolean,
@@ -276,6 +281,7 @@ export class DesktopHost {
   ) {
     driver.stdout?.on('data', (d) => (this.output += d));
     driver.stderr?.on('data', (d) => (this.output += d));
+    this.launchPort = port;
   }
 
   static async start(options: StartOptions = {}): Promise<DesktopHost> {
@@ -371,15 +377,59 @@ export class DesktopHost {
     if (!this.session) return;
     const pids = this.hostPids();
     try {
+      // A session of a driver connected to the running host leaves the host running: its window
+      // is closed first, which ends the host as the driver that started it would have.
+      if (this.attached) await this.http('DELETE', `/session/${this.session}/window`);
       await this.http('DELETE', `/session/${this.session}`);
     } catch {
       // The host may already be gone.
     }
     this.session = '';
+    this.attached?.kill();
+    this.attached = null;
+    this.port = this.launchPort;
     // The profile must be free (lock released, storage written) before anything reuses it.
     await until('the host to end', 15_000, async () => (pids.every((p) => !alive(p)) ? true : undefined)).catch(
       () => pids.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
     );
+  }
+
+  /**
+   * WebKitWebDriver deletes a session whose page's web process died ("page crash or hang"), while
+   * the host runs on and starts its page again. A driver of the test's own connects to the running
+   * host through the inspector address the host was started with, and its session takes over.
+   */
+  async reattach(startTimeoutMs = 30_000): Promise<void> {
+    const [pid] = this.hostPids();
+    if (!pid) throw new Error('no host to reattach to');
+    const target = readFileSync(`/proc/${pid}/environ`, 'utf8')
+      .split('\0')
+      .find((line) => line.startsWith('WEBKIT_INSPECTOR_SERVER='))
+      ?.slice('WEBKIT_INSPECTOR_SERVER='.length);
+    if (!target) throw new Error('the host was started without an inspector address');
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`, `--target=${target}`], {
+      env: this.env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    driver.stdout?.on('data', (d) => (this.output += d));
+    driver.stderr?.on('data', (d) => (this.output += d));
+    this.attached?.kill();
+    this.attached = driver;
+    this.port = port;
+    this.session = '';
+    await until('the second WebKitWebDriver', 20_000, async () => ((await this.http('GET', '/status')).value ? true : undefined));
+    const created = await until('a session on the running host', 20_000, async () =>
+      (await this.http('POST', '/session', { capabilities: { alwaysMatch: {} } })).value?.sessionId as string | undefined,
+    );
+    this.session = created;
+    await this.http('POST', `/session/${this.session}/timeouts`, { script: 30_000 });
+    await until('the page started again', startTimeoutMs, async () => {
+      const ready = await this.execute<boolean>(
+        `return location.origin === ${JSON.stringify(appOrigin)} && document.readyState === 'complete'`,
+      );
+      return ready ? true : undefined;
+    });
   }
 
   /** Runs a function body in the page (WebDriver execute/sync); `arguments` holds args. */

@@ -75,6 +75,7 @@ describe('host command wrappers', () => {
       'print_raw',
       'print_html',
       'card_reader_sale',
+      'card_reader_sale_state',
     ]) {
       shell.on(cmd, () => reply);
     }
@@ -127,6 +128,13 @@ describe('host command wrappers', () => {
       (b) => b.cardReaderSale(null),
       'card_reader_sale',
       { payload: null },
+    ],
+    ['cardReaderSaleState reading only', (b) => b.cardReaderSaleState(), 'card_reader_sale_state', { forget: null }],
+    [
+      'cardReaderSaleState forgetting a stored answer',
+      (b) => b.cardReaderSaleState('0190f1c2a3b4c5d6e7f8'),
+      'card_reader_sale_state',
+      { forget: '0190f1c2a3b4c5d6e7f8' },
     ],
   ])('%s', async (_, call, cmd, args) => {
     const { shell, bridge } = bridgeWith();

@@ -8,7 +8,7 @@ import { createShellFetch } from './shell-fetch';
 
 export { Channel, Resource, type Invoke } from './shell';
 export { localShellHostPattern } from './fetch-bridge';
-export type { CardReaderOutcome, PrinterInfo } from './host-commands';
+export type { CardReaderOutcome, CardSaleState, PrinterInfo } from './host-commands';
 
 /**
  * The vendor's host name, given by the build (SORMELIN_VENDOR_HOST): the host's update address and
@@ -79,4 +79,5 @@ export const printerInfo = bridge.printerInfo;
 export const printRaw = bridge.printRaw;
 export const cardReaderSale = bridge.cardReaderSale;
 export const cardReaderProbe = bridge.cardReaderProbe;
+export const cardReaderSaleState = bridge.cardReaderSaleState;
 export const invokePrintHtml = bridge.invokePrintHtml;

@@ -1,4 +1,4 @@
-// Typed wrappers of the seven host commands.
+// Typed wrappers of the host commands.
 
 import type { Invoke } from './shell';
 
@@ -15,6 +15,17 @@ export interface PrinterInfo {
 export interface CardReaderOutcome {
   outcome: string;
   [field: string]: unknown;
+}
+
+/**
+ * What the host knows of card sales: whether its bridge runs a sale now (`outcome` "running", with
+ * that sale's order id) or none ("idle"), and the answers of ended sales that no page has said it
+ * stored, each under its sale's order id, oldest first.
+ */
+export interface CardSaleState {
+  outcome: string;
+  orderId: string | null;
+  answers: { orderId: string; answer: CardReaderOutcome }[];
 }
 
 function printerNameOrNull(name: string | null | undefined): string | null {
@@ -44,6 +55,10 @@ export function createHostCommands(call: Invoke) {
         return false;
       }
     },
+
+    /** `forget`: the order id of an answer the page has stored; the host lets go of it first. */
+    cardReaderSaleState: (forget?: string | null) =>
+      call<CardSaleState>('card_reader_sale_state', { forget: forget ?? null }),
 
     invokePrintHtml: (html: string, printerName: string | null | undefined, widthMm: number) =>
       call<unknown>('print_html', { html, printerName, widthMm }),

@@ -130,8 +130,19 @@ void Backend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
   if (const std::string label = backend->label_of(view); !label.empty()) backend->document_gone(label);
 }
 
-void Backend::on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+// The register's own window starts its page again after its web process died, as a reload does:
+// the page that starts finds what the host kept for it (a card sale the host still runs, or its
+// answer). A print window's job failed with its page and is not printed twice. A window that dies
+// again within a short while is left as it is rather than reloaded over and over.
+void Backend::on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   on_load_changed(view, WEBKIT_LOAD_COMMITTED, data);
+  auto* backend = static_cast<Backend*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || backend->label_of(view) != "main") return;
+  constexpr gint64 kReloadAgainAfterUs = 30 * G_USEC_PER_SEC;
+  const gint64 now = g_get_monotonic_time();
+  if (backend->main_reloaded_at_ != 0 && now - backend->main_reloaded_at_ < kReloadAgainAfterUs) return;
+  backend->main_reloaded_at_ = now;
+  webkit_web_view_reload(view);
 }
 
 void Backend::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {

@@ -81,6 +81,8 @@ class Backend {
   std::unique_ptr<commands::InvokeTarget> target_;
   std::map<std::string, std::unique_ptr<View>> views_;
   std::unique_ptr<GtkPrintWindows> print_windows_;
+  // When the window `main` was last reloaded after its web process died (monotonic µs), or 0.
+  gint64 main_reloaded_at_ = 0;
   // WebDriver sessions, each a weak pointer that GLib clears when the session goes.
   std::vector<std::unique_ptr<WebKitAutomationSession*>> sessions_;
 };

@@ -190,12 +190,13 @@ describe('CardChargeLoop', () => {
     expect(host.requests).toHaveLength(1);
   });
 
-  it('a cart restored after a restart meets its interrupted charge instead of a new one', async () => {
+  it('a cart restored after a restart of the program meets its interrupted charge instead of a new one', async () => {
     const { loop, host, restart } = bed();
     host.answers.push(new Promise(() => {}));
     void loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
     await until(() => expect(host.requests).toHaveLength(1));
 
+    host.restarted();
     await restart();
     const again = bed().loop;
     const run = again.chargeCardReaders([cardRow('5000')], TAB_KEY);
@@ -223,9 +224,10 @@ describe('CardChargeLoop', () => {
   });
 
   it.each([
-    ['the review list decides it while the terminal is asked', false],
-    ['the review list decides it while the operator looks at it', true],
-  ])('a charge stops with the decided alert when %s', async (_name, askOperator) => {
+    // The terminal's approval after the "not paid" verdict is kept: the charge is paid and unused.
+    ['the review list decides it while the terminal is asked', false, [['approved', 'R1']]],
+    ['the review list decides it while the operator looks at it', true, [['resolvedNotPaid', null]]],
+  ])('a charge stops with the decided alert when %s', async (_name, askOperator, stored) => {
     const { loop, host, cards, store } = bed();
     let answer!: (reply: Record<string, unknown>) => void;
     host.answers.push(askOperator ? { outcome: 'uncertain' } : (new Promise((resolve) => (answer = resolve)) as never));
@@ -237,7 +239,7 @@ describe('CardChargeLoop', () => {
     else answer({ outcome: 'approved', referenceNumber: 'R1' });
     expect(await run).toEqual({ ok: false, alert: DECIDED_ELSEWHERE });
     expect(loop.cardState()).toBeNull();
-    expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['resolvedNotPaid']);
+    expect((await store.allCardTxn()).map((t) => [t.status, t.referenceNumber])).toEqual(stored);
   });
 
   it('an error while charging shows the failed phase with its text instead of the waiting one', async () => {
@@ -280,5 +282,91 @@ describe('CardChargeLoop', () => {
     const { cards, loop } = bed();
     for (const id of ['p1', 'p2']) if (!connected.includes(id)) await cards.saveConfig(id, null);
     expect(loop.terminalStatusText()).toBe(text);
+  });
+
+  describe('a charge the host still ran when the page started again', () => {
+    /**
+     * F12 on the cart, then the page ends while the terminal waits; the host keeps running the
+     * sale. The answer it gives then reaches only the host, for the page that started again.
+     */
+    async function reloadWhileAsked(): Promise<(reply: Record<string, unknown>) => void> {
+      const { loop, host, store, restart } = bed();
+      host.answers.push(new Promise(() => {}));
+      void loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
+      await until(() => expect(host.requests).toHaveLength(1));
+      const [pending] = await store.allCardTxn();
+      await restart();
+      return (reply) => host.ends(pending.clientUuid, reply);
+    }
+
+    it('shows it waiting, then approved; the next submission of the cart uses it without a second charge', async () => {
+      const answer = await reloadWhileAsked();
+      const { loop, host, store } = bed();
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'waiting', amount: '5000', deviceName: 'ملت' }));
+      answer({ outcome: 'approved', referenceNumber: 'R9', terminalId: 'T1', traceNumber: 'S9' });
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', deviceName: 'ملت', reference: 'R9' }));
+      expect(loop.closeCardState()).toBe(true);
+
+      const rows = await charge(loop, [cardRow('5000')]);
+      expect(rows![0]).toMatchObject({ codeRahgiri: 'R9', traceNumber: 'S9' });
+      expect(host.requests).toHaveLength(1);
+      expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['approved']);
+    });
+
+    it('an approval the host kept while no page was there shows as paid once the sale page opens', async () => {
+      const { host, store, restart } = bed();
+      host.answers.push(new Promise(() => {}));
+      void bed().loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
+      await until(() => expect(host.requests).toHaveLength(1));
+      const [pending] = await store.allCardTxn();
+      host.ends(pending.clientUuid, { outcome: 'approved', referenceNumber: 'R9' });
+      await restart();
+      expect((await bed().store.allCardTxn())[0].status).toBe('approved');
+      await until(() => expect(bed().loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', reference: 'R9' }));
+    });
+
+    it.each<[string, Record<string, unknown>, CardDecision | null, Record<string, unknown> | null]>([
+      ['a decline shows as failed', { outcome: 'declined', message: 'رد شد' }, null, { phase: 'failed', message: 'رد شد' }],
+      ['a doubtful answer asks, and "paid" shows it paid', { outcome: 'uncertain', message: 'قطع شد' }, 'paid', { phase: 'paid', reference: '4455' }],
+      ['a doubtful answer asks, and "not paid" closes', { outcome: 'uncertain', message: 'قطع شد' }, 'notPaid', null],
+      ['a doubtful answer asks, and "later" leaves it open', { outcome: 'uncertain', message: 'قطع شد' }, 'later', null],
+    ])('%s', async (_name, reply, decision, shown) => {
+      const answer = await reloadWhileAsked();
+      const { loop, cards } = bed();
+      await until(() => expect(loop.cardState()?.phase).toBe('waiting'));
+      answer(reply);
+      if (decision) await decideWhenAsked(loop, decision, '4455');
+      if (shown) await until(() => expect(loop.cardState()).toMatchObject(shown));
+      else await until(() => expect(loop.cardState()).toBeNull());
+      expect(cards.openCount()).toBe(decision === 'later' ? 1 : 0);
+    });
+
+    it('a test charge of the settings approved after the page started again is not offered for a sale', async () => {
+      const { host, store, restart } = bed();
+      host.answers.push(new Promise(() => {}));
+      void bed().cards.charge('p2', '10000', 'test:0190f1c2-a3b4-7c5d-86e7-f8a9b0c1d2e3');
+      await until(() => expect(host.requests).toHaveLength(1));
+      const [pending] = await store.allCardTxn();
+      await restart();
+      const { loop } = bed();
+      await until(() => expect(loop.cardState()?.phase).toBe('waiting'));
+      host.ends(pending.clientUuid, { outcome: 'approved', referenceNumber: 'R9' });
+      await until(() => expect(loop.cardState()).toBeNull());
+      expect((await bed().cards.unusedPaid()).map((t) => t.referenceNumber)).toEqual(['R9']);
+    });
+
+    it('a charge the review list closed meanwhile is not offered as paid', async () => {
+      const answer = await reloadWhileAsked();
+      const { cards, store } = bed();
+      answer({ outcome: 'approved', referenceNumber: 'R9' });
+      await until(() => expect(cards.openCount()).toBe(0));
+      const [txn] = await store.allCardTxn();
+      await cards.markUsed([txn.clientUuid], 'dismissed');
+      // The sale page opens only now.
+      const { loop } = bed();
+      await until(() => expect(loop.cardState()).toBeNull());
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(loop.cardState()).toBeNull();
+    });
   });
 });

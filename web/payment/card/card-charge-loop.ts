@@ -4,7 +4,7 @@ import { IdleLockHold } from '../../access';
 import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import { CardOrderRefs } from './card-order-refs.service';
-import { isPaidUnused } from './card-providers';
+import { isPaidUnused, isTestCharge } from './card-providers';
 import { CardReaderService } from './card-reader.service';
 import { errorText } from './card-reply';
 import { formatRial } from '../../sale-core/text';
@@ -14,10 +14,16 @@ export type CardDecision = 'paid' | 'notPaid' | 'later';
 export type SpareDecision = 'use' | 'anew' | 'cancel';
 
 export interface CardOverlayState {
-  phase: 'waiting' | 'failed' | 'uncertain' | 'spare';
+  /**
+   * "paid": a charge the page followed after its start was approved; the cart is still to be sold.
+   * "spare": the cart's paid charge that no sale took, put to the operator.
+   */
+  phase: 'waiting' | 'failed' | 'uncertain' | 'spare' | 'paid';
   amount: Money;
   deviceName: string;
   message: string | null;
+  /** The approved charge's reference, in the paid phase. */
+  reference?: string | null;
   /** The charge ended in an error, after which nobody can say whether the card was charged. */
   afterError?: boolean;
   /** The spare phase: the charge may become a card row of this sale. */
@@ -87,12 +93,14 @@ const SAVED_LOCALLY = 'فروش ابتدا روی دستگاه ذخیره و س�
   providedIn: 'root',
   useFactory: () => {
     const idle = inject(IdleLockHold);
-    return new CardChargeLoop({
+    const loop = new CardChargeLoop({
       cardReader: inject(CardReaderService),
       orderRefs: inject(CardOrderRefs),
       posDevices: inject(DeviceSessionService).posDevices,
       forPerson: (waiting) => idle.forPerson(waiting),
     });
+    void loop.showFollowedCharge();
+    return loop;
   },
 })
 export class CardChargeLoop {
@@ -243,6 +251,52 @@ export class CardChargeLoop {
     this.spareDecision?.(decision);
   }
 
+  /**
+   * The charge the app was waiting for when its page ended (a reload, a crashed web process)
+   * shows as waiting while the host still runs it, as it would have had the page stayed, and then
+   * as it ended: approved (the cart is sold with it at the next submission, without a second
+   * charge), failed, or in doubt with the operator's question. A charge of this loop that took
+   * the overlay meanwhile keeps it.
+   */
+  async showFollowedCharge(): Promise<void> {
+    const { cardReader } = this.deps;
+    try {
+      await cardReader.ready;
+    } catch {
+      return;
+    }
+    const followed = cardReader.takeFollowedCharge();
+    if (!followed || this.cardState()) return;
+    const { txn } = followed;
+    const current = { amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId) };
+    const waiting: CardOverlayState = { phase: 'waiting', ...current, message: null };
+    this.cardState.set(waiting);
+    const ours = () => this.cardState() === waiting;
+    try {
+      const result = await followed.outcome;
+      if (!ours()) return;
+      let paid: CardTxn | null = null;
+      if (result.kind === 'paid') paid = result.txn;
+      else if (result.kind === 'failed') return this.cardState.set({ phase: 'failed', ...current, message: result.message });
+      else if (result.kind === 'uncertain') {
+        const decision = await this.askOperator(result.txn);
+        if (decision !== 'later' && (await cardReader.resolve(result.txn, decision === 'paid', this.cardRefInput())) && decision === 'paid') {
+          paid = { ...result.txn, referenceNumber: this.cardRefInput().trim() || result.txn.referenceNumber };
+        }
+      }
+      // Shown only while the charge still waits for its cart's sale: the review list may have
+      // closed it meanwhile, and a test charge has no cart (the review list shows it, to refund).
+      if (paid && !isTestCharge(paid) && (await cardReader.stillPaidUnused(paid.clientUuid))) {
+        this.cardState.set({ phase: 'paid', ...current, message: null, reference: paid.referenceNumber });
+      } else {
+        this.cardState.set(null);
+      }
+    } catch (e) {
+      this.cardDecision = null;
+      this.cardState.set({ phase: 'failed', ...current, message: errorText(e), afterError: true });
+    }
+  }
+
   private askOperator(txn: CardTxn): Promise<CardDecision> {
     this.cardRefInput.set(txn.referenceNumber ?? '');
     // The attempt's own amount and terminal: an open attempt of this cart may be another row's.
@@ -276,9 +330,10 @@ export class CardChargeLoop {
     settle(decision);
   }
 
-  /** Only the failed phase can be closed; the others wait for the terminal or the operator. */
+  /** Only the failed and paid phases can be closed; the others wait for the terminal or the operator. */
   closeCardState(): boolean {
-    if (this.cardState()?.phase !== 'failed') return false;
+    const phase = this.cardState()?.phase;
+    if (phase !== 'failed' && phase !== 'paid') return false;
     this.cardState.set(null);
     return true;
   }

@@ -62,8 +62,14 @@ describe('CardOverlayComponent', () => {
       '<b>رد شد</b> ممکن است مبلغ ۱,۲۵۰,۰۰۰ ریال کسر شده باشد. پیش از هر کاری آخرین تراکنش را روی خود کارتخوان (یا رسید چاپی آن) بررسی کنید؛ برنامه این پرداخت را خودکار تکرار نمیکند.',
       'شمارهٔ مرجع/پیگیری روی رسید کارتخوان (اگر پرداخت انجام شده)',
     ]],
+    ['paid', 'پرداخت کارتخوان انجام شد', ['بستن (Esc)'], [
+      'مبلغ ۱,۲۵۰,۰۰۰ ریال با کارتخوان «ملت» پرداخت شد (مرجع R77).',
+      'برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.',
+    ]],
   ] as const)('the %s phase: title, texts and buttons; the message is shown as text', async (phase, title, buttonTexts, parts) => {
-    const { dialog, text, buttons, el } = await render({ phase, amount: '1250000', deviceName: 'ملت', message: '<b>رد شد</b>' });
+    const { dialog, text, buttons, el } = await render({
+      phase, amount: '1250000', deviceName: 'ملت', message: '<b>رد شد</b>', reference: 'R77',
+    });
     const titleEl = el.querySelector('#card-overlay-title');
     expect(titleEl?.textContent).toBe(title);
     expect(dialog()?.getAttribute('aria-labelledby')).toBe('card-overlay-title');
@@ -81,7 +87,7 @@ describe('CardOverlayComponent', () => {
     expect(text()).not.toContain('مبلغی کسر نشده است');
   });
 
-  it('no key reaches the page while it shows; Escape closes only the failed phase', async () => {
+  it('no key reaches the page while it shows; Escape closes only the failed and paid phases', async () => {
     const { fixture, loop, el, dialog } = await render({ phase: 'waiting', amount: '5000', deviceName: 'ملت', message: null });
     const pageButton = el.querySelector<HTMLButtonElement>('.page-button')!;
     expect(key(pageButton, 'F2').defaultPrevented).toBe(true);
@@ -103,6 +109,11 @@ describe('CardOverlayComponent', () => {
     expect([loop.cardState(), page.focused, pageKeys]).toEqual([null, 1, []]);
     key(document.body, 'F2');
     expect(pageKeys).toEqual(['F2']);
+
+    loop.cardState.set({ phase: 'paid', amount: '5000', deviceName: 'ملت', message: null, reference: 'R1' });
+    await fixture.whenStable();
+    key(document.body, 'Escape');
+    expect([loop.cardState(), page.focused]).toEqual([null, 2]);
   });
 
   it('the spare phase names the charge, offers it as a row only when usable, and Escape stops the sale', async () => {

@@ -19,8 +19,9 @@ import { formatRial } from '../../sale-core/text';
 import type { CardChargeLoop } from './card-charge-loop';
 
 /**
- * The full-screen card overlay of the sale page: waiting for the terminal, a failed charge, or a
- * doubtful one that the operator has to decide. While it shows, no key reaches the page under it.
+ * The full-screen card overlay of the sale page: waiting for the terminal, a failed charge, a
+ * doubtful one that the operator has to decide, or a charge approved after the page started
+ * again, for the cart still to be sold. While it shows, no key reaches the page under it.
  */
 @Component({
   selector: 'app-card-overlay',
@@ -49,6 +50,17 @@ import type { CardChargeLoop } from './card-charge-loop';
               } @else {
                 <p class="body">مبلغی کسر نشده است. میتوانید دوباره «ثبت و پرداخت» را بزنید یا روش پرداخت را عوض کنید.</p>
               }
+              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن (Esc)</button>
+            }
+            @case ('paid') {
+              <h2 id="card-overlay-title">پرداخت کارتخوان انجام شد</h2>
+              <p class="body">
+                مبلغ <strong>{{ rial(state.amount) }} ریال</strong> با کارتخوان «{{ state.deviceName }}» پرداخت شد
+                (مرجع <span class="ltr" dir="ltr">{{ state.reference || '—' }}</span>).
+              </p>
+              <p class="body">
+                برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.
+              </p>
               <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن (Esc)</button>
             }
             @case ('uncertain') {
@@ -118,7 +130,7 @@ import type { CardChargeLoop } from './card-charge-loop';
 })
 export class CardOverlayComponent {
   readonly loop = input.required<CardChargeLoop>();
-  /** The failed phase was closed; the page takes the focus back. */
+  /** The failed or paid phase was closed; the page takes the focus back. */
   readonly closed = output<void>();
 
   private readonly document = inject(DOCUMENT);
@@ -168,7 +180,7 @@ export class CardOverlayComponent {
     const inside = event.target instanceof Node && this.host.nativeElement.contains(event.target);
     if (event.key === 'Escape') {
       event.preventDefault();
-      if (state.phase === 'failed' && !event.repeat) this.close();
+      if ((state.phase === 'failed' || state.phase === 'paid') && !event.repeat) this.close();
       if (state.phase === 'spare' && !event.repeat) this.loop().decideSpare('cancel');
     } else if (!inside) {
       event.preventDefault();

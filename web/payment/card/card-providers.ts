@@ -49,3 +49,8 @@ export {
   isOpenCardTxn as isOpen,
   isPaidUnusedCardTxn as isPaidUnused,
 } from '../../store';
+
+/** A test charge of the card-reader settings, under its own "test:" reference: no cart waits for it. */
+export function isTestCharge(txn: { orderRef: string }): boolean {
+  return txn.orderRef.startsWith('test:');
+}

@@ -4,7 +4,7 @@ import { formatRial, normalizeDigits, toFa } from '../../sale-core/text';
 import type { CardReaderConfig, CardTxn, Money, ServerId } from '../../store';
 import { isPaidUnused, providerKinds } from './card-providers';
 import type { ChargeResult } from './card-reader.service';
-import { SIMULATOR_PROVIDER } from './card-reply';
+import { LATE_APPROVAL, SIMULATOR_PROVIDER } from './card-reply';
 
 const PAX_PROVIDER = 3;
 /** Paid charges younger than this may still be on their way into a sale. */
@@ -152,6 +152,8 @@ export function realTestQuestion(amount: Money): string {
 }
 
 export const DECIDED_IN_REVIEW = 'پاسخ کارتخوان پس از تعیین تکلیف این پرداخت در فهرست بررسی رسید و کنار گذاشته شد.';
+export const APPROVED_AFTER_REVIEW =
+  'کارتخوان پس از تعیین تکلیف این پرداخت در فهرست بررسی آن را تأیید کرد؛ مبلغ کسر شده است و در فهرست «پرداختهای نیازمند بررسی» آمده است.';
 
 const orDash = (value: string | null | undefined) => value || '—';
 
@@ -161,7 +163,12 @@ export function testNote(result: ChargeResult): string {
     return `موفق ✓ ترمینال ${orDash(terminalId)} · مرجع ${orDash(referenceNumber)} · پیگیری ${orDash(traceNumber)} — با رسید کارتخوان مقایسه کنید.`;
   }
   if (result.kind === 'failed') return `ناموفق: ${result.message}`;
-  if (result.kind === 'decided') return DECIDED_IN_REVIEW;
+  if (result.kind === 'decided') {
+    // A late approval is kept (paid and unused, or in doubt again); any other late answer is not.
+    if (result.txn.status === 'approved') return APPROVED_AFTER_REVIEW;
+    if (result.txn.status === 'uncertain') return uncertainTestNote(result.txn.message ?? '');
+    return DECIDED_IN_REVIEW;
+  }
   return uncertainTestNote(result.txn.message ?? '');
 }
 
@@ -175,9 +182,13 @@ export function isUsedTest(txn: CardTxn): boolean {
   return txn.orderRef.startsWith('test:') && txn.status === 'used';
 }
 
-/** Paid, unused and old enough that no sale is still on its way to take it. */
+/**
+ * Paid, unused and old enough that no sale is still on its way to take it. An approval that came
+ * after a "not paid" verdict is on no sale's way: it is listed at once.
+ */
 export function isReviewablePaid(txn: CardTxn, nowMs: number): boolean {
-  return isPaidUnused(txn) && nowMs - Date.parse(txn.updatedAt) > UNUSED_PAID_AFTER_MS;
+  if (!isPaidUnused(txn)) return false;
+  return txn.message === LATE_APPROVAL || nowMs - Date.parse(txn.updatedAt) > UNUSED_PAID_AFTER_MS;
 }
 
 const CARD_TIME = new Intl.DateTimeFormat('fa-IR-u-nu-latn', {

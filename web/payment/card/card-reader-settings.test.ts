@@ -13,6 +13,7 @@ import {
   TEST_AMOUNT_NEEDED,
   cardTime,
 } from './card-reader-settings-model';
+import { LATE_APPROVAL } from './card-reply';
 import { LAN_CONFIG, useCardBed, until } from './testing/card-bed';
 
 const REVIEW_HINT = ' — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.';
@@ -238,6 +239,34 @@ describe('CardReaderSettingsComponent', () => {
     await click(el, 'app-confirm-dialog .pos-btn--primary');
     await until(() => expect(el.querySelector('.review')).toBeNull());
     expect((await store.allCardTxn())[0].saleClientUuid).toBe('dismissed');
+  });
+
+  it.each([
+    ['the test charge still waits in this section', false],
+    ['the section opened after a restart, while the host still runs the sale', true],
+  ])('"کسر نشده" on a charge the terminal then approves lists the approval at once as paid and unused, with its reference, when %s', async (_name, restarted) => {
+    const { host, store } = bed();
+    let answer!: (reply: Record<string, unknown>) => void;
+    host.answers.push(new Promise((resolve) => (answer = resolve)) as never);
+    await open();
+    await click(terminal('p2'), '.test');
+    await until(() => expect(el.querySelector('.review .open-txn')).not.toBeNull());
+    const [pending] = await store.allCardTxn();
+    if (restarted) {
+      fixture.destroy();
+      await bed().restart();
+      await open();
+      await until(() => expect(el.querySelector('.review .open-txn')).not.toBeNull());
+    }
+    await click(el.querySelector('.review .open-txn')!, '.not-paid');
+    await until(() => expect(el.querySelector('.review')).toBeNull());
+
+    // The approval reaches the page that asked for it, or only the host when that page is gone.
+    const approval = { outcome: 'approved', referenceNumber: 'R8', terminalId: 'T1', paidAmount: '10000' };
+    if (restarted) host.ends(pending.clientUuid, approval);
+    else answer(approval);
+    await until(() => expect(el.querySelector('.review .unused-paid p')?.textContent).toContain('— از کارت کسر شده ولی فاکتوری با آن ثبت نشده (مرجع R8).'));
+    expect(await bed().store.getCardTxnByClientUuid(pending.clientUuid)).toMatchObject({ status: 'approved', message: LATE_APPROVAL });
   });
 
   it('reviews paid charges of the whole log, except those a stored sale names', async () => {

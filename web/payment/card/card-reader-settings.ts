@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, effect, inject, signal, untracked } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
 import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
@@ -70,6 +70,14 @@ export class CardReaderSettingsComponent {
 
   constructor() {
     void this.open().catch((e) => console.error('[card] opening the card-reader settings failed', e));
+    // An answer stored outside this section's own calls (a sale the app followed after it started
+    // again, an approval after a verdict) changes the review list.
+    effect(() => {
+      if (this.cards.changes() === 0) return;
+      untracked(() => {
+        if (this.opened()) void this.reload().catch((e) => console.error('[card] reading the card log failed', e));
+      });
+    });
   }
 
   private async open(): Promise<void> {

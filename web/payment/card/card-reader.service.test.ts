@@ -1,6 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 
 import { IdleLockHold } from '../../access';
+import type { CardTxn } from '../../store';
 import { makeCardTxn } from '../../store/testing/fixtures';
 import {
   CLOSED_DURING_CHARGE,
@@ -9,8 +10,8 @@ import {
   NOT_PAID,
   type ChargeResult,
 } from './card-reader.service';
-import { CONNECTION_LOST, NO_REFERENCE, REFERENCE_REUSED } from './card-reply';
-import { LAN_CONFIG, useCardBed, until } from './testing/card-bed';
+import { CONNECTION_LOST, LATE_APPROVAL, NO_REFERENCE, REFERENCE_REUSED, bridgeOrderId } from './card-reply';
+import { FakeCardHost, LAN_CONFIG, useCardBed, until } from './testing/card-bed';
 
 describe('CardReaderService', () => {
   const bed = useCardBed();
@@ -112,13 +113,14 @@ describe('CardReaderService', () => {
     expect(await bed().cards.charge('p1', '1000', 'c')).toEqual({ kind: 'failed', message: NOT_CONNECTED });
   });
 
-  it('a charge still pending when the page ended is uncertain after the next start', async () => {
+  it('a charge still pending when the program ended is uncertain after the next start', async () => {
     const { store, host, cards, restart } = bed();
     host.answers.push(new Promise(() => {}));
     void cards.charge('p1', '5000', 'cart-1');
     await until(() => expect(host.requests).toHaveLength(1));
     await store.saveCardTxn(makeCardTxn({ status: 'approved', orderRef: 'done' }));
 
+    host.restarted();
     await restart();
     const after = await bed().store.allCardTxn();
     expect(after.map((t) => [t.orderRef, t.status, t.message])).toEqual([
@@ -128,7 +130,7 @@ describe('CardReaderService', () => {
     expect(bed().cards.openTxns().map((t) => t.orderRef)).toEqual(['cart-1']);
   });
 
-  it('a reply for an attempt decided meanwhile changes nothing, and the charge says it was decided', async () => {
+  it("an approval for an attempt decided paid meanwhile keeps the verdict and the operator's reference, and fills in the terminal's figures", async () => {
     const { store, host, cards } = bed();
     let answer!: (reply: Record<string, unknown>) => void;
     host.answers.push(new Promise((resolve) => (answer = resolve)) as never);
@@ -139,7 +141,7 @@ describe('CardReaderService', () => {
     answer({ outcome: 'approved', referenceNumber: 'R1', terminalId: 'T1', traceNumber: 'S1' });
     const result = await charging;
     const [stored] = await store.allCardTxn();
-    expect([stored.status, stored.referenceNumber, stored.traceNumber]).toEqual(['resolvedPaid', '778899', null]);
+    expect([stored.status, stored.referenceNumber, stored.terminalId, stored.traceNumber]).toEqual(['resolvedPaid', '778899', 'T1', 'S1']);
     expect(result).toEqual({ kind: 'decided', txn: stored });
     expect(await cards.resolve(stored, false)).toBe(false);
     expect((await store.allCardTxn())[0].status).toBe('resolvedPaid');
@@ -189,5 +191,140 @@ describe('CardReaderService', () => {
     await cards.markUsed([a.clientUuid, 'unknown'], 'sale-x');
     [, first] = await store.allCardTxn();
     expect([first.status, first.saleClientUuid]).toEqual(['used', 'sale-x']);
+  });
+});
+
+describe('CardReaderService after the page started again', () => {
+  const bed = useCardBed();
+  const APPROVAL = { outcome: 'approved', referenceNumber: 'R7', terminalId: 'T1', traceNumber: 'S7', paidAmount: '5000' };
+
+  /** An attempt stored as the page left it: pending, or as an operator decided it. */
+  async function attempt(fields: Partial<CardTxn> = {}): Promise<CardTxn> {
+    const txn = makeCardTxn({ orderRef: 'cart-1', amount: '5000', status: 'pending', ...fields });
+    txn.id = await bed().store.saveCardTxn(txn);
+    return txn;
+  }
+
+  const stored = async (txn: CardTxn) => (await bed().store.getCardTxnByClientUuid(txn.clientUuid))!;
+
+  it.each<[string, (host: FakeCardHost, txn: CardTxn) => void, Partial<CardTxn>]>([
+    ['the host kept an approval: it is taken as if it had come in time', (host, txn) => host.ends(txn.clientUuid, APPROVAL),
+      { status: 'approved', referenceNumber: 'R7', terminalId: 'T1', traceNumber: 'S7', message: null }],
+    ['the host kept a decline', (host, txn) => host.ends(txn.clientUuid, { outcome: 'declined', message: 'رد شد' }),
+      { status: 'declined', message: 'رد شد' }],
+    ['the host kept an approval without a reference: in doubt, as in time', (host, txn) => host.ends(txn.clientUuid, { outcome: 'approved' }),
+      { status: 'uncertain', message: NO_REFERENCE }],
+    ['the host knows nothing of it', () => {}, { status: 'uncertain', message: CLOSED_DURING_CHARGE }],
+    ['the host runs another sale', (host) => host.runs('0190f1c2-a3b4-7c5d-86e7-f8a9b0c1d2e3'), { status: 'uncertain', message: CLOSED_DURING_CHARGE }],
+    ['the host cannot be asked', (host) => (host.stateError = new Error('Command card_reader_sale_state not found')),
+      { status: 'uncertain', message: CLOSED_DURING_CHARGE }],
+  ])('a pending attempt when %s', async (_name, hostKnows, expected) => {
+    const txn = await attempt();
+    hostKnows(bed().host, txn);
+    await bed().restart();
+    expect(await stored(txn)).toMatchObject(expected);
+    // A stored answer is let go of; nothing is charged again.
+    const kept = bed().host.state.answers.length;
+    expect(kept).toBe(0);
+    expect(bed().host.requests).toEqual([]);
+  });
+
+  it('a kept approval is used by the next charge of its cart, terminal and amount without a second request', async () => {
+    const txn = await attempt();
+    bed().host.ends(txn.clientUuid, APPROVAL);
+    await bed().restart();
+    const { cards, host } = bed();
+    const result = await cards.charge('p1', '5000', 'cart-1');
+    expect(result).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, referenceNumber: 'R7' } });
+    expect(host.requests).toEqual([]);
+    expect(host.forgotten).toEqual([bridgeOrderId(txn.clientUuid)]);
+  });
+
+  it('a sale the host still runs is followed: open and unasked until it ends, then its answer is stored', async () => {
+    const txn = await attempt();
+    bed().host.runs(txn.clientUuid);
+    await bed().restart();
+    const { cards, host, store } = bed();
+    const followed = cards.takeFollowedCharge();
+    expect(followed?.txn.clientUuid).toBe(txn.clientUuid);
+    expect(cards.takeFollowedCharge()).toBeNull();
+    expect((await stored(txn)).status).toBe('pending');
+    expect(cards.openCount()).toBe(1);
+
+    // A charge of the same cart meanwhile waits for the sale instead of asking about it or charging.
+    const charging = cards.charge('p1', '5000', 'cart-1');
+    host.ends(txn.clientUuid, APPROVAL);
+    expect(await followed!.outcome).toMatchObject({ kind: 'paid', txn: { referenceNumber: 'R7' } });
+    expect(await charging).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid } });
+    expect(host.requests).toEqual([]);
+    expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['approved']);
+    expect(cards.openCount()).toBe(0);
+    await until(() => expect(host.forgotten).toEqual([bridgeOrderId(txn.clientUuid)]));
+  });
+
+  it('a followed sale that ends without an answer the host still holds is in doubt', async () => {
+    const txn = await attempt();
+    bed().host.runs(txn.clientUuid);
+    await bed().restart();
+    const followed = bed().cards.takeFollowedCharge()!;
+    bed().host.state = { outcome: 'idle', orderId: null, answers: [] };
+    expect(await followed.outcome).toMatchObject({ kind: 'uncertain', txn: { status: 'uncertain', message: CLOSED_DURING_CHARGE } });
+  });
+
+  it.each([
+    ['kept by the host when the page started', 'kept'],
+    ['given while the page followed the sale', 'followed'],
+  ])('a "not paid" verdict before a late approval %s leaves the approval paid and unused with its reference', async (_name, when) => {
+    if (when === 'kept') {
+      const txn = await attempt({ status: 'resolvedNotPaid', message: 'اپراتور تأیید کرد که مبلغی کسر نشده است.' });
+      bed().host.ends(txn.clientUuid, APPROVAL);
+      await bed().restart();
+      expect(await stored(txn)).toMatchObject({ status: 'approved', referenceNumber: 'R7', message: LATE_APPROVAL });
+    } else {
+      const txn = await attempt();
+      bed().host.runs(txn.clientUuid);
+      await bed().restart();
+      const { cards, host } = bed();
+      const followed = cards.takeFollowedCharge()!;
+      expect(await cards.resolve(cards.openTxns()[0], false)).toBe(true);
+      const changes = cards.changes();
+      host.ends(txn.clientUuid, APPROVAL);
+      expect(await followed.outcome).toMatchObject({ kind: 'decided', txn: { status: 'approved', referenceNumber: 'R7' } });
+      expect(cards.changes()).toBeGreaterThan(changes);
+    }
+    const [paid] = await bed().cards.unusedPaid();
+    expect(paid).toMatchObject({ status: 'approved', referenceNumber: 'R7', message: LATE_APPROVAL, saleClientUuid: null });
+  });
+
+  it('a late approval that fails its checks puts the attempt in doubt again; read again before it was let go of, it changes nothing more', async () => {
+    const txn = await attempt({ status: 'resolvedNotPaid' });
+    const { host } = bed();
+    host.ends(txn.clientUuid, { ...APPROVAL, paidAmount: '9000' });
+    // The page ends before the host has let go of the answer: the next page reads it once more.
+    const read = host.saleState.bind(host);
+    host.saleState = (forget) => (forget ? Promise.reject(new Error('page gone')) : read());
+    await bed().restart();
+    const first = await stored(txn);
+    expect(first).toMatchObject({ status: 'uncertain', referenceNumber: 'R7' });
+    await bed().restart();
+    expect(await stored(txn)).toEqual(first);
+  });
+
+  it('other late answers leave a verdict as it was', async () => {
+    const notPaid = await attempt({ status: 'resolvedNotPaid', message: 'x' });
+    const used = await attempt({ status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED' });
+    bed().host.ends(notPaid.clientUuid, { outcome: 'declined', message: 'رد شد' });
+    bed().host.ends(used.clientUuid, APPROVAL);
+    await bed().restart();
+    expect(await stored(notPaid)).toMatchObject({ status: 'resolvedNotPaid', message: 'x', referenceNumber: null });
+    expect(await stored(used)).toMatchObject({ status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED', traceNumber: 'S7' });
+  });
+
+  it('the answer of a charge that came in time is let go of by the host once stored', async () => {
+    const { cards, host } = bed();
+    const result = await cards.charge('p1', '5000', 'cart-1');
+    expect(result.kind).toBe('paid');
+    await until(() => expect(host.forgotten).toEqual([bridgeOrderId((result as { txn: CardTxn }).txn.clientUuid)]));
+    expect(host.state.answers).toEqual([]);
   });
 });

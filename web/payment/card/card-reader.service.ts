@@ -13,8 +13,19 @@ import {
 import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
 import { isOpen, isPaidUnused, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
-import { CARD_READER_HOST } from './card-reader-host';
-import { approvalProblem, isChargeableAmount, lostConnectionReply, outcomeStatus, replyFields, salePayload } from './card-reply';
+import type { CardSaleState } from '../../host-bridge/host-bridge';
+import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
+import {
+  approvalProblem,
+  bridgeOrderId,
+  isChargeableAmount,
+  LATE_APPROVAL,
+  lostConnectionReply,
+  outcomeStatus,
+  replyFields,
+  salePayload,
+  type ReplyFields,
+} from './card-reply';
 
 export const NOT_CONNECTED = 'این کارتخوان به برنامه وصل نشده است.';
 export const INVALID_CARD_AMOUNT = 'مبلغ کارتخوان نامعتبر است.';
@@ -35,6 +46,17 @@ export type ChargeResult =
   | { kind: 'decided'; txn: CardTxn };
 
 /**
+ * A charge the host's bridge still ran when this page started (a reload, a crashed web process):
+ * the page follows it to its answer instead of calling it uncertain.
+ */
+export interface FollowedCharge {
+  txn: CardTxn;
+  outcome: Promise<ChargeResult>;
+}
+
+type StoredTxn = CardTxn & { id: number };
+
+/**
  * The log of card charge attempts and the readers' connection settings. A charge is written as
  * pending before the terminal is asked, so a charge whose answer never arrives is found again;
  * every doubt stays an open attempt that blocks its cart until an operator decides.
@@ -46,11 +68,17 @@ export class CardReaderService {
   private readonly access = inject(SYNC_ACCESS);
   private readonly session = inject(DeviceSessionService);
   private readonly idle = inject(IdleLockHold);
+  private readonly pollMs = inject(CARD_SALE_POLL_MS);
 
   private readonly configState = signal<Record<string, CardReaderConfig>>({});
   private readonly openState = signal<CardTxn[]>([]);
+  private readonly changeCount = signal(0);
   private loading: Promise<void> | null = null;
   private openReads = 0;
+  /** Attempts whose sale the host still runs, by clientUuid, until their answer is stored. */
+  private readonly following = new Map<string, Promise<ChargeResult>>();
+  /** The interrupted charge (followed, or settled by a kept answer) the sale page has not shown yet. */
+  private unshown: FollowedCharge | null = null;
 
   readonly supported = this.host.supported;
   /** `PosDevice` id to its reader's settings. */
@@ -58,7 +86,12 @@ export class CardReaderService {
   /** Pending and uncertain attempts of the whole log, newest first. */
   readonly openTxns = this.openState.asReadonly();
   readonly openCount = computed(() => this.openState().length);
-  /** Settles once the settings are read and an interrupted charge has been marked uncertain. */
+  /** Counts the answers stored outside a charge call (a followed sale, a late answer): lists read the log again. */
+  readonly changes = this.changeCount.asReadonly();
+  /**
+   * Settles once the settings are read and every charge interrupted by the page's end is settled:
+   * the host's kept answer applied, a sale the host still runs followed, any other one uncertain.
+   */
   readonly ready: Promise<void> = this.load();
 
   constructor() {
@@ -80,14 +113,127 @@ export class CardReaderService {
 
   private async readAndRecover(): Promise<void> {
     this.configState.set({ ...readCardReaders(await this.store.getMeta()) });
-    // A pending attempt outlives its charge only when the page ended while the terminal was
-    // asked; whether the card was charged is unknown.
+    await this.recoverInterrupted();
+    await this.refreshOpen();
+  }
+
+  /**
+   * A pending attempt outlives its charge only when the page ended while the terminal was asked.
+   * The host outlives the page: it still runs the sale, or kept its answer. Only an attempt the
+   * host knows nothing of is in doubt. An answer for an attempt an operator decided meanwhile is
+   * applied as a late answer, so an approval that came after all is never lost.
+   */
+  private async recoverInterrupted(): Promise<void> {
+    const pending = (await this.store.cardTxnByStatus(['pending'])).filter(hasId);
+    const state = await this.hostState();
+    const settled = new Set<string>();
+    if (state) {
+      const log = await this.store.allCardTxn();
+      const byOrderId = new Map(log.filter(hasId).map((t) => [bridgeOrderId(t.clientUuid), t]));
+      for (const { orderId, answer } of state.answers) {
+        const txn = byOrderId.get(orderId);
+        if (!txn) continue;
+        settled.add(txn.clientUuid);
+        const result = await this.settle(txn, answer, log);
+        this.forget(orderId);
+        // The charge the page was waiting for when it ended: the sale page shows how it ended.
+        if (txn.status === 'pending') this.unshown = { txn, outcome: Promise.resolve(result) };
+      }
+      const running = state.outcome === 'running' && state.orderId ? byOrderId.get(state.orderId) : undefined;
+      if (running && !settled.has(running.clientUuid) && (running.status === 'pending' || decidedByHand(running))) {
+        settled.add(running.clientUuid);
+        this.follow(running);
+      }
+    }
     const now = nowIso();
-    for (const txn of await this.store.cardTxnByStatus(['pending'])) {
-      if (txn.id == null) continue;
-      await this.store.updateCardTxn(txn.id, { status: 'uncertain', message: CLOSED_DURING_CHARGE, updatedAt: now });
+    for (const txn of pending) {
+      if (settled.has(txn.clientUuid)) continue;
+      await this.store.updateCardTxnWhile(txn.id, ['pending'], { status: 'uncertain', message: CLOSED_DURING_CHARGE, updatedAt: now });
+    }
+  }
+
+  /** What the host knows of card sales; null where it cannot say (no host here, or an older one). */
+  private async hostState(): Promise<CardSaleState | null> {
+    if (!this.supported) return null;
+    try {
+      const state = await this.host.saleState();
+      return state && typeof state === 'object' && Array.isArray(state.answers) ? state : null;
+    } catch (e) {
+      console.error('[card] the host could not say which card sale it runs', e);
+      return null;
+    }
+  }
+
+  /** The answer is stored: the host may let go of it. A failure only leaves it to be read once more. */
+  private forget(orderId: string): void {
+    this.host.saleState(orderId).catch((e) => console.error('[card] the host could not forget a stored answer', e));
+  }
+
+  private follow(txn: StoredTxn): void {
+    const outcome = this.awaitHost(txn).finally(() => this.following.delete(txn.clientUuid));
+    this.following.set(txn.clientUuid, outcome);
+    this.unshown = { txn, outcome };
+    outcome.catch((e) => console.error('[card] following the card sale the host runs failed', e));
+  }
+
+  /** Asks the host until the followed sale has ended, then stores its answer. */
+  private async awaitHost(txn: StoredTxn): Promise<ChargeResult> {
+    const orderId = bridgeOrderId(txn.clientUuid);
+    let answer: unknown = null;
+    // As during a charge: the lock would close the page that waits for this answer.
+    const release = this.idle.hold();
+    try {
+      for (;;) {
+        await new Promise((resolve) => setTimeout(resolve, this.pollMs));
+        let state: CardSaleState | null;
+        try {
+          state = await this.host.saleState();
+        } catch (e) {
+          answer = lostConnectionReply(e);
+          break;
+        }
+        const kept = state?.answers?.find((a) => a.orderId === orderId);
+        if (kept) {
+          answer = kept.answer;
+          break;
+        }
+        // Ended without an answer the host still holds: nobody can say any more what it came to.
+        if (state?.outcome !== 'running' || state.orderId !== orderId) break;
+      }
+    } finally {
+      release();
+    }
+    const log = await this.store.allCardTxn();
+    const current = log.find((t): t is StoredTxn => t.clientUuid === txn.clientUuid && hasId(t)) ?? txn;
+    let result: ChargeResult;
+    if (answer === null) {
+      const patch = { status: 'uncertain' as const, message: CLOSED_DURING_CHARGE, updatedAt: nowIso() };
+      const applied = await this.store.updateCardTxnWhile(current.id, ['pending'], patch);
+      result = applied ? { kind: 'uncertain', txn: { ...current, ...patch } } : { kind: 'decided', txn: current };
+    } else {
+      result = await this.settle(current, answer, log);
+      this.forget(orderId);
     }
     await this.refreshOpen();
+    this.changeCount.update((n) => n + 1);
+    return result;
+  }
+
+  /**
+   * The charge the page was waiting for when it ended, handed once to the sale page, which shows
+   * it waiting (while the host still runs it) and then how it ended; null when there is none or it
+   * was handed already.
+   */
+  takeFollowedCharge(): FollowedCharge | null {
+    const followed = this.unshown;
+    this.unshown = null;
+    return followed;
+  }
+
+  /** Whether the attempt is still paid and taken by no sale, as stored now. */
+  async stillPaidUnused(clientUuid: string): Promise<boolean> {
+    const txn = await this.store.getCardTxnByClientUuid(clientUuid);
+    return !!txn && isPaidUnused(txn);
   }
 
   async refreshOpen(): Promise<void> {
@@ -134,10 +280,21 @@ export class CardReaderService {
     if (!config) return { kind: 'failed', message: NOT_CONNECTED };
     if (!isChargeableAmount(amount)) return { kind: 'failed', message: INVALID_CARD_AMOUNT };
 
-    const log = await this.store.allCardTxn();
-    const mine = log.filter((t) => t.orderRef === orderRef);
-    const open = mine.find(isOpen);
-    if (open) return { kind: 'uncertain', txn: open };
+    let log: CardTxn[];
+    let mine: CardTxn[];
+    for (;;) {
+      log = await this.store.allCardTxn();
+      mine = log.filter((t) => t.orderRef === orderRef);
+      const open = mine.find(isOpen);
+      // A sale the host still runs for this cart is waited for, never charged beside nor called uncertain.
+      const followed = open ? this.following.get(open.clientUuid) : undefined;
+      if (followed) {
+        await followed.catch(() => undefined);
+        continue;
+      }
+      if (open) return { kind: 'uncertain', txn: open };
+      break;
+    }
     const paid = mine.find(
       (t) => isPaidUnused(t) && t.posDeviceId === posDeviceId && t.amount === amount && !taken.has(t.clientUuid),
     );
@@ -174,26 +331,67 @@ export class CardReaderService {
     } finally {
       release();
     }
+    const result = await this.settle(txn as StoredTxn, reply, log);
+    this.forget(bridgeOrderId(txn.clientUuid));
+    return result;
+  }
+
+  /**
+   * Stores the terminal's answer on the attempt, as the charge that asked would have: checked,
+   * and only while the attempt is pending. An attempt an operator decided meanwhile keeps the
+   * verdict, unless the answer is an approval (see `lateAnswer`). `log` may hold the attempt itself.
+   */
+  private async settle(txn: StoredTxn, reply: unknown, log: readonly CardTxn[]): Promise<ChargeResult> {
+    const others = log.filter((t) => t.clientUuid !== txn.clientUuid);
     const fields = replyFields(reply);
     let status = outcomeStatus(reply);
     let message = fields.message;
     if (status === 'approved') {
-      const problem = approvalProblem(fields, amount, log);
+      const problem = approvalProblem(fields, txn.amount, others);
       if (problem) [status, message] = ['uncertain', problem];
     }
     const patch = { ...fields, status, message, updatedAt: nowIso() };
     // An operator may have decided the attempt from the review list meanwhile; that verdict stands.
     const applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
-    await this.refreshOpen();
     if (!applied) {
-      const decided = await this.store.getCardTxnByClientUuid(txn.clientUuid);
-      return { kind: 'decided', txn: decided ?? txn };
+      const decided = await this.lateAnswer(txn, reply, others);
+      await this.refreshOpen();
+      this.changeCount.update((n) => n + 1);
+      return { kind: 'decided', txn: decided };
     }
+    await this.refreshOpen();
 
     const done: CardTxn = { ...txn, ...patch };
     if (status === 'approved') return { kind: 'paid', txn: done };
     if (status === 'uncertain') return { kind: 'uncertain', txn: done };
     return { kind: 'failed', message: message || NOT_PAID };
+  }
+
+  /**
+   * An answer for an attempt no longer pending. Only an approval changes anything, and never
+   * silently drops the money: after a "not paid" verdict the attempt is paid and unused (listed
+   * for review, to refund or to use) or, when the approval fails its checks, in doubt again; after
+   * a "paid" verdict the terminal's figures fill what the operator left empty. Applying the same
+   * answer again changes nothing more. Gives the attempt as stored now.
+   */
+  private async lateAnswer(txn: StoredTxn, reply: unknown, others: readonly CardTxn[]): Promise<CardTxn> {
+    const current = (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? txn;
+    if (current.id == null || outcomeStatus(reply) !== 'approved') return current;
+    const fields = replyFields(reply);
+    const updatedAt = nowIso();
+    if (current.status === 'resolvedNotPaid') {
+      const problem = approvalProblem(fields, current.amount, others);
+      const patch = problem
+        ? { ...fields, status: 'uncertain' as const, message: problem, updatedAt }
+        : { ...fields, status: 'approved' as const, message: LATE_APPROVAL, updatedAt };
+      if (await this.store.updateCardTxnWhile(current.id, ['resolvedNotPaid'], patch)) return { ...current, ...patch };
+    } else if (current.status === 'resolvedPaid' || current.status === 'used') {
+      const missing = missingFields(current, fields);
+      if (Object.keys(missing).length > 0 && (await this.store.updateCardTxnWhile(current.id, [current.status], { ...missing, updatedAt }))) {
+        return { ...current, ...missing, updatedAt };
+      }
+    }
+    return (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? current;
   }
 
   /** Marks the attempts as taken by the sale (or "test", "dismissed"). */
@@ -267,4 +465,23 @@ export class CardReaderService {
   recent(n = 50): Promise<CardTxn[]> {
     return this.store.recentCardTxn(n);
   }
+}
+
+function hasId(txn: CardTxn): txn is StoredTxn {
+  return txn.id != null;
+}
+
+/** Decided by an operator, who may have answered before the terminal did. */
+function decidedByHand(txn: CardTxn): boolean {
+  return txn.status === 'resolvedPaid' || txn.status === 'resolvedNotPaid';
+}
+
+/** The terminal's figures of an approval where the attempt has none; its message is not one of them. */
+function missingFields(txn: CardTxn, fields: ReplyFields): Partial<ReplyFields> {
+  const missing: Partial<Record<keyof ReplyFields, string>> = {};
+  for (const key of ['providerCode', 'terminalId', 'referenceNumber', 'traceNumber', 'paidAmount'] as const) {
+    const value = fields[key];
+    if (value !== null && txn[key] === null) missing[key] = value;
+  }
+  return missing;
 }

@@ -7,6 +7,8 @@ export const SIMULATOR_PROVIDER = 6;
 export const NO_REFERENCE = 'کارتخوان تأیید داد اما شمارهٔ مرجع برنگرداند؛ رسید کارتخوان را بررسی کنید.';
 export const REFERENCE_REUSED = 'شمارهٔ مرجع این تراکنش قبلاً برای پرداخت دیگری ثبت شده است؛ بررسی کنید.';
 export const CONNECTION_LOST = 'ارتباط با برنامهٔ کارتخوان قطع شد: ';
+/** The message of an approval the terminal gave after an operator had said the card was not charged. */
+export const LATE_APPROVAL = 'کارتخوان پس از ثبت «پرداخت انجام نشده» پرداخت را تأیید کرد؛ مبلغ از کارت کسر شده است.';
 
 /** The reply fields kept on a transaction. */
 export type ReplyFields = Pick<CardTxn, 'message' | 'providerCode' | 'terminalId' | 'referenceNumber' | 'traceNumber' | 'paidAmount'>;

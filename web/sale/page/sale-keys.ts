@@ -3,7 +3,7 @@ import type { ShortcutAction } from '../shortcuts';
 
 export interface SaleKeyDeps {
   /** The card overlay's phase, or null while it is not shown. */
-  cardPhase(): 'waiting' | 'failed' | 'uncertain' | 'spare' | null;
+  cardPhase(): 'waiting' | 'failed' | 'uncertain' | 'spare' | 'paid' | null;
   closeCardOverlay(): void;
   /** A dialog that takes every key is open. */
   blocked(): boolean;
@@ -84,7 +84,7 @@ export class SaleKeyHandling {
   onGlobalKeydown(event: KeyboardEvent): void {
     const phase = this.deps.cardPhase();
     if (phase !== null) {
-      if (event.key === 'Escape' && phase === 'failed' && !event.defaultPrevented) {
+      if (event.key === 'Escape' && (phase === 'failed' || phase === 'paid') && !event.defaultPrevented) {
         event.preventDefault();
         this.deps.closeCardOverlay();
       }

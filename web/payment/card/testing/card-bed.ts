@@ -7,13 +7,14 @@ import type { EnvironmentProviders, Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, vi } from 'vitest';
 
-import type { CardReaderOutcome } from '../../../host-bridge/host-bridge';
+import type { CardReaderOutcome, CardSaleState } from '../../../host-bridge/host-bridge';
 import { POS_STORE, PosStore, type CardReaderConfig, type SalePayment } from '../../../store';
 import { makeTestStore } from '../../../store/testing/fixtures';
 import { DeviceSessionService, SYNC_ACCESS } from '../../../sync';
 import { CardChargeLoop, cardOrderKey, type CardCharging } from '../card-charge-loop';
-import { CARD_READER_HOST, type CardReaderHost } from '../card-reader-host';
+import { CARD_READER_HOST, CARD_SALE_POLL_MS, type CardReaderHost } from '../card-reader-host';
 import { CardReaderService } from '../card-reader.service';
+import { bridgeOrderId } from '../card-reply';
 
 /** Waits for what the check expects; generous, since a machine busy with other suites is slow. */
 export function until<T>(check: () => T): Promise<T> {
@@ -30,22 +31,71 @@ export class FakeCardHost implements CardReaderHost {
   readonly requests: any[] = [];
   readonly answers: FakeAnswer[] = [];
   probeAnswer = true;
+  /**
+   * What the host knows of card sales, as its sale-state command tells it: the order id of the
+   * sale it runs, the answers it kept. A forget takes the answer out; `forgotten` lists them.
+   */
+  state: CardSaleState = { outcome: 'idle', orderId: null, answers: [] };
+  /** Set to make the sale-state command fail, as an older host does. */
+  stateError: Error | null = null;
+  readonly forgotten: string[] = [];
   /** Runs when a request arrives, before it is answered. */
   onRequest: (payload: any) => Promise<void> | void = () => {};
   private approvals = 0;
 
+  /** Like the host: the sale runs under its order id, and its answer is kept once it ends. */
   async sale(payload: unknown): Promise<CardReaderOutcome> {
     this.requests.push(payload);
+    const orderId = (payload as { request?: { orderId?: string } })?.request?.orderId ?? '';
+    this.state = { ...this.state, outcome: 'running', orderId };
     await this.onRequest(payload);
     const next = this.answers.shift();
     if (next instanceof Error) throw next;
-    if (next) return next as CardReaderOutcome;
-    this.approvals += 1;
-    return { outcome: 'approved', referenceNumber: `R${this.approvals}`, terminalId: 'T1', traceNumber: `S${this.approvals}` };
+    let answer: CardReaderOutcome;
+    if (next) {
+      answer = (await next) as CardReaderOutcome;
+    } else {
+      this.approvals += 1;
+      answer = { outcome: 'approved', referenceNumber: `R${this.approvals}`, terminalId: 'T1', traceNumber: `S${this.approvals}` };
+    }
+    this.keep(orderId, answer);
+    return answer;
   }
 
   async probe(): Promise<boolean> {
     return this.probeAnswer;
+  }
+
+  async saleState(forget?: string): Promise<CardSaleState> {
+    if (this.stateError) throw this.stateError;
+    if (forget) {
+      this.forgotten.push(forget);
+      this.state = { ...this.state, answers: this.state.answers.filter((a) => a.orderId !== forget) };
+    }
+    return structuredClone(this.state);
+  }
+
+  /** The host runs the sale of this attempt now. */
+  runs(clientUuid: string): void {
+    this.state = { ...this.state, outcome: 'running', orderId: bridgeOrderId(clientUuid) };
+  }
+
+  /** The sale of this attempt ended with this answer, kept for the page. */
+  ends(clientUuid: string, answer: Record<string, unknown>): void {
+    this.keep(bridgeOrderId(clientUuid), answer as CardReaderOutcome);
+  }
+
+  /** The host ended and started again: it knows nothing of earlier sales. */
+  restarted(): void {
+    this.state = { outcome: 'idle', orderId: null, answers: [] };
+  }
+
+  private keep(orderId: string, answer: CardReaderOutcome): void {
+    this.state = {
+      outcome: 'idle',
+      orderId: null,
+      answers: [...this.state.answers.filter((a) => a.orderId !== orderId), { orderId, answer }],
+    };
   }
 }
 
@@ -76,7 +126,7 @@ export interface CardBed {
   store: PosStore;
   host: FakeCardHost;
   cards: CardReaderService;
-  loop: CardChargeLoop;
+  readonly loop: CardChargeLoop;
   /** A new injector, store connection and loop on the same database, as after a restart. */
   restart(): Promise<void>;
 }
@@ -114,6 +164,7 @@ export function useCardBed(providers: (Provider | EnvironmentProviders)[] = []):
         providers: [
           { provide: POS_STORE, useValue: store },
           { provide: CARD_READER_HOST, useValue: host },
+          { provide: CARD_SALE_POLL_MS, useValue: 10 },
           { provide: SYNC_ACCESS, useValue: { currentKarbarId: () => 'k1', requireApproval: async () => null } },
           ...providers,
         ],
@@ -121,8 +172,16 @@ export function useCardBed(providers: (Provider | EnvironmentProviders)[] = []):
       await TestBed.inject(DeviceSessionService).load();
       const cards = TestBed.inject(CardReaderService);
       await cards.ready;
-      const loop = TestBed.inject(CardChargeLoop);
-      bed = { store, host, cards, loop, restart };
+      // Made on first use, as the sale page makes it: it takes the charge the service follows.
+      bed = {
+        store,
+        host,
+        cards,
+        get loop() {
+          return TestBed.inject(CardChargeLoop);
+        },
+        restart,
+      };
     };
     const restart = async () => {
       TestBed.resetTestingModule();
