@@ -59,13 +59,22 @@ export function typingKeyRefused(action: ShortcutAction, key: string): boolean {
 }
 
 /**
- * The defaults with a stored map laid over them. Only known actions with a non-empty text key are
- * taken, so a damaged record can never leave an action without a key. A key that typing needs,
- * stored for an action that acts inside fields before such keys were refused, would fire while the
- * cashier types: that action keeps its default key, and the log says so.
+ * The defaults with a stored map laid over them, every key bound to one action at most. Only known
+ * actions with a non-empty text key are taken, so a damaged record can never leave an action
+ * without a key. A key that typing needs, stored for an action that acts inside fields before such
+ * keys were refused, would fire while the cashier types: that action keeps its default key, and the
+ * log says so.
+ *
+ * An action that falls back to its default (its key refused, or missing from a map stored before
+ * the action existed) may find that default stored for another action. The sale page answers the
+ * first action that matches a key, so the other one would lose its key in silence: instead the
+ * stored key that holds the default gives way and its own action falls back too, and so on down
+ * the chain. Only those bindings are lost, the rest of the cashier's map stays, and the defaults
+ * can never clash with one another. A key stored for two actions (which a rebind never writes)
+ * sends both back to their defaults, since nothing tells which of them the cashier meant.
  */
 export function layBindings(stored: Readonly<Record<string, unknown>> | null | undefined): ShortcutBindings {
-  const bindings = { ...defaultBindings() } as Record<ShortcutAction, string>;
+  const kept = new Map<ShortcutAction, string>();
   for (const { id, defaultKey } of shortcutActions) {
     const key = stored?.[id];
     if (typeof key !== 'string' || key === '') continue;
@@ -73,7 +82,25 @@ export function layBindings(stored: Readonly<Record<string, unknown>> | null | u
       console.warn(`[shortcuts] the stored key ${JSON.stringify(key)} of "${id}" is one typing needs; "${defaultKey}" is used instead`);
       continue;
     }
-    bindings[id] = key;
+    kept.set(id, key);
   }
-  return bindings;
+  const giveWay = (id: ShortcutAction, why: string) => {
+    const action = shortcutActions.find((a) => a.id === id)!;
+    console.warn(`[shortcuts] the stored key ${JSON.stringify(kept.get(id))} of "${id}" gives way (${why}); "${action.defaultKey}" is used instead`);
+    kept.delete(id);
+  };
+  const shared = [...kept].filter(([id, key]) => [...kept].some(([other, k]) => other !== id && k === key));
+  for (const [id] of shared) giveWay(id, 'another action has the same stored key');
+  // Every clash takes a binding away, so the chain ends, at the latest with the defaults alone.
+  for (let clash = true; clash; ) {
+    clash = false;
+    for (const { id, defaultKey } of shortcutActions) {
+      if (kept.has(id)) continue;
+      const holder = [...kept].find(([, key]) => key === defaultKey)?.[0];
+      if (holder === undefined) continue;
+      giveWay(holder, `it is the default key of "${id}"`);
+      clash = true;
+    }
+  }
+  return Object.fromEntries(shortcutActions.map(({ id, defaultKey }) => [id, kept.get(id) ?? defaultKey])) as Record<ShortcutAction, string>;
 }

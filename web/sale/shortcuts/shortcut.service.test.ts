@@ -54,6 +54,24 @@ describe('ShortcutService', () => {
     warn.mockRestore();
   });
 
+  // A key falls back to its default only where that default is free: a stored key that holds it
+  // gives way too, and falls back in turn, so no key is ever bound twice.
+  it.each<[string, Record<string, string>, Partial<Record<ShortcutAction, string>>, ShortcutAction[]]>([
+    ['a refused key whose default another action holds', { submit: 'Enter', hold: 'F12', cancel: 'F1' }, { hold: 'F8', cancel: 'F1' }, ['hold']],
+    ['a chain of defaults each held by the next', { submit: 'Enter', hold: 'F12', search: 'F8', customer: 'F2', cancel: 'F1' }, { cancel: 'F1' }, ['hold', 'search', 'customer']],
+    ['an action the stored map lacks, whose default it gave away', { hold: 'F7', cashReceived: '' }, {}, ['hold']],
+    ['one key stored for two actions', { hold: 'F10', submit: 'F10', search: 'F6' }, { search: 'F6' }, ['hold', 'submit']],
+  ])('keeps every key unique: %s', async (_, over, kept, gaveWay) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await store().setMeta({ shortcutBindings: { ...defaultBindings(), ...over } });
+    const s = service();
+    await loaded(s);
+    expect(s.bindings()).toEqual({ ...defaultBindings(), ...kept });
+    expect(new Set(Object.values(s.bindings())).size).toBe(shortcutActions.length);
+    expect(warn.mock.calls.map(([text]) => String(text).match(/"(\w+)" gives way/)?.[1]).filter(Boolean)).toEqual(gaveWay);
+    warn.mockRestore();
+  });
+
   it.each([
     ['F2', 'search', true],
     ['f2', 'search', false],
