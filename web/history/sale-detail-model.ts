@@ -1,7 +1,7 @@
 import { computed, signal } from '@angular/core';
 
 import { paymentLabel, saleReceiptView, type ReceiptView } from '../print';
-import { INVALID_CART, INVALID_PAYMENT, type FinalizeOptions } from '../sale-core';
+import { INVALID_CART, INVALID_PAYMENT, validateSaleCart, type FinalizeOptions } from '../sale-core';
 import { formatRial } from '../sale-core/text';
 import type {
   CartSnapshot,
@@ -21,7 +21,7 @@ import {
   NO_CARD_REFUND,
   refundOf,
   refundPayments,
-  refundShares,
+  returnsOf,
   saleRefundMethod,
   type RefundMethod,
   type ReturnPick,
@@ -80,6 +80,9 @@ function returnErrorText(error: unknown): string {
   return errorText(error, RETURN_FAILED);
 }
 
+/** The return the chosen rows make, with its refund rows, or the save's refusal. */
+type ReturnPlan = { ok: true; cart: CartSnapshot; payments: SalePayment[] } | { ok: false; message: string };
+
 /** A route id that names a stored sale: a whole number above 0. */
 function saleIdOf(param: string | null | undefined): number | null {
   if (param === null || param === undefined || !/^\d+$/.test(param)) return null;
@@ -113,25 +116,24 @@ export class SaleDetailModel {
   private readonly kala = signal<ReadonlyMap<string, Kala>>(new Map());
   /** The sale's returns as last read; what is left to return is worked out from them. */
   private readonly returns = signal<Sale[]>([]);
+  /** The payment methods as last read, among which a card refund may find the method it names. */
+  private readonly paymentMethods = signal<RaveshPardakht[]>([]);
   private loadSeq = 0;
 
   /**
-   * While the return panel is open: what the chosen rows would refund, by method, worked out as the
-   * save works it out, so the operator sees it before «ثبت برگشت». Empty while no row is chosen or a
-   * quantity cannot be returned.
+   * While the return panel is open: what the chosen rows would refund, by method, planned as the
+   * save plans it, so the operator sees before «ثبت برگشت» what it will store. A card refund with
+   * nothing to name says so here, as the save would; the line is empty while no row is chosen, a
+   * quantity cannot be returned or the sale's figures refuse the return (the save says why).
    */
   readonly refundPreview = computed(() => {
     const sale = this.sale();
     if (!sale || !this.returning()) return '';
     const check = checkReturnRows(this.returnRows());
     if (!check.ok) return '';
-    const returns = this.returns();
-    const refund = refundOf(sale, returns, buildReturnCart(sale, returns, check.picks), this.deps.dastgah());
-    if (!refund) return '';
-    const shares = refundShares(this.refundMethod(), refund).map(
-      (share): SalePayment => ({ noe: share.noe, mablagh: share.amount.toString(), posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }),
-    );
-    return refundText(shares);
+    const plan = this.planReturn(sale, this.returns(), check.picks);
+    if (plan.ok) return refundText(plan.payments);
+    return plan.message === NO_CARD_REFUND ? plan.message : '';
   });
 
   readonly lineCount = computed(() => this.sale()?.kalaList?.length ?? 0);
@@ -272,8 +274,9 @@ export class SaleDetailModel {
     const sale = this.sale();
     if (!sale) return;
     this.returnNotice.set('');
-    const returns = await this.deps.returnsOfSale(sale.clientUuid);
+    const [returns, methods] = await Promise.all([this.deps.returnsOfSale(sale.clientUuid), this.deps.allRaveshPardakht()]);
     this.returns.set(returns);
+    this.paymentMethods.set(methods);
     this.returnRows.set(buildReturnRows(sale, returns, (id) => this.kalaName(id)));
     this.refundMethod.set(saleRefundMethod(sale));
     this.returnError.set('');
@@ -326,27 +329,40 @@ export class SaleDetailModel {
   private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<Sale | null> {
     try {
       // The refund is worked out from the returns stored now, as the sale builder checks it.
-      const returns = await this.deps.returnsOfSale(sale.clientUuid);
+      // The preview follows what is read here, so it shows what this save stored or refused.
+      const [returns, methods] = await Promise.all([this.deps.returnsOfSale(sale.clientUuid), this.deps.allRaveshPardakht()]);
       this.returns.set(returns);
-      const cart = buildReturnCart(sale, returns, picks);
-      const refund = refundOf(sale, returns, cart, this.deps.dastgah());
-      if (!refund) {
-        this.returnError.set(RETURN_CART_REFUSED);
+      this.paymentMethods.set(methods);
+      const plan = this.planReturn(sale, returns, picks);
+      if (!plan.ok) {
+        this.returnError.set(plan.message);
         return null;
       }
-      const sources = {
-        posDevices: this.deps.posDevices(),
-        raveshPardakht: this.refundMethod() === 'pos' ? await this.deps.allRaveshPardakht() : [],
-      };
-      const payments = refundPayments(this.refundMethod(), refund, sale, sources);
-      if (!payments) {
-        this.returnError.set(NO_CARD_REFUND);
-        return null;
-      }
-      return await this.deps.finalizeSale(cart, payments, { noe: 'bargasht', aslClientUuid: sale.clientUuid });
+      return await this.deps.finalizeSale(plan.cart, plan.payments, { noe: 'bargasht', aslClientUuid: sale.clientUuid });
     } catch (e) {
       this.returnError.set(returnErrorText(e));
       return null;
     }
+  }
+
+  /**
+   * The return cart of the picks with its refund rows, checked as the sale builder checks a return,
+   * or the refusal the save gives. The preview and the save both plan through here, so the panel
+   * never promises a refund that «ثبت برگشت» then refuses.
+   */
+  private planReturn(sale: Sale, returns: readonly Sale[], picks: readonly ReturnPick[]): ReturnPlan {
+    const cart = buildReturnCart(sale, returns, picks);
+    const device = this.deps.dastgah();
+    const refund = refundOf(sale, returns, cart, device);
+    if (!refund) return { ok: false, message: RETURN_CART_REFUSED };
+    const sources = { posDevices: this.deps.posDevices(), raveshPardakht: this.paymentMethods() };
+    const payments = refundPayments(this.refundMethod(), refund, sale, sources);
+    if (!payments) return { ok: false, message: NO_CARD_REFUND };
+    try {
+      validateSaleCart(cart, payments, 'ghatei', device, { sale, returns: returnsOf(sale, returns) });
+    } catch (e) {
+      return { ok: false, message: returnErrorText(e) };
+    }
+    return { ok: true, cart, payments };
   }
 }

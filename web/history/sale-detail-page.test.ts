@@ -9,7 +9,7 @@ import { untilShown } from '../frame/testing/until-shown';
 import { POS_PRINTER, type ReceiptView } from '../print';
 import { SaleBuilderService } from '../sale-core';
 import { saleBuilderFakes } from '../sale-core/testing/sale-builder-fakes';
-import { POS_STORE, type Dastgah, type Karbar, type PosDevice, type Sale, type SaleLine } from '../store';
+import { POS_STORE, type Dastgah, type Karbar, type PosDevice, type Sale, type SaleLine, type SalePayment } from '../store';
 import { makeKala, makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
 import { DeviceSessionService, OutboxService } from '../sync';
 import { SaleDetailPage } from './sale-detail-page';
@@ -252,10 +252,11 @@ describe('SaleDetailPage', () => {
     expect(ret.pardakhtList.map((p) => [p.noe, p.mablagh])).toEqual([['nasie', '70000'], ['naghd', '30000']]);
   });
 
-  it.each<[string, SaleLine, string, string]>([
-    ['a card refund with no terminal or card method to name', line('k1', '1', '1000'), 'pos', NO_CARD_REFUND],
-    ['a cart the builder refuses, in Persian', line('k1', '1', '0'), 'naghd', RETURN_CART_REFUSED],
-  ])('refuses %s and keeps the panel', async (_, saleLine, method, message) => {
+  // The panel never promises a refund that «ثبت برگشت» then refuses: it says the save's refusal.
+  it.each<[string, SaleLine, string, string, string]>([
+    ['a card refund with no terminal or card method to name', line('k1', '1', '1000'), 'pos', NO_CARD_REFUND, NO_CARD_REFUND],
+    ['a cart the builder refuses, in Persian', line('k1', '1', '0'), 'naghd', '', RETURN_CART_REFUSED],
+  ])('refuses %s and keeps the panel', async (_, saleLine, method, preview, message) => {
     const sale = await saved({ kalaList: [saleLine] });
     const { root, button, until, type, texts } = await render(String(sale.id));
     await until(() => expect(button('برگشت جزئی')).toBeDefined());
@@ -265,15 +266,23 @@ describe('SaleDetailPage', () => {
     pick.checked = true;
     pick.dispatchEvent(new Event('change'));
     type(root.querySelector<HTMLSelectElement>('select[name=refundMethod]')!, method, 'change');
+    await until(() => expect(texts('.return-panel .refund-preview')).toEqual([preview]));
     button('ثبت برگشت').click();
     await until(() => expect(texts('.return-panel .alert')).toEqual([message]));
     expect((await store().allSales()).filter((s) => s.noe === 'bargasht')).toEqual([]);
   });
 
-  it('a card refund names the device\'s only terminal and is recorded as typed', async () => {
-    posDevices.set([{ id: 't1', name: 'کارتخوان ۱' }]);
+  it.each<[string, PosDevice[], Partial<SalePayment>]>([
+    ['the device\'s only terminal', [{ id: 't1', name: 'کارتخوان ۱' }], { posDeviceId: 't1', raveshPardakhtId: null }],
+    ['the first active card method', [], { posDeviceId: null, raveshPardakhtId: 'r2' }],
+  ])('a card refund names %s, is shown before it is saved and is recorded as typed', async (_, devices, names) => {
+    posDevices.set(devices);
+    await store().putRaveshPardakht([
+      { id: 'r1', name: 'انتقال', noe: 'enteghal', faal: true, tartib: 1 },
+      { id: 'r2', name: 'کارت ملت', noe: 'pos', faal: true, tartib: 2 },
+    ]);
     const sale = await saved({ kalaList: [line('k1', '1', '2500')], mablaghKol: '2500' });
-    const { root, button, until, type } = await render(String(sale.id));
+    const { root, button, until, type, texts } = await render(String(sale.id));
     await until(() => expect(button('برگشت جزئی')).toBeDefined());
     button('برگشت جزئی').click();
     await until(() => expect(root.querySelector('.return-panel')).not.toBeNull());
@@ -281,9 +290,10 @@ describe('SaleDetailPage', () => {
     pick.checked = true;
     pick.dispatchEvent(new Event('change'));
     type(root.querySelector<HTMLSelectElement>('select[name=refundMethod]')!, 'pos', 'change');
+    await until(() => expect(texts('.return-panel .refund-preview')).toEqual(['بازپرداخت: ۲,۵۰۰ کارتخوان']));
     button('ثبت برگشت').click();
     await until(() => expect(root.querySelector('.return-panel')).toBeNull());
     const [ret] = (await store().allSales()).filter((s) => s.noe === 'bargasht');
-    expect(ret.pardakhtList).toEqual([{ noe: 'pos', mablagh: '2500', posDeviceId: 't1', codeRahgiri: null, raveshPardakhtId: null }]);
+    expect(ret.pardakhtList).toEqual([{ noe: 'pos', mablagh: '2500', codeRahgiri: null, ...names }]);
   });
 });
