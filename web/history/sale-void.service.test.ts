@@ -149,6 +149,23 @@ describe('SaleVoidService', () => {
       expect([audits, outbox.pushNow.mock.calls]).toEqual([[], []]);
     });
 
+    // Another tab on this store may write while this one waits for the manager: the void is
+    // decided by the sale and its returns as stored when it is written, and only one stands.
+    it.each<[string, (sale: Sale) => Promise<unknown>, string, string[]]>([
+      ['a return of the sale', (sale) => saved({ noe: 'bargasht', aslClientUuid: sale.clientUuid }), VOID_HAS_RETURNS, ['faktor', 'faktor']],
+      ['a void of the sale', (sale) => store().voidSaleWithOutbox(sale.id!, { vaziat: 'batel', batelElat: 'تب دیگر' }, makeOutboxRow('ebtal', 'e-other')), VOID_ALREADY, ['faktor', 'ebtal']],
+    ])('%s stored while the manager is asked wins, and this void stores nothing', async (_, other, message, kinds) => {
+      const sale = await saved();
+      const result = service().voidSale(sale, 'دلیل');
+      await vi.waitFor(() => expect(approvals().pending()).not.toBeNull());
+      await other(sale);
+      approvals().settle(manager);
+      expect(await result).toEqual({ ok: false, message });
+      expect((await store().getSale(sale.id))?.batelElat ?? null).toBe(message === VOID_ALREADY ? 'تب دیگر' : null);
+      expect((await store().listOutbox()).map((r) => r.kind)).toEqual(kinds);
+      expect([audits, outbox.pushNow.mock.calls]).toEqual([[], []]);
+    });
+
     it('a sale deleted meanwhile is reported invalid and nothing is queued', async () => {
       const sale = await saved();
       await store().deleteSale(sale.id!);

@@ -19,10 +19,15 @@ export const VOID_APPROVAL_REASON = 'ابطال فاکتور';
 export type VoidCheck = { ok: true } | { ok: false; reason: string };
 export type VoidResult = { ok: true } | { ok: false; message: string };
 
+/** A rule that refused the void when it came to be written; nothing was stored. */
+class VoidRefused extends Error {}
+
 /**
  * Decides whether a final sale may be voided and voids it: the sale's void fields and its "ebtal"
  * row in one transaction, then the push and the audit event. The returns and the shift are read
- * afresh on every check, since either may have changed since the page opened.
+ * afresh on every check, since either may have changed since the page opened; the sale and its
+ * returns are read once more inside the transaction that writes the void, since another tab on
+ * this store may have stored a return or a void while the manager was being asked.
  */
 @Injectable()
 export class SaleVoidService {
@@ -34,17 +39,24 @@ export class SaleVoidService {
 
   async canVoid(sale: Sale): Promise<VoidCheck> {
     const refuse = (reason: string): VoidCheck => ({ ok: false, reason });
-    if (sale.noe !== 'forosh') return refuse(VOID_ONLY_SALES);
-    const vaziat = sale.vaziat ?? 'ghatei';
-    if (vaziat === 'movaghat') return refuse(VOID_NOT_MOVAGHAT);
-    if (vaziat === 'batel') return refuse(VOID_ALREADY);
-    if (sale.syncStatus === 'dropped') return refuse(VOID_DROPPED);
-    if ((await this.store.returnsOfSale(sale.clientUuid)).length > 0) return refuse(VOID_HAS_RETURNS);
+    const refusal = await this.saleRefusal(sale);
+    if (refusal) return refuse(refusal);
     if (sale.shiftClientUuid) {
       const shift = await this.store.getShiftByClientUuid(sale.shiftClientUuid);
       if (shift && shift.closedAt != null) return refuse(VOID_SHIFT_CLOSED);
     }
     return { ok: true };
+  }
+
+  /** What the sale's own fields and its returns say against a void, or null; reads only sales. */
+  private async saleRefusal(sale: Sale): Promise<string | null> {
+    if (sale.noe !== 'forosh') return VOID_ONLY_SALES;
+    const vaziat = sale.vaziat ?? 'ghatei';
+    if (vaziat === 'movaghat') return VOID_NOT_MOVAGHAT;
+    if (vaziat === 'batel') return VOID_ALREADY;
+    if (sale.syncStatus === 'dropped') return VOID_DROPPED;
+    if ((await this.store.returnsOfSale(sale.clientUuid)).length > 0) return VOID_HAS_RETURNS;
+    return null;
   }
 
   async voidSale(sale: Sale, reason: string): Promise<VoidResult> {
@@ -73,9 +85,14 @@ export class SaleVoidService {
       batelKarbarId: karbarId,
       batelTaeedKonandeKarbarId: approver.id,
     };
+    const recheck = async (stored: Sale) => {
+      const refusal = await this.saleRefusal(stored);
+      if (refusal) throw new VoidRefused(refusal);
+    };
     try {
-      if (!(await this.store.voidSaleWithOutbox(sale.id, patch, row))) return { ok: false, message: VOID_INVALID_SALE };
+      if (!(await this.store.voidSaleWithOutbox(sale.id, patch, row, recheck))) return { ok: false, message: VOID_INVALID_SALE };
     } catch (e) {
+      if (e instanceof VoidRefused) return { ok: false, message: e.message };
       console.error('[history] storing the void failed', e);
       return { ok: false, message: VOID_WRITE_FAILED };
     }

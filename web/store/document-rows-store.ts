@@ -212,10 +212,18 @@ export class DocumentRowsStore extends DocumentStore {
     });
   }
 
-  /** Writes a void's fields onto the sale and queues its "ebtal" row; false for a missing sale. */
-  async voidSaleWithOutbox(id: number, patch: Patch<Sale>, row: OutboxRow): Promise<boolean> {
+  /**
+   * Writes a void's fields onto the sale and queues its "ebtal" row; false for a missing sale.
+   * `recheck`, when given, runs first inside the transaction with the sale as stored and fails to
+   * store nothing: no return or other void of the sale can be stored between its check and the
+   * void.
+   */
+  async voidSaleWithOutbox(id: number, patch: Patch<Sale>, row: OutboxRow, recheck?: (stored: Sale) => Promise<void>): Promise<boolean> {
     return this.db.transaction('rw', [this.db.sale, this.db.outbox], async () => {
-      if ((await this.db.sale.update(id, patchFields(patch))) === 0) return false;
+      const stored = await this.db.sale.get(id);
+      if (!stored) return false;
+      if (recheck) await recheck(stored);
+      await this.db.sale.update(id, patchFields(patch));
       await this.db.outbox.add(forAdd(row));
       return true;
     });
