@@ -7,6 +7,8 @@ import { LEAVE_REASON, OperatorLoginModel } from './login/operator-login';
 import { IdleLockHold } from './idle-lock-hold';
 import { MONOTONIC_CLOCK } from './monotonic-clock';
 import { IDLE_CHECK_INTERVAL_MS, OperatorSessionService } from './operator-session.service';
+import { documentPresence, PAGE_PRESENCE } from './page-presence';
+import { WALL_CLOCK } from './wall-clock';
 import { lockoutOver, memoryStorage } from './testing/lockout';
 
 function karbar(fields: Partial<Karbar> = {}): Karbar {
@@ -18,27 +20,56 @@ function karbar(fields: Partial<Karbar> = {}): Karbar {
 
 describe('OperatorSessionService', () => {
   const store = useTestStore();
-  // The clock idle time is measured on; only the test moves it.
+  // The clock idle time is measured on, the date and time, and whether the page is in front; only
+  // the test moves them.
   let steady = 0;
+  let wall = 0;
+  let hidden = false;
+  let presence: { away: () => void; back: () => void } | null = null;
 
   function session(): OperatorSessionService {
     steady = 50_000_000;
+    wall = Date.UTC(2026, 2, 1, 9);
+    hidden = false;
+    presence = null;
     TestBed.configureTestingModule({
       providers: [
         { provide: POS_STORE, useValue: store() },
         { provide: MONOTONIC_CLOCK, useValue: () => steady },
+        { provide: WALL_CLOCK, useValue: () => wall },
+        {
+          provide: PAGE_PRESENCE,
+          useValue: {
+            hidden: () => hidden,
+            watch: (away: () => void, back: () => void) => {
+              presence = { away, back };
+              return () => (presence = null);
+            },
+          },
+        },
       ],
     });
     return TestBed.inject(OperatorSessionService);
   }
 
-  /** Time passes on the steady clock and the fake timers alike, a second at a time. */
+  /** Time passes on both clocks and the fake timers alike, a second at a time. */
   function pass(ms: number): void {
     for (let left = ms; left > 0; left -= 1000) {
       const step = Math.min(1000, left);
       steady += step;
+      wall += step;
       vi.advanceTimersByTime(step);
     }
+  }
+
+  function goAway(): void {
+    hidden = true;
+    presence?.away();
+  }
+
+  function comeBack(): void {
+    hidden = false;
+    presence?.back();
   }
 
   afterEach(() => vi.useRealTimers());
@@ -136,10 +167,61 @@ describe('OperatorSessionService', () => {
     await t.login(karbar());
 
     pass(60_000);
-    vi.setSystemTime(Date.now() + jump);
+    wall += jump;
     pass(IDLE_CHECK_INTERVAL_MS);
     expect(t.locked()).toBe(false);
     pass(4 * 60_000 - 2 * IDLE_CHECK_INTERVAL_MS);
+    expect(t.locked()).toBe(false);
+    pass(2 * IDLE_CHECK_INTERVAL_MS);
+    expect(t.locked()).toBe(true);
+  });
+
+  // Each case: what happens while the page is out of sight (time on the steady clock, time on the
+  // date and time), after one idle minute in front; then the idle time it comes back with.
+  it.each<[string, number, number, number]>([
+    // The steady clock stands still while the machine sleeps, and so do the timers.
+    ['asleep for ten minutes', 0, 10 * 60_000, 11 * 60_000],
+    ['asleep for two minutes', 0, 2 * 60_000, 3 * 60_000],
+    // Awake in the background the steady clock runs on and the time is counted once, not twice.
+    ['hidden and awake for three minutes', 3 * 60_000, 3 * 60_000, 4 * 60_000],
+    ['hidden for two minutes while the date and time were set back an hour', 2 * 60_000, 2 * 60_000 - 3_600_000, 3 * 60_000],
+  ])('a page %s comes back with its idle time counted, and locks at once when that is the limit', async (_what, onSteady, onWall, idle) => {
+    await store().setMeta({ idleLockMinutes: 5 });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const t = session();
+    await t.init();
+    await t.login(karbar());
+    pass(60_000);
+
+    goAway();
+    if (onSteady > 0) pass(onSteady);
+    wall += onWall - onSteady;
+    comeBack();
+    const limit = 5 * 60_000;
+    expect(t.locked()).toBe(idle >= limit);
+    if (idle >= limit) return;
+
+    pass(limit - idle - IDLE_CHECK_INTERVAL_MS);
+    expect(t.locked()).toBe(false);
+    pass(2 * IDLE_CHECK_INTERVAL_MS);
+    expect(t.locked()).toBe(true);
+  });
+
+  it('counts a sleep that a frozen page and a hidden one report twice only once', async () => {
+    await store().setMeta({ idleLockMinutes: 5 });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const t = session();
+    await t.init();
+    await t.login(karbar());
+
+    goAway();
+    presence?.away(); // frozen after going out of sight
+    wall += 2 * 60_000;
+    presence?.back(); // let run again, still out of sight
+    wall += 2 * 60_000;
+    comeBack();
+    expect(t.locked()).toBe(false);
+    pass(60_000 - IDLE_CHECK_INTERVAL_MS);
     expect(t.locked()).toBe(false);
     pass(2 * IDLE_CHECK_INTERVAL_MS);
     expect(t.locked()).toBe(true);
@@ -225,9 +307,32 @@ describe('OperatorSessionService', () => {
     TestBed.resetTestingModule();
     expect(remove.mock.calls.map((c) => c[0]).sort()).toEqual(['keydown', 'pointerdown', 'touchstart', 'wheel']);
     expect(clear).toHaveBeenCalledTimes(1);
+    expect(presence).toBeNull();
     s.lastActivity = 0;
     window.dispatchEvent(new Event('keydown'));
     expect(s.lastActivity).toBe(0);
+  });
+
+  it.each<[string, 'document' | 'window', 'hidden' | 'visible', 'away' | 'back' | 'nothing']>([
+    ['visibilitychange', 'document', 'hidden', 'away'],
+    ['visibilitychange', 'document', 'visible', 'back'],
+    ['freeze', 'document', 'hidden', 'away'],
+    ['resume', 'document', 'hidden', 'back'],
+    ['pagehide', 'window', 'hidden', 'away'],
+    ['pageshow', 'window', 'visible', 'back'],
+    ['keydown', 'document', 'hidden', 'nothing'],
+  ])('the page reports a %s on the %s (%s) as %s', (type, target, state, expected) => {
+    const state$ = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(state);
+    const heard: string[] = [];
+    const presence = documentPresence(document);
+    const stop = presence.watch(() => heard.push('away'), () => heard.push('back'));
+    (target === 'document' ? document : window).dispatchEvent(new Event(type));
+    const once = expected === 'nothing' ? [] : [expected];
+    expect([presence.hidden(), heard]).toEqual([state === 'hidden', once]);
+    stop();
+    (target === 'document' ? document : window).dispatchEvent(new Event(type));
+    expect(heard).toEqual(once);
+    state$.mockRestore();
   });
 
   it('a failing store read fails the start', async () => {

@@ -4,6 +4,8 @@ import { Karbar, POS_STORE, readIdleLockMinutes } from '../store';
 import { IdleLockHold } from './idle-lock-hold';
 import { ManagerApprovalService } from './manager-approval.service';
 import { MONOTONIC_CLOCK } from './monotonic-clock';
+import { PAGE_PRESENCE } from './page-presence';
+import { WALL_CLOCK } from './wall-clock';
 
 /** How often the idle limit is checked. */
 export const IDLE_CHECK_INTERVAL_MS = 10_000;
@@ -24,6 +26,11 @@ export class OperatorSessionService {
   // Idle time is measured on a steady clock: a date or time set back would otherwise keep the
   // register open for as long as the jump, and one set forward would lock it at once.
   private readonly clock = inject(MONOTONIC_CLOCK);
+  // The steady clock stands still while the machine sleeps on most systems (a phone with its screen
+  // off, a laptop closed), and so does the check. The time a page spends out of sight is therefore
+  // also read off the date and time, which go on in sleep.
+  private readonly wallClock = inject(WALL_CLOCK);
+  private readonly presence = inject(PAGE_PRESENCE);
 
   private readonly operatorState = signal<Karbar | null>(null);
   private readonly lockedState = signal(true);
@@ -37,8 +44,19 @@ export class OperatorSessionService {
   lastActivity = this.clock();
 
   private timer: ReturnType<typeof setInterval> | null = null;
+  private stopWatchingPresence: (() => void) | null = null;
+  /** Both clocks' readings when the page went out of sight (or at the last input since); null in front. */
+  private awaySince: { steady: number; wall: number } | null = null;
   private readonly noteActivity = () => {
     this.lastActivity = this.clock();
+    if (this.awaySince) this.awaySince = this.readings();
+  };
+  private readonly noteAway = () => {
+    this.awaySince ??= this.readings();
+  };
+  private readonly noteBack = () => {
+    this.countTimeAway();
+    this.checkIdle();
   };
 
   constructor() {
@@ -74,7 +92,7 @@ export class OperatorSessionService {
   async login(karbar: Karbar): Promise<void> {
     this.operatorState.set(karbar);
     this.lockedState.set(false);
-    this.lastActivity = this.clock();
+    this.noteActivity();
     await this.store.setMeta({ operatorKarbarId: karbar.id });
   }
 
@@ -107,12 +125,35 @@ export class OperatorSessionService {
       this.window?.addEventListener(type, this.noteActivity, { passive: true });
     }
     this.timer = setInterval(() => this.checkIdle(), IDLE_CHECK_INTERVAL_MS);
+    if (this.presence.hidden()) this.noteAway();
+    this.stopWatchingPresence = this.presence.watch(this.noteAway, this.noteBack);
+  }
+
+  /**
+   * Adds to the idle time what the date and time say passed out of sight beyond what the steady
+   * clock counted, so that time asleep counts and time awake in the background does not count
+   * twice. A date and time set back meanwhile adds nothing; one set forward counts, as nothing
+   * tells it from a sleep. A page let run again while still out of sight starts a new span.
+   */
+  private countTimeAway(): void {
+    const since = this.awaySince;
+    if (!since) return;
+    const now = this.readings();
+    const missed = now.wall - since.wall - (now.steady - since.steady);
+    if (missed > 0) this.lastActivity -= missed;
+    this.awaySince = this.presence.hidden() ? now : null;
+  }
+
+  private readings(): { steady: number; wall: number } {
+    return { steady: this.clock(), wall: this.wallClock() };
   }
 
   private stopTracking(): void {
     if (this.timer === null) return;
     clearInterval(this.timer);
     this.timer = null;
+    this.stopWatchingPresence?.();
+    this.stopWatchingPresence = null;
     for (const type of ACTIVITY_EVENTS) this.window?.removeEventListener(type, this.noteActivity);
   }
 }
