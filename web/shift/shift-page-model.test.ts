@@ -4,8 +4,8 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
-import type { JabejaeiVajh, ServerId, Shift } from '../store';
-import { makeJabejaei, makeShift } from '../store/testing/fixtures';
+import { POS_STORE, type JabejaeiVajh, type ServerId, type Shift } from '../store';
+import { makeJabejaei, makeShift, useTestStore } from '../store/testing/fixtures';
 import { DeviceSessionService } from '../sync';
 import {
   AMOUNT_NEEDED,
@@ -34,11 +34,17 @@ function deferred<T>() {
 
 const report = (mablaghSystem: string, fields: Partial<ShiftReport> = {}) => ({ mablaghSystem, hazineNoe: [], ...fields }) as unknown as ShiftReport;
 
+// The kept Z reports are written to the store; each test has a database of its own, closed once
+// the test's writes ended.
+const testStore = useTestStore();
+let keptReports: UnprintedZReportService | null = null;
+
 function setUp() {
   const operator = signal<ServerId | null>('k1');
   const company = signal({ id: 'c1', name: 'فروشگاه' });
   TestBed.configureTestingModule({
     providers: [
+      { provide: POS_STORE, useValue: testStore() },
       { provide: SHIFT_OPERATOR_ID, useValue: operator },
       { provide: DeviceSessionService, useValue: { company, dastgah: signal({ id: 'd1', name: 'صندوق ۱' }) } },
     ],
@@ -70,14 +76,18 @@ function setUp() {
         ({ noe, source: server ? 'server' : 'local', closedAt: shift.closedAt, mablaghSystem: (server ?? local).mablaghSystem }) as ShiftReportView,
     ),
     printShiftReport: vi.fn(async (view: ShiftReportView, _options?: PrintOptions) => void printed.push(view)),
-    unprintedZ: TestBed.inject(UnprintedZReportService),
+    unprintedZ: (keptReports = TestBed.inject(UnprintedZReportService)),
   } satisfies ShiftPageDeps;
   // The page left and opened again: a new model over the same services.
   const reopen = () => new ShiftPageModel(deps);
   return { deps, current, audits, printed, operator, company, reopen, model: reopen() };
 }
 
-afterEach(() => TestBed.resetTestingModule());
+afterEach(async () => {
+  await keptReports?.stored();
+  keptReports = null;
+  TestBed.resetTestingModule();
+});
 
 describe('shift page fields', () => {
   it.each([

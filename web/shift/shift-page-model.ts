@@ -2,7 +2,7 @@ import { computed, signal, type Signal } from '@angular/core';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
 import { formatRial, normalizeDigits } from '../sale-core/text';
-import type { JabejaeiVajh, Money, Shift } from '../store';
+import type { JabejaeiVajh, Money, Shift, UnprintedZNotice } from '../store';
 import { denominations } from './denominations';
 import type { ShiftReport } from './shift-report';
 import type { UnprintedZReportService } from './unprinted-z-report.service';
@@ -16,6 +16,14 @@ export const X_PRINT_FAILED = 'چاپ گزارش X ناموفق بود.';
 export const CLOSE_FAILED = 'بستن شیفت ناموفق بود.';
 export const Z_NO_PRINTER = 'چاپگری پیدا نشد؛ گزارش Z چاپ نشد.';
 export const Z_PRINT_FAILED = 'چاپ گزارش Z ناموفق بود؛ شیفت بسته شده است.';
+
+const Z_NOTICES: Record<UnprintedZNotice, string> = { noPrinter: Z_NO_PRINTER, failed: Z_PRINT_FAILED };
+
+/** A Z report as built: its view, and the server's figures it took (null when it took the device's own). */
+interface ZReportFigures {
+  view: ShiftReportView;
+  server: ShiftReport | null;
+}
 
 /** How long the expected cash stays as computed while the cashier counts. */
 export const LIVE_REFRESH_MS = 4_000;
@@ -81,8 +89,8 @@ export class ShiftPageModel {
   /**
    * The Z report of a shift whose close printed nothing, as it would have printed: the close is
    * final, so the report stays on the page, to be printed through the dialog, until the cashier
-   * closes it; it is kept outside the page, so leaving the page does not lose it. Null while its
-   * figures could not be computed (`zShift` keeps the shift for them).
+   * closes it; it is kept outside the page and in the store, so neither leaving the page nor a
+   * restart loses it. Null while its figures are not computed (`zShift` keeps the shift for them).
    */
   readonly zReport: Signal<ShiftReportView | null>;
   /** Why the Z report shown did not print. */
@@ -114,6 +122,8 @@ export class ShiftPageModel {
     return Array.isArray(server) && server.length > 0 ? server : (this.localReport()?.hazineNoe ?? []);
   });
 
+  /** The kept reports whose figures this page set out to build for showing, each only once. */
+  private readonly zFiguresTried = new Set<string>();
   /** Raised by every start and stop of the counting panel, so a refresh of an earlier one ends. */
   private liveRun = 0;
   private liveTimer: ReturnType<typeof setTimeout> | null = null;
@@ -122,7 +132,10 @@ export class ShiftPageModel {
     this.shift = deps.currentShift;
     this.zShift = computed(() => deps.unprintedZ.shown()?.shift ?? null);
     this.zReport = computed(() => deps.unprintedZ.shown()?.view ?? null);
-    this.zReportNotice = computed(() => deps.unprintedZ.shown()?.notice ?? null);
+    this.zReportNotice = computed(() => {
+      const notice = deps.unprintedZ.shown()?.notice;
+      return notice ? Z_NOTICES[notice] : null;
+    });
   }
 
   // Opening
@@ -333,20 +346,41 @@ export class ShiftPageModel {
    * after it was handed over, since the dialog may still be cancelled.
    */
   async printZReport(): Promise<void> {
-    const closed = this.zShift();
-    if (!closed || this.printingZ()) return;
     const kept = this.deps.unprintedZ;
+    const shown = kept.shown();
+    if (!shown || this.printingZ()) return;
+    const closed = shown.shift;
     this.printingZ.set(true);
     kept.update(closed, { notice: null });
     try {
-      const view = this.zReport() ?? (await this.zReportView(closed));
-      kept.update(closed, { view });
+      let view = shown.view;
+      if (!view) {
+        const figures = await this.zReportFigures(closed, shown.server);
+        kept.update(closed, figures);
+        view = figures.view;
+      }
       await this.deps.printShiftReport(view);
     } catch (failure) {
       console.error('[shift] Z report print failed', failure);
-      kept.update(closed, { notice: Z_PRINT_FAILED });
+      kept.update(closed, { notice: 'failed' });
     } finally {
       this.printingZ.set(false);
+    }
+  }
+
+  /**
+   * Computes the lines of the kept report shown when it has none, as after a restart, which keeps
+   * only what finds the report: once for each report while the page is open. A failure leaves the
+   * report without its lines, and «چاپ گزارش Z» computes them again.
+   */
+  async showZFigures(): Promise<void> {
+    const shown = this.deps.unprintedZ.shown();
+    if (!shown || shown.view !== null || this.printingZ() || this.zFiguresTried.has(shown.shift.clientUuid)) return;
+    this.zFiguresTried.add(shown.shift.clientUuid);
+    try {
+      this.deps.unprintedZ.update(shown.shift, await this.zReportFigures(shown.shift, shown.server));
+    } catch (failure) {
+      console.error('[shift] Z figures failed', failure);
     }
   }
 
@@ -377,20 +411,26 @@ export class ShiftPageModel {
    * any printer says so rather than open the system's print dialog.
    */
   private async printZAtClose(closed: Shift): Promise<void> {
-    let view: ShiftReportView | null = null;
+    let figures: ZReportFigures | null = null;
     try {
-      view = await this.zReportView(closed);
-      await this.deps.printShiftReport(view, { automatic: true });
+      figures = await this.zReportFigures(closed);
+      await this.deps.printShiftReport(figures.view, { automatic: true });
     } catch (failure) {
       if (!(failure instanceof NoPrinterError)) console.error('[shift] Z report failed', failure);
-      this.deps.unprintedZ.keep({ shift: closed, view, notice: failure instanceof NoPrinterError ? Z_NO_PRINTER : Z_PRINT_FAILED });
+      const notice = failure instanceof NoPrinterError ? 'noPrinter' : 'failed';
+      this.deps.unprintedZ.keep(figures ? { shift: closed, notice, ...figures } : { shift: closed, notice, view: null });
     }
   }
 
-  private async zReportView(closed: Shift): Promise<ShiftReportView> {
+  /**
+   * The closed shift's Z report from its own records and the server's figures: those an earlier
+   * build of it took when it is given them (null for none), else the server's now.
+   */
+  private async zReportFigures(closed: Shift, server?: ShiftReport | null): Promise<ZReportFigures> {
     const local = await this.deps.computeLocalReport(closed);
-    const server = await this.deps.fetchServerReport(closed);
-    return this.deps.toReportView(closed, local, server, 'z');
+    const fetched = server !== undefined ? server : await this.deps.fetchServerReport(closed);
+    const view = this.deps.toReportView(closed, local, fetched, 'z');
+    return { view, server: view.source === 'server' ? fetched : null };
   }
 
   private stopLiveRefresh(): void {

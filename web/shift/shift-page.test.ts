@@ -5,12 +5,13 @@ import { TestBed } from '@angular/core/testing';
 
 import { OperatorSessionService } from '../access';
 import { NoPrinterError, POS_PRINTER, type PrintOptions, type ShiftReportView } from '../print';
-import type { Shift } from '../store';
-import { makeShift } from '../store/testing/fixtures';
+import { POS_STORE, type Shift } from '../store';
+import { makeShift, useTestStore } from '../store/testing/fixtures';
 import { AuditService, DeviceSessionService } from '../sync';
 import { ShiftPage } from './shift-page';
 import type { ShiftReport } from './shift-report';
 import { SHIFT_OPERATOR_ID, ShiftService } from './shift.service';
+import { UnprintedZReportService } from './unprinted-z-report.service';
 
 describe('ShiftPage', () => {
   const current = signal<Shift | null>(null);
@@ -32,10 +33,14 @@ describe('ShiftPage', () => {
   const audit = { log: vi.fn(async () => ({})) };
   const printShiftReport = vi.fn(async (_view: ShiftReportView, _options?: PrintOptions) => undefined);
 
-  beforeEach(() => {
-    current.set(null);
+  const store = useTestStore();
+
+  /** The page's services; called again, the web UI as it starts afresh over the same store. */
+  function configure() {
+    TestBed.resetTestingModule();
     TestBed.configureTestingModule({
       providers: [
+        { provide: POS_STORE, useValue: store() },
         { provide: ShiftService, useValue: shifts },
         { provide: AuditService, useValue: audit },
         { provide: POS_PRINTER, useValue: { printShiftReport } },
@@ -44,8 +49,17 @@ describe('ShiftPage', () => {
         { provide: SHIFT_OPERATOR_ID, useValue: signal('k1') },
       ],
     });
+  }
+
+  beforeEach(() => {
+    current.set(null);
+    configure();
   });
-  afterEach(() => TestBed.resetTestingModule());
+  afterEach(async () => {
+    // The kept Z reports' writes end before the test's database is closed.
+    await TestBed.inject(UnprintedZReportService).stored();
+    TestBed.resetTestingModule();
+  });
 
   async function render() {
     const fixture = TestBed.createComponent(ShiftPage);
@@ -159,7 +173,10 @@ describe('ShiftPage', () => {
     expect(headings()).toEqual(['باز کردن شیفت']);
   });
 
-  it('a Z report that found no printer is on the page again when the cashier comes back to it, until closed', async () => {
+  it.each([
+    ['after leaving the page', false],
+    ['after a restart of the web UI', true],
+  ])('a Z report that found no printer is on the page again %s, with the same lines, until closed', async (_, restart) => {
     current.set(makeShift({ id: 1, clientUuid: 'sh1', mojodiAvalie: '1000000', openedAt: '2025-03-21T05:30:00.000Z' }));
     printShiftReport.mockClear();
     printShiftReport.mockRejectedValueOnce(new NoPrinterError());
@@ -174,6 +191,12 @@ describe('ShiftPage', () => {
     const shown = lines(first.root);
     expect(shown.length).toBeGreaterThan(0);
     first.fixture.destroy();
+    if (restart) {
+      // The closed shift as the shift service stored it; only the store outlives the restart.
+      await store().saveShift(await shifts.closeShift.mock.results.at(-1)!.value);
+      await TestBed.inject(UnprintedZReportService).stored();
+      configure();
+    }
 
     const { root, settle, button, headings, fixture } = await render();
     expect(headings()).toEqual(['گزارش Z (پایان شیفت)', 'باز کردن شیفت']);

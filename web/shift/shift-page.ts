@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, PendingTasks, computed, effect, inject, untracked } from '@angular/core';
 
 import { OperatorSessionService } from '../access';
 import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
@@ -264,6 +264,11 @@ export class ShiftPage {
 
   constructor() {
     inject(DestroyRef).onDestroy(() => this.model.dispose());
+    // A kept report read back from the store after a restart has no lines until they are computed.
+    const pending = inject(PendingTasks);
+    effect(() => {
+      if (this.model.zShift() && !this.model.zReport()) untracked(() => pending.run(() => this.model.showZFigures()));
+    });
   }
 
   protected operatorName(): string {

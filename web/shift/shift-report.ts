@@ -194,6 +194,16 @@ const SERVER_FIGURES = [
   'shomareshKor',
 ] as const satisfies readonly (keyof ShiftReport)[];
 
+/**
+ * What `shiftReportView` reads of a server's report, to be kept with a report built from it, so
+ * that the report built again without the server is the same.
+ */
+export function serverFiguresOf(server: ShiftReport): Record<string, unknown> {
+  const kept: Record<string, unknown> = {};
+  for (const key of [...SERVER_FIGURES, 'hazineNoe'] as const) if (server[key] !== undefined) kept[key] = server[key];
+  return kept;
+}
+
 /** An amount of the server's report, written as a number or as text; null when it is none. */
 function serverAmount(value: unknown): bigint | null {
   if (typeof value === 'number') return Number.isFinite(value) ? BigInt(Math.trunc(value)) : null;

@@ -109,6 +109,35 @@ export interface DeviceMeta {
   customerMandeFullPullAt?: IsoTime;
   /** The company logo the device refused, kept so that it is not fetched again until its id changes. */
   refusedLogo?: RefusedLogo | null;
+  /** The closed shifts whose Z report has not printed, newest first (see `UnprintedZEntry`). */
+  unprintedZReports?: UnprintedZEntry[];
+}
+
+/** Why a Z report did not print at its shift's close: no printer was found, or the print failed. */
+export type UnprintedZNotice = 'noPrinter' | 'failed';
+
+/**
+ * A closed shift whose Z report did not print at the close, kept in the device record until the
+ * cashier closes the report on the shift page, so that a restart cannot lose it: the close is final
+ * and nothing else prints a closed shift's Z report. Only what finds the report again is stored;
+ * its figures are computed anew from the shift's own records. Every key but the shift's is
+ * optional, and a change of an entry keeps the keys it does not name, so records written by an
+ * earlier or a later release read and survive alike.
+ */
+export interface UnprintedZEntry {
+  shiftClientUuid: string;
+  /** The operator whose shift it closed. */
+  karbarId?: ServerId | null;
+  /** The company and the register the shift was closed for. */
+  companyId?: ServerId | null;
+  dastgahId?: ServerId | null;
+  /** Null once the cashier asked for the report again. */
+  notice?: UnprintedZNotice | null;
+  /**
+   * The server's figures the report was built from, so that it is built the same way without the
+   * server; null when it was built from the device's own records; absent while it was never built.
+   */
+  serverReport?: Record<string, unknown> | null;
 }
 
 /** Why a company logo was refused: too many bytes, or not a PNG or JPEG image. */
@@ -293,6 +322,16 @@ export function readCardReaders(meta: MetaLike): Record<string, CardReaderConfig
 
 export function readCardOrderRefs(meta: MetaLike): Record<string, string> {
   return meta?.cardOrderRefs ?? {};
+}
+
+/** The stored entries, newest first; an entry that names no shift is left out. */
+export function readUnprintedZReports(meta: MetaLike): UnprintedZEntry[] {
+  const entries: unknown = meta?.unprintedZReports;
+  if (!Array.isArray(entries)) return [];
+  return entries.filter(
+    (entry): entry is UnprintedZEntry =>
+      typeof entry === 'object' && entry !== null && typeof entry.shiftClientUuid === 'string' && entry.shiftClientUuid !== '',
+  );
 }
 
 /** Null means the balances were never pulled in full. */

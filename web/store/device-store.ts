@@ -8,6 +8,7 @@ import {
   type CompanyLogo,
   type DeviceMeta,
   type PullMark,
+  type UnprintedZEntry,
 } from './device-meta';
 import type { CounterName, PorkarbordGroup } from './reference-records';
 import { StoreBase, type WriteGuard } from './store-base';
@@ -96,6 +97,28 @@ export class DeviceStore extends StoreBase {
 
   async getPorkarbordGroups(): Promise<PorkarbordGroup[]> {
     return (await this.getMeta()).porkarbordGroups ?? [];
+  }
+
+  /**
+   * Stores (or with null drops) the entry of one closed shift's unprinted Z report. An entry kept
+   * for the shift already is changed in its place, keeping the keys the new one does not name; a
+   * new one goes in front. The read, the merge and the write are one transaction.
+   */
+  async setUnprintedZReport(shiftClientUuid: string, entry: Omit<UnprintedZEntry, 'shiftClientUuid'> | null): Promise<void> {
+    await this.db.transaction('rw', this.db.meta, async () => {
+      const current = await this.readMetaRow();
+      const value = { ...(current?.value ?? defaultDeviceMeta()) };
+      const entries = Array.isArray(value.unprintedZReports) ? value.unprintedZReports : [];
+      const others = entries.filter((other) => other?.shiftClientUuid !== shiftClientUuid);
+      if (entry === null) {
+        value.unprintedZReports = others;
+      } else {
+        const known = entries.find((other) => other?.shiftClientUuid === shiftClientUuid);
+        const changed = { ...known, ...entry, shiftClientUuid };
+        value.unprintedZReports = known ? entries.map((other) => (other === known ? changed : other)) : [changed, ...entries];
+      }
+      await this.db.meta.put({ key: DEVICE_META_KEY, value });
+    });
   }
 
   setPorkarbordGroups(groups: PorkarbordGroup[], serverStamp: string | null, guard?: WriteGuard): Promise<boolean> {

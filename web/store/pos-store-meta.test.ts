@@ -1,4 +1,4 @@
-import { defaultDeviceMeta, DEVICE_META_KEY, keptMeta } from './device-meta';
+import { defaultDeviceMeta, DEVICE_META_KEY, keptMeta, readUnprintedZReports } from './device-meta';
 import { PosDb } from './pos-db';
 import { PosStore } from './pos-store';
 import { makeSale, makeTestStore } from './testing/fixtures';
@@ -98,6 +98,24 @@ describe('PosStore device record and counters', () => {
     expect(meta.fontScale).toBe(115);
     await store.clearAll(keptMeta(meta));
     expect((await store.getMeta()).cardOrderRefs).toBeUndefined();
+  });
+
+  it('setUnprintedZReport puts a new entry in front, changes one in its place keeping keys it does not name, drops one, and a tenant switch clears them', async () => {
+    const db = new PosDb(name);
+    // As a later release might have written it: a key this one does not know, and an entry naming no shift.
+    await db.meta.put({ key: DEVICE_META_KEY, value: { ...defaultDeviceMeta(), unprintedZReports: [{ shiftClientUuid: 's1', notice: 'noPrinter', later: 1 }, { notice: 'failed' }] } as never });
+    db.close();
+    await Promise.all([store.setUnprintedZReport('s2', { karbarId: 'k1', notice: 'failed' }), store.setMeta({ fontScale: 115 })]);
+    await store.setUnprintedZReport('s1', { notice: null, serverReport: null });
+    expect(readUnprintedZReports(await store.getMeta())).toEqual([
+      { shiftClientUuid: 's2', karbarId: 'k1', notice: 'failed' },
+      { shiftClientUuid: 's1', notice: null, serverReport: null, later: 1 },
+    ]);
+    await store.setUnprintedZReport('s2', null);
+    const meta = await store.getMeta();
+    expect([readUnprintedZReports(meta).map((entry) => entry.shiftClientUuid), meta.fontScale]).toEqual([['s1'], 115]);
+    await store.clearAll(keptMeta(meta));
+    expect(readUnprintedZReports(await store.getMeta())).toEqual([]);
   });
 
   it('a guarded favourites or default-party write stores nothing under another token', async () => {
