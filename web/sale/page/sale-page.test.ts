@@ -54,7 +54,7 @@ describe('SalePage', () => {
         { provide: ManagerApprovalService, useValue: { requireApproval: vi.fn(async () => null), pending: () => null } },
         { provide: AuditService, useValue: { log: vi.fn(async () => ({})) } },
         { provide: ReceiptPromptService, useValue: { receipt: signal(null), busy: signal(false) } },
-        { provide: CardReaderService, useValue: { supported: false, isConnected: () => false } },
+        { provide: CardReaderService, useValue: { supported: false, isConnected: () => false, ready: Promise.resolve(), takeFollowedCharge: () => null } },
       ],
     });
     const fixture = TestBed.createComponent(SalePage);
