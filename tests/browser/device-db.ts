@@ -41,6 +41,22 @@ export function putAll(page: Page, store: string, records: readonly object[]): P
   );
 }
 
+/**
+ * Keeps a held cart (empty, under the order reference "ref-held") with a card payment of `amount`
+ * rials that the terminal approved and no sale took, as a cart held after its card was charged and
+ * its sale was not saved. The app reads the held carts when it starts.
+ */
+export async function putHeldCartPaidByCard(page: Page, amount: string): Promise<void> {
+  const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
+  const at = new Date().toISOString();
+  await putAll(page, 'heldOrder', [{ clientUuid: 'held-paid', label: 'رضا — 1 قلم', cart, createdAt: at, cardOrderRef: 'ref-held' }]);
+  await putAll(page, 'cardTxn', [{
+    clientUuid: 'txn-held', orderRef: 'ref-held', posDeviceId: '1', amount, status: 'approved', message: null,
+    providerCode: null, terminalId: 'T1', referenceNumber: 'REF2', traceNumber: null, paidAmount: null, karbarId: null,
+    saleClientUuid: null, createdAt: at, updatedAt: at,
+  }]);
+}
+
 /** The device record's value. */
 export async function readDeviceMeta(page: Page): Promise<Record<string, unknown>> {
   const rows = await readAll<{ key: string; value: Record<string, unknown> }>(page, 'meta');

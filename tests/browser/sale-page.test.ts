@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { putAll, readAll, readDeviceMeta } from './device-db';
+import { putAll, putHeldCartPaidByCard, readAll, readDeviceMeta } from './device-db';
 import { startHarness, type Harness, type OpenOptions } from './harness';
 import { CASHIER_PIN, openSale as openSaleOn, salePage } from './sale-steps';
 import { waitForText, waitForValue } from './shell-steps';
@@ -160,14 +160,7 @@ describe('sale page, tile layout', () => {
 
   it('asks before the held strip deletes a held cart whose card payment no sale took', async () => {
     const { page, root } = await openTileSale();
-    const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
-    const at = new Date().toISOString();
-    await putAll(page, 'heldOrder', [{ clientUuid: 'held-paid', label: 'رضا — 1 قلم', cart, createdAt: at, cardOrderRef: 'ref-held' }]);
-    await putAll(page, 'cardTxn', [{
-      clientUuid: 'txn-held', orderRef: 'ref-held', posDeviceId: '1', amount: '300000', status: 'approved', message: null,
-      providerCode: null, terminalId: 'T1', referenceNumber: 'REF2', traceNumber: null, paidAmount: null, karbarId: null,
-      saleClientUuid: null, createdAt: at, updatedAt: at,
-    }]);
+    await putHeldCartPaidByCard(page, '300000');
     // The held carts are read when the app starts.
     await page.reload();
     await signIn(page, CASHIER_PIN);

@@ -3,20 +3,25 @@
 // the device's Back closes each overlay in turn and stays on the sale page; after a cash sale the
 // change is wholly in sight and in front, and Back answers the receipt question without leaving; the
 // held-carts button is drawn and its list laid out; every control is a finger's size, no key hint
-// shows, a party's whole row picks it, and the change lies over none of the quick amounts.
+// shows, a party's whole row picks it, and the change lies over none of the quick amounts. A touch
+// tablet in the tile layout shows no key hint either, nor does the weight keypad or the card overlay.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
 import type { Locator, Page } from 'playwright-core';
 
 import { startCameraHarness } from './camera-harness';
+import { putAll, putHeldCartPaidByCard, readDeviceMeta } from './device-db';
 import type { Harness, OpenOptions } from './harness';
-import { openSale, openShift } from './sale-steps';
+import { CASHIER_PIN, openSale, openShift } from './sale-steps';
 import { waitForText, waitForValue } from './shell-steps';
+import { openEnrolled, signIn } from './sign-in';
 
 const UPRIGHT = { width: 390, height: 844 };
 const SIDEWAYS = { width: 844, height: 390 };
 const SCREENS = [UPRIGHT, SIDEWAYS];
+/** A touch tablet on its side, as shops use one with the tile layout. */
+const TABLET = { width: 1024, height: 768 };
 /** The boxed cake of the demo shop, as the fake camera shows it. */
 const CAKE_BARCODE = '6260300000016';
 
@@ -168,6 +173,27 @@ function touchFaults(page: Page): Promise<{ small: string[]; keys: string[] }> {
   });
 }
 
+/** Notes the touch faults of each state the test names; `faults` holds the states that had any. */
+function touchNotes(page: Page) {
+  const faults: Record<string, { small: string[]; keys: string[] }> = {};
+  const note = async (state: string) => {
+    const found = await touchFaults(page);
+    if (found.small.length > 0 || found.keys.length > 0) faults[state] = found;
+  };
+  return { faults, note };
+}
+
+/** Sends a weighed item's code from the field, notes the keypad that asks for its weight, and cancels it. */
+async function noteWeightKeypad(page: Page, field: Locator, note: (state: string) => Promise<void>): Promise<void> {
+  await field.fill('303');
+  await field.press('Enter');
+  const keypad = page.locator('app-numeric-keypad-dialog [role=dialog]');
+  await keypad.waitFor();
+  await note('weight keypad');
+  await keypad.locator('[data-keypad-cancel]').tap();
+  await keypad.waitFor({ state: 'detached' });
+}
+
 /** The quick amounts that something else lies over, at their centre or near a corner. */
 async function coveredQuickCash(page: Page): Promise<string[]> {
   await page.evaluate(IN_FRONT);
@@ -293,15 +319,12 @@ describe('the sale page on a phone', () => {
     it(`at ${named(viewport)} every control is a finger's 40 px each way and no key hint shows; a party's row picks it; the change lies over no quick amount`, async () => {
       const page = await openSale(harness, phone(viewport));
       const sale = salePage(page);
-      const faults: Record<string, { small: string[]; keys: string[] }> = {};
-      const note = async (state: string) => {
-        const found = await touchFaults(page);
-        if (found.small.length > 0 || found.keys.length > 0) faults[state] = found;
-      };
+      const { faults, note } = touchNotes(page);
       await note('empty');
       await sale.scan('101');
       await note('one line');
       const search = sale.root.locator('app-product-typeahead input[type=search]');
+      await noteWeightKeypad(page, search, note);
       await search.tap();
       await search.fill('آب');
       await sale.root.getByRole('option').first().waitFor();
@@ -320,6 +343,13 @@ describe('the sale page on a phone', () => {
       await picker.waitFor({ state: 'detached' });
       await waitForText(sale.root.locator('.customer-strip__party'), '◉ علی رضایی');
 
+      await sale.root.getByRole('button', { name: 'تنظیمات نمایش صندوق' }).tap();
+      const settings = page.getByRole('dialog', { name: 'تنظیمات نمایش صندوق' });
+      await settings.waitFor();
+      await note('display settings');
+      await page.goBack();
+      await settings.waitFor({ state: 'detached' });
+
       await sale.showPanel();
       await sale.panel.locator('.chip[data-method=naghd]').tap();
       await sale.panel.locator('.pay-row[data-row=naghd]').waitFor();
@@ -331,4 +361,42 @@ describe('the sale page on a phone', () => {
       await page.context().close();
     });
   }
+
+  it(`on a touch tablet at ${named(TABLET)} in the tile layout no key hint shows: the cart panel, the weight keypad, the payment dialog, the card overlay`, async () => {
+    const page = await openEnrolled(harness, undefined, phone(TABLET));
+    const meta = await readDeviceMeta(page);
+    await putAll(page, 'meta', [{ key: 'device-meta', value: { ...meta, saleLayout: 'tile' } }]);
+    // A held cart with a card payment that no sale took: once it is restored, its payment offers
+    // that charge first, on the card overlay. The held carts are read when the app starts.
+    await putHeldCartPaidByCard(page, '100000');
+    await page.reload();
+    await signIn(page, CASHIER_PIN);
+    // A sale is paid only in an open shift.
+    await openShift(page);
+    const root = page.locator('app-sale-page');
+    await root.locator('app-product-grid').waitFor();
+    const { faults, note } = touchNotes(page);
+
+    await root.locator('app-held-strip .held__restore').tap();
+    await root.locator('app-held-strip').waitFor({ state: 'detached' });
+    const field = root.locator('app-product-grid input[type=search]');
+    await field.fill('101');
+    await field.press('Enter');
+    await root.locator('app-cart-panel .panel-line').waitFor();
+    await note('one line');
+    await noteWeightKeypad(page, field, note);
+
+    await root.locator('app-cart-panel .panel-pay').tap();
+    const payment = page.locator('app-payment-dialog [role=dialog]');
+    await payment.waitFor();
+    await note('payment dialog');
+    await payment.locator('.confirm').tap();
+    const overlay = page.locator('app-card-overlay [role=dialog][data-phase=spare]');
+    await overlay.waitFor();
+    await note('card overlay');
+    assert.deepEqual(faults, {});
+    await overlay.locator('.cancel').tap();
+    await overlay.waitFor({ state: 'detached' });
+    await page.context().close();
+  });
 });

@@ -62,7 +62,7 @@ import { isManager } from './sections';
                 }
               }
             </div>
-            <button type="button" class="pos-btn pos-btn--ghost cancel" (click)="cancel()">انصراف (Esc)</button>
+            <button type="button" class="pos-btn pos-btn--ghost cancel" (click)="cancel()">انصراف<span class="key-hint"> (Esc)</span></button>
           }
         </div>
       </div>

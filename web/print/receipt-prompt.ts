@@ -48,12 +48,12 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
           }
           <div class="actions">
             <button type="button" class="pos-btn pos-btn--ghost" [disabled]="prompt.busy()" (click)="prompt.cancel()">
-              بدون چاپ <span class="key">Esc</span>
+              بدون چاپ <span class="key key-hint">Esc</span>
             </button>
             @if (!prompt.receiptDone() || !prompt.slip()) {
               <button #receiptButton type="button" class="pos-btn pos-btn--primary" [disabled]="prompt.busy()"
                       (click)="prompt.confirm()">
-                {{ prompt.busy() ? 'در حال آمادهسازی…' : 'چاپ رسید' }} <span class="key">Enter</span>
+                {{ prompt.busy() ? 'در حال آمادهسازی…' : 'چاپ رسید' }} <span class="key key-hint">Enter</span>
               </button>
             }
             @if (prompt.slip() && !prompt.slipDone()) {
@@ -137,12 +137,6 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
       border: 1px solid var(--text);
       border-radius: 4px;
       padding: 2px 4px;
-    }
-    /* A finger presses the buttons; the keys are not shown on a touch screen. */
-    @media (pointer: coarse) {
-      .key {
-        display: none;
-      }
     }
   `,
 })

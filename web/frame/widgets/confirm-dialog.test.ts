@@ -42,6 +42,8 @@ describe('ConfirmDialogComponent', () => {
     expect(el.querySelector('.dialog h2')?.textContent).toBe('تأیید');
     expect(el.querySelector('p.message')?.textContent).toBe('سبد خالی شود؟');
     expect(buttons().map((b) => b.textContent)).toEqual(['انصراف (Esc)', 'تأیید (Enter)']);
+    // The keys are key hints, which a touch screen does not show.
+    expect(buttons().map((b) => b.querySelector('.key-hint')?.textContent)).toEqual([' (Esc)', ' (Enter)']);
     expect(buttons()[0].className).toBe('pos-btn pos-btn--ghost');
     expect(buttons()[1].classList.contains('pos-btn--primary')).toBe(true);
   });

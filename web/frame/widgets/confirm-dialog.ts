@@ -1,5 +1,6 @@
 import { booleanAttribute, ChangeDetectionStrategy, Component, ElementRef, input, output, viewChild } from '@angular/core';
 
+import { KeyLabelComponent } from './key-label';
 import { ModalFocusDirective, enterBelongsToControl } from './modal-focus';
 
 let lastId = 0;
@@ -13,7 +14,7 @@ let lastId = 0;
 @Component({
   selector: 'app-confirm-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ModalFocusDirective],
+  imports: [KeyLabelComponent, ModalFocusDirective],
   host: {
     '[attr.title]': 'null',
     '(document:keydown)': 'onKeydown($event)',
@@ -28,9 +29,9 @@ let lastId = 0;
           <p class="note muted">{{ note() }}</p>
         }
         <div class="actions">
-          <button type="button" class="pos-btn pos-btn--ghost" (click)="cancel.emit()">{{ cancelLabel() }}</button>
+          <button type="button" class="pos-btn pos-btn--ghost" (click)="cancel.emit()"><app-key-label [label]="cancelLabel()" /></button>
           <button type="button" class="pos-btn" [class.pos-btn--danger]="danger()" [class.pos-btn--primary]="!danger()"
-                  (click)="confirm.emit()">{{ confirmLabel() }}</button>
+                  (click)="confirm.emit()"><app-key-label [label]="confirmLabel()" /></button>
         </div>
       </div>
     </div>

@@ -50,7 +50,7 @@ import type { CardChargeLoop } from './card-charge-loop';
               } @else {
                 <p class="body">مبلغی کسر نشده است. میتوانید دوباره «ثبت و پرداخت» را بزنید یا روش پرداخت را عوض کنید.</p>
               }
-              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن (Esc)</button>
+              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن<span class="key-hint"> (Esc)</span></button>
             }
             @case ('paid') {
               <h2 id="card-overlay-title">پرداخت کارتخوان انجام شد</h2>
@@ -61,7 +61,7 @@ import type { CardChargeLoop } from './card-charge-loop';
               <p class="body">
                 برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.
               </p>
-              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن (Esc)</button>
+              <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن<span class="key-hint"> (Esc)</span></button>
             }
             @case ('uncertain') {
               <h2 id="card-overlay-title">نتیجهٔ پرداخت نامشخص است</h2>
@@ -94,7 +94,7 @@ import type { CardChargeLoop } from './card-charge-loop';
                   <button #choice type="button" class="pos-btn pos-btn--primary use" (click)="loop().decideSpare('use')">استفاده در این فاکتور</button>
                 }
                 <button #anew type="button" class="pos-btn anew" (click)="loop().decideSpare('anew')">پرداخت تازه</button>
-                <button type="button" class="pos-btn pos-btn--ghost cancel" (click)="loop().decideSpare('cancel')">انصراف (Esc)</button>
+                <button type="button" class="pos-btn pos-btn--ghost cancel" (click)="loop().decideSpare('cancel')">انصراف<span class="key-hint"> (Esc)</span></button>
               </div>
             }
           }

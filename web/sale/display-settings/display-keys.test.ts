@@ -14,8 +14,8 @@ describe('display settings map to save', () => {
     expect(displayMapToSave(offered, ticked, current)).toEqual(expected);
   });
 
-  it('names the live cash-received key in its label', () => {
-    expect(displaySections('F10').at(-1)?.keys.at(-1)?.label).toBe('وجه نقد دریافتی و بقیهٔ پول (F10)');
+  it('names the live cash-received key beside its label', () => {
+    expect(displaySections('F10').at(-1)?.keys.at(-1)).toEqual({ key: 'naghdDaryafti', label: 'وجه نقد دریافتی و بقیهٔ پول', shortcut: 'F10' });
     expect(offered).toHaveLength(11);
   });
 });

@@ -1,6 +1,8 @@
 export interface DisplayKey {
   key: string;
   label: string;
+  /** The keyboard key that reaches the element, shown in brackets after the label as a key hint. */
+  shortcut?: string;
   hint?: string;
 }
 
@@ -23,7 +25,7 @@ export function displaySections(cashReceivedKey: string): DisplaySection[] {
     {
       title: 'خریدار',
       keys: [
-        { key: 'kharidar.customer', label: 'طرف حساب (F4)' },
+        { key: 'kharidar.customer', label: 'طرف حساب', shortcut: 'F4' },
         { key: 'kharidar.name', label: 'نام خریدار' },
         { key: 'kharidar.mobile', label: 'موبایل خریدار' },
       ],
@@ -40,7 +42,7 @@ export function displaySections(cashReceivedKey: string): DisplaySection[] {
       title: 'بخشهای صفحه',
       keys: [
         { key: 'porkarbord', label: 'نوار کالاهای پرکاربرد' },
-        { key: 'naghdDaryafti', label: `وجه نقد دریافتی و بقیهٔ پول (${cashReceivedKey})` },
+        { key: 'naghdDaryafti', label: 'وجه نقد دریافتی و بقیهٔ پول', shortcut: cashReceivedKey },
       ],
     },
   ];

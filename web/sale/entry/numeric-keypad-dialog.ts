@@ -45,8 +45,8 @@ const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9',
           }
         </div>
         <div class="keypad__actions">
-          <button type="button" class="pos-btn" data-keypad-cancel (click)="cancelled.emit()">انصراف (Esc)</button>
-          <button type="button" class="pos-btn pos-btn--primary" data-keypad-ok [disabled]="result() === null" (click)="confirm()"> تأیید (Enter) </button>
+          <button type="button" class="pos-btn" data-keypad-cancel (click)="cancelled.emit()">انصراف<span class="key-hint"> (Esc)</span></button>
+          <button type="button" class="pos-btn pos-btn--primary" data-keypad-ok [disabled]="result() === null" (click)="confirm()">تأیید<span class="key-hint"> (Enter)</span></button>
         </div>
       </div>
     </div>

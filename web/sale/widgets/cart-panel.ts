@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, input, output, signal } from '@angular/core';
 
+import { KeyLabelComponent } from '../../frame/widgets/key-label';
 import { GENERIC_CUSTOMER_LABEL } from '../../sale-core/cart.service';
 import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
 import type { Totals } from '../../sale-core/totals';
@@ -21,7 +22,7 @@ export type PanelTotals = Pick<Totals, 'mablaghKolBedoneTakhfif' | 'maliat' | 'm
 @Component({
   selector: 'app-cart-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [MoneyInputDirective],
+  imports: [KeyLabelComponent, MoneyInputDirective],
   templateUrl: './cart-panel.html',
   styleUrl: './cart-panel.css',
 })

@@ -29,7 +29,7 @@ export function matchTables(tables: readonly Miz[], query: string): readonly Miz
             <p class="muted">میز آزادی یافت نشد</p>
           }
         </div>
-        <button type="button" class="pos-btn pos-btn--ghost" (click)="close.emit()">بستن (Esc)</button>
+        <button type="button" class="pos-btn pos-btn--ghost" (click)="close.emit()">بستن<span class="key-hint"> (Esc)</span></button>
       </div>
     </div>
   `,
