@@ -1,12 +1,13 @@
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, effect, inject, signal, untracked } from '@angular/core';
 
 import { ManagerApprovalService, OperatorSessionService } from '../access';
+import { OverlayBackStack } from '../frame/widgets/overlay-back-stack';
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { pishFaktorView, POS_PRINTER } from '../print';
 import { CartService, formatRial, quantityText, readQuantity, toFa } from '../sale-core';
 import { CameraScanButtonComponent, type ScanHandler } from '../sale/camera';
 import { CustomerPickerDialogComponent } from '../sale/customer/picker';
-import { OverlayBackStack, PhoneService } from '../sale/phone';
+import { PhoneService } from '../sale/phone';
 import { ProductTypeaheadComponent, type TypeaheadPick } from '../sale/search';
 import { CartPanelComponent, LineCardsComponent, LineSheetComponent, quantityAsNumber } from '../sale/widgets';
 import { POS_STORE, uuid7, type CartLine, type PishFaktor } from '../store';

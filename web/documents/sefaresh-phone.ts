@@ -1,8 +1,8 @@
 import { signal, type WritableSignal } from '@angular/core';
 
+import type { OverlayBackStack, OverlayRelease } from '../frame/widgets/overlay-back-stack';
 import { quantityText, readQuantity, type CartLine, type CartService } from '../sale-core';
 import type { Kala } from '../store';
-import type { OverlayBackStack, OverlayRelease } from '../sale/phone';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../sale/widgets';
 
 const ONE = 1_000_000n;

@@ -7,8 +7,8 @@ import { filter, firstValueFrom } from 'rxjs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { enterOn, expectTabStaysInside, inBrowser } from '../frame/testing/modal-keys';
+import { OVERLAY_HISTORY_HOST } from '../frame/widgets/overlay-back-stack';
 import { deferred } from '../host-bridge/fake-shell';
-import { OVERLAY_HISTORY_HOST } from '../sale/phone';
 import { POS_PRINTER } from './pos-printer';
 import { toFa } from './print-text';
 import { ReceiptPromptComponent } from './receipt-prompt';

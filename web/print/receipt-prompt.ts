@@ -15,8 +15,8 @@ import {
 import { NavigationStart, Router } from '@angular/router';
 
 import { ModalFocusDirective, enterBelongsToControl } from '../frame/widgets/modal-focus';
+import { OverlayBackStack } from '../frame/widgets/overlay-back-stack';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
-import { OverlayBackStack } from '../sale/phone';
 import { formatRial, toFa } from './print-text';
 import { ReceiptPromptService } from './receipt-prompt.service';
 

@@ -13,9 +13,9 @@ import {
   viewChild,
 } from '@angular/core';
 
+import { closeOnBack } from '../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
-import { closeOnBack } from '../phone';
 import { CAMERA_PLATFORM } from './camera-platform';
 import { CameraSession } from './camera-session';
 import { ScanFeedback } from './scan-feedback';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output, signal } from '@angular/core';
 
+import { closeOnBack } from '../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { closeOnBack } from '../phone';
 import { ShortcutService } from '../shortcuts';
 import { TanzimatService } from '../tanzimat';
 import { type DisplaySection, displayMapToSave, displaySections } from './display-keys';

@@ -1,8 +1,8 @@
 import { signal } from '@angular/core';
 
+import type { OverlayBackStack, OverlayRelease } from '../../frame/widgets/overlay-back-stack';
 import type { CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
-import type { OverlayBackStack, OverlayRelease } from '../phone';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../widgets';
 import type { SalePageContext } from './context';
 import { findKala, raisedQuantity } from './line-rules';

@@ -5,11 +5,11 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
 import { enterOn, expectTabStaysInside, inBrowser } from '../../frame/testing/modal-keys';
+import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
 import { POS_STORE, type Miz } from '../../store';
 import { useTestStore } from '../../store/testing/fixtures';
 import { TanzimatDialogComponent } from '../display-settings';
 import { PorkarbordManageDialogComponent, PorkarbordService } from '../favourites';
-import { OverlayBackStack } from '../phone';
 import { ShortcutsPopoverComponent } from '../shortcuts-popover';
 import { TanzimatService } from '../tanzimat';
 import { LineSheetComponent, type LineDraft } from '../widgets';

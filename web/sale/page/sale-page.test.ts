@@ -6,13 +6,14 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
 import { ManagerApprovalService, OperatorSessionService } from '../../access';
+import { OVERLAY_HISTORY_HOST } from '../../frame/widgets/overlay-back-stack';
 import { CardReaderService } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { CartService } from '../../sale-core';
 import { POS_STORE, type Dastgah, type PosStore } from '../../store';
 import { makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
 import { AuditService, DeviceApiService, DeviceSessionService, SyncService } from '../../sync';
-import { OVERLAY_HISTORY_HOST, PHONE_QUERY } from '../phone';
+import { PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
 import { REFERENCE_READ_FAILED } from './reference-data';
 

@@ -15,9 +15,10 @@ import {
   viewChild,
 } from '@angular/core';
 
+import { OverlayBackStack, type OverlayRelease } from '../../frame/widgets/overlay-back-stack';
 import { formatRial, toFa } from '../../sale-core/text';
 import type { Kala } from '../../store';
-import { OverlayBackStack, PhoneService, type OverlayRelease } from '../phone';
+import { PhoneService } from '../phone';
 import { KALA_ACCESSORS, buildProductIndex, searchProducts } from './product-index';
 import { parseQtyPrefix } from './qty-prefix';
 import { decideTypeaheadEnter } from './typeahead-enter';

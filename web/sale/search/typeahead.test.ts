@@ -2,8 +2,9 @@ import { Component, signal, viewChild } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
 import type { Kala } from '../../store';
-import { OverlayBackStack, PHONE_QUERY } from '../phone';
+import { PHONE_QUERY } from '../phone';
 import { ProductTypeaheadComponent, type TypeaheadPick } from './product-typeahead';
 import { decideTypeaheadEnter } from './typeahead-enter';
 

@@ -1,8 +1,8 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
+import { closeOnBack } from '../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { closeOnBack } from '../phone';
 import { ShortcutService, shortcutActions } from '../shortcuts';
 
 interface Cap {

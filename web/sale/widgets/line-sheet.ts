@@ -1,8 +1,8 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, input, linkedSignal, output } from '@angular/core';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
+import { OverlayBackStack, type OverlayRelease } from '../../frame/widgets/overlay-back-stack';
 import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
-import { OverlayBackStack, type OverlayRelease } from '../phone';
 import { isZeroPrice } from './cart-panel-rules';
 import {
   checkSheetSave,

@@ -1,9 +1,9 @@
 import { Component, signal } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 
+import { OVERLAY_HISTORY_HOST } from '../../../frame/widgets/overlay-back-stack';
 import type { Customer } from '../../../store';
 import { makeCustomer } from '../../../store/testing/fixtures';
-import { OVERLAY_HISTORY_HOST } from '../../phone';
 import { filterCustomers, type CustomerPick, type NewCustomerRequest } from './customer-choice';
 import { CustomerPickerDialogComponent } from './customer-picker-dialog';
 

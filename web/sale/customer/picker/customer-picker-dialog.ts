@@ -11,11 +11,11 @@ import {
   viewChild,
 } from '@angular/core';
 
+import { closeOnBack } from '../../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../../frame/widgets/pos-icon';
 import { toFa } from '../../../sale-core/text';
 import type { Customer, ServerId } from '../../../store';
-import { closeOnBack } from '../../phone';
 import {
   buildPartyIndex,
   checkNewCustomer,

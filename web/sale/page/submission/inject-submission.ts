@@ -3,13 +3,13 @@ import { toSignal } from '@angular/core/rxjs-interop';
 import { ActivatedRoute, Router } from '@angular/router';
 import { map } from 'rxjs';
 
+import { OverlayBackStack } from '../../../frame/widgets/overlay-back-stack';
 import { CardOrderRefs, CardReaderService, cardOrderKey } from '../../../payment/card';
 import { POS_PRINTER, ReceiptPromptService } from '../../../print';
 import { POS_STORE, type ServerId } from '../../../store';
 import { DeviceSessionService } from '../../../sync';
 import { ShiftService } from '../../../shift';
 import { SaleCustomerModel } from '../../customer';
-import { OverlayBackStack } from '../../phone';
 import type { SalePageContext } from '../context';
 import { CartHolder } from '../tables/cart-holder';
 import { CartTabsService } from '../tabs';

@@ -1,6 +1,15 @@
-import { Injectable, inject } from '@angular/core';
+import { Injectable, InjectionToken, inject } from '@angular/core';
 
-import { OVERLAY_HISTORY_HOST, type OverlayHistoryHost } from './phone-globals';
+/** The window's history and its popstate event, as far as the overlay back stack uses them. */
+export interface OverlayHistoryHost {
+  readonly history: Pick<History, 'state' | 'pushState' | 'replaceState' | 'back'>;
+  addEventListener(type: 'popstate', listener: () => void): void;
+}
+
+export const OVERLAY_HISTORY_HOST = new InjectionToken<OverlayHistoryHost | null>('OVERLAY_HISTORY_HOST', {
+  providedIn: 'root',
+  factory: () => (typeof window !== 'undefined' && window.history ? window : null),
+});
 
 export interface OverlayReleaseOptions {
   /** Leave the overlay's history entry in place (without its overlay mark) instead of stepping back. */
@@ -73,7 +82,7 @@ export class OverlayBackStack {
         top.close();
       } catch (err) {
         // One overlay's failing close must not leave the ones below it open over the page.
-        console.error('[phone] closing an overlay on Back failed', err);
+        console.error('[overlay] closing an overlay on Back failed', err);
       }
     }
   }
