@@ -151,7 +151,9 @@ describe('global stylesheet', () => {
     const page = await harness.openFixture(salePage, { viewport: { width: 861, height: 800 } });
     const columns = () => style(page, '.pos-grid', 'grid-template-columns');
     assert.match(await columns(), / 300px$/);
-    assert.equal(await style(page, '.head-btn__label', 'display'), 'none');
+    // The held button's word gives way to its icon but stays its name for a screen reader.
+    assert.equal(await style(page, '.head-btn__label', 'width'), '1px');
+    assert.equal(await style(page, '.head-btn__label', 'clip-path'), 'inset(50%)');
     await page.setViewportSize({ width: 860, height: 800 });
     assert.equal((await columns()).split(' ').length, 1);
     await page.setViewportSize({ width: 1280, height: 800 });

@@ -362,10 +362,12 @@ describe('CardChargeLoop', () => {
       await until(() => expect(cards.openCount()).toBe(0));
       const [txn] = await store.allCardTxn();
       await cards.markUsed([txn.clientUuid], 'dismissed');
-      // The sale page opens only now.
+      const checked = vi.spyOn(cards, 'stillPaidUnused');
+      // The sale page opens only now; it asks the store once whether the charge still waits for
+      // its cart, and it no longer does.
       const { loop } = bed();
-      await until(() => expect(loop.cardState()).toBeNull());
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await until(() => expect(checked).toHaveBeenCalledOnce());
+      expect(await checked.mock.results[0]!.value).toBe(false);
       expect(loop.cardState()).toBeNull();
     });
   });
