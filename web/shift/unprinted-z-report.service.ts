@@ -121,7 +121,6 @@ export class UnprintedZReportService {
 
   private write(report: Kept): void {
     const entry: StoredEntry = {
-      karbarId: report.shift.karbarId ?? null,
       companyId: report.companyId,
       dastgahId: report.dastgahId,
       notice: report.notice,

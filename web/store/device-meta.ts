@@ -126,8 +126,6 @@ export type UnprintedZNotice = 'noPrinter' | 'failed';
  */
 export interface UnprintedZEntry {
   shiftClientUuid: string;
-  /** The operator whose shift it closed. */
-  karbarId?: ServerId | null;
   /** The company and the register the shift was closed for. */
   companyId?: ServerId | null;
   dastgahId?: ServerId | null;

@@ -105,10 +105,10 @@ describe('PosStore device record and counters', () => {
     // As a later release might have written it: a key this one does not know, and an entry naming no shift.
     await db.meta.put({ key: DEVICE_META_KEY, value: { ...defaultDeviceMeta(), unprintedZReports: [{ shiftClientUuid: 's1', notice: 'noPrinter', later: 1 }, { notice: 'failed' }] } as never });
     db.close();
-    await Promise.all([store.setUnprintedZReport('s2', { karbarId: 'k1', notice: 'failed' }), store.setMeta({ fontScale: 115 })]);
+    await Promise.all([store.setUnprintedZReport('s2', { companyId: 'c1', notice: 'failed' }), store.setMeta({ fontScale: 115 })]);
     await store.setUnprintedZReport('s1', { notice: null, serverReport: null });
     expect(readUnprintedZReports(await store.getMeta())).toEqual([
-      { shiftClientUuid: 's2', karbarId: 'k1', notice: 'failed' },
+      { shiftClientUuid: 's2', companyId: 'c1', notice: 'failed' },
       { shiftClientUuid: 's1', notice: null, serverReport: null, later: 1 },
     ]);
     await store.setUnprintedZReport('s2', null);
