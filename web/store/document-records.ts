@@ -260,6 +260,15 @@ export interface CardTxn {
   saleClientUuid: string | null;
   createdAt: IsoTime;
   updatedAt: IsoTime;
+  /**
+   * The terminal's answer when it came only after an operator had decided the attempt: its
+   * outcome ("approved", "declined", "notSent" or "uncertain") and its message, kept beside the
+   * verdict so that no answer of the terminal is lost. Absent on attempts answered in time.
+   */
+  lateOutcome?: CardTxnStatus;
+  lateMessage?: string | null;
+  /** A refusal that came after a sale took the attempt was looked into and closed in the review list. */
+  lateReviewed?: boolean;
 }
 
 // Money documents

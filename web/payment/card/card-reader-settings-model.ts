@@ -4,7 +4,7 @@ import { formatRial, normalizeDigits, toFa } from '../../sale-core/text';
 import type { CardReaderConfig, CardTxn, Money, ServerId } from '../../store';
 import { isPaidUnused, providerKinds } from './card-providers';
 import type { ChargeResult } from './card-reader.service';
-import { LATE_APPROVAL, SIMULATOR_PROVIDER } from './card-reply';
+import { EARLIER_LATE_APPROVAL, SIMULATOR_PROVIDER } from './card-reply';
 
 const PAX_PROVIDER = 3;
 /** Paid charges younger than this may still be on their way into a sale. */
@@ -151,7 +151,7 @@ export function realTestQuestion(amount: Money): string {
   return `این یک پرداخت واقعی است و ${formatRial(amount)} ریال از کارت کسر میشود. ادامه میدهید؟`;
 }
 
-export const DECIDED_IN_REVIEW = 'پاسخ کارتخوان پس از تعیین تکلیف این پرداخت در فهرست بررسی رسید و کنار گذاشته شد.';
+export const DECIDED_IN_REVIEW = 'پاسخ کارتخوان پس از تعیین تکلیف این پرداخت در فهرست بررسی رسید و کنار همان تعیین تکلیف ثبت شد.';
 export const APPROVED_AFTER_REVIEW =
   'کارتخوان پس از تعیین تکلیف این پرداخت در فهرست بررسی آن را تأیید کرد؛ مبلغ کسر شده است و در فهرست «پرداختهای نیازمند بررسی» آمده است.';
 
@@ -164,7 +164,8 @@ export function testNote(result: ChargeResult): string {
   }
   if (result.kind === 'failed') return `ناموفق: ${result.message}`;
   if (result.kind === 'decided') {
-    // A late approval is kept (paid and unused, or in doubt again); any other late answer is not.
+    // A late answer is kept beside the verdict; one that makes the charge paid and unused, or puts
+    // it in doubt again, changes what the review list asks.
     if (result.txn.status === 'approved') return APPROVED_AFTER_REVIEW;
     if (result.txn.status === 'uncertain') return uncertainTestNote(result.txn.message ?? '');
     return DECIDED_IN_REVIEW;
@@ -184,11 +185,13 @@ export function isUsedTest(txn: CardTxn): boolean {
 
 /**
  * Paid, unused and old enough that no sale is still on its way to take it. An approval that came
- * after a "not paid" verdict is on no sale's way: it is listed at once.
+ * after a "not paid" verdict is on no sale's way: it is listed at once (an attempt stored before
+ * it said so in `lateOutcome` tells it by its message).
  */
 export function isReviewablePaid(txn: CardTxn, nowMs: number): boolean {
   if (!isPaidUnused(txn)) return false;
-  return txn.message === LATE_APPROVAL || nowMs - Date.parse(txn.updatedAt) > UNUSED_PAID_AFTER_MS;
+  const lateApproval = txn.status === 'approved' && (txn.lateOutcome === 'approved' || txn.message === EARLIER_LATE_APPROVAL);
+  return lateApproval || nowMs - Date.parse(txn.updatedAt) > UNUSED_PAID_AFTER_MS;
 }
 
 const CARD_TIME = new Intl.DateTimeFormat('fa-IR-u-nu-latn', {

@@ -288,6 +288,27 @@ describe('CardReaderSettingsComponent', () => {
     expect((await store.getCardTxnByClientUuid('sold'))).toMatchObject({ status: 'used', saleClientUuid: 'sale-1' });
   });
 
+  it('a charge a sale took that the terminal then refused is listed with the refusal until closed', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
+    const { store } = bed();
+    const at = '2026-03-01T09:00:00.000Z';
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'refused', status: 'used', saleClientUuid: 'sale-1', referenceNumber: '4455',
+      createdAt: at, lateOutcome: 'declined', lateMessage: 'کارت مسدود' }));
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'agreed', status: 'used', saleClientUuid: 'sale-2', lateOutcome: 'approved' }));
+    await open();
+    await until(() => expect(el.querySelector('.review .late-refusal')).not.toBeNull());
+    expect([...el.querySelectorAll('.review .review-line')].map((l) => l.classList.contains('late-refusal'))).toEqual([true]);
+    const line = el.querySelector('.review .late-refusal')!;
+    expect(line.querySelector('p')!.textContent).toBe(
+      `۱۰,۰۰۰ ریال · ملت · ${cardTime(at)} — در فاکتور ثبت شده ولی کارتخوان بعداً آن را رد کرد: کارت مسدود (مرجع 4455).`,
+    );
+    await click(line, '.dismiss');
+    await click(el, 'app-confirm-dialog .pos-btn--primary');
+    await until(() => expect(el.querySelector('.review')).toBeNull());
+    expect(await store.getCardTxnByClientUuid('refused')).toMatchObject({ status: 'used', saleClientUuid: 'sale-1', lateReviewed: true });
+  });
+
   it('a test that throws leaves the form usable with a note', async () => {
     const { store } = bed();
     await open();

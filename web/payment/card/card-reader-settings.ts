@@ -31,6 +31,7 @@ import { SIMULATOR_PROVIDER, errorText } from './card-reply';
 
 const DISMISS_QUESTION =
   'این مبلغ را به مشتری برگردانده یا دستی تسویه کردهاید؟ پس از بستن، دیگر برای فاکتور استفاده نمیشود.';
+const CLOSE_REFUSAL_QUESTION = 'این فاکتور را بررسی و مبلغ را با مشتری تسویه کردهاید؟ پس از بستن، این خط دیگر نشان داده نمیشود.';
 
 interface Confirmation {
   message: string;
@@ -59,6 +60,7 @@ export class CardReaderSettingsComponent {
   protected readonly refInputs = signal<Partial<Record<string, string>>>({});
   protected readonly recent = signal<CardTxn[]>([]);
   protected readonly unusedPaid = signal<CardTxn[]>([]);
+  protected readonly refusedAfterUse = signal<CardTxn[]>([]);
   protected readonly helperMissing = signal(false);
   protected readonly opened = signal(false);
   protected readonly confirmation = signal<Confirmation | null>(null);
@@ -98,10 +100,16 @@ export class CardReaderSettingsComponent {
 
   async reload(): Promise<void> {
     await this.cards.settleUsedBySales();
-    const [recent, paid] = await Promise.all([this.cards.recent(30), this.cards.unusedPaid(), this.cards.refreshOpen()]);
+    const [recent, paid, refused] = await Promise.all([
+      this.cards.recent(30),
+      this.cards.unusedPaid(),
+      this.cards.refusedAfterUse(),
+      this.cards.refreshOpen(),
+    ]);
     this.recent.set(recent.filter((t) => !isUsedTest(t)));
     const now = Date.now();
     this.unusedPaid.set(paid.filter((t) => isReviewablePaid(t, now)));
+    this.refusedAfterUse.set(refused);
   }
 
   kinds(form: CardReaderForm): readonly CardConnectionKind[] {
@@ -195,6 +203,12 @@ export class CardReaderSettingsComponent {
   async dismiss(txn: CardTxn): Promise<void> {
     if (!(await this.ask(DISMISS_QUESTION))) return;
     await this.cards.markUsed([txn.clientUuid], 'dismissed');
+    await this.reload();
+  }
+
+  async closeRefusal(txn: CardTxn): Promise<void> {
+    if (!(await this.ask(CLOSE_REFUSAL_QUESTION))) return;
+    await this.cards.closeRefusal(txn);
     await this.reload();
   }
 

@@ -10,7 +10,7 @@ import {
   NOT_PAID,
   type ChargeResult,
 } from './card-reader.service';
-import { CONNECTION_LOST, LATE_APPROVAL, NO_REFERENCE, REFERENCE_REUSED, bridgeOrderId } from './card-reply';
+import { CONNECTION_LOST, LATE_APPROVAL, NO_REFERENCE, REFERENCE_REUSED, bridgeOrderId, lateRefusal } from './card-reply';
 import { FakeCardHost, LAN_CONFIG, useCardBed, until } from './testing/card-bed';
 
 describe('CardReaderService', () => {
@@ -279,7 +279,7 @@ describe('CardReaderService after the page started again', () => {
       const txn = await attempt({ status: 'resolvedNotPaid', message: 'اپراتور تأیید کرد که مبلغی کسر نشده است.' });
       bed().host.ends(txn.clientUuid, APPROVAL);
       await bed().restart();
-      expect(await stored(txn)).toMatchObject({ status: 'approved', referenceNumber: 'R7', message: LATE_APPROVAL });
+      expect(await stored(txn)).toMatchObject({ status: 'approved', referenceNumber: 'R7', message: LATE_APPROVAL, lateOutcome: 'approved' });
     } else {
       const txn = await attempt();
       bed().host.runs(txn.clientUuid);
@@ -296,28 +296,55 @@ describe('CardReaderService after the page started again', () => {
     expect(paid).toMatchObject({ status: 'approved', referenceNumber: 'R7', message: LATE_APPROVAL, saleClientUuid: null });
   });
 
-  it('a late approval that fails its checks puts the attempt in doubt again; read again before it was let go of, it changes nothing more', async () => {
-    const txn = await attempt({ status: 'resolvedNotPaid' });
+  const DECLINE = { outcome: 'declined', message: 'رد شد' };
+  it.each<[string, Partial<CardTxn>, Record<string, unknown>, Partial<CardTxn>]>([
+    ['a late approval that fails its checks puts the attempt in doubt again',
+      { status: 'resolvedNotPaid' }, { ...APPROVAL, paidAmount: '9000' },
+      { status: 'uncertain', referenceNumber: 'R7', lateOutcome: 'approved' }],
+    // Marked paid by hand and taken by no sale yet: neither reused as paid nor let go of.
+    ['a decline after a "paid" verdict puts the attempt in doubt again, with the terminal\'s message',
+      { status: 'resolvedPaid', referenceNumber: 'TYPED' }, DECLINE,
+      { status: 'uncertain', message: lateRefusal('رد شد'), referenceNumber: 'TYPED', lateOutcome: 'declined', lateMessage: 'رد شد' }],
+    ['a "not sent" after a "paid" verdict, without a message',
+      { status: 'resolvedPaid' }, { outcome: 'notSent' },
+      { status: 'uncertain', message: lateRefusal(null), lateOutcome: 'notSent', lateMessage: null }],
+    ['a decline after a sale took the attempt keeps the sale and carries the decline',
+      { status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED' }, DECLINE,
+      { status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED', message: 'x', lateOutcome: 'declined', lateMessage: 'رد شد' }],
+    ['a decline after a "not paid" verdict agrees with it',
+      { status: 'resolvedNotPaid' }, DECLINE,
+      { status: 'resolvedNotPaid', message: 'x', referenceNumber: null, lateOutcome: 'declined', lateMessage: 'رد شد' }],
+    ['a terminal in doubt itself leaves a "paid" verdict',
+      { status: 'resolvedPaid' }, { outcome: 'uncertain', message: 'قطع شد' },
+      { status: 'resolvedPaid', message: 'x', lateOutcome: 'uncertain', lateMessage: 'قطع شد' }],
+    ['an approval after a sale took the attempt fills in the figures the operator left empty',
+      { status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED' }, APPROVAL,
+      { status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED', traceNumber: 'S7', lateOutcome: 'approved' }],
+  ])('%s; read again before it was let go of, it changes nothing more', async (_name, decided, reply, expected) => {
+    const txn = await attempt({ message: 'x', ...decided });
     const { host } = bed();
-    host.ends(txn.clientUuid, { ...APPROVAL, paidAmount: '9000' });
-    // The page ends before the host has let go of the answer: the next page reads it once more.
+    host.ends(txn.clientUuid, reply);
     const read = host.saleState.bind(host);
     host.saleState = (forget) => (forget ? Promise.reject(new Error('page gone')) : read());
     await bed().restart();
     const first = await stored(txn);
-    expect(first).toMatchObject({ status: 'uncertain', referenceNumber: 'R7' });
+    expect(first).toMatchObject(expected);
     await bed().restart();
     expect(await stored(txn)).toEqual(first);
   });
 
-  it('other late answers leave a verdict as it was', async () => {
-    const notPaid = await attempt({ status: 'resolvedNotPaid', message: 'x' });
-    const used = await attempt({ status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED' });
-    bed().host.ends(notPaid.clientUuid, { outcome: 'declined', message: 'رد شد' });
-    bed().host.ends(used.clientUuid, APPROVAL);
-    await bed().restart();
-    expect(await stored(notPaid)).toMatchObject({ status: 'resolvedNotPaid', message: 'x', referenceNumber: null });
-    expect(await stored(used)).toMatchObject({ status: 'used', saleClientUuid: 'sale-1', referenceNumber: 'TYPED', traceNumber: 'S7' });
+  it('a decline for an attempt the review list marked paid while the terminal was asked: in doubt, so its cart is not sold on it', async () => {
+    const { host, cards } = bed();
+    let answer!: (reply: Record<string, unknown>) => void;
+    host.answers.push(new Promise((resolve) => (answer = resolve)) as never);
+    const charging = cards.charge('p1', '5000', 'cart-1');
+    await until(() => expect(cards.openCount()).toBe(1));
+    expect(await cards.resolve(cards.openTxns()[0], true, '778899')).toBe(true);
+    answer(DECLINE);
+    expect(await charging).toMatchObject({ kind: 'decided', txn: { status: 'uncertain', message: lateRefusal('رد شد'), referenceNumber: '778899' } });
+    expect(cards.openCount()).toBe(1);
+    expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject({ kind: 'uncertain', txn: { status: 'uncertain' } });
+    expect(host.requests).toHaveLength(1);
   });
 
   it('the answer of a charge that came in time is let go of by the host once stored', async () => {

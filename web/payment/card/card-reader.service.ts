@@ -7,12 +7,13 @@ import {
   uuid7,
   type CardReaderConfig,
   type CardTxn,
+  type CardTxnStatus,
   type Money,
   type ServerId,
 } from '../../store';
 import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
-import { isOpen, isPaidUnused, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
+import { isOpen, isPaidUnused, isRefusedAfterUse, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import type { CardSaleState } from '../../host-bridge/host-bridge';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
 import {
@@ -20,6 +21,7 @@ import {
   bridgeOrderId,
   isChargeableAmount,
   LATE_APPROVAL,
+  lateRefusal,
   lostConnectionReply,
   outcomeStatus,
   replyFields,
@@ -339,7 +341,7 @@ export class CardReaderService {
   /**
    * Stores the terminal's answer on the attempt, as the charge that asked would have: checked,
    * and only while the attempt is pending. An attempt an operator decided meanwhile keeps the
-   * verdict, unless the answer is an approval (see `lateAnswer`). `log` may hold the attempt itself.
+   * answer beside the verdict (see `lateAnswer`). `log` may hold the attempt itself.
    */
   private async settle(txn: StoredTxn, reply: unknown, log: readonly CardTxn[]): Promise<ChargeResult> {
     const others = log.filter((t) => t.clientUuid !== txn.clientUuid);
@@ -368,29 +370,37 @@ export class CardReaderService {
   }
 
   /**
-   * An answer for an attempt no longer pending. Only an approval changes anything, and never
-   * silently drops the money: after a "not paid" verdict the attempt is paid and unused (listed
-   * for review, to refund or to use) or, when the approval fails its checks, in doubt again; after
-   * a "paid" verdict the terminal's figures fill what the operator left empty. Applying the same
-   * answer again changes nothing more. Gives the attempt as stored now.
+   * An answer for an attempt no longer pending, after an operator decided it. The answer is never
+   * dropped: its outcome and message are kept on the attempt beside the verdict, and where the two
+   * disagree on money the terminal's side wins the doubt. After a "not paid" verdict an approval
+   * makes the attempt paid and unused (listed for review, to refund or to use) or, when it fails
+   * its checks, in doubt again. After a "paid" verdict an approval fills in the figures the
+   * operator left empty; a refusal puts an attempt no sale took in doubt again, so its cart is not
+   * sold on it, while one a sale took stays with that sale and the review list shows the refusal.
+   * An answer already kept changes nothing more. Gives the attempt as stored now.
    */
   private async lateAnswer(txn: StoredTxn, reply: unknown, others: readonly CardTxn[]): Promise<CardTxn> {
     const current = (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? txn;
-    if (current.id == null || outcomeStatus(reply) !== 'approved') return current;
+    if (current.id == null || !decidedByHand(current) || current.lateOutcome !== undefined) return current;
     const fields = replyFields(reply);
+    const outcome = outcomeStatus(reply);
     const updatedAt = nowIso();
-    if (current.status === 'resolvedNotPaid') {
+    const late = { lateOutcome: outcome, lateMessage: fields.message, updatedAt };
+    let patch: Partial<CardTxn> = late;
+    if (outcome === 'approved' && current.status === 'resolvedNotPaid') {
       const problem = approvalProblem(fields, current.amount, others);
-      const patch = problem
-        ? { ...fields, status: 'uncertain' as const, message: problem, updatedAt }
-        : { ...fields, status: 'approved' as const, message: LATE_APPROVAL, updatedAt };
-      if (await this.store.updateCardTxnWhile(current.id, ['resolvedNotPaid'], patch)) return { ...current, ...patch };
-    } else if (current.status === 'resolvedPaid' || current.status === 'used') {
+      patch = problem
+        ? { ...fields, ...late, status: 'uncertain', message: problem }
+        : { ...fields, ...late, status: 'approved', message: LATE_APPROVAL };
+    } else if (outcome === 'approved') {
+      // The figures are all the approval adds; an attempt that has them all agrees with it already.
       const missing = missingFields(current, fields);
-      if (Object.keys(missing).length > 0 && (await this.store.updateCardTxnWhile(current.id, [current.status], { ...missing, updatedAt }))) {
-        return { ...current, ...missing, updatedAt };
-      }
+      if (Object.keys(missing).length === 0) return current;
+      patch = { ...missing, ...late };
+    } else if (refused(outcome) && current.status === 'resolvedPaid') {
+      patch = { ...late, status: 'uncertain', message: lateRefusal(fields.message) };
     }
+    if (await this.store.updateCardTxnWhile(current.id, [current.status], patch)) return { ...current, ...patch };
     return (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? current;
   }
 
@@ -442,6 +452,17 @@ export class CardReaderService {
     return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);
   }
 
+  /** Charges taken on an operator's "paid" that the terminal then refused, not yet closed in the review list; newest first. */
+  async refusedAfterUse(): Promise<CardTxn[]> {
+    return (await this.store.cardTxnByStatus(['used'])).filter(isRefusedAfterUse);
+  }
+
+  /** The review list closes a refusal that came after a sale took the charge; the charge stays with its sale. */
+  async closeRefusal(txn: CardTxn): Promise<void> {
+    if (txn.id == null) return;
+    await this.store.updateCardTxnWhile(txn.id, ['used'], { lateReviewed: true, updatedAt: nowIso() });
+  }
+
   /**
    * A sale saved with a charge whose marking as used then failed still names the charge in its
    * payment rows; without this the charge would be offered for a refund though a sale took it.
@@ -471,9 +492,17 @@ function hasId(txn: CardTxn): txn is StoredTxn {
   return txn.id != null;
 }
 
-/** Decided by an operator, who may have answered before the terminal did. */
+/**
+ * Decided by an operator, who may have answered before the terminal did, and perhaps taken by a
+ * sale since. An attempt the terminal answered in time is not: its answer is the one kept.
+ */
 function decidedByHand(txn: CardTxn): boolean {
-  return txn.status === 'resolvedPaid' || txn.status === 'resolvedNotPaid';
+  return txn.status === 'resolvedPaid' || txn.status === 'resolvedNotPaid' || txn.status === 'used';
+}
+
+/** The terminal says it took nothing. */
+function refused(outcome: CardTxnStatus): boolean {
+  return outcome === 'declined' || outcome === 'notSent';
 }
 
 /** The terminal's figures of an approval where the attempt has none; its message is not one of them. */

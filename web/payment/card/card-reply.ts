@@ -7,8 +7,19 @@ export const SIMULATOR_PROVIDER = 6;
 export const NO_REFERENCE = 'کارتخوان تأیید داد اما شمارهٔ مرجع برنگرداند؛ رسید کارتخوان را بررسی کنید.';
 export const REFERENCE_REUSED = 'شمارهٔ مرجع این تراکنش قبلاً برای پرداخت دیگری ثبت شده است؛ بررسی کنید.';
 export const CONNECTION_LOST = 'ارتباط با برنامهٔ کارتخوان قطع شد: ';
-/** The message of an approval the terminal gave after an operator had said the card was not charged. */
-export const LATE_APPROVAL = 'کارتخوان پس از ثبت «پرداخت انجام نشده» پرداخت را تأیید کرد؛ مبلغ از کارت کسر شده است.';
+/**
+ * The message of an approval the terminal gave after an operator had said the card was not
+ * charged, on the sale page's question or in the review list.
+ */
+export const LATE_APPROVAL = 'کارتخوان پس از اعلام «پرداخت نشده» از سوی اپراتور، پرداخت را تأیید کرد؛ مبلغ از کارت کسر شده است.';
+/** How `LATE_APPROVAL` read before: attempts stored then carry only this message. */
+export const EARLIER_LATE_APPROVAL = 'کارتخوان پس از ثبت «پرداخت انجام نشده» پرداخت را تأیید کرد؛ مبلغ از کارت کسر شده است.';
+
+/** The message of an attempt an operator had said was paid when the terminal then refused it. */
+export function lateRefusal(terminalMessage: string | null): string {
+  const said = terminalMessage ? `: ${terminalMessage}` : '';
+  return `کارتخوان پس از اعلام «پرداخت شده» از سوی اپراتور، پرداخت را رد کرد${said}؛ رسید کارتخوان را بررسی کنید.`;
+}
 
 /** The reply fields kept on a transaction. */
 export type ReplyFields = Pick<CardTxn, 'message' | 'providerCode' | 'terminalId' | 'referenceNumber' | 'traceNumber' | 'paidAmount'>;
