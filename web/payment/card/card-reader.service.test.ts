@@ -11,7 +11,7 @@ import {
   type ChargeResult,
 } from './card-reader.service';
 import { CONNECTION_LOST, LATE_APPROVAL, NO_REFERENCE, REFERENCE_REUSED, bridgeOrderId, lateRefusal } from './card-reply';
-import { FakeCardHost, LAN_CONFIG, useCardBed, until } from './testing/card-bed';
+import { FakeCardHost, HOST_BUSY, type FakeAnswer, LAN_CONFIG, LostCall, useCardBed, until } from './testing/card-bed';
 
 describe('CardReaderService', () => {
   const bed = useCardBed();
@@ -344,6 +344,73 @@ describe('CardReaderService after the page started again', () => {
     expect(await charging).toMatchObject({ kind: 'decided', txn: { status: 'uncertain', message: lateRefusal('رد شد'), referenceNumber: '778899' } });
     expect(cards.openCount()).toBe(1);
     expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject({ kind: 'uncertain', txn: { status: 'uncertain' } });
+    expect(host.requests).toHaveLength(1);
+  });
+
+  describe('an attempt this page called uncertain while the host still ran it', () => {
+    /** The page started while the host ran the sale but could not ask it, so it called the attempt uncertain. */
+    async function startedBlind(): Promise<CardTxn> {
+      const txn = await attempt();
+      const { host } = bed();
+      host.runs(txn.clientUuid);
+      host.stateError = new Error('Command card_reader_sale_state not found');
+      await bed().restart();
+      expect(await stored(txn)).toMatchObject({ status: 'uncertain', message: CLOSED_DURING_CHARGE });
+      host.stateError = null;
+      return txn;
+    }
+
+    it('the next charge of its cart takes the answer the host kept since, without a second charge', async () => {
+      const txn = await startedBlind();
+      const { host, cards } = bed();
+      host.ends(txn.clientUuid, APPROVAL);
+      expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, referenceNumber: 'R7' } });
+      expect(host.requests).toEqual([]);
+      await until(() => expect(host.forgotten).toEqual([bridgeOrderId(txn.clientUuid)]));
+    });
+
+    it('the next charge of its cart waits for the sale the host still runs, and takes its answer', async () => {
+      const txn = await startedBlind();
+      const { host, cards } = bed();
+      const charging = cards.charge('p1', '5000', 'cart-1');
+      await until(() => expect(host.state.outcome).toBe('running'));
+      host.ends(txn.clientUuid, APPROVAL);
+      expect(await charging).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, status: 'approved' } });
+      expect(host.requests).toEqual([]);
+    });
+
+    it('a charge of another cart refused as busy makes the page follow the sale, and its answer is stored', async () => {
+      const txn = await startedBlind();
+      const { host, cards, store } = bed();
+      expect(await cards.charge('p1', '7000', 'cart-2')).toEqual({ kind: 'failed', message: HOST_BUSY });
+      host.ends(txn.clientUuid, { outcome: 'declined', message: 'رد شد' });
+      await until(async () => {
+        expect(await stored(txn)).toMatchObject({ status: 'declined', message: 'رد شد' });
+        expect(cards.openCount()).toBe(0);
+      });
+      expect((await store.allCardTxn()).map((t) => [t.orderRef, t.status])).toEqual([['cart-2', 'notSent'], ['cart-1', 'declined']]);
+    });
+
+    it('a page that starts again while the host runs it follows it, uncertain as it is', async () => {
+      const txn = await startedBlind();
+      await bed().restart();
+      const { cards, host } = bed();
+      const followed = cards.takeFollowedCharge();
+      expect(followed?.txn.clientUuid).toBe(txn.clientUuid);
+      host.ends(txn.clientUuid, APPROVAL);
+      expect(await followed!.outcome).toMatchObject({ kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } });
+      expect(await stored(txn)).toMatchObject({ status: 'approved', referenceNumber: 'R7', message: null });
+    });
+  });
+
+  it.each<[string, () => FakeAnswer, Record<string, unknown>]>([
+    ['the host kept its answer already', () => new LostCall(new Error('bridge gone'), APPROVAL), { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],
+    ['the host still runs the sale', () => new LostCall(new Error('bridge gone'), Promise.resolve(APPROVAL)), { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],
+    ['the host knows nothing of it', () => new Error('bridge gone'), { kind: 'uncertain', txn: { status: 'uncertain', message: CONNECTION_LOST + 'bridge gone' } }],
+  ])('a call that failed while the bridge ran on asks the host first: %s', async (_name, lost, expected) => {
+    const { cards, host } = bed();
+    host.answers.push(lost());
+    expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject(expected);
     expect(host.requests).toHaveLength(1);
   });
 

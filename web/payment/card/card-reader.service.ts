@@ -13,7 +13,7 @@ import {
 } from '../../store';
 import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
-import { isOpen, isPaidUnused, isRefusedAfterUse, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
+import { isOpen, isPaidUnused, isRefusedAfterUse, isTestCharge, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import type { CardSaleState } from '../../host-bridge/host-bridge';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
 import {
@@ -79,6 +79,8 @@ export class CardReaderService {
   private openReads = 0;
   /** Attempts whose sale the host still runs, by clientUuid, until their answer is stored. */
   private readonly following = new Map<string, Promise<ChargeResult>>();
+  /** Attempts a charge of this page is asking the terminal for now, by clientUuid: their answer is the charge's. */
+  private readonly charging = new Set<string>();
   /** The interrupted charge (followed, or settled by a kept answer) the sale page has not shown yet. */
   private unshown: FollowedCharge | null = null;
 
@@ -128,29 +130,64 @@ export class CardReaderService {
   private async recoverInterrupted(): Promise<void> {
     const pending = (await this.store.cardTxnByStatus(['pending'])).filter(hasId);
     const state = await this.hostState();
-    const settled = new Set<string>();
-    if (state) {
-      const log = await this.store.allCardTxn();
-      const byOrderId = new Map(log.filter(hasId).map((t) => [bridgeOrderId(t.clientUuid), t]));
-      for (const { orderId, answer } of state.answers) {
-        const txn = byOrderId.get(orderId);
-        if (!txn) continue;
-        settled.add(txn.clientUuid);
-        const result = await this.settle(txn, answer, log);
-        this.forget(orderId);
-        // The charge the page was waiting for when it ended: the sale page shows how it ended.
-        if (txn.status === 'pending') this.unshown = { txn, outcome: Promise.resolve(result) };
-      }
-      const running = state.outcome === 'running' && state.orderId ? byOrderId.get(state.orderId) : undefined;
-      if (running && !settled.has(running.clientUuid) && (running.status === 'pending' || decidedByHand(running))) {
-        settled.add(running.clientUuid);
-        this.follow(running);
+    const settled = state ? await this.takeIn(state) : [];
+    for (const { txn, outcome, followed } of settled) {
+      // The charge the page was waiting for when it ended, or one the card turned out to be
+      // charged with after all: the sale page shows how it ended.
+      const shown = txn.status === 'pending' || followed || (!isPaidUnused(txn) && (await paidNow(outcome)));
+      if (!this.unshown && shown) {
+        this.unshown = { txn, outcome };
       }
     }
     const now = nowIso();
     for (const txn of pending) {
-      if (settled.has(txn.clientUuid)) continue;
+      if (settled.some((s) => s.txn.clientUuid === txn.clientUuid)) continue;
       await this.store.updateCardTxnWhile(txn.id, ['pending'], { status: 'uncertain', message: CLOSED_DURING_CHARGE, updatedAt: now });
+    }
+  }
+
+  /**
+   * Takes in what the host knows of card sales: each answer it kept is stored on its attempt, then
+   * let go of, and the sale it still runs is followed, whatever the attempt's status (a page that
+   * could not ask the host marked it uncertain). Attempts this page is charging or following now
+   * are left to that. Gives the attempts so settled or followed, as they were stored before.
+   */
+  private async takeIn(state: CardSaleState): Promise<(FollowedCharge & { followed: boolean })[]> {
+    const log = await this.store.allCardTxn();
+    const byOrderId = new Map(log.filter(hasId).map((t) => [bridgeOrderId(t.clientUuid), t]));
+    const busy = (txn: CardTxn) => this.charging.has(txn.clientUuid) || this.following.has(txn.clientUuid);
+    const taken: (FollowedCharge & { followed: boolean })[] = [];
+    for (const { orderId, answer } of state.answers) {
+      const txn = byOrderId.get(orderId);
+      if (!txn || busy(txn)) continue;
+      const result = await this.settle(txn, answer, log);
+      this.forget(orderId);
+      taken.push({ txn, outcome: Promise.resolve(result), followed: false });
+    }
+    const running = state.outcome === 'running' && state.orderId ? byOrderId.get(state.orderId) : undefined;
+    if (running && !busy(running) && !taken.some((t) => t.txn.clientUuid === running.clientUuid)) {
+      taken.push({ txn: running, outcome: this.follow(running), followed: true });
+    }
+    return taken;
+  }
+
+  /**
+   * Asks the host once and takes in what it says, for a page that lost track of a sale while it
+   * lived: its start could not ask the host, or a charge's call failed while the bridge ran on.
+   * False when the host could not be asked. Never fails: what could not be taken in is logged.
+   */
+  private async askHostOnce(): Promise<boolean> {
+    try {
+      const state = await this.hostState();
+      if (!state) return false;
+      if ((await this.takeIn(state)).length > 0) {
+        await this.refreshOpen();
+        this.changeCount.update((n) => n + 1);
+      }
+      return true;
+    } catch (e) {
+      console.error('[card] taking in what the host knows of card sales failed', e);
+      return false;
     }
   }
 
@@ -171,11 +208,12 @@ export class CardReaderService {
     this.host.saleState(orderId).catch((e) => console.error('[card] the host could not forget a stored answer', e));
   }
 
-  private follow(txn: StoredTxn): void {
+  /** Follows the sale the host runs for the attempt until its answer is stored. */
+  private follow(txn: StoredTxn): Promise<ChargeResult> {
     const outcome = this.awaitHost(txn).finally(() => this.following.delete(txn.clientUuid));
     this.following.set(txn.clientUuid, outcome);
-    this.unshown = { txn, outcome };
     outcome.catch((e) => console.error('[card] following the card sale the host runs failed', e));
+    return outcome;
   }
 
   /** Asks the host until the followed sale has ended, then stores its answer. */
@@ -211,7 +249,8 @@ export class CardReaderService {
     if (answer === null) {
       const patch = { status: 'uncertain' as const, message: CLOSED_DURING_CHARGE, updatedAt: nowIso() };
       const applied = await this.store.updateCardTxnWhile(current.id, ['pending'], patch);
-      result = applied ? { kind: 'uncertain', txn: { ...current, ...patch } } : { kind: 'decided', txn: current };
+      if (applied) result = { kind: 'uncertain', txn: { ...current, ...patch } };
+      else result = current.status === 'uncertain' ? { kind: 'uncertain', txn: current } : { kind: 'decided', txn: current };
     } else {
       result = await this.settle(current, answer, log);
       this.forget(orderId);
@@ -284,6 +323,7 @@ export class CardReaderService {
 
     let log: CardTxn[];
     let mine: CardTxn[];
+    let askedHost = false;
     for (;;) {
       log = await this.store.allCardTxn();
       mine = log.filter((t) => t.orderRef === orderRef);
@@ -293,6 +333,11 @@ export class CardReaderService {
       if (followed) {
         await followed.catch(() => undefined);
         continue;
+      }
+      // The host may have run on, or answered, after this page called the attempt uncertain.
+      if (open?.status === 'uncertain' && !askedHost) {
+        askedHost = true;
+        if (await this.askHostOnce()) continue;
       }
       if (open) return { kind: 'uncertain', txn: open };
       break;
@@ -321,20 +366,42 @@ export class CardReaderService {
       updatedAt: started,
     };
     txn.id = await this.store.saveCardTxn(txn);
-    await this.refreshOpen();
+    const stored = txn as StoredTxn;
+    this.charging.add(txn.clientUuid);
+    try {
+      await this.refreshOpen();
+      return await this.ask(stored, config, log);
+    } finally {
+      this.charging.delete(txn.clientUuid);
+    }
+  }
 
+  /** Asks the terminal for the stored attempt and stores its answer. */
+  private async ask(txn: StoredTxn, config: CardReaderConfig, log: readonly CardTxn[]): Promise<ChargeResult> {
+    const orderId = bridgeOrderId(txn.clientUuid);
     let reply: unknown;
     // The lock would close the page waiting for this answer, up to the bridge's whole deadline.
     const release = this.idle.hold();
     try {
-      reply = await this.host.sale(salePayload(config, amount, txn.clientUuid, this.session.dastgah()?.name || NO_DEVICE_NAME));
+      reply = await this.host.sale(salePayload(config, txn.amount, txn.clientUuid, this.session.dastgah()?.name || NO_DEVICE_NAME));
     } catch (e) {
+      // The call failed, yet the host may still run the sale or have kept its answer.
       reply = lostConnectionReply(e);
+      const state = await this.hostState();
+      const kept = state?.answers.find((a) => a.orderId === orderId);
+      if (kept) {
+        reply = kept.answer;
+      } else if (state?.outcome === 'running' && state.orderId === orderId) {
+        this.charging.delete(txn.clientUuid);
+        return this.follow(txn);
+      }
     } finally {
       release();
     }
-    const result = await this.settle(txn as StoredTxn, reply, log);
-    this.forget(bridgeOrderId(txn.clientUuid));
+    const result = await this.settle(txn, reply, log);
+    this.forget(orderId);
+    // Refused as busy, perhaps for a sale this page lost track of: that sale is taken in.
+    if (outcomeStatus(reply) === 'notSent') await this.askHostOnce();
     return result;
   }
 
@@ -354,7 +421,18 @@ export class CardReaderService {
     }
     const patch = { ...fields, status, message, updatedAt: nowIso() };
     // An operator may have decided the attempt from the review list meanwhile; that verdict stands.
-    const applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
+    let applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
+    let done: CardTxn = { ...txn, ...patch };
+    if (!applied) {
+      // In doubt only for want of this answer (this page could not follow the sale to its end):
+      // the answer is taken as if it had come in time. Taken already, it changes nothing more.
+      const current = await this.store.getCardTxnByClientUuid(txn.clientUuid);
+      if (current?.id != null && current.status === 'uncertain' && current.lateOutcome === undefined) {
+        const answered = { ...current, ...patch };
+        if (sameAnswer(current, answered)) [applied, done] = [true, current];
+        else if (await this.store.updateCardTxnWhile(current.id, ['uncertain'], patch)) [applied, done] = [true, answered];
+      }
+    }
     if (!applied) {
       const decided = await this.lateAnswer(txn, reply, others);
       await this.refreshOpen();
@@ -363,7 +441,6 @@ export class CardReaderService {
     }
     await this.refreshOpen();
 
-    const done: CardTxn = { ...txn, ...patch };
     if (status === 'approved') return { kind: 'paid', txn: done };
     if (status === 'uncertain') return { kind: 'uncertain', txn: done };
     return { kind: 'failed', message: message || NOT_PAID };
@@ -498,6 +575,18 @@ function hasId(txn: CardTxn): txn is StoredTxn {
  */
 function decidedByHand(txn: CardTxn): boolean {
   return txn.status === 'resolvedPaid' || txn.status === 'resolvedNotPaid' || txn.status === 'used';
+}
+
+/** The attempt holds this answer already: the same status, message and terminal figures. */
+function sameAnswer(txn: CardTxn, answered: CardTxn): boolean {
+  const keys = ['status', 'message', 'providerCode', 'terminalId', 'referenceNumber', 'traceNumber', 'paidAmount'] as const;
+  return keys.every((key) => txn[key] === answered[key]);
+}
+
+/** Whether a settled charge left its attempt paid and taken by no sale, for a cart (not a test). */
+async function paidNow(outcome: Promise<ChargeResult>): Promise<boolean> {
+  const result = await outcome;
+  return (result.kind === 'paid' || result.kind === 'decided') && isPaidUnused(result.txn) && !isTestCharge(result.txn);
 }
 
 /** The terminal says it took nothing. */

@@ -21,8 +21,25 @@ export function until<T>(check: () => T): Promise<T> {
   return vi.waitFor(check, { timeout: 15_000, interval: 20 });
 }
 
-/** One scripted answer: a reply, an error the call rejects with, or a reply still to come. */
-export type FakeAnswer = Record<string, unknown> | Error | Promise<CardReaderOutcome>;
+/**
+ * A call that rejects with `error` (the page lost its connection to the host) while the host runs
+ * the sale on: its answer is kept when `kept` settles (at once for a reply), or never.
+ */
+export class LostCall {
+  constructor(
+    readonly error: Error,
+    readonly kept?: Record<string, unknown> | Promise<Record<string, unknown>>,
+  ) {}
+}
+
+/**
+ * One scripted answer: a reply, an error the call rejects with (the host's sale ended with it),
+ * a lost call, or a reply still to come.
+ */
+export type FakeAnswer = Record<string, unknown> | Error | LostCall | Promise<CardReaderOutcome>;
+
+/** The host's refusal of a sale while another runs. */
+export const HOST_BUSY = 'کارتخوان مشغول پرداخت دیگری است؛ صبر کنید.';
 
 export class FakeCardHost implements CardReaderHost {
   supported = true;
@@ -43,14 +60,27 @@ export class FakeCardHost implements CardReaderHost {
   onRequest: (payload: any) => Promise<void> | void = () => {};
   private approvals = 0;
 
-  /** Like the host: the sale runs under its order id, and its answer is kept once it ends. */
+  /**
+   * Like the host: the sale runs under its order id, and its answer is kept once it ends; a sale
+   * asked for while another runs is refused as busy, and neither runs nor is kept.
+   */
   async sale(payload: unknown): Promise<CardReaderOutcome> {
+    if (this.state.outcome === 'running') return { outcome: 'notSent', message: HOST_BUSY };
     this.requests.push(payload);
     const orderId = (payload as { request?: { orderId?: string } })?.request?.orderId ?? '';
     this.state = { ...this.state, outcome: 'running', orderId };
     await this.onRequest(payload);
     const next = this.answers.shift();
-    if (next instanceof Error) throw next;
+    if (next instanceof Error) {
+      this.state = { ...this.state, outcome: 'idle', orderId: null };
+      throw next;
+    }
+    if (next instanceof LostCall) {
+      const { kept } = next;
+      if (kept instanceof Promise) void kept.then((answer) => this.keep(orderId, answer as CardReaderOutcome));
+      else if (kept) this.keep(orderId, kept as CardReaderOutcome);
+      throw next.error;
+    }
     let answer: CardReaderOutcome;
     if (next) {
       answer = (await next) as CardReaderOutcome;
