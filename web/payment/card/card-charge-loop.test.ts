@@ -1,4 +1,4 @@
-import type { SalePayment } from '../../store';
+import type { CartTab, SalePayment } from '../../store';
 import type { CardChargeLoop, CardDecision } from './card-charge-loop';
 import {
   CONFIRMED_NOT_PAID,
@@ -353,6 +353,30 @@ describe('CardChargeLoop', () => {
       host.ends(pending.clientUuid, { outcome: 'approved', referenceNumber: 'R9' });
       await until(() => expect(loop.cardState()).toBeNull());
       expect((await bed().cards.unusedPaid()).map((t) => t.referenceNumber)).toEqual(['R9']);
+    });
+
+    it('an approval after the review list said "not paid" shows as paid, naming the cart it waits for', async () => {
+      const answer = await reloadWhileAsked();
+      const { loop, cards, store } = bed();
+      const tab = { id: 'tab-1', label: 'فاکتور ۲', editingSaleId: null, updatedAt: '2026-12-16T09:00:00.000Z' } as unknown as CartTab;
+      await store.setMeta({ cartTabs: [tab], activeCartTabId: 'tab-1' });
+      await until(() => expect(loop.cardState()?.phase).toBe('waiting'));
+      await until(() => expect(cards.openTxns()).toHaveLength(1));
+      expect(await cards.resolve(cards.openTxns()[0], false)).toBe(true);
+      answer({ outcome: 'approved', referenceNumber: 'R9', terminalId: 'T1', traceNumber: 'S9' });
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', reference: 'R9', cartName: 'فاکتور ۲' }));
+    });
+
+    it('a verdict the review list gave while the operator was asked is not overwritten, and says so', async () => {
+      const answer = await reloadWhileAsked();
+      const { loop, cards } = bed();
+      await until(() => expect(loop.cardState()?.phase).toBe('waiting'));
+      answer({ outcome: 'uncertain', message: 'قطع شد' });
+      await until(() => expect(loop.cardState()?.phase).toBe('uncertain'));
+      await until(() => expect(cards.openTxns()).toHaveLength(1));
+      expect(await cards.resolve(cards.openTxns()[0], false)).toBe(true);
+      loop.decideCard('paid');
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'failed', message: DECIDED_ELSEWHERE }));
     });
 
     it('a charge the review list closed meanwhile is not offered as paid', async () => {

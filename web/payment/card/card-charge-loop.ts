@@ -28,6 +28,8 @@ export interface CardOverlayState {
   afterError?: boolean;
   /** The spare phase: the charge may become a card row of this sale. */
   usable?: boolean;
+  /** The paid phase: the cart the charge was made for, by the name the sale screen shows it under. */
+  cartName?: string | null;
 }
 
 /** What names a cart for its card charges: the sale being edited, the table, the active tab. */
@@ -260,38 +262,48 @@ export class CardChargeLoop {
    */
   async showFollowedCharge(): Promise<void> {
     const { cardReader } = this.deps;
-    try {
-      await cardReader.ready;
-    } catch {
-      return;
-    }
-    const followed = cardReader.takeFollowedCharge();
-    if (!followed || this.cardState()) return;
-    const { txn } = followed;
-    const current = { amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId) };
-    const waiting: CardOverlayState = { phase: 'waiting', ...current, message: null };
-    this.cardState.set(waiting);
+    let current: Pick<CardOverlayState, 'amount' | 'deviceName'> | null = null;
+    let waiting: CardOverlayState | null = null;
     const ours = () => this.cardState() === waiting;
     try {
+      // A store that does not open leaves no charge to follow; the card reader says so itself.
+      if (!(await cardReader.ready.then(() => true, () => false))) return;
+      const followed = cardReader.takeFollowedCharge();
+      if (!followed || this.cardState()) return;
+      const { txn } = followed;
+      current = { amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId) };
+      waiting = { phase: 'waiting', ...current, message: null };
+      this.cardState.set(waiting);
       const result = await followed.outcome;
       if (!ours()) return;
       let paid: CardTxn | null = null;
       if (result.kind === 'paid') paid = result.txn;
       else if (result.kind === 'failed') return this.cardState.set({ phase: 'failed', ...current, message: result.message });
-      else if (result.kind === 'uncertain') {
+      // Decided by an operator meanwhile: a terminal's approval that came after a "not paid" is
+      // the customer's money all the same, and waits for its cart like any approval; an answer
+      // that put the verdict in doubt again is asked about as any doubtful charge.
+      else if (result.kind === 'decided' && result.txn.status !== 'uncertain') paid = isPaidUnused(result.txn) ? result.txn : null;
+      else {
         const decision = await this.askOperator(result.txn);
-        if (decision !== 'later' && (await cardReader.resolve(result.txn, decision === 'paid', this.cardRefInput())) && decision === 'paid') {
-          paid = { ...result.txn, referenceNumber: this.cardRefInput().trim() || result.txn.referenceNumber };
+        if (decision !== 'later') {
+          if (!(await cardReader.resolve(result.txn, decision === 'paid', this.cardRefInput()))) {
+            return this.cardState.set({ phase: 'failed', ...current, message: DECIDED_ELSEWHERE });
+          }
+          if (decision === 'paid') paid = { ...result.txn, referenceNumber: this.cardRefInput().trim() || result.txn.referenceNumber };
         }
       }
       // Shown only while the charge still waits for its cart's sale: the review list may have
       // closed it meanwhile, and a test charge has no cart (the review list shows it, to refund).
       if (paid && !isTestCharge(paid) && (await cardReader.stillPaidUnused(paid.clientUuid))) {
-        this.cardState.set({ phase: 'paid', ...current, message: null, reference: paid.referenceNumber });
+        const cartName = await this.deps.orderRefs.cartNameOf(paid.orderRef).catch(() => null);
+        this.cardState.set({ phase: 'paid', ...current, message: null, reference: paid.referenceNumber, cartName });
       } else {
         this.cardState.set(null);
       }
     } catch (e) {
+      // Before the overlay showed the charge there is nothing on screen to mend: the sale page's
+      // own charges find the attempt again. After, it never stays waiting on a charge nobody follows.
+      if (!current) return console.error('[card] following the charge of the page before failed', e);
       this.cardDecision = null;
       this.cardState.set({ phase: 'failed', ...current, message: errorText(e), afterError: true });
     }

@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 
-import { POS_STORE, readCardOrderRefs, uuid7 } from '../../store';
+import { POS_STORE, readCardOrderRefs, readCartTabs, uuid7, type MetaLike } from '../../store';
 
 /**
  * One order reference per cart, under which all of the cart's card charges go. Kept in the device
@@ -33,8 +33,29 @@ export class CardOrderRefs {
     await this.store.setCardOrderRef(fromKey, null);
   }
 
+  /** What the cashier calls the cart a charge was made for, or null when no cart holds its reference now. */
+  async cartNameOf(orderRef: string): Promise<string | null> {
+    return cartNameOf(await this.store.getMeta(), orderRef);
+  }
+
   /** Forgets the cart's reference once the cart is emptied. */
   drop(cartKey: string): Promise<void> {
     return this.store.setCardOrderRef(cartKey, null);
   }
+}
+
+/**
+ * The cart that holds `orderRef` by the name the sale screen shows it under: the table, the tab's
+ * label, or the sale being edited. Null when no cart holds it (the cart was sold or emptied).
+ */
+export function cartNameOf(meta: MetaLike, orderRef: string): string | null {
+  const key = Object.entries(readCardOrderRefs(meta)).find(([, ref]) => ref === orderRef)?.[0];
+  if (!key) return null;
+  const [kind, ...rest] = key.split(':');
+  const id = rest.join(':');
+  if (kind === 'miz') return `میز ${id}`;
+  if (kind === 'edit') return 'فاکتوری که ویرایش میشد';
+  if (kind !== 'tab') return null;
+  const tabs = readCartTabs(meta);
+  return (tabs.find((t) => t.id === id) ?? (id === 'main' ? tabs[0] : undefined))?.label ?? null;
 }

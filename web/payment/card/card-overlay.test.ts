@@ -64,11 +64,12 @@ describe('CardOverlayComponent', () => {
     ]],
     ['paid', 'پرداخت کارتخوان انجام شد', ['بستن (Esc)'], [
       'مبلغ ۱,۲۵۰,۰۰۰ ریال با کارتخوان «ملت» پرداخت شد (مرجع R77).',
+      'این پرداخت برای سبد «میز ۴» است؛ برای ثبت فروش، همان سبد را باز کنید.',
       'برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.',
     ]],
   ] as const)('the %s phase: title, texts and buttons; the message is shown as text', async (phase, title, buttonTexts, parts) => {
     const { dialog, text, buttons, el } = await render({
-      phase, amount: '1250000', deviceName: 'ملت', message: '<b>رد شد</b>', reference: 'R77',
+      phase, amount: '1250000', deviceName: 'ملت', message: '<b>رد شد</b>', reference: 'R77', cartName: 'میز ۴',
     });
     const titleEl = el.querySelector('#card-overlay-title');
     expect(titleEl?.textContent).toBe(title);

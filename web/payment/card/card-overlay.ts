@@ -58,6 +58,9 @@ import type { CardChargeLoop } from './card-charge-loop';
                 مبلغ <strong>{{ rial(state.amount) }} ریال</strong> با کارتخوان «{{ state.deviceName }}» پرداخت شد
                 (مرجع <span class="ltr" dir="ltr">{{ state.reference || '—' }}</span>).
               </p>
+              @if (state.cartName) {
+                <p class="body cart">این پرداخت برای سبد «{{ state.cartName }}» است؛ برای ثبت فروش، همان سبد را باز کنید.</p>
+              }
               <p class="body">
                 برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.
               </p>
