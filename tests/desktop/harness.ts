@@ -573,6 +573,31 @@ export class DesktopHost {
     }
   }
 
+  /** The host's child processes whose command line names `marker` (its web process, a card bridge). */
+  childProcesses(marker: string): number[] {
+    const found: number[] = [];
+    for (const pid of this.hostPids()) {
+      // A child is listed under the thread that started it: the card bridge under a worker's.
+      let children: number[] = [];
+      try {
+        for (const task of readdirSync(`/proc/${pid}/task`)) {
+          const listed = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
+          children.push(...listed.map(Number));
+        }
+      } catch {
+        continue; // Gone meanwhile.
+      }
+      for (const child of children) {
+        try {
+          if (readFileSync(`/proc/${child}/cmdline`, 'utf8').includes(marker)) found.push(child);
+        } catch {
+          // Gone meanwhile.
+        }
+      }
+    }
+    return found;
+  }
+
   /** Ends the host and starts it again on the same profile. */
   async restart(startTimeoutMs = 30_000): Promise<void> {
     await this.closeSession();

@@ -229,3 +229,32 @@ for (const sessionBus of [true, false]) {
     });
   });
 }
+
+test('a page whose web process dies twice in a short while is not started over and over: the window says so and links back', async () => {
+  await withHost({}, async (host) => {
+    // Every web process of the host goes, so the one that holds the page does (WebKit may keep a
+    // spare beside it).
+    const killWebProcesses = () => {
+      const found = host.childProcesses('WebKitWebProcess');
+      assert.ok(found.length > 0, 'the web process of the window');
+      for (const pid of found) process.kill(pid, 'SIGKILL');
+    };
+    killWebProcesses();
+    // The window starts its page again in a new web process, which dies too, soon after.
+    await host.reattach();
+    killWebProcesses();
+    await host.reattach();
+    const shown = await host.run<{ href: string; title: string; link: string | null }>(
+      `return { href: location.href, title: document.querySelector('h1')?.textContent ?? '',
+                link: document.getElementById('again')?.getAttribute('href') ?? null }`,
+    );
+    assert.equal(shown.href, `${appOrigin}/stopped`);
+    assert.equal(shown.title, 'صفحهٔ صندوق از کار افتاد');
+    assert.ok(shown.link?.startsWith(`${appOrigin}/`), shown.link ?? 'no link');
+
+    await host.run(`setTimeout(() => document.getElementById('again').click(), 0); return true;`);
+    await waitUntil('the register back in the window', 30_000, async () =>
+      host.run<boolean>(`return location.href !== ${JSON.stringify(`${appOrigin}/stopped`)} && !!document.querySelector('app-root')`),
+    );
+  });
+});

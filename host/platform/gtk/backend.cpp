@@ -4,6 +4,8 @@
 #include "host/platform/gtk/backend.h"
 
 #include "host/platform/gtk/print_windows.h"
+#include "host/commands/window_access.h"
+#include "host/platform/stopped_page.h"
 
 #include <vector>
 
@@ -65,7 +67,7 @@ void Backend::close_windows() {
 }
 
 WebKitWebView* Backend::create_web_view(const std::string& label) {
-  const bool automation = settings_.automation_allowed && label == "main";
+  const bool automation = settings_.automation_allowed && label == commands::kMainWindow;
   // No back/forward page cache: a page kept there holds its IndexedDB transactions, and the next
   // page of the same origin (after a restart of the web UI, say) waits for the database forever.
   g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
@@ -133,14 +135,19 @@ void Backend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
 // The register's own window starts its page again after its web process died, as a reload does:
 // the page that starts finds what the host kept for it (a card sale the host still runs, or its
 // answer). A print window's job failed with its page and is not printed twice. A window that dies
-// again within a short while is left as it is rather than reloaded over and over.
+// again within a short while is not reloaded over and over: it shows a page that says so, with a
+// link back to the page that stopped.
 void Backend::on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   on_load_changed(view, WEBKIT_LOAD_COMMITTED, data);
   auto* backend = static_cast<Backend*>(data);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || backend->label_of(view) != "main") return;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || backend->label_of(view) != commands::kMainWindow) return;
   constexpr gint64 kReloadAgainAfterUs = 30 * G_USEC_PER_SEC;
   const gint64 now = g_get_monotonic_time();
-  if (backend->main_reloaded_at_ != 0 && now - backend->main_reloaded_at_ < kReloadAgainAfterUs) return;
+  if (backend->main_reloaded_at_ != 0 && now - backend->main_reloaded_at_ < kReloadAgainAfterUs) {
+    const char* stopped = webkit_web_view_get_uri(view);
+    webkit_web_view_load_html(view, stopped_page_html(stopped ? stopped : "").c_str(), kStoppedPageUri);
+    return;
+  }
   backend->main_reloaded_at_ = now;
   webkit_web_view_reload(view);
 }
