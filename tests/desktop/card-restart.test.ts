@@ -5,7 +5,6 @@
 // approval that comes after an operator said "not paid" stays listed, paid and unused, with its
 // reference.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
 
 import { startStandIn, type StandIn } from '../../tools/stand-in/server';
@@ -61,19 +60,9 @@ async function signInAgain(day: Day): Promise<void> {
   await r.fill('app-operator-login-page input[name=pin]', `1111${KEY.enter}`);
 }
 
-/** The web process of the window `main`, found among the host's children. */
+/** The web process of the window `main`. */
 function webProcessOf(day: Day): number {
-  const found: number[] = [];
-  for (const pid of day.host.hostPids()) {
-    const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
-    for (const child of children.map(Number)) {
-      try {
-        if (readFileSync(`/proc/${child}/cmdline`, 'utf8').includes('WebKitWebProcess')) found.push(child);
-      } catch {
-        // Gone meanwhile.
-      }
-    }
-  }
+  const found = day.host.childProcesses('WebKitWebProcess');
   assert.equal(found.length, 1, `web processes of the host: ${found.join(' ')}`);
   return found[0]!;
 }
@@ -176,9 +165,14 @@ describe('a card charge outlives the page that asked for it, in the desktop host
     day = await startDay();
     await chargeHeldByTheTerminal(day);
 
-    process.kill(webProcessOf(day), 'SIGKILL');
-    // The terminal answers while no page is there to take it.
+    // The page is held still while the terminal answers and its bridge ends, so the answer reaches
+    // only the host; then the page dies without having taken it.
+    const web = webProcessOf(day);
+    assert.equal(day.host.childProcesses('PosBridge').length, 1, 'the bridge runs the sale');
+    process.kill(web, 'SIGSTOP');
     releaseBridge(day.host.profile);
+    await waitUntil('the bridge to give the host its answer and end', 30_000, () => day!.host.childProcesses('PosBridge').length === 0);
+    process.kill(web, 'SIGKILL');
     await day.host.reattach();
     await signInAgain(day);
     await watchForTheQuestion(day);

@@ -1,6 +1,7 @@
 // The card commands as the web UI reaches them: through the dispatcher, on its worker threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <memory>
@@ -71,7 +72,13 @@ TEST_F(CardCommandsTest, ASaleWhosePageWentAwayLeavesItsAnswerForTheNextPage) {
   bridge.install(R"(cat >/dev/null; echo asked > asked; while [ ! -e go ]; do sleep 0.01; done; echo '{"outcome":"approved","referenceNumber":"R5"}')");
   const json payload = {{"request", {{"amount", 275000}, {"orderId", "0190f1c2a3b4c5d6e7f8"}}}};
   dispatcher.invoke(kMain, "card_reader_sale", {{"payload", payload}}, [](commands::Outcome) {});
-  while (bridge.read("asked").empty()) std::this_thread::sleep_for(10ms);
+  // The bridge is asked on the dispatcher's worker; a bridge that never starts fails the test
+  // rather than hanging it.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (bridge.read("asked").empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the bridge was never asked";
+    std::this_thread::sleep_for(10ms);
+  }
 
   auto state = call("card_reader_sale_state", json::object());
   ASSERT_TRUE(state->has_value());  // answered at once, while the sale runs

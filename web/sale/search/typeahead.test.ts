@@ -226,12 +226,13 @@ describe('ProductTypeaheadComponent', () => {
       expect(history.state?.posOverlay).toBeGreaterThan(0);
       expect(t.root.querySelector('.back')!.getAttribute('aria-label')).toBe('بستن جستجو');
 
-      await new Promise<void>((resolve) => {
-        window.addEventListener('popstate', () => resolve(), { once: true });
-        history.back();
+      // The window's history is shared by the file's tests: a step back an earlier test took may
+      // still be on its way, so the test waits for the overlay to close, not for one popstate.
+      history.back();
+      await vi.waitFor(async () => {
+        await t.fixture.whenStable();
+        expect(t.host.fulls).toEqual([true, false]);
       });
-      await t.fixture.whenStable();
-      expect(t.host.fulls).toEqual([true, false]);
       expect(document.activeElement).not.toBe(t.input);
       expect(t.root.querySelector('.back')).toBeNull();
     });
