@@ -41,12 +41,29 @@ async function openSettings(host: DesktopHost): Promise<void> {
 const note = (host: DesktopHost) =>
   host.run<string | null>(`return document.querySelector(${JSON.stringify(`${TERMINAL} .note`)})?.textContent.trim() ?? null`);
 
+/** Waits for the terminal's note to start so; fails naming the note it last showed. */
 async function noteStartsWith(host: DesktopHost, start: string, timeoutMs = 30_000): Promise<string> {
-  return host.waitFor<string>(
-    `const text = document.querySelector(${JSON.stringify(`${TERMINAL} .note`)})?.textContent.trim() ?? '';
-     return text.startsWith(${JSON.stringify(start)}) ? text : null;`,
-    timeoutMs,
-  );
+  try {
+    return await host.waitFor<string>(
+      `const text = document.querySelector(${JSON.stringify(`${TERMINAL} .note`)})?.textContent.trim() ?? '';
+       return text.startsWith(${JSON.stringify(start)}) ? text : null;`,
+      timeoutMs,
+    );
+  } catch (e) {
+    throw new Error(`the note never started with «${start}»; it read ${JSON.stringify(await note(host).catch(() => null))}`, { cause: e });
+  }
+}
+
+/**
+ * Presses a button of the card-reader section through the page. The sections above it fill in
+ * as their answers come (the printers, the driver, the update check), and a pointer click aimed
+ * before such a change lands beside the button.
+ */
+async function press(host: DesktopHost, selector: string): Promise<void> {
+  await host.waitFor(`const button = document.querySelector(${JSON.stringify(selector)});
+    if (!button || button.disabled) return false;
+    button.click();
+    return true;`);
 }
 
 /** Card attempts as the page stored them, newest first. */
@@ -105,7 +122,7 @@ describe('card-reader section with the fake bridge', () => {
       select.value = '6';
       select.dispatchEvent(new Event('change', { bubbles: true }));`);
     await host.waitFor(`return document.querySelector(${JSON.stringify(`${TERMINAL} .ip`)})?.value === '127.0.0.1'`);
-    await host.click(`${TERMINAL} .save`);
+    await press(host, `${TERMINAL} .save`);
     await noteStartsWith(host, 'ذخیره شد.');
   });
   after(async () => {
@@ -119,7 +136,7 @@ describe('card-reader section with the fake bridge', () => {
 
   test('a simulator test charge sends exactly its request, is approved and stays out of the history', async () => {
     assert.equal(await host.run(`return !!document.querySelector('${SECTION} .helper-missing')`), false);
-    await host.click(`${TERMINAL} .test`);
+    await press(host, `${TERMINAL} .test`);
     const shown = await noteStartsWith(host, 'موفق ✓ ترمینال');
     assert.match(shown, /^موفق ✓ ترمینال FAKE-T1 · مرجع REF\d+ · پیگیری TR\d+ — با رسید کارتخوان مقایسه کنید\.$/);
 
@@ -141,7 +158,7 @@ describe('card-reader section with the fake bridge', () => {
 
   test('a banner and no reply is uncertain; the review box lists it and "کسر شده" settles it with the typed reference', async () => {
     setBridgeScenario(host.profile, { sale: 'bannerThenExit', probe: 'approved' });
-    await host.click(`${TERMINAL} .test`);
+    await press(host, `${TERMINAL} .test`);
     const shown = await noteStartsWith(host, 'نتیجه نامشخص:');
     assert.equal(
       shown,
@@ -151,7 +168,7 @@ describe('card-reader section with the fake bridge', () => {
     assert.match(line, /^۱۰,۰۰۰ ریال · کارتخوان ملت ۱ · .+ — نامشخص: پاسخ کارتخوان دریافت نشد/);
 
     await host.type(`${SECTION} .review .open-txn input`, '778899');
-    await host.click(`${SECTION} .review .open-txn .paid`);
+    await press(host, `${SECTION} .review .open-txn .paid`);
     await host.waitFor(`return !document.querySelector('${SECTION} .review')`);
     const [txn] = await cardTxns(host);
     assert.deepEqual([txn!['status'], txn!['referenceNumber']], ['resolvedPaid', '778899']);
@@ -160,7 +177,7 @@ describe('card-reader section with the fake bridge', () => {
   test('a host killed while the bridge waits leaves the charge listed as uncertain after the restart', async () => {
     setBridgeScenario(host.profile, { sale: 'sleepThenApproved', sleepMs: 60_000, probe: 'approved' });
     const earlier = bridgePid(host);
-    await host.click(`${TERMINAL} .test`);
+    await press(host, `${TERMINAL} .test`);
     await noteStartsWith(host, 'مبلغ به کارتخوان فرستاده شد');
     await waitUntil(() => bridgePid(host) !== earlier);
     orphan = bridgePid(host);
