@@ -407,6 +407,14 @@ export class DesktopHost {
       .find((line) => line.startsWith('WEBKIT_INSPECTOR_SERVER='))
       ?.slice('WEBKIT_INSPECTOR_SERVER='.length);
     if (!target) throw new Error('the host was started without an inspector address');
+    // The driver of an earlier reattach goes first, so its connection's end cannot reach the new session.
+    const earlier = this.attached;
+    this.attached = null;
+    if (earlier && earlier.exitCode === null && earlier.signalCode === null) {
+      const ended = new Promise((done) => earlier.once('exit', done));
+      earlier.kill();
+      await ended;
+    }
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`, `--target=${target}`], {
       env: this.env,
@@ -414,21 +422,29 @@ export class DesktopHost {
     });
     driver.stdout?.on('data', (d) => (this.output += d));
     driver.stderr?.on('data', (d) => (this.output += d));
-    this.attached?.kill();
     this.attached = driver;
     this.port = port;
     this.session = '';
     await until('the second WebKitWebDriver', 20_000, async () => ((await this.http('GET', '/status')).value ? true : undefined));
-    const created = await until('a session on the running host', 20_000, async () =>
-      (await this.http('POST', '/session', { capabilities: { alwaysMatch: {} } })).value?.sessionId as string | undefined,
-    );
-    this.session = created;
-    await this.http('POST', `/session/${this.session}/timeouts`, { script: 30_000 });
-    await until('the page started again', startTimeoutMs, async () => {
-      const ready = await this.execute<boolean>(
-        `return location.origin === ${JSON.stringify(appOrigin)} && document.readyState === 'complete'`,
+    const open = async () => {
+      this.session = await until('a session on the running host', 20_000, async () =>
+        (await this.http('POST', '/session', { capabilities: { alwaysMatch: {} } })).value?.sessionId as string | undefined,
       );
-      return ready ? true : undefined;
+      await this.http('POST', `/session/${this.session}/timeouts`, { script: 30_000 });
+    };
+    await open();
+    await until('the page started again', startTimeoutMs, async () => {
+      try {
+        const ready = await this.execute<boolean>(
+          `return location.origin === ${JSON.stringify(appOrigin)} && document.readyState === 'complete'`,
+        );
+        return ready ? true : undefined;
+      } catch (e) {
+        // A session made before the host saw its page die (a busy machine delays that) is deleted
+        // with that page, as the first was: a new one takes over the page started again.
+        if (String(e).includes('invalid session id')) await open();
+        throw e;
+      }
     });
   }
 
