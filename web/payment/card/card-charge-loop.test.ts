@@ -7,9 +7,9 @@ import {
   NO_FIRM_ANSWER,
   PAID_ELSEWHERE,
   SPARE_TOO_LARGE,
-  cardOrderKey,
   spareUseText,
 } from './card-charge-loop';
+import { cardOrderKey } from './card-order-refs.service';
 import { CLOSED_DURING_CHARGE } from './card-reader.service';
 import { TAB_KEY, alertOf, cardRow, rowsOf, useCardBed, until } from './testing/card-bed';
 

@@ -32,20 +32,6 @@ export interface CardOverlayState {
   cartName?: string | null;
 }
 
-/** What names a cart for its card charges: the sale being edited, the table, the active tab. */
-export interface CartKeyParts {
-  editClientUuid: string | null;
-  mizName: string | null;
-  activeTabId: string | null;
-}
-
-/** The key a cart's order reference is kept under: "edit:…", "miz:…" or "tab:…". */
-export function cardOrderKey({ editClientUuid, mizName, activeTabId }: CartKeyParts): string {
-  if (editClientUuid) return `edit:${editClientUuid}`;
-  if (mizName) return `miz:${mizName}`;
-  return `tab:${activeTabId || 'main'}`;
-}
-
 /**
  * What charging came to: the payments with the card results written in, or no sale, with the
  * alert that says why (none when the overlay says it).

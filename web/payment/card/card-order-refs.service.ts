@@ -2,6 +2,23 @@ import { Injectable, inject } from '@angular/core';
 
 import { POS_STORE, readCardOrderRefs, readCartTabs, uuid7, type MetaLike } from '../../store';
 
+/** What names a cart for its card charges: the sale being edited, the table, the active tab. */
+export interface CartKeyParts {
+  editClientUuid: string | null;
+  mizName: string | null;
+  activeTabId: string | null;
+}
+
+/** The tab of a register whose only cart was never given a tab of its own. */
+const MAIN_TAB = 'main';
+
+/** The key a cart's order reference is kept under: "edit:…", "miz:…" or "tab:…"; `cartNameOf` reads it back. */
+export function cardOrderKey({ editClientUuid, mizName, activeTabId }: CartKeyParts): string {
+  if (editClientUuid) return `edit:${editClientUuid}`;
+  if (mizName) return `miz:${mizName}`;
+  return `tab:${activeTabId || MAIN_TAB}`;
+}
+
 /**
  * One order reference per cart, under which all of the cart's card charges go. Kept in the device
  * record, not in a page: every table opens a new page instance and a restart restores the tabs,
@@ -57,5 +74,5 @@ export function cartNameOf(meta: MetaLike, orderRef: string): string | null {
   if (kind === 'edit') return 'فاکتوری که ویرایش میشد';
   if (kind !== 'tab') return null;
   const tabs = readCartTabs(meta);
-  return (tabs.find((t) => t.id === id) ?? (id === 'main' ? tabs[0] : undefined))?.label ?? null;
+  return (tabs.find((t) => t.id === id) ?? (id === MAIN_TAB ? tabs[0] : undefined))?.label ?? null;
 }

@@ -3,7 +3,7 @@
 export * from './card-providers';
 export { CARD_READER_HOST, type CardReaderHost } from './card-reader-host';
 export * from './card-reader.service';
-export { CardOrderRefs } from './card-order-refs.service';
+export { CardOrderRefs, cardOrderKey, type CartKeyParts } from './card-order-refs.service';
 export * from './card-charge-loop';
 export { CardOverlayComponent } from './card-overlay';
 export { CardReaderSettingsComponent } from './card-reader-settings';

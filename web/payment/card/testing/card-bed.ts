@@ -11,7 +11,8 @@ import type { CardReaderOutcome, CardSaleState } from '../../../host-bridge/host
 import { POS_STORE, PosStore, type CardReaderConfig, type SalePayment } from '../../../store';
 import { makeTestStore } from '../../../store/testing/fixtures';
 import { DeviceSessionService, SYNC_ACCESS } from '../../../sync';
-import { CardChargeLoop, cardOrderKey, type CardCharging } from '../card-charge-loop';
+import { CardChargeLoop, type CardCharging } from '../card-charge-loop';
+import { cardOrderKey } from '../card-order-refs.service';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS, type CardReaderHost } from '../card-reader-host';
 import { CardReaderService } from '../card-reader.service';
 import { bridgeOrderId } from '../card-reply';
