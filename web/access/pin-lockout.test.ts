@@ -59,6 +59,20 @@ describe('PinLockout', () => {
     expect(lockoutOver(storage).secondsLeft()).toBe(20);
   });
 
+  it('a lock-out whose new end cannot be stored still lasts its 30 seconds on this page', () => {
+    const storage = memoryStorage();
+    const lockout = lockoutOver(storage);
+    for (let i = 0; i < 5; i++) lockout.registerWrong();
+    storage.setItem = () => {
+      throw new DOMException('full', 'QuotaExceededError');
+    };
+    vi.advanceTimersByTime(10_000);
+    vi.setSystemTime(Date.now() + 3_600_000);
+    expect(lockout.secondsLeft()).toBe(20);
+    vi.advanceTimersByTime(10_000);
+    expect(lockout.secondsLeft()).toBe(10);
+  });
+
   it('a stored end further away than a whole lock-out, read at a start, ends one lock-out from then', () => {
     const storage = memoryStorage();
     storage.data.set(PIN_LOCKOUT_KEY, JSON.stringify({ wrong: 5, until: Date.now() + 3_600_000 }));

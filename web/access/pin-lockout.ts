@@ -90,11 +90,11 @@ export class PinLockout {
       return { wrong: 0, until: null, left: 0 };
     }
     // An end that does not match the time left is one the date was moved under since it was
-    // stored. It is stored anew, so that another screen and the next start end it with this page.
+    // stored. It is stored anew, so that another screen and the next start end it with this page;
+    // where storage refuses that, the page goes on following the end that stays stored.
     let end = until;
-    if (Math.abs(until - (wallNow + left)) >= CLOCK_SKEW_MS) {
+    if (Math.abs(until - (wallNow + left)) >= CLOCK_SKEW_MS && this.write({ wrong, until: wallNow + left })) {
       end = wallNow + left;
-      this.write({ wrong, until: end });
     }
     this.followed = { until: end, steadyEnd: followed?.steadyEnd ?? steadyNow + left };
     return { wrong, until: end, left };
@@ -114,11 +114,14 @@ export class PinLockout {
     return { wrong, until };
   }
 
-  private write(record: LockoutRecord): void {
+  /** Whether the record was stored. */
+  private write(record: LockoutRecord): boolean {
     try {
-      this.storage?.setItem(PIN_LOCKOUT_KEY, JSON.stringify(record));
+      if (!this.storage) return false;
+      this.storage.setItem(PIN_LOCKOUT_KEY, JSON.stringify(record));
+      return true;
     } catch {
-      // Full or blocked storage: this attempt goes uncounted.
+      return false; // full or blocked storage: this attempt goes uncounted
     }
   }
 }
