@@ -16,6 +16,7 @@ std::optional<Command> match_command(std::string_view name) {
       {"card_reader_sale", Command::CardReaderSale},
       {"card_reader_probe", Command::CardReaderProbe},
       {"card_reader_sale_state", Command::CardReaderSaleState},
+      {"slept_since_boot", Command::SleptSinceBoot},
   };
   for (const Entry& entry : commands) {
     if (entry.name == name) return entry.command;

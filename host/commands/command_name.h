@@ -15,6 +15,7 @@ enum class Command {
   CardReaderSale,
   CardReaderProbe,
   CardReaderSaleState,
+  SleptSinceBoot,
 };
 
 // The command with exactly this name (bytes, case included), or none.

@@ -123,6 +123,13 @@ bool Dispatcher::handle(const Caller& caller, const std::string& name, const nlo
         respond(reader ? Outcome(reader->sale_state(forget)) : fail("card reader is not available"));
         return true;
       }
+      case Command::SleptSinceBoot: {
+        // Whole milliseconds slept since boot: the page's idle lock adds what it grew by since the
+        // page last asked, so a machine suspended with the register in view comes back locked.
+        auto slept = services_.suspend_clocks ? platform::slept_since_boot_ms(*services_.suspend_clocks) : std::nullopt;
+        respond(slept ? Outcome(*slept) : fail("the time the machine slept cannot be read"));
+        return true;
+      }
       case Command::CardReaderProbe: {
         CardReader* reader = services_.card_reader;
         task = [reader] {

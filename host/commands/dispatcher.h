@@ -2,8 +2,8 @@
 // The host's command dispatcher: the host commands by name, their arguments, which window may
 // call them, and on which thread they run.
 //
-// list_printers, printer_info, print_ready and card_reader_sale_state answer at once on the
-// calling (event-loop) thread.
+// list_printers, printer_info, print_ready, card_reader_sale_state and slept_since_boot answer at
+// once on the calling (event-loop) thread.
 // print_raw, print_html, card_reader_sale and card_reader_probe run as tasks on the dispatcher's
 // worker threads; their answers are posted back to the main thread. Arguments are read, and the
 // caller's window checked, before any work starts.
@@ -16,6 +16,7 @@
 #include "host/commands/invoke_target.h"
 #include "host/commands/worker_pool.h"
 #include "host/platform/main_thread.h"
+#include "host/platform/suspend_clocks.h"
 #include "host/printing/print_jobs.h"
 #include "host/printing/spooler.h"
 
@@ -30,6 +31,8 @@ struct DispatcherServices {
   CardReader* card_reader = nullptr;
   // The origin the app's own pages are served from.
   std::string app_origin = "app://localhost";
+  // The clocks slept_since_boot reads; until they are wired it answers an error text.
+  const platform::SuspendClocks* suspend_clocks = nullptr;
 };
 
 // Everything in DispatcherServices must outlive the dispatcher. Destroying the dispatcher waits

@@ -4,6 +4,7 @@
 #include "host/platform/executable_path.h"
 #include "host/platform/origin.h"
 #include "host/platform/plugins/process_restart.h"
+#include "host/platform/suspend_clocks.h"
 #include "host/printing/cups_spooler.h"
 
 namespace host::main {
@@ -40,8 +41,8 @@ HostCommands::HostCommands(platform::Shell& shell, const config::AppContext& con
           {context.config.product_name, context.config.version, context.config.identifier},
           [&shell] { return platform::restart_application([&shell] { shell.quit(); }); }, &updater_,
           [&shell](const std::string& window, const std::string& script) { shell.run_in_page(window, script); }}),
-      dispatcher_(commands::DispatcherServices{main_thread_, *spooler_, print_jobs_, &html_printer_,
-                                               &card_reader_, std::string(platform::kAppOrigin)}),
+      dispatcher_(commands::DispatcherServices{main_thread_, *spooler_, print_jobs_, &html_printer_, &card_reader_,
+                                               std::string(platform::kAppOrigin), &platform::system_suspend_clocks()}),
       router_(context.permissions, std::string(platform::kAppOrigin), platform_commands_, dispatcher_) {}
 
 std::optional<std::string> HostCommands::busy() const {

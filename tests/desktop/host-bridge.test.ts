@@ -126,6 +126,9 @@ describe('the platform commands and the HTTP facility, from the window main', ()
       ok: true,
       value: { outcome: 'idle', orderId: null, answers: [] },
     });
+    const slept = await host.invoke('slept_since_boot', {});
+    assert.ok(slept.ok, 'slept_since_boot answers the main window');
+    assert.ok(Number.isInteger(slept.value) && (slept.value as number) >= 0, `slept since boot: ${slept.value}`);
     for (const name of [
       'plugin:window|set_title',
       'plugin:window|minimize',

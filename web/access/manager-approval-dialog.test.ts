@@ -9,6 +9,7 @@ import { useTestStore } from '../store/testing/fixtures';
 import { ManagerApprovalDialogComponent } from './manager-approval-dialog';
 import { ManagerApprovalService } from './manager-approval.service';
 import { OperatorSessionService } from './operator-session.service';
+import { MONOTONIC_CLOCK } from './monotonic-clock';
 import { PIN_LOCKOUT_STORAGE, PinLockout } from './pin-lockout';
 import { lockoutOver, memoryStorage } from './testing/lockout';
 
@@ -52,7 +53,13 @@ describe('ManagerApprovalDialogComponent', () => {
     await store().putKarbar(OPERATORS);
     storage = memoryStorage();
     TestBed.configureTestingModule({
-      providers: [{ provide: POS_STORE, useValue: store() }, { provide: PIN_LOCKOUT_STORAGE, useValue: storage }],
+      providers: [
+        { provide: POS_STORE, useValue: store() },
+        { provide: PIN_LOCKOUT_STORAGE, useValue: storage },
+        // The tests move time by setting the fake date alone, and the steady clock goes with it, as
+        // it does while nobody sets the date.
+        { provide: MONOTONIC_CLOCK, useValue: () => Date.now() },
+      ],
     });
     await TestBed.inject(OperatorSessionService).login(OPERATORS[2]);
     approval = TestBed.inject(ManagerApprovalService);

@@ -8,6 +8,7 @@ import { IdleLockHold } from './idle-lock-hold';
 import { MONOTONIC_CLOCK } from './monotonic-clock';
 import { IDLE_CHECK_INTERVAL_MS, OperatorSessionService } from './operator-session.service';
 import { documentPresence, PAGE_PRESENCE } from './page-presence';
+import { SLEPT_TIME, type SleptTime } from './slept-time';
 import { WALL_CLOCK } from './wall-clock';
 import { lockoutOver, memoryStorage } from './testing/lockout';
 
@@ -27,7 +28,8 @@ describe('OperatorSessionService', () => {
   let hidden = false;
   let presence: { away: () => void; back: () => void } | null = null;
 
-  function session(): OperatorSessionService {
+  /** The session, with the host's reading of the time slept where `host` is given (else a browser's). */
+  function session(host: SleptTime | null = null): OperatorSessionService {
     steady = 50_000_000;
     wall = Date.UTC(2026, 2, 1, 9);
     hidden = false;
@@ -37,6 +39,7 @@ describe('OperatorSessionService', () => {
         { provide: POS_STORE, useValue: store() },
         { provide: MONOTONIC_CLOCK, useValue: () => steady },
         { provide: WALL_CLOCK, useValue: () => wall },
+        { provide: SLEPT_TIME, useValue: host },
         {
           provide: PAGE_PRESENCE,
           useValue: {
@@ -59,6 +62,16 @@ describe('OperatorSessionService', () => {
       steady += step;
       wall += step;
       vi.advanceTimersByTime(step);
+    }
+  }
+
+  /** As pass, letting the host's answers in after each check. */
+  async function passAnswered(ms: number): Promise<void> {
+    for (let left = ms; left > 0; left -= IDLE_CHECK_INTERVAL_MS) {
+      const step = Math.min(IDLE_CHECK_INTERVAL_MS, left);
+      steady += step;
+      wall += step;
+      await vi.advanceTimersByTimeAsync(step);
     }
   }
 
@@ -225,6 +238,65 @@ describe('OperatorSessionService', () => {
     expect(t.locked()).toBe(false);
     pass(2 * IDLE_CHECK_INTERVAL_MS);
     expect(t.locked()).toBe(true);
+  });
+
+  describe('where the host tells how long the machine slept', () => {
+    const hours = (n: number) => n * 3_600_000;
+    let slept = 0;
+    const host: SleptTime = async () => slept;
+
+    /** A session signed in for a minute under a 5-minute limit, the host having said `slept` so far. */
+    async function signedIn(reading: SleptTime = host): Promise<OperatorSessionService> {
+      slept = 4_000;
+      await store().setMeta({ idleLockMinutes: 5 });
+      vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+      const t = session(reading);
+      await t.init();
+      await t.login(karbar());
+      await passAnswered(60_000);
+      return t;
+    }
+
+    // Each case: whether the page was out of sight, what the host says was slept meanwhile and how
+    // far the date and time moved; then whether the register is locked at the next look.
+    it.each<[string, boolean, number, number, boolean]>([
+      ['slept eight hours with the register in sight', false, hours(8), hours(8), true],
+      ['slept eight hours with the register out of sight', true, hours(8), hours(8), true],
+      ['had its date and time set eight hours forward in sight', false, 0, hours(8), false],
+      ['had its date and time set eight hours forward out of sight', true, 0, hours(8), false],
+    ])('a machine that %s follows the host', async (_what, outOfSight, sleep, moved, locks) => {
+      const t = await signedIn();
+      if (outOfSight) goAway();
+      slept += sleep;
+      wall += moved;
+      if (outOfSight) comeBack();
+      await passAnswered(IDLE_CHECK_INTERVAL_MS);
+      expect(t.locked()).toBe(locks);
+      if (locks) return;
+      // A correction neither locks nor stretches the limit.
+      await passAnswered(4 * 60_000 - 2 * IDLE_CHECK_INTERVAL_MS);
+      expect(t.locked()).toBe(false);
+      await passAnswered(2 * IDLE_CHECK_INTERVAL_MS);
+      expect(t.locked()).toBe(true);
+    });
+
+    it('counts a sleep on the lock screen against nobody who signs in after it', async () => {
+      const t = await signedIn();
+      t.lock();
+      slept += hours(8);
+      wall += hours(8);
+      await t.login(karbar());
+      await passAnswered(IDLE_CHECK_INTERVAL_MS);
+      expect(t.locked()).toBe(false);
+    });
+
+    it('a host that cannot tell leaves the page-visibility rule in force', async () => {
+      const t = await signedIn(() => Promise.reject('Command slept_since_boot not found'));
+      goAway();
+      wall += 10 * 60_000;
+      comeBack();
+      await vi.waitFor(() => expect(t.locked()).toBe(true));
+    });
   });
 
   it('does not lock while work holds it off, unless that work waits for a person; the lock comes after', async () => {

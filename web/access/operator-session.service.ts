@@ -5,6 +5,7 @@ import { IdleLockHold } from './idle-lock-hold';
 import { ManagerApprovalService } from './manager-approval.service';
 import { MONOTONIC_CLOCK } from './monotonic-clock';
 import { PAGE_PRESENCE } from './page-presence';
+import { SLEPT_TIME } from './slept-time';
 import { WALL_CLOCK } from './wall-clock';
 
 /** How often the idle limit is checked. */
@@ -27,8 +28,10 @@ export class OperatorSessionService {
   // register open for as long as the jump, and one set forward would lock it at once.
   private readonly clock = inject(MONOTONIC_CLOCK);
   // The steady clock stands still while the machine sleeps on most systems (a phone with its screen
-  // off, a laptop closed), and so does the check. The time a page spends out of sight is therefore
-  // also read off the date and time, which go on in sleep.
+  // off, a laptop closed), and so does the check. In the desktop host the host tells how long the
+  // machine slept, in sight or not. In a browser, which cannot tell, the time a page spends out of
+  // sight is read off the date and time as well, which go on in sleep.
+  private readonly sleptTime = inject(SLEPT_TIME);
   private readonly wallClock = inject(WALL_CLOCK);
   private readonly presence = inject(PAGE_PRESENCE);
 
@@ -47,6 +50,13 @@ export class OperatorSessionService {
   private stopWatchingPresence: (() => void) | null = null;
   /** Both clocks' readings when the page went out of sight (or at the last input since); null in front. */
   private awaySince: { steady: number; wall: number } | null = null;
+  /**
+   * The host's figure of time slept at the last look, with the sign-in it was taken under; null
+   * until the host has answered once, and for good where it cannot tell.
+   */
+  private slept: { signIn: number; ms: number } | null = null;
+  /** Sign-ins so far: time slept before the latest one is no idle time of the operator it let in. */
+  private signIns = 0;
   private readonly noteActivity = () => {
     this.lastActivity = this.clock();
     if (this.awaySince) this.awaySince = this.readings();
@@ -55,8 +65,8 @@ export class OperatorSessionService {
     this.awaySince ??= this.readings();
   };
   private readonly noteBack = () => {
-    this.countTimeAway();
-    this.checkIdle();
+    if (!this.slept) this.countTimeAway();
+    this.check();
   };
 
   constructor() {
@@ -93,6 +103,8 @@ export class OperatorSessionService {
     this.operatorState.set(karbar);
     this.lockedState.set(false);
     this.noteActivity();
+    this.signIns++;
+    void this.lookAtSleep();
     await this.store.setMeta({ operatorKarbarId: karbar.id });
   }
 
@@ -124,16 +136,46 @@ export class OperatorSessionService {
     for (const type of ACTIVITY_EVENTS) {
       this.window?.addEventListener(type, this.noteActivity, { passive: true });
     }
-    this.timer = setInterval(() => this.checkIdle(), IDLE_CHECK_INTERVAL_MS);
+    this.timer = setInterval(() => this.check(), IDLE_CHECK_INTERVAL_MS);
     if (this.presence.hidden()) this.noteAway();
     this.stopWatchingPresence = this.presence.watch(this.noteAway, this.noteBack);
+    void this.lookAtSleep();
+  }
+
+  /** The idle check, once the host has said how long the machine slept where there is a host. */
+  private check(): void {
+    if (!this.sleptTime) return this.checkIdle();
+    void this.lookAtSleep().then(() => this.checkIdle());
   }
 
   /**
-   * Adds to the idle time what the date and time say passed out of sight beyond what the steady
-   * clock counted, so that time asleep counts and time awake in the background does not count
-   * twice. A date and time set back meanwhile adds nothing; one set forward counts, as nothing
-   * tells it from a sleep. A page let run again while still out of sight starts a new span.
+   * Adds to the idle time what the host's figure of time slept grew by since the last look. The
+   * first look after the start or a sign-in only notes the figure, and an answer that comes after a
+   * later sign-in is dropped, so a sleep on the lock screen never locks the operator who signed in
+   * after it. A look the host cannot answer leaves everything as it was.
+   */
+  private async lookAtSleep(): Promise<void> {
+    if (!this.sleptTime) return;
+    const signIn = this.signIns;
+    let ms: unknown;
+    try {
+      ms = await this.sleptTime();
+    } catch {
+      return;
+    }
+    if (typeof ms !== 'number' || !Number.isFinite(ms) || signIn !== this.signIns) return;
+    const last = this.slept?.signIn === signIn ? this.slept : null;
+    if (last && ms <= last.ms) return; // an earlier look answering late
+    if (last) this.lastActivity -= ms - last.ms;
+    this.slept = { signIn, ms };
+  }
+
+  /**
+   * Where no host tells the time slept: adds to the idle time what the date and time say passed
+   * out of sight beyond what the steady clock counted, so that time asleep counts and time awake
+   * in the background does not count twice. A date and time set back meanwhile adds nothing; one
+   * set forward counts, as nothing tells it from a sleep. A page let run again while still out of
+   * sight starts a new span.
    */
   private countTimeAway(): void {
     const since = this.awaySince;

@@ -25,22 +25,63 @@ describe('PinLockout', () => {
   });
 
   it.each([
-    ['the clock is set back an hour during it', () => vi.setSystemTime(Date.now() - 3_600_000)],
-    ['the stored end lies an hour away', (storage: ReturnType<typeof memoryStorage>) =>
-      storage.data.set(PIN_LOCKOUT_KEY, JSON.stringify({ wrong: 5, until: Date.now() + 3_600_000 }))],
-  ])('a lock-out never has more than its 30 seconds left when %s', (_what, shift) => {
+    ['set back an hour', -3_600_000],
+    ['set back 5 seconds', -5_000],
+    ['set forward an hour', 3_600_000],
+    ['set forward 25 seconds', 25_000],
+  ])('a lock-out lasts its 30 seconds on the steady clock when the date is %s during it', (_what, jump) => {
     const storage = memoryStorage();
     const lockout = lockoutOver(storage);
     for (let i = 0; i < 5; i++) lockout.registerWrong();
     vi.advanceTimersByTime(10_000);
-    shift(storage);
+    vi.setSystemTime(Date.now() + jump);
+    expect(lockout.secondsLeft()).toBe(20);
+    vi.advanceTimersByTime(10_000);
+    expect(lockout.secondsLeft()).toBe(10);
+    // Another screen, or the next start, counts from the stored end, which never lies further away
+    // than a whole lock-out.
+    expect(lockoutOver(storage).secondsLeft()).toBeLessThanOrEqual(30);
+    vi.advanceTimersByTime(10_000);
+    expect(lockout.secondsLeft()).toBe(0);
+    expect(lockout.registerWrong()).toBe(4);
+  });
+
+  it('a lock-out the date was moved under is stored anew, so the next start ends it when this page does', () => {
+    const storage = memoryStorage();
+    const lockout = lockoutOver(storage);
+    for (let i = 0; i < 5; i++) lockout.registerWrong();
+    vi.advanceTimersByTime(10_000);
+    vi.setSystemTime(Date.now() + 3_600_000);
+    expect(lockout.secondsLeft()).toBe(20);
+    expect(lockoutOver(storage).secondsLeft()).toBe(20);
+    vi.setSystemTime(Date.now() - 7_200_000);
+    expect(lockout.secondsLeft()).toBe(20);
+    expect(lockoutOver(storage).secondsLeft()).toBe(20);
+  });
+
+  it('a lock-out whose new end cannot be stored still lasts its 30 seconds on this page', () => {
+    const storage = memoryStorage();
+    const lockout = lockoutOver(storage);
+    for (let i = 0; i < 5; i++) lockout.registerWrong();
+    storage.setItem = () => {
+      throw new DOMException('full', 'QuotaExceededError');
+    };
+    vi.advanceTimersByTime(10_000);
+    vi.setSystemTime(Date.now() + 3_600_000);
+    expect(lockout.secondsLeft()).toBe(20);
+    vi.advanceTimersByTime(10_000);
+    expect(lockout.secondsLeft()).toBe(10);
+  });
+
+  it('a stored end further away than a whole lock-out, read at a start, ends one lock-out from then', () => {
+    const storage = memoryStorage();
+    storage.data.set(PIN_LOCKOUT_KEY, JSON.stringify({ wrong: 5, until: Date.now() + 3_600_000 }));
+    const lockout = lockoutOver(storage);
     expect(lockout.secondsLeft()).toBe(30);
     vi.advanceTimersByTime(10_000);
-    // Another screen, or the next start, sees the same shortened end.
     expect(lockoutOver(storage).secondsLeft()).toBe(20);
     vi.advanceTimersByTime(20_000);
     expect(lockout.secondsLeft()).toBe(0);
-    expect(lockout.registerWrong()).toBe(4);
   });
 
   it('forgets nothing by time alone and starts again only after reset', () => {

@@ -76,6 +76,7 @@ describe('host command wrappers', () => {
       'print_html',
       'card_reader_sale',
       'card_reader_sale_state',
+      'slept_since_boot',
     ]) {
       shell.on(cmd, () => reply);
     }
@@ -136,6 +137,7 @@ describe('host command wrappers', () => {
       'card_reader_sale_state',
       { forget: '0190f1c2a3b4c5d6e7f8' },
     ],
+    ['sleptSinceBoot', (b) => b.sleptSinceBoot(), 'slept_since_boot', {}],
   ])('%s', async (_, call, cmd, args) => {
     const { shell, bridge } = bridgeWith();
     await call(bridge);

@@ -81,3 +81,4 @@ export const cardReaderSale = bridge.cardReaderSale;
 export const cardReaderProbe = bridge.cardReaderProbe;
 export const cardReaderSaleState = bridge.cardReaderSaleState;
 export const invokePrintHtml = bridge.invokePrintHtml;
+export const sleptSinceBoot = bridge.sleptSinceBoot;

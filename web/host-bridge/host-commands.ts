@@ -60,6 +60,12 @@ export function createHostCommands(call: Invoke) {
     cardReaderSaleState: (forget?: string | null) =>
       call<CardSaleState>('card_reader_sale_state', { forget: forget ?? null }),
 
+    /**
+     * Whole milliseconds the machine has been suspended since it booted. It only grows: what it
+     * grew by between two calls is the time slept between them. Rejects where the host cannot tell.
+     */
+    sleptSinceBoot: () => call<number>('slept_since_boot', {}),
+
     invokePrintHtml: (html: string, printerName: string | null | undefined, widthMm: number) =>
       call<unknown>('print_html', { html, printerName, widthMm }),
   };

@@ -43,10 +43,23 @@ class FakeCardReader : public CardReader {
   std::vector<std::optional<std::string>> forgotten;
 };
 
+// Clocks that read what the test sets: the machine has slept `slept` since boot.
+class FakeSuspendClocks : public platform::SuspendClocks {
+ public:
+  std::optional<std::chrono::nanoseconds> awake_time() const override { return 90s; }
+  std::optional<std::chrono::nanoseconds> time_since_boot() const override {
+    if (!slept) return std::nullopt;
+    return 90s + *slept;
+  }
+  std::optional<std::chrono::nanoseconds> slept = 0s;
+};
+
 class DispatcherTest : public ::testing::Test {
  protected:
   Dispatcher& dispatcher() {
-    if (!dispatcher_) dispatcher_.emplace(DispatcherServices{main, spooler, jobs, html_printer, card_reader});
+    if (!dispatcher_)
+      dispatcher_.emplace(DispatcherServices{main, spooler, jobs, html_printer, card_reader, "app://localhost",
+                                             suspend_clocks});
     return *dispatcher_;
   }
 
@@ -74,13 +87,15 @@ class DispatcherTest : public ::testing::Test {
   printing::PrintJobs jobs;
   HtmlPrinter* html_printer = nullptr;
   CardReader* card_reader = nullptr;
+  const platform::SuspendClocks* suspend_clocks = nullptr;
   std::optional<Dispatcher> dispatcher_;  // last: joins its workers first
 };
 
 TEST_F(DispatcherTest, NamesThatAreNotHostCommandsAreNotFound) {
   for (std::string name : {"list_printer", "PRINT_RAW", "print_rax", "list_printers_", "abcdefghijklmn",
                            "abcdefghijklmno", "", "print", "plugin:http|fetch", "card_reader_probe2",
-                           "card_reader_sale_stat", "card_reader_sale_state "}) {
+                           "card_reader_sale_stat", "card_reader_sale_state ", "slept_since_boot_",
+                           "Slept_since_boot"}) {
     Respond respond = [](Outcome) { FAIL() << "answered"; };
     EXPECT_FALSE(dispatcher().handle(kMain, name, json::object(), respond)) << name;
     auto answer = call(name, json::object());
@@ -210,6 +225,7 @@ TEST_F(DispatcherTest, WindowsMayCallOnlyWhatTheirRoleAllows) {
       {"card_reader_sale", {{"payload", nullptr}}},
       {"card_reader_probe", json::object()},
       {"card_reader_sale_state", json::object()},
+      {"slept_since_boot", json::object()},
   };
   for (const auto& caller : {print_window, foreign_main, blank_main, other_window}) {
     for (const auto& [name, args] : commands) {
@@ -271,6 +287,23 @@ TEST_F(DispatcherTest, UnwiredHtmlPrintingAndCardReaderAnswerAnError) {
   EXPECT_EQ(answer_of("card_reader_sale", {{"payload", nullptr}}).error(), "card reader is not available");
   EXPECT_EQ(answer_of("card_reader_probe", json()).error(), "card reader is not available");
   EXPECT_EQ(answer_of("card_reader_sale_state", json()).error(), "card reader is not available");
+  EXPECT_EQ(answer_of("slept_since_boot", json()).error(), "the time the machine slept cannot be read");
+}
+
+TEST_F(DispatcherTest, SleptSinceBootAnswersAtOnceInWholeMilliseconds) {
+  FakeSuspendClocks clocks;
+  suspend_clocks = &clocks;
+  const std::pair<std::chrono::nanoseconds, nlohmann::ordered_json> readings[] = {
+      {0s, 0}, {8h + 1500us, 28'800'001}};
+  for (const auto& [slept, answer] : readings) {
+    clocks.slept = slept;
+    auto reply = call("slept_since_boot", json::object());
+    ASSERT_EQ(reply->calls, 1);  // answered before invoke returned
+    ASSERT_TRUE(reply->outcome.ok()) << reply->outcome.error();
+    EXPECT_EQ(reply->outcome.value(), answer);
+  }
+  clocks.slept = std::nullopt;
+  EXPECT_EQ(answer_of("slept_since_boot", json()).error(), "the time the machine slept cannot be read");
 }
 
 TEST_F(DispatcherTest, SaleStateAnswersAtOnceAndHandsOnWhatToForget) {

@@ -64,6 +64,24 @@ describe('ScanLoop', () => {
     expect(r.feedback).toEqual([true, true]);
   });
 
+  it.each([0, 1_000, 1_400, 2_500])(
+    'counts a code held in view for 10 s once when the page takes %i ms to answer',
+    async (answerMs) => {
+      const r = rig({
+        handler: async (code) => {
+          await new Promise((resolve) => setTimeout(resolve, answerMs));
+          r.handled.push(code);
+          return { ok: true, message: `added ${code}` };
+        },
+      });
+      r.show('6260300000016');
+      r.loop.start();
+      await r.wait(10_000);
+      expect(r.handled).toEqual(['6260300000016']);
+      expect(r.reports.map(([, count]) => count)).toEqual([1]);
+    },
+  );
+
   it('reports a different code at once, after the 700 ms pause that follows a result', async () => {
     const r = rig();
     r.show('A');

@@ -27,7 +27,8 @@ export const SAME_CODE_MS = 2000;
 
 /**
  * Reads the camera frame after frame, one decode at a time, and hands each new code to the page.
- * A code held in view is reported once, and again only after it was out of sight for 2 s.
+ * A code held in view is reported once, however long the page takes to answer, and again only
+ * after it was out of sight for 2 s.
  */
 export class ScanLoop {
   private running = false;
@@ -70,10 +71,12 @@ export class ScanLoop {
       return this.schedule(IDLE_POLL_MS);
     }
     this.lastCode = code;
-    this.lastCodeAt = now;
 
     const result = await this.ask(code);
     if (!this.running) return;
+    // The code stayed in view while the page took its time, and nothing polled meanwhile: its last
+    // sighting is when the page answered, or a slow page would see the same code again as new.
+    this.lastCodeAt = clock.now();
     this.options.feedback(result.ok);
     if (result.ok) this.count++;
     this.options.report(result, this.count);
