@@ -1,7 +1,8 @@
 // The sale page against the stand-in server, signed in as the demo cashier: lines added through the
-// search box and edited in the items table, the red price cell, the stock warning and the row
-// numbers; the phone's line sheet and the device's Back; the tile layout with its panel, and a
-// scanner's codes typed back to back into its grid's field.
+// search box and edited in the items table (a quantity the register cannot hold is refused), the
+// red price cell, the stock warning and the row numbers; the phone's line sheet and the device's
+// Back; the tile layout with its panel, and a scanner's codes typed back to back into its grid's
+// field.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -34,6 +35,19 @@ describe('sale page, table layout', () => {
     await qty.fill('۳');
     await qty.press('Tab');
     await waitForValue(() => sale.root.locator('.counts').textContent(), '۱ قلم · تعداد کل ۳');
+    await page.close();
+  });
+
+  it('refuses a quantity that would take the line past 15 digits, naming the item, and keeps the line', async () => {
+    const page = await openSale();
+    const sale = salePage(page);
+    await sale.scan('101');
+    const qty = sale.rows.first().getByLabel('تعداد', { exact: true });
+    await qty.fill('1234567890123');
+    await qty.press('Tab');
+    await waitForText(sale.root.locator('.sale-alert'), 'ردیف «آب معدنی ۱٫۵ لیتری» تغییر نکرد: مبلغ آن از ۱۵ رقم بیشتر میشود.');
+    assert.equal(await qty.inputValue(), '۱');
+    await waitForValue(() => sale.root.locator('.counts').textContent(), '۱ قلم · تعداد کل ۱');
     await page.close();
   });
 

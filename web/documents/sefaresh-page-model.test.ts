@@ -81,7 +81,9 @@ describe('saving an order', () => {
 
   it.each(cases)('$name', async ({ party, line, cap, approve, error, asks }) => {
     const { cart, model, deps, written } = setUp({ cap, approve });
-    cart.addLine(kala(), { teadad: line.teadad, mablaghVahed: line.price, takhfif: line.takhfif, tozihat: 'پشت در' });
+    cart.addLine(kala(), { teadad: line.teadad, mablaghVahed: line.price, takhfif: '0', tozihat: 'پشت در' });
+    // The cart takes no discount that is not a number; an order kept from before may still carry one.
+    cart.restore({ ...cart.snapshot(), lines: [{ ...cart.lines()[0], takhfif: line.takhfif }] });
     cart.setCustomer(party[0], party[1], 'x');
     await model.submit();
     expect(model.error()).toBe(error);
@@ -168,6 +170,22 @@ describe('codes and picks', () => {
     model.error.set('');
     expect(model.pick(kala({ darsadeMaliat: 1000 }))).toBe(refusal);
     expect([model.error(), cart.lineCount()]).toEqual([refusal, 0]);
+  });
+});
+
+describe('line edits', () => {
+  it('takes a typed quantity above 0 with three decimals and ignores any other; an edit past 15 digits is refused, naming the item', () => {
+    const { cart, model } = setUp();
+    model.pick(kala({ vazni: true }));
+    const line = () => cart.lines()[0];
+    model.editLine(line(), { teadad: '2٫5' });
+    model.editLine(line(), { teadad: 'abc' });
+    model.editLine(line(), { takhfif: '' });
+    expect([line().teadad, line().takhfif, model.error()]).toEqual(['2.500', '0', '']);
+    const before = cart.lines();
+    model.editLine(line(), { mablaghVahed: '1000000000000000' });
+    expect(model.error()).toBe('ردیف «چای» تغییر نکرد: مبلغ آن از ۱۵ رقم بیشتر میشود.');
+    expect(cart.lines()).toBe(before);
   });
 });
 

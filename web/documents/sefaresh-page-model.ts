@@ -1,6 +1,17 @@
 import { signal } from '@angular/core';
 
-import { maxDiscountPercent, normalizeDigits, toTotalsLines, type CartService } from '../sale-core';
+import {
+  listPrice,
+  maxDiscountPercent,
+  normalizeDigits,
+  quantityText,
+  readQuantity,
+  refusalText,
+  toTotalsLines,
+  type CartLine,
+  type CartService,
+  type LineEdit,
+} from '../sale-core';
 import type { Customer, Dastgah, Kala, Karbar, PishFaktor, ServerId } from '../store';
 import {
   ALREADY_SENT_DELETE,
@@ -23,6 +34,7 @@ import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
 
 export const NOT_FOUND = 'کالایی با این بارکد یا کد پیدا نشد.';
 export const NOT_ADDED = 'کالا به سفارش اضافه نشد.';
+const NOT_CHANGED = 'ردیف سفارش تغییر نکرد.';
 
 /** What the order page uses of the store, the sync engine, the sessions and the approvals. */
 export interface SefareshPageDeps {
@@ -95,14 +107,34 @@ export class SefareshPageModel {
   pick(item: Kala, quantity: string | null = null): string | null {
     const typed = (quantity ?? '').trim();
     const amount = !typed || (typed.includes('.') && !item.vazni) ? '1' : typed;
-    const price = Number(item.sellPrice) > 0 ? String(item.sellPrice) : '0';
     try {
-      this.cart.addKala(item, amount, price);
+      this.cart.addKala(item, amount, listPrice(item));
       return null;
     } catch (err) {
-      const refusal = err instanceof Error && err.message ? err.message : NOT_ADDED;
+      const refusal = refusalText(err, NOT_ADDED);
       this.error.set(refusal);
       return refusal;
+    }
+  }
+
+  /**
+   * An edit of a line from the cart panel or the steppers. A typed quantity is taken when it is a
+   * number above 0 (written with three decimals) and ignored otherwise; an empty discount is 0.
+   * An edit the cart refuses (a figure past 15 digits) is shown as the page's error, naming the
+   * item, and the line stays as it was.
+   */
+  editLine(line: CartLine, edit: LineEdit): void {
+    const next = { ...edit };
+    if (next.teadad !== undefined) {
+      const scaled = readQuantity(next.teadad);
+      if (scaled === null || scaled <= 0n) return;
+      next.teadad = quantityText(scaled);
+    }
+    if (next.takhfif === '') next.takhfif = '0';
+    try {
+      this.cart.editLine(line.clientUuid, next);
+    } catch (err) {
+      this.error.set(refusalText(err, NOT_CHANGED));
     }
   }
 

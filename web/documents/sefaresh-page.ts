@@ -138,7 +138,7 @@ export class SefareshPage {
   protected step(line: CartLine, by: number): void {
     const next = (readQuantity(line.teadad) ?? 0n) + BigInt(by) * 1_000_000n;
     if (next <= 0n) this.cart.removeLine(line.clientUuid);
-    else this.cart.updateLineTeadad(line.clientUuid, quantityText(next));
+    else this.model.editLine(line, { teadad: quantityText(next) });
   }
 
   protected createParty(request: { name: string; mobile: string }): void {

@@ -1,7 +1,7 @@
 import { signal, type WritableSignal } from '@angular/core';
 
 import type { OverlayBackStack, OverlayRelease } from '../frame/widgets/overlay-back-stack';
-import { quantityText, readQuantity, type CartLine, type CartService } from '../sale-core';
+import { itemRefusal, quantityText, readQuantity, type CartLine, type CartService } from '../sale-core';
 import type { Kala } from '../store';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../sale/widgets';
 
@@ -67,7 +67,10 @@ export class SefareshPhone {
       this.openEditSheet(line, quantityText((readQuantity(line.teadad) ?? 0n) + by));
       return;
     }
-    this.sheetDraft.set(addLineDraft(item, qty));
+    // An item whose own figures the cart cannot take is refused before the sheet shows them.
+    const refused = itemRefusal(item);
+    if (refused) this.error.set(refused);
+    else this.sheetDraft.set(addLineDraft(item, qty));
   }
 
   openEditSheet(line: CartLine, teadad: string = line.teadad): void {

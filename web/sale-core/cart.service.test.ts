@@ -1,6 +1,7 @@
 import { CartSnapshot, Kala } from '../store';
 import { makeKala } from '../store/testing/fixtures';
 import { CartService, GENERIC_CUSTOMER_LABEL } from './cart.service';
+import { listPrice } from './line-figures';
 
 describe('CartService', () => {
   let cart: CartService;
@@ -36,6 +37,7 @@ describe('CartService', () => {
     const tax = 'کالای «کالای آزمایشی» اضافه نشد: درصد مالیات آن باید از ۰ تا ۱۰۰ باشد؛ کالا را در پنل اصلاح کنید.';
     const amount = 'کالای «کالای آزمایشی» اضافه نشد: مبلغ آن از ۱۵ رقم بیشتر میشود.';
     const payable = 'کالای «کالای آزمایشی» اضافه نشد: جمع کل از ۱۵ رقم بیشتر میشود.';
+    const unreadable = 'کالای «کالای آزمایشی» اضافه نشد: قیمت آن عدد درستی نیست؛ کالا را در پنل اصلاح کنید.';
     const big = '600000000000000';
 
     it.each<[string, Partial<Kala>, string, string | null]>([
@@ -48,6 +50,15 @@ describe('CartService', () => {
       ['a 15-digit price twice over', { sellPrice: '999999999999999', darsadeMaliat: 0 }, '2', amount],
       ['a 15-digit line whose tax lengthens it', { sellPrice: '999999999999999' }, '1', amount],
       ['a tax percent of 100 and a 15-digit price', { sellPrice: '400000000000000', darsadeMaliat: 100 }, '1', null],
+      // The pull stores an item's figures as the server sent them; none of these reads as a price.
+      ['a price sent as the JSON number 1e21', { sellPrice: 1e21 as never }, '1', unreadable],
+      ['a price sent as the JSON number 5e21', { sellPrice: 5e21 as never }, '1', unreadable],
+      ['the price "1e+21" as the JSON number reads back', { sellPrice: '1e+21' }, '1', unreadable],
+      ['the price "2e30"', { sellPrice: '2e30' }, '1', unreadable],
+      ['a negative price', { sellPrice: '-5000' }, '1', unreadable],
+      ['a 17-digit price in Persian digits', { sellPrice: '۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵۶۷' }, '1', amount],
+      ['a tax percent of "-5"', { darsadeMaliat: '-5' as never }, '1', tax],
+      ['a tax percent sent as the JSON number 1e21', { darsadeMaliat: 1e21 }, '1', tax],
     ])('is refused, naming it, for %s', (_what, fields, quantity, message) => {
       cart.setBaMaliat(true);
       cart.addKala(tea);
@@ -57,10 +68,23 @@ describe('CartService', () => {
         return;
       }
       expect(add).toThrowError(message);
+      // The sale page adds an item at its list price as it reads it.
+      expect(() => cart.addKala(item(fields), quantity, listPrice(item(fields)))).toThrowError(message);
       expect(() => cart.addLine(item(fields), { teadad: quantity, mablaghVahed: String(item(fields).sellPrice), takhfif: '0' })).toThrowError(
         message,
       );
       expect(shape()).toEqual([['10', '1.000', '1000', null]]);
+    });
+
+    it('reads figures in Persian digits as the numbers they are, and keeps them in ASCII digits', () => {
+      cart.setBaMaliat(true);
+      const persian = item({ sellPrice: '۱۲۰۰۰', darsadeMaliat: '۹' as never });
+      cart.addKala(persian, '۲', listPrice(persian));
+      cart.addKala(persian);
+      expect(cart.lines().map((l) => [l.teadad, l.mablaghVahed, l.darsadeMaliat])).toEqual([['3.000', '12000', '9']]);
+      expect(cart.totals().mablaghKol).toBe('39240');
+      expect(() => cart.addKala(persian, '-1')).toThrowError('کالای «کالای آزمایشی» اضافه نشد: تعداد آن عدد درستی نیست.');
+      expect(() => cart.addKala(persian, '1e3')).toThrowError('کالای «کالای آزمایشی» اضافه نشد: تعداد آن عدد درستی نیست.');
     });
 
     it('is refused when adding it would take the payable or its merged line past 15 digits', () => {
@@ -70,6 +94,63 @@ describe('CartService', () => {
       expect(shape()).toEqual([['31', '1.000', big, null]]);
       cart.addKala(item({ sellPrice: big, darsadeMaliat: 0 }), '1', '399999999999999');
       expect(cart.totals().mablaghKol).toBe('999999999999999');
+    });
+  });
+
+  describe('an edit of a line that the register could not sell with', () => {
+    const cake = makeKala('40', { name: 'کیک', sellPrice: '1000000', darsadeMaliat: 0 });
+    const refusal = (reason: string) => `ردیف «کیک» تغییر نکرد: ${reason}.`;
+    const amount = refusal('مبلغ آن از ۱۵ رقم بیشتر میشود');
+
+    const update = {
+      teadad: (id: string, text: string) => cart.updateLineTeadad(id, text),
+      mablaghVahed: (id: string, text: string) => cart.updateLinePrice(id, text),
+      takhfif: (id: string, text: string) => cart.updateLineDiscount(id, text),
+    };
+
+    it.each<[string, keyof typeof update, string, string | null]>([
+      ['a 13-digit quantity', 'teadad', '1234567890123.000', amount],
+      ['a quantity that with the price passes 15 digits', 'teadad', '1000000000.000', amount],
+      ['a 16-digit price', 'mablaghVahed', '1000000000000000', amount],
+      ['a price that takes the cart past 15 digits', 'mablaghVahed', '999999999999000', refusal('جمع کل از ۱۵ رقم بیشتر میشود')],
+      ['a 16-digit quantity', 'teadad', '1000000000000000.000', refusal('تعداد آن از ۱۵ رقم بیشتر است')],
+      ['a 16-digit discount', 'takhfif', '1111111111111111', refusal('تخفیف آن از ۱۵ رقم بیشتر است')],
+      ['a price in exponent form', 'mablaghVahed', '1e21', refusal('قیمت آن عدد درستی نیست')],
+      ['a negative quantity', 'teadad', '-1.000', refusal('تعداد آن عدد درستی نیست')],
+      ['a negative discount', 'takhfif', '-5', refusal('تخفیف آن عدد درستی نیست')],
+      ['a 15-digit line and cart', 'teadad', '999999998.000', null],
+    ])('%s is refused, naming the item, and the line stays as it was', (_what, field, text, message) => {
+      cart.addKala(tea);
+      cart.addKala(cake);
+      const line = cart.lines()[1];
+      const before = cart.lines();
+      const apply = () => update[field](line.clientUuid, text);
+      if (message === null) {
+        apply();
+        expect(cart.totals().mablaghKol).toBe('999999998001000');
+        return;
+      }
+      expect(apply).toThrowError(message);
+      expect(cart.lines()).toBe(before);
+    });
+
+    it('takes the fields of one edit together or not at all', () => {
+      cart.addKala(cake);
+      const id = cart.lines()[0].clientUuid;
+      const before = cart.lines();
+      expect(() => cart.editLine(id, { teadad: '5.000', mablaghVahed: '1000000000000000', tozihat: 'تولد' })).toThrowError(amount);
+      expect(cart.lines()).toBe(before);
+      cart.editLine(id, { teadad: '5.000', mablaghVahed: '2000', tozihat: 'تولد' });
+      expect(cart.lines()[0]).toMatchObject({ teadad: '5.000', mablaghVahed: '2000', tozihat: 'تولد' });
+    });
+
+    it('a line kept from before may still be lowered, but not raised, while it is too long', () => {
+      cart.restore({ ...cart.snapshot(), lines: [{ ...returnLine(cake), aslClientUuid: null, teadad: '1234567890123.000', mablaghVahed: '1000000' }] });
+      cart.updateLineTozihat('line-1', 'تولد');
+      cart.updateLineTeadad('line-1', '123456789012.000');
+      expect(() => cart.updateLineTeadad('line-1', '123456789013.000')).toThrowError(amount);
+      cart.updateLineTeadad('line-1', '2.000');
+      expect(cart.totals().mablaghKol).toBe('2000000');
     });
   });
 
@@ -108,8 +189,9 @@ describe('CartService', () => {
       cart.addKala(apples, typed);
       expect(cart.lines()[0].teadad, typed).toBe(kept);
     }
-    expect(() => cart.addKala(tea, '2a')).toThrowError('تعداد نامعتبر است.');
-    expect(() => cart.addLine(tea, { teadad: '', mablaghVahed: '1', takhfif: '0' })).toThrowError('تعداد نامعتبر است.');
+    const refusal = 'کالای «چای» اضافه نشد: تعداد آن عدد درستی نیست.';
+    expect(() => cart.addKala(tea, '2a')).toThrowError(refusal);
+    expect(() => cart.addLine(tea, { teadad: '', mablaghVahed: '1', takhfif: '0' })).toThrowError(refusal);
   });
 
   it('appends a typed line with its note only when one is given', () => {
@@ -142,11 +224,11 @@ describe('CartService', () => {
     expect(cart.lineCount()).toBe(0);
   });
 
-  it('keeps the totals readable while a cell holds text the engine cannot read', () => {
+  it('keeps the totals readable while a kept cart holds text the engine cannot read', () => {
     cart.addKala(tea);
     cart.addKala(apples, '2');
     const teaLine = cart.lines()[0].clientUuid;
-    cart.updateLinePrice(teaLine, '12a');
+    cart.restore({ ...cart.snapshot(), lines: cart.lines().map((l) => (l.clientUuid === teaLine ? { ...l, mablaghVahed: '12a' } : l)) });
     expect(cart.totals().lineTotals.map((t) => t.gross)).toEqual(['0', '100000']);
     expect(cart.totals().mablaghKol).toBe('100000');
     cart.updateLinePrice(teaLine, '1000');

@@ -3,7 +3,17 @@ import { Injectable, computed, signal } from '@angular/core';
 import { CartLine, CartSnapshot, Kala, ServerId, uuid7 } from '../store';
 import { AmountText, parseMoney, parseQty } from './text/amount-parse';
 import { quantityText, readQuantity } from './cart-quantity';
-import { addedLineRefusal } from './sale-validation';
+import {
+  Figure,
+  LineProblem,
+  addRefusal,
+  editRefusal,
+  itemProblem,
+  lineProblem,
+  plainFigure,
+  sumsGrewPast,
+  taxPercentText,
+} from './line-figures';
 import { Totals, TotalsLine, computeTotalsWithRounding, toTotalsLines } from './totals';
 
 /** The label of a cart without a party: the generic walk-in customer. */
@@ -17,19 +27,30 @@ export interface CartLineDraft {
   tozihat?: string;
 }
 
-type LineField = 'teadad' | 'mablaghVahed' | 'takhfif' | 'tozihat';
+/** The fields of a line that an edit may change. */
+export type LineEdit = Partial<Pick<CartLine, 'teadad' | 'mablaghVahed' | 'takhfif' | 'tozihat'>>;
 
-/** The item's tax percent as the line keeps it. */
-function taxPercentText(item: Kala): string {
-  const percent = item.darsadeMaliat;
-  return percent === null || percent === undefined || String(percent).trim() === '' ? '0' : String(percent);
-}
-
-/** The quantity scaled by 10^6; a quantity that is not a number is refused with a Persian message. */
-function requireQuantity(text: AmountText): bigint {
-  const scaled = readQuantity(text);
-  if (scaled === null) throw new Error('تعداد نامعتبر است.');
-  return scaled;
+/**
+ * The figures an item comes into the cart with, read as typed or as the pull stored them: the
+ * quantity scaled by 10^6 (Persian digits and "٫" read), the unit price and the discount in whole
+ * rials. Anything that is no plain number without a sign is refused, naming the item.
+ */
+function enteringFigures(item: Kala, quantity: AmountText, price: Figure, takhfif: AmountText = '0') {
+  const refuse = (problem: LineProblem) => new Error(addRefusal(item.name, problem));
+  const problem = itemProblem(item);
+  if (problem) throw refuse(problem);
+  const scaled = readQuantity(quantity);
+  if (scaled === null || scaled < 0n) throw refuse('quantity');
+  const rials = (figure: string | null, problem: LineProblem) => {
+    if (figure === null) throw refuse(problem);
+    return parseMoney(figure).toString();
+  };
+  return {
+    teadad: quantityText(scaled),
+    scaled,
+    mablaghVahed: rials(plainFigure(price), 'price'),
+    takhfif: rials(plainFigure(takhfif), 'discount'),
+  };
 }
 
 function readable(read: (text: AmountText) => bigint, text: AmountText): boolean {
@@ -42,9 +63,10 @@ function readable(read: (text: AmountText) => bigint, text: AmountText): boolean
 }
 
 /**
- * The totals of lines whose texts the totals engine may not be able to read (a cell being typed
- * into): every unreadable value counts as 0, so the totals stay line for line with the cart and
- * the sale builder is what refuses the cart.
+ * The totals of lines whose texts the totals engine may not be able to read (a cart kept from
+ * before its figures were checked: a held cart, a table's order, a provisional sale): every
+ * unreadable value counts as 0, so the totals stay line for line with the cart and the sale
+ * builder is what refuses the cart.
  */
 function lenientTotals(lines: readonly TotalsLine[], takhfifKol: string, baMaliat: boolean, unit: string): Totals {
   try {
@@ -97,11 +119,11 @@ export class CartService {
 
   /**
    * Adds the item: onto its sale line of the same unit price unless it is sold by weight, else as
-   * a new line. The price is the one given, else the item's list price.
+   * a new line. The price is the one given, else the item's list price. Figures the register
+   * cannot take are refused with a Persian message naming the item.
    */
   addKala(item: Kala, quantity: string = '1', price?: string | null): void {
-    const added = requireQuantity(quantity);
-    const mablaghVahed = String(price ?? item.sellPrice ?? '0');
+    const { scaled: added, teadad, mablaghVahed } = enteringFigures(item, quantity, price ?? item.sellPrice);
     const lines = this.linesState();
     const index = lines.findIndex(
       (line) => sameId(line.kalaId, item.id) && !line.aslClientUuid && line.mablaghVahed === mablaghVahed,
@@ -110,18 +132,19 @@ export class CartService {
     if (onLine !== null) {
       const merged = [...lines];
       merged[index] = { ...lines[index], teadad: quantityText(onLine + added) };
-      this.takeLines(merged, index);
+      this.takeLines(merged, index, addRefusal);
       return;
     }
-    this.takeLines([...lines, this.newLine(item, quantityText(added), mablaghVahed, '0')], lines.length);
+    this.takeLines([...lines, this.newLine(item, teadad, mablaghVahed, '0')], lines.length, addRefusal);
   }
 
   /** Appends a line as the line sheet typed it; gives its identity. */
   addLine(item: Kala, draft: CartLineDraft): string {
-    const line = this.newLine(item, quantityText(requireQuantity(draft.teadad)), draft.mablaghVahed, draft.takhfif);
+    const { teadad, mablaghVahed, takhfif } = enteringFigures(item, draft.teadad, draft.mablaghVahed, draft.takhfif);
+    const line = this.newLine(item, teadad, mablaghVahed, takhfif);
     if (draft.tozihat) line.tozihat = draft.tozihat;
     const lines = this.linesState();
-    this.takeLines([...lines, line], lines.length);
+    this.takeLines([...lines, line], lines.length, addRefusal);
     return line.clientUuid;
   }
 
@@ -131,19 +154,33 @@ export class CartService {
   }
 
   updateLineTeadad(clientUuid: string, text: string): void {
-    this.updateLine(clientUuid, 'teadad', text);
+    this.editLine(clientUuid, { teadad: text });
   }
 
   updateLinePrice(clientUuid: string, text: string): void {
-    this.updateLine(clientUuid, 'mablaghVahed', text);
+    this.editLine(clientUuid, { mablaghVahed: text });
   }
 
   updateLineDiscount(clientUuid: string, text: string): void {
-    this.updateLine(clientUuid, 'takhfif', text);
+    this.editLine(clientUuid, { takhfif: text });
   }
 
   updateLineTozihat(clientUuid: string, text: string): void {
-    this.updateLine(clientUuid, 'tozihat', text);
+    this.editLine(clientUuid, { tozihat: text });
+  }
+
+  /**
+   * Sets the fields of a line to the texts given, all of them or none: a quantity, price or
+   * discount that is no plain number, or that would take the line or the cart past 15 digits, is
+   * refused with a Persian message naming the item, and the line stays as it was. No line with
+   * that identity: no change.
+   */
+  editLine(clientUuid: string, edit: LineEdit): void {
+    const lines = [...this.linesState()];
+    const index = lines.findIndex((line) => line.clientUuid === clientUuid);
+    if (index < 0) return;
+    lines[index] = { ...lines[index], ...edit };
+    this.takeLines(lines, index, editRefusal);
   }
 
   removeLine(clientUuid: string): void {
@@ -227,27 +264,23 @@ export class CartService {
   }
 
   /**
-   * The cart takes the lines with the one at `index` added or raised, unless the register cannot
-   * sell with that line's figures: then it refuses with a Persian message naming the item, and
-   * the cart stays as it was. Every way of adding an item (a code, a search pick, a tile, a scale
-   * label, the line sheet) comes through here.
+   * The cart takes the lines with the one at `index` added, raised or edited, unless the register
+   * cannot sell with what that brought to the line or the cart: then it refuses with a Persian
+   * message naming the item, and the cart stays as it was. Every way of adding an item (a code, a
+   * search pick, a tile, a scale label, the line sheet) and of editing a line (the items table,
+   * the tile panel, the steppers and row keys, the line sheet) comes through here.
    */
-  private takeLines(lines: CartLine[], index: number): void {
+  private takeLines(lines: CartLine[], index: number, refusal: (name: string, problem: LineProblem) => string): void {
+    const before = this.linesState();
+    const beforeTotals = this.totals();
     const totals = lenientTotals(toTotalsLines(lines), this.takhfifState() || '0', this.baMaliatState(), this.roundingUnitState());
-    const refusal = addedLineRefusal(lines, index, totals);
-    if (refusal) throw new Error(refusal);
+    const line = lines[index];
+    const wasIndex = before.findIndex((old) => old.clientUuid === line.clientUuid);
+    const was = wasIndex < 0 ? undefined : { line: before[wasIndex], amounts: beforeTotals.lineTotals[wasIndex] };
+    const problem =
+      lineProblem({ line, amounts: totals.lineTotals[index] }, was) ?? (sumsGrewPast(totals, beforeTotals) ? 'sum' : null);
+    if (problem) throw new Error(refusal(line.kalaName, problem));
     this.linesState.set(lines);
-  }
-
-  private replaceLine(index: number, line: CartLine): void {
-    const lines = [...this.linesState()];
-    lines[index] = line;
-    this.linesState.set(lines);
-  }
-
-  private updateLine(clientUuid: string, field: LineField, text: string): void {
-    const index = this.linesState().findIndex((line) => line.clientUuid === clientUuid);
-    if (index >= 0) this.replaceLine(index, { ...this.linesState()[index], [field]: text });
   }
 }
 

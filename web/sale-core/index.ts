@@ -18,8 +18,9 @@ export type { LineTotals, Totals, TotalsInput, TotalsLine } from './totals';
 export { computeTotalsWithRounding, maxDiscountPercent, toTotalsLines } from './totals';
 
 export type { CartLine, CartSnapshot } from '../store';
-export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft } from './cart.service';
+export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft, type LineEdit } from './cart.service';
 export { quantityText, readQuantity } from './cart-quantity';
+export { itemRefusal, listPrice, refusalText } from './line-figures';
 export {
   DELETE_ONLY_MOVAGHAT,
   EDIT_NOT_FINAL,

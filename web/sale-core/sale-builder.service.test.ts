@@ -57,19 +57,27 @@ describe('SaleBuilderService', () => {
     await start();
     const pos = (fields: Partial<SalePayment>): SalePayment => ({ ...cash('1000'), noe: 'pos', ...fields });
     const one = [line('1', '1000')];
+    const named = (reason: string) => `فروش ثبت نشد؛ ردیف «کالا 301» را اصلاح کنید: ${reason}.`;
     const cases: [string, Parameters<typeof bed.builder.validateCart>, string | null][] = [
       ['no lines', [cartOf([]), [], 'movaghat'], 'INVALID_CART'],
       ['four decimals', [cartOf([line('1.2345', '1000')]), [], 'movaghat'], 'INVALID_CART'],
       ['zero quantity', [cartOf([line('0.000', '1000')]), [], 'movaghat'], 'INVALID_CART'],
-      ['negative quantity', [cartOf([line('-1', '1000')]), [], 'movaghat'], 'INVALID_CART'],
-      ['Persian digits', [cartOf([line('۱', '1000')]), [], 'movaghat'], 'INVALID_CART'],
+      ['negative quantity', [cartOf([line('-1', '1000')]), [], 'movaghat'], named('تعداد آن عدد درستی نیست')],
+      ['Persian digits', [cartOf([line('۱', '1000')]), [], 'movaghat'], named('تعداد آن عدد درستی نیست')],
+      ['a price kept as "1e+21"', [cartOf([line('1', '1e+21')]), [], 'movaghat'], named('قیمت آن عدد درستی نیست')],
       ['price of 0', [cartOf([line('1', '0')]), [], 'movaghat'], 'INVALID_CART'],
       ['fractional price', [cartOf([line('1', '10.5')]), [], 'movaghat'], 'INVALID_CART'],
       ['empty line discount', [cartOf([line('1', '1000', { takhfif: '' })]), [], 'movaghat'], 'INVALID_CART'],
-      ['tax percent not a number', [cartOf([line('1', '1000', { darsadeMaliat: 'x' })]), [], 'movaghat'], 'INVALID_CART'],
-      ['tax percent of 1000', [cartOf([line('1', '1000', { darsadeMaliat: '1000' })]), [], 'movaghat'], 'INVALID_CART'],
-      ['16-digit price', [cartOf([line('1', '1000000000000000')]), [], 'movaghat'], 'INVALID_CART'],
-      ['payable past 15 digits', [cartOf([line('2', '600000000000000')]), [], 'movaghat'], 'INVALID_CART'],
+      ['tax percent not a number', [cartOf([line('1', '1000', { darsadeMaliat: 'x' })]), [], 'movaghat'], named('درصد مالیات آن باید از ۰ تا ۱۰۰ باشد')],
+      ['tax percent of 1000', [cartOf([line('1', '1000', { darsadeMaliat: '1000' })]), [], 'movaghat'], named('درصد مالیات آن باید از ۰ تا ۱۰۰ باشد')],
+      ['16-digit price', [cartOf([line('1', '1000000000000000')]), [], 'movaghat'], named('مبلغ آن از ۱۵ رقم بیشتر میشود')],
+      ['line past 15 digits', [cartOf([line('2', '600000000000000')]), [], 'movaghat'], named('مبلغ آن از ۱۵ رقم بیشتر میشود')],
+      ['13-digit quantity', [cartOf([line('1234567890123.000', '1000000')]), [], 'movaghat'], named('مبلغ آن از ۱۵ رقم بیشتر میشود')],
+      [
+        'payable past 15 digits, naming the line that takes it there',
+        [cartOf([cartLine('302', '1', '600000000000000'), line('1', '600000000000000')]), [], 'movaghat'],
+        named('جمع کل از ۱۵ رقم بیشتر میشود'),
+      ],
       ['15-digit payable', [cartOf([line('1', '999999999999999')]), [], 'movaghat'], null],
       ['header above the lines', [cartOf(one, { takhfif: '1001' }), [], 'movaghat'], 'INVALID_CART'],
       ['header not a number', [cartOf(one, { takhfif: '1,0' }), [], 'movaghat'], 'INVALID_CART'],

@@ -1,16 +1,8 @@
 import type { CartLine, CartSnapshot, Dastgah, SaleLine, SalePayment, SaleVaziat } from '../store';
+import { lineProblem, lineTakingSumsPast, saleRefusal, sumsGrewPast } from './line-figures';
 import { returnShares, type ReturnedSale } from './return-totals';
-import { parseMoney } from './text/amount-parse';
 import { normalizeDigits } from './text/amount-text';
-import {
-  LineTotals,
-  Totals,
-  TotalsLine,
-  computeTotalsWithRounding,
-  fitsMoneyDigits,
-  isTaxPercent,
-  toTotalsLines,
-} from './totals';
+import { Totals, computeTotalsWithRounding, toTotalsLines } from './totals';
 
 export const INVALID_CART = 'INVALID_CART';
 export const INVALID_PAYMENT = 'INVALID_PAYMENT';
@@ -59,43 +51,19 @@ function paymentsValid(cart: CartSnapshot, payments: readonly SalePayment[], mab
   return sum === BigInt(mablaghKol);
 }
 
-/** A money text as the engine reads it; one it cannot read is refused elsewhere and counts as 0 here. */
-function moneyOf(text: string | null | undefined): bigint {
-  try {
-    return parseMoney(text);
-  } catch {
-    return 0n;
+/**
+ * Refuses a cart with a line the register cannot record, naming the line. Without the totals only
+ * the lines' own figures are read: a tax percent outside 0 to 100, a figure that is no plain
+ * number without a sign, or one longer than 15 digits. With them, also the lines' amounts and the
+ * cart's sums: a cart kept from before its figures were checked (a held cart, a provisional sale)
+ * must neither be recorded nor have its amount sent to a card terminal.
+ */
+function refuseUnsellable(lines: readonly CartLine[], totals?: Totals): void {
+  for (const [index, line] of lines.entries()) {
+    const problem = lineProblem({ line, amounts: totals?.lineTotals[index] });
+    if (problem) throw new Error(saleRefusal(line.kalaName, problem));
   }
-}
-
-/**
- * Why the register cannot sell a line as it stands, or null: its tax percent lies outside 0 to 100
- * ("tax"), or its unit price or its amount before or after discount and tax is longer than 15
- * digits ("amount"). The pull keeps an item's figures as the server sent them; they are refused
- * here, when they would go into a sale.
- */
-export function lineFiguresProblem(line: TotalsLine, amounts: LineTotals | undefined): 'tax' | 'amount' | null {
-  if (!isTaxPercent(line.darsadeMaliat)) return 'tax';
-  const figures = [moneyOf(line.mablaghVahed), moneyOf(amounts?.gross), moneyOf(amounts?.total)];
-  return figures.every(fitsMoneyDigits) ? null : 'amount';
-}
-
-/** True when the cart's sums fit in 15 digits. */
-function sumsFit(totals: Pick<Totals, 'mablaghKol' | 'mablaghKolBedoneTakhfif'>): boolean {
-  return fitsMoneyDigits(moneyOf(totals.mablaghKol)) && fitsMoneyDigits(moneyOf(totals.mablaghKolBedoneTakhfif));
-}
-
-/**
- * The Persian refusal, naming the item, of the line at `index` of a cart about to take it (its
- * totals computed with the line), or null when the line may be added.
- */
-export function addedLineRefusal(lines: readonly CartLine[], index: number, totals: Totals): string | null {
-  const line = lines[index];
-  const problem = lineFiguresProblem(line, totals.lineTotals[index]);
-  if (problem === 'tax') return `کالای «${line.kalaName}» اضافه نشد: درصد مالیات آن باید از ۰ تا ۱۰۰ باشد؛ کالا را در پنل اصلاح کنید.`;
-  if (problem === 'amount') return `کالای «${line.kalaName}» اضافه نشد: مبلغ آن از ۱۵ رقم بیشتر میشود.`;
-  if (!sumsFit(totals)) return `کالای «${line.kalaName}» اضافه نشد: جمع کل از ۱۵ رقم بیشتر میشود.`;
-  return null;
+  if (totals && sumsGrewPast(totals)) throw new Error(saleRefusal(lines[lineTakingSumsPast(totals)].kalaName, 'sum'));
 }
 
 function sumOf(values: readonly bigint[]): bigint {
@@ -161,6 +129,8 @@ export function validateSaleCart(
   device: Pick<Dastgah, 'baMaliat' | 'gerdKardan'> | null | undefined,
   returned?: ReturnedSale,
 ): ValidatedCart {
+  if (!cart.lines?.length) throw new Error(INVALID_CART);
+  refuseUnsellable(cart.lines);
   if (!linesValid(cart)) throw new Error(INVALID_CART);
   // The header discount as typed may carry Persian digits and blanks; anything but whole digits
   // (a sign, a fraction) would be read differently by the totals and the stored sale.
@@ -180,14 +150,11 @@ export function validateSaleCart(
       device?.gerdKardan || '0',
     );
   } catch {
-    // A tax percent that is not a number.
+    // A figure the checks above let through and the engine still cannot read.
     throw new Error(INVALID_CART);
   }
   if (!totals.headerTakhfifValid) throw new Error(INVALID_CART);
-  // A cart kept from before its figures were checked (a held cart, a provisional sale) or a price
-  // typed afterwards: such a sale must not be recorded nor its amount sent to a card terminal.
-  const figuresOk = cart.lines.every((line, i) => lineFiguresProblem(line, totals.lineTotals[i]) === null);
-  if (!figuresOk || !sumsFit(totals)) throw new Error(INVALID_CART);
+  refuseUnsellable(cart.lines, totals);
   if (vaziat === 'movaghat' ? payments.length > 0 : !paymentsValid(cart, payments, totals.mablaghKol)) {
     throw new Error(INVALID_PAYMENT);
   }

@@ -1,6 +1,6 @@
 import { computed, inject, signal } from '@angular/core';
 
-import { normalizeDigits, quantityText, readQuantity, toFa } from '../../sale-core';
+import { normalizeDigits, quantityText, readQuantity, refusalText, toFa } from '../../sale-core';
 import { POS_STORE, type Kala } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import type { ScanResult } from '../camera';
@@ -53,7 +53,7 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
       if (price === undefined) addToCart(page.cart, kala, qty);
       else page.cart.addKala(kala, qty, price);
     } catch (err) {
-      page.pageError.set(err instanceof Error && err.message ? err.message : NOT_ADDED);
+      page.pageError.set(refusalText(err, NOT_ADDED));
     }
   };
 

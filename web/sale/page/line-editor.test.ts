@@ -2,7 +2,7 @@
 // rules of each, the row keys, and the manager's approval for a line the kitchen already has.
 import { signal } from '@angular/core';
 
-import { CartService } from '../../sale-core';
+import { CartService, type CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
 import { makeKala } from '../../store/testing/fixtures';
 import type { ShortcutAction } from '../shortcuts';
@@ -27,6 +27,15 @@ function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { 
   const table = { tableMode: signal(options.tableMode ?? false), tableSentQty: sent };
   const editor = new SaleLineEditor(page as unknown as SalePageContext, table, deps);
   return { cart, pageError, editor, requireApproval, log, sent };
+}
+
+/** A change of an items-table cell holding the text. */
+function cellChange(text: string): { event: Event; field: HTMLInputElement } {
+  const field = document.createElement('input');
+  field.value = text;
+  const event = new Event('change');
+  Object.defineProperty(event, 'target', { value: field });
+  return { event, field };
 }
 
 /** A row of the items table with one cell of each kind, and the cell a key is pressed in. */
@@ -125,10 +134,7 @@ describe('SaleLineEditor', () => {
   ])('items-table quantity %s for item %s: stores %s, says "%s", shows %s', (text, kalaId, stored, message, shown) => {
     const { cart, editor, pageError } = makeEditor();
     cart.addKala(makeKala(kalaId, { vazni: kalaId === '2' }), '2');
-    const field = document.createElement('input');
-    field.value = text;
-    const event = new Event('change');
-    Object.defineProperty(event, 'target', { value: field });
+    const { event, field } = cellChange(text);
     editor.onTableQtyChange(event, cart.lines()[0]);
     expect(cart.lines()[0].teadad).toBe(stored);
     expect(pageError()).toBe(message);
@@ -159,6 +165,44 @@ describe('SaleLineEditor', () => {
     cart.updateLineDiscount(cart.lines()[0].clientUuid, '300');
     act(editor, cart);
     expect(cart.lines()[0][field]).toBe(value);
+  });
+
+  describe('an edit that would take the line or the cart past 15 digits', () => {
+    const thirteen = '1234567890123';
+    const sixteen = '1000000000000000';
+    const amount = 'ردیف «کیک» تغییر نکرد: مبلغ آن از ۱۵ رقم بیشتر میشود.';
+    // Each path, and what its field shows afterwards (null where the field is the panel's own).
+    const paths: [string, (e: SaleLineEditor, l: CartLine) => HTMLInputElement | null, string, string | null][] = [
+      ['a quantity typed in the items table', (e, l) => tableCell((ev) => e.onTableQtyChange(ev, l), thirteen), amount, '۹۹۹۹۹۹۹۹۹'],
+      ['a price typed in the items table', (e, l) => tableCell((ev) => e.onTablePriceChange(ev, l), sixteen), amount, '۱,۰۰۰,۰۰۰'],
+      [
+        'a discount typed in the items table',
+        (e, l) => tableCell((ev) => e.onTableDiscountChange(ev, l), '1'.repeat(16)),
+        'ردیف «کیک» تغییر نکرد: تخفیف آن از ۱۵ رقم بیشتر است.',
+        '۰',
+      ],
+      ['a quantity typed in the tile panel', (e, l) => (e.onQtyChange({ line: l, teadad: thirteen }), null), amount, null],
+      ['a price typed in the tile panel', (e, l) => (e.onPriceChange({ line: l, mablaghVahed: sixteen }), null), amount, null],
+      ['the stepper\'s +', (e, l) => (e.incrementLine(l), null), amount, null],
+      ['the increase key in a row', (e, l) => (e.onRowKeydown(keyIn('qty', '+'), l), null), amount, null],
+    ];
+
+    function tableCell(change: (event: Event) => void, text: string): HTMLInputElement {
+      const { event, field } = cellChange(text);
+      change(event);
+      return field;
+    }
+
+    it.each(paths)('%s is refused, naming the item; the line stays as it was', (_path, act, message, shown) => {
+      const cake = makeKala('3', { name: 'کیک', sellPrice: '1000000', vazni: true });
+      const { cart, editor, pageError } = makeEditor({ kala: [cake] });
+      cart.addKala(cake, '999999999');
+      const before = cart.lines();
+      const field = act(editor, before[0]);
+      expect(pageError()).toBe(message);
+      expect(cart.lines()).toBe(before);
+      if (shown !== null) expect(field?.value).toBe(shown);
+    });
   });
 
   it('quantities add exactly', () => {

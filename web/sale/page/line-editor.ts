@@ -1,11 +1,20 @@
 import { inject } from '@angular/core';
 
 import { ManagerApprovalService } from '../../access';
-import { quantityText, readQuantity, toFa, type CartLine } from '../../sale-core';
+import {
+  formatMoneyInput,
+  formatRial,
+  quantityText,
+  readQuantity,
+  refusalText,
+  toFa,
+  type CartLine,
+  type LineEdit,
+} from '../../sale-core';
 import type { ServerId } from '../../store';
 import { AuditService } from '../../sync';
 import type { ShortcutAction } from '../shortcuts';
-import { QTY_NOT_POSITIVE_MESSAGE, quantityAsNumber } from '../widgets';
+import { LINE_NOT_CHANGED, QTY_NOT_POSITIVE_MESSAGE, quantityAsNumber } from '../widgets';
 import type { SalePageContext, SaleTableOrders } from './context';
 import { cellMoney, findKala, positiveQuantity, stepQuantity, tableQtyVerdict, wholeMoney } from './line-rules';
 
@@ -44,7 +53,7 @@ export class SaleLineEditor {
   ) {}
 
   incrementLine(line: CartLine): void {
-    this.page.cart.updateLineTeadad(line.clientUuid, quantityText(stepQuantity(line.teadad, 1n)));
+    this.edit(line, { teadad: quantityText(stepQuantity(line.teadad, 1n)) });
   }
 
   decrementLine(line: CartLine): Promise<void> {
@@ -89,21 +98,23 @@ export class SaleLineEditor {
     const field = event.target as HTMLInputElement;
     const kala = findKala(this.page.kalaList(), line.kalaId);
     const verdict = tableQtyVerdict(field.value, kala?.vazni === true);
-    if (verdict.ok) {
-      this.page.cart.updateLineTeadad(line.clientUuid, verdict.teadad);
+    if (verdict.ok && this.edit(line, { teadad: verdict.teadad })) {
       field.value = shownQuantity(verdict.teadad);
-    } else {
-      this.page.pageError.set(verdict.message);
-      field.value = shownQuantity(line.teadad);
+      return;
     }
+    if (!verdict.ok) this.page.pageError.set(verdict.message);
+    field.value = shownQuantity(line.teadad);
   }
 
+  /** A refused price shows the line's own again; a taken one arrives through the binding. */
   onTablePriceChange(event: Event, line: CartLine): void {
-    this.page.cart.updateLinePrice(line.clientUuid, cellMoney((event.target as HTMLInputElement).value));
+    const field = event.target as HTMLInputElement;
+    if (!this.edit(line, { mablaghVahed: cellMoney(field.value) })) field.value = formatRial(line.mablaghVahed);
   }
 
   onTableDiscountChange(event: Event, line: CartLine): void {
-    this.page.cart.updateLineDiscount(line.clientUuid, cellMoney((event.target as HTMLInputElement).value));
+    const field = event.target as HTMLInputElement;
+    if (!this.edit(line, { takhfif: cellMoney(field.value) })) field.value = formatMoneyInput(line.takhfif);
   }
 
   onTableNoteChange(event: Event, line: CartLine): void {
@@ -119,20 +130,35 @@ export class SaleLineEditor {
     if (scaled === null || scaled <= 0n) return;
     const stored = positiveQuantity(teadad);
     if (stored === null) this.page.pageError.set(QTY_NOT_POSITIVE_MESSAGE);
-    else this.page.cart.updateLineTeadad(line.clientUuid, stored);
+    else this.edit(line, { teadad: stored });
   }
 
   onPriceChange({ line, mablaghVahed }: { line: CartLine; mablaghVahed: string }): void {
     const price = wholeMoney(mablaghVahed);
-    if (price !== null) this.page.cart.updateLinePrice(line.clientUuid, price);
+    if (price !== null) this.edit(line, { mablaghVahed: price });
   }
 
   onDiscountChange({ line, takhfif }: { line: CartLine; takhfif: string }): void {
-    this.page.cart.updateLineDiscount(line.clientUuid, wholeMoney(takhfif) ?? '0');
+    this.edit(line, { takhfif: wholeMoney(takhfif) ?? '0' });
   }
 
   onNoteChange({ line, tozihat }: { line: CartLine; tozihat: string }): void {
     this.page.cart.updateLineTozihat(line.clientUuid, tozihat);
+  }
+
+  /**
+   * Applies an edit to the line; one the cart refuses (a figure it cannot hold, such as one that
+   * would take the line or the cart past 15 digits) is said on the page, naming the item, and the
+   * line stays as it was. Gives whether the edit was taken.
+   */
+  private edit(line: CartLine, fields: LineEdit): boolean {
+    try {
+      this.page.cart.editLine(line.clientUuid, fields);
+      return true;
+    } catch (err) {
+      this.page.pageError.set(refusalText(err, LINE_NOT_CHANGED));
+      return false;
+    }
   }
 }
 

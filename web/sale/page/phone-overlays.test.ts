@@ -61,6 +61,26 @@ describe('PhoneOverlays', () => {
     ]);
   });
 
+  it('saving an edit that would take the line past 15 digits is refused, naming the item; the whole line stays', () => {
+    const { cart, kala, page, overlays } = makeOverlays();
+    cart.addKala(kala, '2', '1000000');
+    const before = cart.lines();
+    overlays.openEditSheet(before[0]);
+    overlays.onSheetSave({ ...overlays.sheetDraft()!, teadad: '1234567890123.000', mablaghVahed: '1000', tozihat: 'داغ' });
+    expect([page.pageError(), overlays.sheetDraft()]).toEqual(['ردیف «چای» تغییر نکرد: مبلغ آن از ۱۵ رقم بیشتر میشود.', null]);
+    expect(cart.lines()).toBe(before);
+  });
+
+  it('a pick of an item whose price the server sent as 2e30 is refused, naming it, before the sheet shows a price', () => {
+    const { cart, page, overlays } = makeOverlays();
+    overlays.openAddSheet(makeKala('9', { name: 'کیک', sellPrice: '2e30' }), null);
+    expect([page.pageError(), overlays.sheetDraft(), cart.lineCount()]).toEqual([
+      'کالای «کیک» اضافه نشد: قیمت آن عدد درستی نیست؛ کالا را در پنل اصلاح کنید.',
+      null,
+      0,
+    ]);
+  });
+
   it('nothing opens during a submission', () => {
     const { kala, overlays } = makeOverlays(true);
     overlays.openAddSheet(kala, null);

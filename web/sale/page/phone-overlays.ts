@@ -1,7 +1,7 @@
 import { signal } from '@angular/core';
 
 import type { OverlayBackStack, OverlayRelease } from '../../frame/widgets/overlay-back-stack';
-import type { CartLine } from '../../sale-core';
+import { itemRefusal, type CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../widgets';
 import type { SalePageContext } from './context';
@@ -26,7 +26,11 @@ export class PhoneOverlays {
     private readonly removeLine: (line: CartLine) => unknown,
   ) {}
 
-  /** A pick on the phone: raises the item's line when the cart has one, else drafts a new line. */
+  /**
+   * A pick on the phone: raises the item's line when the cart has one, else drafts a new line;
+   * an item whose own figures the cart cannot take is refused here, naming it, before the sheet
+   * shows them.
+   */
   openAddSheet(kala: Kala, qty: string | null): void {
     if (this.page.submitting()) return;
     this.page.pageError.set('');
@@ -35,7 +39,9 @@ export class PhoneOverlays {
       this.openEditSheet(line, raisedQuantity(line.teadad, qty));
       return;
     }
-    this.sheetDraft.set(addLineDraft(kala, qty));
+    const refused = itemRefusal(kala);
+    if (refused) this.page.pageError.set(refused);
+    else this.sheetDraft.set(addLineDraft(kala, qty));
   }
 
   openEditSheet(line: CartLine, teadad: string = line.teadad): void {

@@ -4,7 +4,7 @@ export { CartPanelComponent, type PanelTotals } from './cart-panel';
 export { isZeroPrice, panelDigits, panelLineAmount, panelPayBlocked, panelPriceText, panelQtyText } from './cart-panel-rules';
 export { LineCardsComponent } from './line-cards';
 export { LineReveal, revealChangedLines } from './line-reveal';
-export { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from './line-drafts';
+export { LINE_NOT_CHANGED, addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from './line-drafts';
 export { LineSheetComponent } from './line-sheet';
 export {
   QTY_NOT_POSITIVE_MESSAGE,

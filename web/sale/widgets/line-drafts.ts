@@ -1,8 +1,11 @@
+import { listPrice, refusalText } from '../../sale-core/line-figures';
 import type { CartLine, CartService } from '../../sale-core';
 import type { Kala } from '../../store';
 import type { LineDraft } from './widget-line';
 
 const LINE_NOT_ADDED = 'کالا اضافه نشد.';
+/** What a page says of a line edit the cart refused without a sentence of its own. */
+export const LINE_NOT_CHANGED = 'ردیف تغییر نکرد.';
 
 /** The line sheet's draft as a page applies it to its cart. */
 export interface CartSheetDraft extends LineDraft {
@@ -23,7 +26,7 @@ export function addLineDraft(kala: Kala, qty: string | null): CartSheetDraft {
     mojodi: kala.mojodi ?? undefined,
     vazni: kala.vazni === true,
     teadad: qty ?? '1',
-    mablaghVahed: Number(kala.sellPrice ?? '') > 0 ? String(kala.sellPrice) : '0',
+    mablaghVahed: listPrice(kala),
     takhfif: '0',
     tozihat: '',
   };
@@ -47,26 +50,24 @@ export function editLineDraft(line: CartLine, kala: Kala | null, teadad: string 
 }
 
 /**
- * The saved sheet: an edit replaces its line's four fields, an add becomes a line never merged.
- * Gives the cart's Persian refusal of an added line (a quantity it cannot read, figures it cannot
- * sell with), or null.
+ * The saved sheet: an edit replaces its line's four fields at once, an add becomes a line never
+ * merged. Gives the cart's Persian refusal, naming the item (a quantity it cannot read, figures
+ * it cannot sell with, an edit that would take the line or the cart past 15 digits), or null; a
+ * refused edit leaves the line as it was.
  */
 export function applyLineDraft(cart: CartService, draft: CartSheetDraft): string | null {
+  const fields = { teadad: draft.teadad, mablaghVahed: draft.mablaghVahed, takhfif: draft.takhfif, tozihat: draft.tozihat ?? '' };
   if (draft.mode === 'edit' && draft.clientUuid) {
-    cart.updateLineTeadad(draft.clientUuid, draft.teadad);
-    cart.updateLinePrice(draft.clientUuid, draft.mablaghVahed);
-    cart.updateLineDiscount(draft.clientUuid, draft.takhfif);
-    cart.updateLineTozihat(draft.clientUuid, draft.tozihat ?? '');
+    try {
+      cart.editLine(draft.clientUuid, fields);
+    } catch (err) {
+      return refusalText(err, LINE_NOT_CHANGED);
+    }
   } else if (draft.kala) {
     try {
-      cart.addLine(draft.kala, {
-        teadad: draft.teadad,
-        mablaghVahed: draft.mablaghVahed,
-        takhfif: draft.takhfif,
-        tozihat: draft.tozihat ?? '',
-      });
+      cart.addLine(draft.kala, fields);
     } catch (err) {
-      return err instanceof Error && err.message ? err.message : LINE_NOT_ADDED;
+      return refusalText(err, LINE_NOT_ADDED);
     }
   }
   return null;
