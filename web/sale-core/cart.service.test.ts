@@ -1,7 +1,7 @@
 import { CartSnapshot, Kala } from '../store';
 import { makeKala } from '../store/testing/fixtures';
 import { CartService, GENERIC_CUSTOMER_LABEL } from './cart.service';
-import { listPrice } from './line-figures';
+import { itemRefusal, listPrice } from './line-figures';
 
 describe('CartService', () => {
   let cart: CartService;
@@ -55,7 +55,6 @@ describe('CartService', () => {
       ['a price sent as the JSON number 5e21', { sellPrice: 5e21 as never }, '1', unreadable],
       ['the price "1e+21" as the JSON number reads back', { sellPrice: '1e+21' }, '1', unreadable],
       ['the price "2e30"', { sellPrice: '2e30' }, '1', unreadable],
-      ['a negative price', { sellPrice: '-5000' }, '1', unreadable],
       ['a 17-digit price in Persian digits', { sellPrice: '۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵۶۷' }, '1', amount],
       ['a tax percent of "-5"', { darsadeMaliat: '-5' as never }, '1', tax],
       ['a tax percent sent as the JSON number 1e21', { darsadeMaliat: 1e21 }, '1', tax],
@@ -74,6 +73,16 @@ describe('CartService', () => {
         message,
       );
       expect(shape()).toEqual([['10', '1.000', '1000', null]]);
+    });
+
+    it('takes a list price below 0 as one typed at sale time, as 0 is, but no such price typed on the line', () => {
+      const typed = item({ sellPrice: '-5000' });
+      expect(listPrice(typed)).toBe('0');
+      cart.addKala(typed);
+      cart.addKala(typed, '1', listPrice(typed));
+      expect(shape()).toEqual([['31', '2.000', '0', null]]);
+      expect(() => cart.addLine(typed, { teadad: '1', mablaghVahed: '-5000', takhfif: '0' })).toThrowError(unreadable);
+      expect(itemRefusal(item({ sellPrice: '-5e3' }))).toBe(unreadable);
     });
 
     it('reads figures in Persian digits as the numbers they are, and keeps them in ASCII digits', () => {

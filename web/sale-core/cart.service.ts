@@ -10,6 +10,7 @@ import {
   editRefusal,
   itemProblem,
   lineProblem,
+  listPrice,
   plainFigure,
   sumsGrewPast,
   taxPercentText,
@@ -123,7 +124,7 @@ export class CartService {
    * cannot take are refused with a Persian message naming the item.
    */
   addKala(item: Kala, quantity: string = '1', price?: string | null): void {
-    const { scaled: added, teadad, mablaghVahed } = enteringFigures(item, quantity, price ?? item.sellPrice);
+    const { scaled: added, teadad, mablaghVahed } = enteringFigures(item, quantity, price ?? listPrice(item));
     const lines = this.linesState();
     const index = lines.findIndex(
       (line) => sameId(line.kalaId, item.id) && !line.aslClientUuid && line.mablaghVahed === mablaghVahed,

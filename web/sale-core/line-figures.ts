@@ -39,10 +39,22 @@ export function taxPercentText(item: Pick<Kala, 'darsadeMaliat'>): string {
  * that the cart refuses it naming the item rather than the cashier typing over it.
  */
 export function listPrice(item: Pick<Kala, 'sellPrice'>): string {
-  const plain = plainFigure(item.sellPrice);
+  const plain = listPriceFigure(item.sellPrice);
   if (plain === null) return String(item.sellPrice);
+  if (plain.startsWith('-')) return '0';
   const rials = parseMoney(plain);
   return rials > 0n ? rials.toString() : '0';
+}
+
+/**
+ * The list price as a plain decimal, or null. A list price below 0 is the back office's way of
+ * saying the price is typed at sale time, as 0 is, so its sign belongs there and it reads.
+ */
+function listPriceFigure(value: Figure): string | null {
+  const plain = plainFigure(value);
+  if (plain !== null) return plain;
+  const text = normalizeDigits(String(value)).trim();
+  return text.startsWith('-') && plainFigure(text.slice(1)) ? text : null;
 }
 
 /**
@@ -101,9 +113,9 @@ function wholeQuantityOf(text: AmountText): bigint {
 /** Why the item's own record cannot go into a cart, or null. */
 export function itemProblem(item: Pick<Kala, 'sellPrice' | 'darsadeMaliat'>): LineProblem | null {
   if (!isTaxPercent(taxPercentText(item))) return 'tax';
-  const price = plainFigure(item.sellPrice);
+  const price = listPriceFigure(item.sellPrice);
   if (price === null) return 'price';
-  return fitsMoneyDigits(moneyOf(price)) ? null : 'amount';
+  return price.startsWith('-') || fitsMoneyDigits(moneyOf(price)) ? null : 'amount';
 }
 
 /** A line with its amounts in the totals of the cart it is in (none before they are computed). */
