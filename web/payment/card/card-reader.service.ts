@@ -2,9 +2,11 @@ import { Injectable, computed, inject, signal } from '@angular/core';
 
 import {
   POS_STORE,
+  cardChargesToSettle,
   nowIso,
   readCardReaders,
   uuid7,
+  type CardChargesToSettle,
   type CardReaderConfig,
   type CardTxn,
   type CardTxnStatus,
@@ -13,7 +15,7 @@ import {
 } from '../../store';
 import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
-import { isOpen, isPaidUnused, isRefusedAfterUse, isTestCharge, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
+import { isOpen, isPaidUnused, isTestCharge, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import type { CardSaleState } from '../../host-bridge/host-bridge';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
 import {
@@ -529,9 +531,12 @@ export class CardReaderService {
     return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);
   }
 
-  /** Charges taken on an operator's "paid" that the terminal then refused, not yet closed in the review list; newest first. */
-  async refusedAfterUse(): Promise<CardTxn[]> {
-    return (await this.store.cardTxnByStatus(['used'])).filter(isRefusedAfterUse);
+  /**
+   * The charges still to settle: what the review list shows, by the rule that leaving the device
+   * counts them by (open, paid and taken by no sale, refused after a sale took them).
+   */
+  toSettle(): Promise<CardChargesToSettle> {
+    return cardChargesToSettle(this.store);
   }
 
   /** The review list closes a refusal that came after a sale took the charge; the charge stays with its sale. */
