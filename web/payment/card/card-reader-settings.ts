@@ -98,10 +98,12 @@ export class CardReaderSettingsComponent {
   }
 
   /**
-   * Reads the log again. The review list shows every charge leaving the device waits for, at
-   * once, whatever the clock says.
+   * Reads the log again. An answer the page could not write down yet is written first, so the
+   * list shows what the terminal did; the review list shows every charge leaving the device waits
+   * for, at once, whatever the clock says.
    */
   async reload(): Promise<void> {
+    await this.cards.writeUnwritten().catch((e) => console.error('[card] writing a terminal answer again failed', e));
     await this.cards.settleUsedBySales();
     const [recent, due] = await Promise.all([this.cards.recent(30), this.cards.toSettle(), this.cards.refreshOpen()]);
     this.recent.set(recent.filter((t) => !isUsedTest(t)));
