@@ -169,7 +169,9 @@ describe('card-reader section with the fake bridge', () => {
 
     await host.type(`${SECTION} .review .open-txn input`, '778899');
     await press(host, `${SECTION} .review .open-txn .paid`);
-    await host.waitFor(`return !document.querySelector('${SECTION} .review')`);
+    // Paid and taken by nothing, the test charge is listed at once, to refund.
+    await host.waitFor(`return !document.querySelector('${SECTION} .review .open-txn')
+      && /\\(مرجع 778899\\)\\.$/.test(document.querySelector('${SECTION} .review .unused-paid p')?.textContent ?? '')`);
     const [txn] = await cardTxns(host);
     assert.deepEqual([txn!['status'], txn!['referenceNumber']], ['resolvedPaid', '778899']);
   });

@@ -35,6 +35,8 @@ export const REPRINT_FAILED = 'چاپ دوباره ناموفق بود؛ دوب�
 export const RETURN_CART_REFUSED = 'برگشت با این ردیفها ثبت نشد؛ مقدار و مبلغ ردیفها را بررسی کنید.';
 export const RETURN_PAYMENT_REFUSED = 'مبلغ بازپرداخت با جمع برگشت نمیخواند؛ دوباره تلاش کنید.';
 export const RETURN_FAILED = 'ثبت برگشت ناموفق بود؛ دوباره تلاش کنید.';
+export const RETURN_RACED =
+  'همین حالا برگشت دیگری از این فاکتور ثبت شد؛ این برگشت ثبت نشد. فاکتور و مقدار باقیماندهٔ قابل برگشت دوباره خوانده شد؛ در صورت نیاز دوباره برگشت بزنید.';
 export const OFFLINE_CUSTOMER = 'مشتری آفلاین';
 export const GENERAL_CUSTOMER = 'مشتری عمومی';
 
@@ -71,6 +73,17 @@ export function refundNotice(shomareDastgah: string, payments: readonly SalePaym
 function errorText(error: unknown, fallback: string): string {
   const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
   return message && !message.startsWith('INVALID_') ? message : fallback;
+}
+
+/** The sale builder refused the return's figures: against returns stored meanwhile, they no longer fit. */
+function isFiguresRefusal(message: string): boolean {
+  return message === RETURN_CART_REFUSED || message === RETURN_PAYMENT_REFUSED;
+}
+
+/** A return stored since `before` was read. */
+function returnedSince(before: readonly Sale[], now: readonly Sale[]): boolean {
+  const known = new Set(before.map((r) => r.clientUuid));
+  return now.some((r) => !known.has(r.clientUuid));
 }
 
 function returnErrorText(error: unknown): string {
@@ -325,8 +338,14 @@ export class SaleDetailModel {
     }
   }
 
-  /** The stored return; otherwise `returnError` says why there is none. */
+  /**
+   * The stored return; otherwise `returnError` says why there is none. A return refused because
+   * another return of the sale was stored meanwhile (another tab, another cashier) says so, and
+   * the panel shows what is left to return now; the rows were right when they were chosen.
+   */
   private async saveReturn(sale: Sale, picks: ReturnPick[]): Promise<Sale | null> {
+    // What the panel's rows were made from.
+    let known = this.returns();
     try {
       // The refund is worked out from the returns stored now, as the sale builder checks it.
       // The preview follows what is read here, so it shows what this save stored or refused.
@@ -335,14 +354,30 @@ export class SaleDetailModel {
       this.paymentMethods.set(methods);
       const plan = this.planReturn(sale, returns, picks);
       if (!plan.ok) {
+        if (isFiguresRefusal(plan.message) && returnedSince(known, returns)) return await this.overtaken(sale, returns);
         this.returnError.set(plan.message);
         return null;
       }
+      known = returns;
       return await this.deps.finalizeSale(plan.cart, plan.payments, { noe: 'bargasht', aslClientUuid: sale.clientUuid });
     } catch (e) {
-      this.returnError.set(returnErrorText(e));
+      const message = returnErrorText(e);
+      if (isFiguresRefusal(message)) {
+        const now = await this.deps.returnsOfSale(sale.clientUuid).catch(() => null);
+        if (now && returnedSince(known, now)) return await this.overtaken(sale, now);
+      }
+      this.returnError.set(message);
       return null;
     }
+  }
+
+  /** Another return of the sale came first: it is said, and the sale and its rows shown as they stand now. */
+  private async overtaken(sale: Sale, returns: Sale[]): Promise<null> {
+    this.returns.set(returns);
+    this.returnRows.set(buildReturnRows(sale, returns, (id) => this.kalaName(id)));
+    this.returnError.set(RETURN_RACED);
+    await this.reload();
+    return null;
   }
 
   /**

@@ -15,7 +15,7 @@ import { DeviceSessionService, OutboxService } from '../sync';
 import { SaleDetailPage } from './sale-detail-page';
 import { NO_CARD_REFUND } from './partial-return';
 import { VOID_NOT_APPROVED } from './sale-void.service';
-import { RETURN_CART_REFUSED } from './sale-detail-model';
+import { RETURN_CART_REFUSED, RETURN_RACED } from './sale-detail-model';
 
 const dastgah: Dastgah = { id: 'd1', code: 'D1', name: 'صندوق ۱', baMaliat: false, gerdKardan: '0' };
 
@@ -229,6 +229,37 @@ describe('SaleDetailPage', () => {
     button('برگشت جزئی').click();
     await until(() => expect(texts('.return-row .remaining')).toEqual(['باقی قابل برگشت: ۲.۰۰۰', 'باقی قابل برگشت: ۱.۰۰۰']));
     expect(root.querySelector('.return-notice')).toBeNull();
+  });
+
+  it.each([
+    ['before «ثبت برگشت» read the returns', false],
+    ['while «ثبت برگشت» stored its own', true],
+  ])('another return of the line stored %s: the loser says so and shows what is left, stores nothing', async (_name, meanwhile) => {
+    const sale = await saved({ kalaList: [line('k1', '3', '1000'), line('k2', '1', '999')], mablaghKol: '3999' });
+    const { root, button, until, type, texts } = await render(String(sale.id));
+    await until(() => expect(button('برگشت جزئی')).toBeDefined());
+    button('برگشت جزئی').click();
+    await until(() => expect(root.querySelector('.return-panel')).not.toBeNull());
+    const pick = root.querySelectorAll<HTMLInputElement>('.return-pick input')[0];
+    pick.checked = true;
+    pick.dispatchEvent(new Event('change'));
+    type(root.querySelector<HTMLInputElement>('input.return-qty')!, '۲');
+    await until(() => expect(texts('.return-panel .refund-preview')).toEqual(['بازپرداخت: ۲,۰۰۰ نقد']));
+
+    // Another tab on this register returns two of the same line first.
+    const cash = { noe: 'naghd' as const, mablagh: '2000', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null };
+    const other = await saved({
+      noe: 'bargasht', aslClientUuid: sale.clientUuid, shomareDastgah: 'D1-000008', mablaghKol: '2000', pardakhtList: [cash],
+      kalaList: [line('k1', '2.000', '1000', { clientUuid: 'other-k1', aslClientUuid: sale.kalaList[0].clientUuid })],
+    });
+    // This save read the returns before the other was stored; the store's own check sees it.
+    if (meanwhile) vi.spyOn(store(), 'returnsOfSale').mockResolvedValueOnce([]);
+    button('ثبت برگشت').click();
+
+    await until(() => expect(texts('.return-panel .alert')).toEqual([RETURN_RACED]));
+    expect(texts('.return-row .remaining')).toEqual(['باقی قابل برگشت: ۱.۰۰۰', 'باقی قابل برگشت: ۱.۰۰۰']);
+    await until(() => expect(texts('.note')).toEqual(['این فاکتور برگشت دارد و دیگر ابطال نمیشود.']));
+    expect((await store().allSales()).filter((s) => s.noe === 'bargasht').map((s) => s.clientUuid)).toEqual([other.clientUuid]);
   });
 
   it('a sale partly on the party\'s account is refunded there first, and the notice says how', async () => {

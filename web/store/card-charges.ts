@@ -19,30 +19,57 @@ export function isPaidUnusedCardTxn(txn: {
   return (PAID_CARD_STATUSES as readonly string[]).includes(txn.status) && !txn.saleClientUuid;
 }
 
-/** How many card charges are still to settle, and their amounts together. */
-export interface UnsettledCardCharges {
-  count: number;
-  total: Money;
+/**
+ * Taken by a sale (or a test, or a dismissal) on an operator's "paid", and then refused by the
+ * terminal: the sale's card row claims money that never came, until the review list closes it.
+ */
+export function isRefusedAfterUseCardTxn(txn: Pick<CardTxn, 'status' | 'lateOutcome' | 'lateReviewed'>): boolean {
+  return txn.status === 'used' && (txn.lateOutcome === 'declined' || txn.lateOutcome === 'notSent') && !txn.lateReviewed;
+}
+
+/** The card charges still to settle on this register, by kind; each list newest first. */
+export interface CardChargesToSettle {
+  open: CardTxn[];
+  paidUnused: CardTxn[];
+  refusedAfterUse: CardTxn[];
 }
 
 /**
- * The card charges that only this register records and no document carries yet: open attempts,
- * and paid ones that no sale took (the customer's refund, or a sale still to record). A paid
- * charge that a stored sale names belongs to that sale, even where marking it used failed.
+ * The card charges that only this register records and no document settles: open attempts, paid
+ * ones that no sale took (the customer's refund, or a sale still to record), and ones a sale took
+ * that the terminal then refused. A paid charge that a stored sale names belongs to that sale,
+ * even where marking it used failed. The review list shows exactly these, and leaving the device
+ * or its company waits for them: one rule, whatever the clock says.
  */
-export async function unsettledCardCharges(
+export async function cardChargesToSettle(
   store: Pick<PosStore, 'cardTxnByStatus' | 'salesPaidWithCardTxn'>,
-): Promise<UnsettledCardCharges> {
-  const found = await store.cardTxnByStatus([...OPEN_CARD_STATUSES, ...PAID_CARD_STATUSES]);
+): Promise<CardChargesToSettle> {
+  const found = await store.cardTxnByStatus([...OPEN_CARD_STATUSES, ...PAID_CARD_STATUSES, 'used']);
   const paid = found.filter(isPaidUnusedCardTxn);
   const taken = new Set<string>();
   for (const sale of await store.salesPaidWithCardTxn(paid.map((txn) => txn.clientUuid))) {
     for (const row of sale.pardakhtList ?? [])
       if (row.cardTxnClientUuid) taken.add(row.cardTxnClientUuid);
   }
-  const due: CardTxn[] = found.filter(
-    (txn) => isOpenCardTxn(txn) || (isPaidUnusedCardTxn(txn) && !taken.has(txn.clientUuid)),
-  );
+  return {
+    open: found.filter(isOpenCardTxn),
+    paidUnused: paid.filter((txn) => !taken.has(txn.clientUuid)),
+    refusedAfterUse: found.filter(isRefusedAfterUseCardTxn),
+  };
+}
+
+/** How many card charges are still to settle, and their amounts together. */
+export interface UnsettledCardCharges {
+  count: number;
+  total: Money;
+}
+
+/** The charges `cardChargesToSettle` gives, counted and added up. */
+export async function unsettledCardCharges(
+  store: Pick<PosStore, 'cardTxnByStatus' | 'salesPaidWithCardTxn'>,
+): Promise<UnsettledCardCharges> {
+  const { open, paidUnused, refusedAfterUse } = await cardChargesToSettle(store);
+  const due = [...open, ...paidUnused, ...refusedAfterUse];
   const total = due.reduce(
     (sum, txn) => sum + (/^\d+$/.test(txn.amount) ? BigInt(txn.amount) : 0n),
     0n,

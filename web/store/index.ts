@@ -9,7 +9,10 @@ export {
   PAID_CARD_STATUSES,
   isOpenCardTxn,
   isPaidUnusedCardTxn,
+  isRefusedAfterUseCardTxn,
+  cardChargesToSettle,
   unsettledCardCharges,
+  type CardChargesToSettle,
   type UnsettledCardCharges,
 } from './card-charges';
 export { ghabzUsedQty, ghabzUsedScaled, scaledDecimal } from './ghabz-used-qty';

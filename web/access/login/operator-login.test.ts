@@ -397,6 +397,17 @@ describe('OperatorLoginModel', () => {
       expect([model.error(), deps.device.wipeTenantData.mock.calls.length]).toEqual([cardChargesBlocker({ count: 1, total: '90000' }), 0]);
     });
 
+    it('a charge a sale took that the terminal then refused blocks, as the review list shows it, until it is closed there', async () => {
+      const refused = makeCardTxn({ status: 'used', saleClientUuid: 's1', amount: '400000', lateOutcome: 'declined', lateMessage: 'رد شد' });
+      const agreed = makeCardTxn({ status: 'used', saleClientUuid: 's2', lateOutcome: 'approved' });
+      const { model } = make({ cardTxns: [refused, agreed] });
+      await model.askLeave();
+      expect([model.error(), model.confirmingLeave()]).toEqual([cardChargesBlocker({ count: 1, total: '400000' }), false]);
+      refused.lateReviewed = true;
+      await model.askLeave();
+      expect([model.error(), model.confirmingLeave()]).toEqual([null, true]);
+    });
+
     it('a paid charge that a stored sale names belongs to that sale and does not block', async () => {
       const txn = makeCardTxn({ status: 'approved' });
       const sale = { pardakhtList: [{ noe: 'pos', mablagh: '10000', cardTxnClientUuid: txn.clientUuid }] } as unknown as Sale;

@@ -8,9 +8,11 @@ import {
   PAID_ELSEWHERE,
   SPARE_TOO_LARGE,
   spareUseText,
+  unstoredApprovalText,
 } from './card-charge-loop';
 import { cardOrderKey } from './card-order-refs.service';
 import { CLOSED_DURING_CHARGE } from './card-reader.service';
+import { bridgeOrderId, errorText } from './card-reply';
 import { TAB_KEY, alertOf, cardRow, rowsOf, useCardBed, until } from './testing/card-bed';
 
 describe('CardChargeLoop', () => {
@@ -243,15 +245,97 @@ describe('CardChargeLoop', () => {
   });
 
   it('an error while charging shows the failed phase with its text instead of the waiting one', async () => {
-    const { loop, store } = bed();
-    vi.spyOn(store, 'updateCardTxnWhile').mockRejectedValueOnce(new Error('QuotaExceededError'));
+    const { loop, store, host } = bed();
+    vi.spyOn(store, 'saveCardTxn').mockRejectedValueOnce(new Error('QuotaExceededError'));
     await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow('QuotaExceededError');
+    expect(host.requests).toHaveLength(0);
     expect(loop.cardState()).toMatchObject({ phase: 'failed', message: 'QuotaExceededError', afterError: true });
 
     loop.decideCard('paid');
     expect(loop.cardState()?.phase).toBe('failed');
     expect(loop.closeCardState()).toBe(true);
     expect(loop.cardState()).toBeNull();
+  });
+
+  describe('a terminal answer the page could not write down', () => {
+    const FULL = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+
+    /** The first writes of an answer onto its attempt fail, as a full disk fails them. */
+    function failAnswerWrite(store: ReturnType<typeof bed>['store'], times = 1) {
+      const spy = vi.spyOn(store, 'updateCardTxnWhile');
+      for (let i = 0; i < times; i++) spy.mockRejectedValueOnce(FULL);
+    }
+
+    it('an approval is shown paid and not yet stored; the next submission writes it and sells with it, with no second charge', async () => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store);
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow('The quota has been exceeded.');
+      expect(loop.cardState()).toEqual({
+        phase: 'paid',
+        amount: '5000',
+        deviceName: 'ملت',
+        message: unstoredApprovalText(errorText(FULL)),
+        reference: 'R1',
+      });
+      const [pending] = await store.allCardTxn();
+      expect(pending.status).toBe('pending');
+      // The host keeps it too, until the page has written it.
+      expect(host.forgotten).toEqual([]);
+      expect(loop.closeCardState()).toBe(true);
+
+      const rows = await charge(loop, [cardRow('5000')]);
+      expect(host.requests).toHaveLength(1);
+      expect(rows![0]).toMatchObject({ codeRahgiri: 'R1', cardTxnClientUuid: pending.clientUuid });
+      expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['approved']);
+      expect(host.forgotten).toEqual([bridgeOrderId(pending.clientUuid)]);
+    });
+
+    it('written again only once the store takes it: until then every submission says paid, charges nothing and asks nothing', async () => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store, 2);
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      expect(loop.cardState()?.phase).toBe('paid');
+      expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['pending']);
+      loop.closeCardState();
+      expect(rowsOf(await loop.chargeCardReaders([cardRow('5000')], TAB_KEY))).not.toBeNull();
+      expect(host.requests).toHaveLength(1);
+    });
+
+    it('an approval written again for a cart now of another amount is put to the operator before anything is charged', async () => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store);
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      loop.closeCardState();
+      const run = loop.chargeCardReaders([cardRow('8000')], TAB_KEY);
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'spare', amount: '5000' }));
+      loop.decideSpare('cancel');
+      expect(rowsOf(await run)).toBeNull();
+      expect(host.requests).toHaveLength(1);
+    });
+
+    it('a decline is a failed charge; written at the next submission, which charges anew', async () => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store);
+      host.answers.push({ outcome: 'declined', message: 'کارت نامعتبر' });
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      expect(loop.cardState()).toMatchObject({ phase: 'failed', afterError: true });
+      loop.closeCardState();
+      expect(rowsOf(await loop.chargeCardReaders([cardRow('5000')], TAB_KEY))).not.toBeNull();
+      expect(host.requests).toHaveLength(2);
+      expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['approved', 'declined']);
+    });
+
+    it('a page that starts again takes the answer from the host, which still keeps it', async () => {
+      const bedNow = bed();
+      failAnswerWrite(bedNow.store);
+      await expect(bedNow.loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      await bedNow.restart();
+      const { loop, store, host } = bed();
+      await until(() => expect(loop.cardState()?.phase).toBe('paid'));
+      expect((await store.allCardTxn()).map((t) => [t.status, t.referenceNumber])).toEqual([['approved', 'R1']]);
+      expect(host.requests).toHaveLength(1);
+    });
   });
 
   it('a declined charge stays in the failed phase until closed; the waiting phase cannot be closed', async () => {

@@ -5,7 +5,7 @@ import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../sto
 import { DeviceSessionService } from '../../sync';
 import { CardOrderRefs } from './card-order-refs.service';
 import { isPaidUnused, isTestCharge } from './card-providers';
-import { CardReaderService } from './card-reader.service';
+import { CardReaderService, UnstoredAnswerError } from './card-reader.service';
 import { errorText } from './card-reply';
 import { formatRial } from '../../sale-core/text';
 
@@ -15,7 +15,8 @@ export type SpareDecision = 'use' | 'anew' | 'cancel';
 
 export interface CardOverlayState {
   /**
-   * "paid": a charge the page followed after its start was approved; the cart is still to be sold.
+   * "paid": a charge the page followed after its start was approved, or an approval the page could
+   * not write down yet (its message says so); the cart is still to be sold.
    * "spare": the cart's paid charge that no sale took, put to the operator.
    */
   phase: 'waiting' | 'failed' | 'uncertain' | 'spare' | 'paid';
@@ -64,6 +65,10 @@ export const DECIDED_ELSEWHERE =
   'تکلیف این پرداخت کارتخوان در این فاصله در فهرست «پرداختهای نیازمند بررسی» روشن شد؛ برای ادامه دوباره «ثبت و پرداخت» را بزنید.';
 export const PAID_ELSEWHERE =
   'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
+/** The paid phase of an approval the register could not write down yet: what it means, and what to do. */
+export function unstoredApprovalText(error: string): string {
+  return `پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error})؛ برنامه را نبندید تا فروش ثبت شود.`;
+}
 export const SPARE_TOO_LARGE = 'این مبلغ از مبلغی که این فاکتور هنوز باید دریافت کند بیشتر است.';
 export function spareUseText(rest: Money): string {
   const then = rest === '0' ? 'مبلغ دیگری دریافت نمیشود' : `فقط ${formatRial(rest)} ریال دیگر دریافت میشود`;
@@ -113,6 +118,11 @@ export class CardChargeLoop {
       // Until the settings are read no terminal counts as connected, and a card row would be
       // taken as entered by hand.
       await cardReader.load();
+      // An answer the page could not write down is the cart's before anything else is looked at;
+      // so is what the host still runs or kept for the cart's open attempt.
+      await cardReader.writeUnwritten();
+      const known = await this.deps.orderRefs.peek(cartKey);
+      if (known) await cardReader.openLeft(known);
       const chargeable = (r: SalePayment) =>
         r.noe === 'pos' && !r.cardTxnClientUuid && !(r.codeRahgiri ?? '').trim() && cardReader.isConnected(r.posDeviceId);
       // Charges of the cart already paid, which no row takes at its own amount, are never left
@@ -157,9 +167,22 @@ export class CardChargeLoop {
       // Never leave the page under a waiting overlay that no key or button can close.
       this.cardDecision = null;
       this.spareDecision = null;
-      this.cardState.set({ phase: 'failed', ...current, message: errorText(e), afterError: true });
+      this.cardState.set(this.afterError(e, current));
       throw e;
     }
+  }
+
+  /**
+   * The overlay after an error: an approval the page could not write down is paid, and says so
+   * with what to do; after any other error nobody can say whether the card was charged.
+   */
+  private afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>): CardOverlayState {
+    if (e instanceof UnstoredAnswerError && e.approved) {
+      const { txn } = e;
+      const message = unstoredApprovalText(errorText(e.cause));
+      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber };
+    }
+    return { phase: 'failed', ...current, message: errorText(e), afterError: true };
   }
 
   /**
@@ -291,7 +314,7 @@ export class CardChargeLoop {
       // own charges find the attempt again. After, it never stays waiting on a charge nobody follows.
       if (!current) return console.error('[card] following the charge of the page before failed', e);
       this.cardDecision = null;
-      this.cardState.set({ phase: 'failed', ...current, message: errorText(e), afterError: true });
+      this.cardState.set(this.afterError(e, current));
     }
   }
 

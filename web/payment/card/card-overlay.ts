@@ -21,7 +21,7 @@ import type { CardChargeLoop } from './card-charge-loop';
 /**
  * The full-screen card overlay of the sale page: waiting for the terminal, a failed charge, a
  * doubtful one that the operator has to decide, or a charge approved after the page started
- * again, for the cart still to be sold. While it shows, no key reaches the page under it.
+ * again or before its answer could be stored, for the cart still to be sold. While it shows, no key reaches the page under it.
  */
 @Component({
   selector: 'app-card-overlay',
@@ -58,6 +58,9 @@ import type { CardChargeLoop } from './card-charge-loop';
                 مبلغ <strong>{{ rial(state.amount) }} ریال</strong> با کارتخوان «{{ state.deviceName }}» پرداخت شد
                 (مرجع <span class="ltr" dir="ltr">{{ state.reference || '—' }}</span>).
               </p>
+              @if (state.message) {
+                <p class="message">{{ state.message }}</p>
+              }
               @if (state.cartName) {
                 <p class="body cart">این پرداخت برای سبد «{{ state.cartName }}» است؛ برای ثبت فروش، همان سبد را باز کنید.</p>
               }

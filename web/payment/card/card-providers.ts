@@ -1,5 +1,5 @@
 // The terminals the bridge program can drive, and the labels of the card attempt statuses.
-import type { CardReaderConfig, CardTxn, CardTxnStatus } from '../../store';
+import type { CardReaderConfig, CardTxnStatus } from '../../store';
 
 export type CardConnectionKind = CardReaderConfig['kind'];
 
@@ -48,17 +48,10 @@ export {
   PAID_CARD_STATUSES as PAID_STATUSES,
   isOpenCardTxn as isOpen,
   isPaidUnusedCardTxn as isPaidUnused,
+  isRefusedAfterUseCardTxn as isRefusedAfterUse,
 } from '../../store';
 
 /** A test charge of the card-reader settings, under its own "test:" reference: no cart waits for it. */
 export function isTestCharge(txn: { orderRef: string }): boolean {
   return txn.orderRef.startsWith('test:');
-}
-
-/**
- * Taken by a sale (or a test, or a dismissal) on an operator's "paid", and then refused by the
- * terminal: the review list shows it until it is closed there.
- */
-export function isRefusedAfterUse(txn: Pick<CardTxn, 'status' | 'lateOutcome' | 'lateReviewed'>): boolean {
-  return txn.status === 'used' && (txn.lateOutcome === 'declined' || txn.lateOutcome === 'notSent') && !txn.lateReviewed;
 }

@@ -2,13 +2,11 @@
 // functions under the component.
 import { formatRial, normalizeDigits, toFa } from '../../sale-core/text';
 import type { CardReaderConfig, CardTxn, Money, ServerId } from '../../store';
-import { isPaidUnused, providerKinds } from './card-providers';
+import { providerKinds } from './card-providers';
 import type { ChargeResult } from './card-reader.service';
-import { EARLIER_LATE_APPROVAL, SIMULATOR_PROVIDER } from './card-reply';
+import { SIMULATOR_PROVIDER } from './card-reply';
 
 const PAX_PROVIDER = 3;
-/** Paid charges younger than this may still be on their way into a sale. */
-export const UNUSED_PAID_AFTER_MS = 60_000;
 
 /** What the fields of one terminal hold while they are edited; numbers as typed. */
 export interface CardReaderDraft {
@@ -181,17 +179,6 @@ export function uncertainTestNote(message: string): string {
 /** A test charge that did its job; the history leaves it out. */
 export function isUsedTest(txn: CardTxn): boolean {
   return txn.orderRef.startsWith('test:') && txn.status === 'used';
-}
-
-/**
- * Paid, unused and old enough that no sale is still on its way to take it. An approval that came
- * after a "not paid" verdict is on no sale's way: it is listed at once (an attempt stored before
- * it said so in `lateOutcome` tells it by its message).
- */
-export function isReviewablePaid(txn: CardTxn, nowMs: number): boolean {
-  if (!isPaidUnused(txn)) return false;
-  const lateApproval = txn.status === 'approved' && (txn.lateOutcome === 'approved' || txn.message === EARLIER_LATE_APPROVAL);
-  return lateApproval || nowMs - Date.parse(txn.updatedAt) > UNUSED_PAID_AFTER_MS;
 }
 
 const CARD_TIME = new Intl.DateTimeFormat('fa-IR-u-nu-latn', {

@@ -1,6 +1,7 @@
 import { provideRouter } from '@angular/router';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 
+import { unsettledCardCharges } from '../../store';
 import { makeCardTxn, makeOutboxRow, makeSale } from '../../store/testing/fixtures';
 import { CardReaderSettingsComponent } from './card-reader-settings';
 import {
@@ -208,7 +209,7 @@ describe('CardReaderSettingsComponent', () => {
     expect([note('p1'), host.requests.length]).toEqual([TEST_AMOUNT_NEEDED, 1]);
   });
 
-  it('an uncertain test is reviewed: paid with a typed reference, listed as paid and unused a minute later, then dismissed', async () => {
+  it('an uncertain test is reviewed: paid with a typed reference, listed at once as paid and unused, then dismissed', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
     const { host, store } = bed();
@@ -225,13 +226,10 @@ describe('CardReaderSettingsComponent', () => {
     ref.value = '4455';
     ref.dispatchEvent(new Event('input'));
     await click(line, '.paid');
-    await until(() => expect(el.querySelector('.review')).toBeNull());
+    await until(() => expect([el.querySelector('.review .open-txn'), el.querySelector('.review .unused-paid')]).toEqual([null, expect.anything()]));
     const [txn] = await store.allCardTxn();
     expect([txn.status, txn.referenceNumber]).toEqual(['resolvedPaid', '4455']);
 
-    vi.setSystemTime(new Date('2026-03-01T10:01:00.500Z'));
-    await fixture.componentInstance.reload();
-    await settle();
     const unused = el.querySelector('.review .unused-paid')!;
     expect(unused.querySelector('p')!.textContent).toContain('— از کارت کسر شده ولی فاکتوری با آن ثبت نشده (مرجع 4455).');
     await click(unused, '.dismiss');
@@ -269,7 +267,7 @@ describe('CardReaderSettingsComponent', () => {
     expect(await bed().store.getCardTxnByClientUuid(pending.clientUuid)).toMatchObject({ status: 'approved', message: LATE_APPROVAL });
   });
 
-  it('reviews paid charges of the whole log, except those a stored sale names', async () => {
+  it('reviews what leaving the device waits for, by its rule: every paid charge of the whole log no stored sale names, however new by the clock', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
     const { store } = bed();
@@ -277,15 +275,21 @@ describe('CardReaderSettingsComponent', () => {
     await store.saveCardTxn(makeCardTxn({ clientUuid: 'lost', referenceNumber: 'L1', updatedAt: old }));
     await store.saveCardTxn(makeCardTxn({ clientUuid: 'sold', referenceNumber: 'S1', updatedAt: old }));
     for (let i = 0; i < 31; i++) await store.saveCardTxn(makeCardTxn({ status: 'declined', updatedAt: old }));
-    await store.saveCardTxn(makeCardTxn({ clientUuid: 'fresh', updatedAt: '2026-03-01T09:59:30.000Z' }));
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'fresh', referenceNumber: 'F1', updatedAt: '2026-03-01T09:59:58.000Z' }));
+    // Approved before the clock was set back an hour.
+    await store.saveCardTxn(makeCardTxn({ clientUuid: 'ahead', referenceNumber: 'A1', updatedAt: '2026-03-01T10:59:00.000Z' }));
+    await store.saveCardTxn(makeCardTxn({ status: 'used', saleClientUuid: 'sale-2', lateOutcome: 'declined', referenceNumber: 'D1' }));
     const pardakhtList = [{ noe: 'pos' as const, mablagh: '10000', posDeviceId: 'p1', codeRahgiri: 'S1', raveshPardakhtId: null, cardTxnClientUuid: 'sold' }];
     await store.saveSaleWithOutbox(makeSale({ clientUuid: 'sale-1', pardakhtList }), makeOutboxRow('faktor', 'sale-1'));
 
     await open();
     await until(() => expect(el.querySelectorAll('.recent-line')).toHaveLength(30));
-    const lines = [...el.querySelectorAll('.review .unused-paid p:first-child')].map((p) => p.textContent);
-    expect(lines).toEqual([expect.stringContaining('(مرجع L1)')]);
+    const lines = [...el.querySelectorAll('.review .unused-paid p:first-child')].map((p) => /\(مرجع (\w+)\)/.exec(p.textContent ?? '')?.[1]);
+    expect(lines).toEqual(['A1', 'F1', 'L1']);
     expect((await store.getCardTxnByClientUuid('sold'))).toMatchObject({ status: 'used', saleClientUuid: 'sale-1' });
+    const listed = el.querySelectorAll('.review .review-line').length;
+    expect(listed).toBe(4);
+    expect(await unsettledCardCharges(store)).toEqual({ count: listed, total: '40000' });
   });
 
   it('a charge a sale took that the terminal then refused is listed with the refusal until closed', async () => {

@@ -16,7 +16,6 @@ import {
   cardTime,
   checkDraft,
   draftOf,
-  isReviewablePaid,
   isUsedTest,
   realTestQuestion,
   testAmountOf,
@@ -98,18 +97,18 @@ export class CardReaderSettingsComponent {
     await this.reload();
   }
 
+  /**
+   * Reads the log again. An answer the page could not write down yet is written first, so the
+   * list shows what the terminal did; the review list shows every charge leaving the device waits
+   * for, at once, whatever the clock says.
+   */
   async reload(): Promise<void> {
+    await this.cards.writeUnwritten().catch((e) => console.error('[card] writing a terminal answer again failed', e));
     await this.cards.settleUsedBySales();
-    const [recent, paid, refused] = await Promise.all([
-      this.cards.recent(30),
-      this.cards.unusedPaid(),
-      this.cards.refusedAfterUse(),
-      this.cards.refreshOpen(),
-    ]);
+    const [recent, due] = await Promise.all([this.cards.recent(30), this.cards.toSettle(), this.cards.refreshOpen()]);
     this.recent.set(recent.filter((t) => !isUsedTest(t)));
-    const now = Date.now();
-    this.unusedPaid.set(paid.filter((t) => isReviewablePaid(t, now)));
-    this.refusedAfterUse.set(refused);
+    this.unusedPaid.set(due.paidUnused);
+    this.refusedAfterUse.set(due.refusedAfterUse);
   }
 
   kinds(form: CardReaderForm): readonly CardConnectionKind[] {

@@ -403,6 +403,25 @@ describe('CardReaderService after the page started again', () => {
     });
   });
 
+  // A charge of this page that ended in an error before the terminal's answer was stored (a store
+  // that failed, a page whose memory of it went) leaves its attempt pending, with nobody on it.
+  it.each<[string, (host: FakeCardHost, txn: CardTxn) => void, Record<string, unknown>]>([
+    ['the host kept an approval: the charge takes it, unasked', (host, txn) => host.ends(txn.clientUuid, APPROVAL),
+      { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],
+    ['the host still runs it: the charge waits for its answer', (host, txn) => {
+      host.runs(txn.clientUuid);
+      setTimeout(() => host.ends(txn.clientUuid, APPROVAL), 50);
+    }, { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],
+    ['the host knows nothing of it: in doubt, and stored so', () => {}, { kind: 'uncertain', txn: { status: 'uncertain', message: null } }],
+  ])('a pending attempt a live page lost track of is asked of the host before it is called uncertain: %s', async (_name, hostKnows, expected) => {
+    const { cards, host } = bed();
+    const txn = await attempt();
+    hostKnows(host, txn);
+    expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject(expected);
+    expect(await stored(txn)).toMatchObject(expected['txn'] as Partial<CardTxn>);
+    expect(host.requests).toEqual([]);
+  });
+
   it.each<[string, () => FakeAnswer, Record<string, unknown>]>([
     ['the host kept its answer already', () => new LostCall(new Error('bridge gone'), APPROVAL), { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],
     ['the host still runs the sale', () => new LostCall(new Error('bridge gone'), Promise.resolve(APPROVAL)), { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],

@@ -2,9 +2,11 @@ import { Injectable, computed, inject, signal } from '@angular/core';
 
 import {
   POS_STORE,
+  cardChargesToSettle,
   nowIso,
   readCardReaders,
   uuid7,
+  type CardChargesToSettle,
   type CardReaderConfig,
   type CardTxn,
   type CardTxnStatus,
@@ -13,12 +15,13 @@ import {
 } from '../../store';
 import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
-import { isOpen, isPaidUnused, isRefusedAfterUse, isTestCharge, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
+import { isOpen, isPaidUnused, isTestCharge, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import type { CardSaleState } from '../../host-bridge/host-bridge';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
 import {
   approvalProblem,
   bridgeOrderId,
+  errorText,
   isChargeableAmount,
   LATE_APPROVAL,
   lateRefusal,
@@ -28,6 +31,7 @@ import {
   salePayload,
   type ReplyFields,
 } from './card-reply';
+import { hostWordOf, openAttemptStep, type HostWord, type OpenStatus, type PageHold } from './open-attempt';
 
 export const NOT_CONNECTED = 'این کارتخوان به برنامه وصل نشده است.';
 export const INVALID_CARD_AMOUNT = 'مبلغ کارتخوان نامعتبر است.';
@@ -59,6 +63,25 @@ export interface FollowedCharge {
 type StoredTxn = CardTxn & { id: number };
 
 /**
+ * The terminal answered, and the page could not write the answer onto its attempt (a full disk, a
+ * store that closed). The page keeps the answer and writes it again before the attempt's cart is
+ * charged again; the host keeps it too until it is written. `approved` says whether the customer
+ * paid: the screen must then say so, never that the payment failed.
+ */
+export class UnstoredAnswerError extends Error {
+  override readonly name = 'UnstoredAnswerError';
+
+  constructor(
+    readonly txn: CardTxn,
+    readonly approved: boolean,
+    readonly referenceNumber: string | null,
+    override readonly cause: unknown,
+  ) {
+    super(errorText(cause));
+  }
+}
+
+/**
  * The log of card charge attempts and the readers' connection settings. A charge is written as
  * pending before the terminal is asked, so a charge whose answer never arrives is found again;
  * every doubt stays an open attempt that blocks its cart until an operator decides.
@@ -80,7 +103,9 @@ export class CardReaderService {
   /** Attempts whose sale the host still runs, by clientUuid, until their answer is stored. */
   private readonly following = new Map<string, Promise<ChargeResult>>();
   /** Attempts a charge of this page is asking the terminal for now, by clientUuid: their answer is the charge's. */
-  private readonly charging = new Set<string>();
+  private readonly charging = new Map<string, Promise<ChargeResult>>();
+  /** Answers the terminal gave that could not be written onto their attempts yet, by clientUuid. */
+  private readonly unwritten = new Map<string, { txn: StoredTxn; reply: unknown }>();
   /** The interrupted charge (followed, or settled by a kept answer) the sale page has not shown yet. */
   private unshown: FollowedCharge | null = null;
 
@@ -142,8 +167,20 @@ export class CardReaderService {
     const now = nowIso();
     for (const txn of pending) {
       if (settled.some((s) => s.txn.clientUuid === txn.clientUuid)) continue;
+      if (this.stepFor(txn, hostWordOf(state, bridgeOrderId(txn.clientUuid))) !== 'markUncertain') continue;
       await this.store.updateCardTxnWhile(txn.id, ['pending'], { status: 'uncertain', message: CLOSED_DURING_CHARGE, updatedAt: now });
     }
+  }
+
+  /** What this page has of the attempt now. */
+  private holdOf(txn: CardTxn): PageHold {
+    if (this.charging.has(txn.clientUuid)) return 'charging';
+    if (this.following.has(txn.clientUuid)) return 'following';
+    return this.unwritten.has(txn.clientUuid) ? 'unwritten' : 'nothing';
+  }
+
+  private stepFor(txn: CardTxn, host: HostWord) {
+    return openAttemptStep({ status: txn.status as OpenStatus, page: this.holdOf(txn), host });
   }
 
   /**
@@ -161,7 +198,6 @@ export class CardReaderService {
       const txn = byOrderId.get(orderId);
       if (!txn || busy(txn)) continue;
       const result = await this.settle(txn, answer, log);
-      this.forget(orderId);
       taken.push({ txn, outcome: Promise.resolve(result), followed: false });
     }
     const running = state.outcome === 'running' && state.orderId ? byOrderId.get(state.orderId) : undefined;
@@ -243,19 +279,17 @@ export class CardReaderService {
     } finally {
       release();
     }
-    const log = await this.store.allCardTxn();
-    const current = log.find((t): t is StoredTxn => t.clientUuid === txn.clientUuid && hasId(t)) ?? txn;
     let result: ChargeResult;
     if (answer === null) {
+      const current = (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? txn;
       const patch = { status: 'uncertain' as const, message: CLOSED_DURING_CHARGE, updatedAt: nowIso() };
-      const applied = await this.store.updateCardTxnWhile(current.id, ['pending'], patch);
+      const applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
       if (applied) result = { kind: 'uncertain', txn: { ...current, ...patch } };
       else result = current.status === 'uncertain' ? { kind: 'uncertain', txn: current } : { kind: 'decided', txn: current };
+      await this.noteOpen();
     } else {
-      result = await this.settle(current, answer, log);
-      this.forget(orderId);
+      result = await this.settle(txn, answer);
     }
-    await this.refreshOpen();
     this.changeCount.update((n) => n + 1);
     return result;
   }
@@ -282,6 +316,14 @@ export class CardReaderService {
     const open = await this.store.cardTxnByStatus(OPEN_STATUSES);
     // A slower earlier read must not overwrite a later one.
     if (read === this.openReads) this.openState.set(open);
+  }
+
+  /**
+   * Refreshes the open list after the page wrote an attempt. What the terminal did is stored by
+   * then; a list that could not be read again must not make the charge look failed.
+   */
+  private async noteOpen(): Promise<void> {
+    await this.refreshOpen().catch((e) => console.error('[card] reading the open card charges failed', e));
   }
 
   configFor(posDeviceId: ServerId | null | undefined): CardReaderConfig | null {
@@ -321,27 +363,10 @@ export class CardReaderService {
     if (!config) return { kind: 'failed', message: NOT_CONNECTED };
     if (!isChargeableAmount(amount)) return { kind: 'failed', message: INVALID_CARD_AMOUNT };
 
-    let log: CardTxn[];
-    let mine: CardTxn[];
-    let askedHost = false;
-    for (;;) {
-      log = await this.store.allCardTxn();
-      mine = log.filter((t) => t.orderRef === orderRef);
-      const open = mine.find(isOpen);
-      // A sale the host still runs for this cart is waited for, never charged beside nor called uncertain.
-      const followed = open ? this.following.get(open.clientUuid) : undefined;
-      if (followed) {
-        await followed.catch(() => undefined);
-        continue;
-      }
-      // The host may have run on, or answered, after this page called the attempt uncertain.
-      if (open?.status === 'uncertain' && !askedHost) {
-        askedHost = true;
-        if (await this.askHostOnce()) continue;
-      }
-      if (open) return { kind: 'uncertain', txn: open };
-      break;
-    }
+    const open = await this.openLeft(orderRef);
+    if (open) return { kind: 'uncertain', txn: open };
+    const log = await this.store.allCardTxn();
+    const mine = log.filter((t) => t.orderRef === orderRef);
     const paid = mine.find(
       (t) => isPaidUnused(t) && t.posDeviceId === posDeviceId && t.amount === amount && !taken.has(t.clientUuid),
     );
@@ -366,14 +391,74 @@ export class CardReaderService {
       updatedAt: started,
     };
     txn.id = await this.store.saveCardTxn(txn);
-    const stored = txn as StoredTxn;
-    this.charging.add(txn.clientUuid);
+    const asking = this.noteOpen().then(() => this.ask(txn as StoredTxn, config, log));
+    this.charging.set(txn.clientUuid, asking);
     try {
-      await this.refreshOpen();
-      return await this.ask(stored, config, log);
+      return await asking;
     } finally {
       this.charging.delete(txn.clientUuid);
     }
+  }
+
+  /**
+   * Brings the open attempt of a cart as far as this page and the host can: an answer the page
+   * holds is written, a sale this page or the host still runs is waited for, an answer the host
+   * kept is stored. Gives what is still open then, for an operator to decide, or null. Fails only
+   * when an answer cannot be written (`UnstoredAnswerError`) or the store cannot be read.
+   */
+  async openLeft(orderRef: string): Promise<CardTxn | null> {
+    let state: CardSaleState | null | undefined;
+    // Answers stored in this round: what the host says of them is said already.
+    const taken = new Set<string>();
+    for (;;) {
+      const open = (await this.store.allCardTxn()).find((t): t is StoredTxn => t.orderRef === orderRef && isOpen(t) && hasId(t));
+      if (!open) return null;
+      const orderId = bridgeOrderId(open.clientUuid);
+      const host: HostWord = state === undefined ? 'unasked' : taken.has(open.clientUuid) ? 'unknown' : hostWordOf(state, orderId);
+      switch (this.stepFor(open, host)) {
+        case 'wait':
+          await (this.charging.get(open.clientUuid) ?? this.following.get(open.clientUuid))?.catch(() => undefined);
+          // What the host says may have changed meanwhile.
+          state = undefined;
+          break;
+        case 'writeAgain':
+          await this.writeAgain(open.clientUuid);
+          taken.add(open.clientUuid);
+          break;
+        case 'askHost':
+          state = await this.hostState();
+          break;
+        case 'follow':
+          void this.follow(open);
+          break;
+        case 'takeAnswer':
+          await this.settle(open, state!.answers.find((a) => a.orderId === orderId)!.answer);
+          taken.add(open.clientUuid);
+          this.changeCount.update((n) => n + 1);
+          break;
+        case 'markUncertain': {
+          // Nobody can say any more what it came to; from now on it is asked about as in doubt.
+          const patch = { status: 'uncertain' as const, updatedAt: nowIso() };
+          if (await this.store.updateCardTxnWhile(open.id, ['pending'], patch)) await this.noteOpen();
+          break;
+        }
+        case 'askOperator':
+          return open;
+      }
+    }
+  }
+
+  /**
+   * Writes the answers the terminal gave that could not be written onto their attempts, before
+   * anything else is charged or listed. Fails with `UnstoredAnswerError` when one still cannot be.
+   */
+  async writeUnwritten(): Promise<void> {
+    for (const clientUuid of [...this.unwritten.keys()]) await this.writeAgain(clientUuid);
+  }
+
+  private async writeAgain(clientUuid: string): Promise<void> {
+    const held = this.unwritten.get(clientUuid);
+    if (held) await this.settle(held.txn, held.reply);
   }
 
   /** Asks the terminal for the stored attempt and stores its answer. */
@@ -385,21 +470,19 @@ export class CardReaderService {
     try {
       reply = await this.host.sale(salePayload(config, txn.amount, txn.clientUuid, this.session.dastgah()?.name || NO_DEVICE_NAME));
     } catch (e) {
-      // The call failed, yet the host may still run the sale or have kept its answer.
-      reply = lostConnectionReply(e);
+      // The call failed, yet the host may still run the sale or have kept its answer. This page
+      // has nothing of the attempt any more but what the host says.
       const state = await this.hostState();
-      const kept = state?.answers.find((a) => a.orderId === orderId);
-      if (kept) {
-        reply = kept.answer;
-      } else if (state?.outcome === 'running' && state.orderId === orderId) {
+      const step = openAttemptStep({ status: 'pending', page: 'nothing', host: hostWordOf(state, orderId) });
+      if (step === 'follow') {
         this.charging.delete(txn.clientUuid);
         return this.follow(txn);
       }
+      reply = step === 'takeAnswer' ? state!.answers.find((a) => a.orderId === orderId)!.answer : lostConnectionReply(e);
     } finally {
       release();
     }
     const result = await this.settle(txn, reply, log);
-    this.forget(orderId);
     // Refused as busy, perhaps for a sale this page lost track of: that sale is taken in.
     if (outcomeStatus(reply) === 'notSent') await this.askHostOnce();
     return result;
@@ -408,10 +491,29 @@ export class CardReaderService {
   /**
    * Stores the terminal's answer on the attempt, as the charge that asked would have: checked,
    * and only while the attempt is pending. An attempt an operator decided meanwhile keeps the
-   * answer beside the verdict (see `lateAnswer`). `log` may hold the attempt itself.
+   * answer beside the verdict (see `lateAnswer`). `log` may hold the attempt itself; without it
+   * the log is read as it is now. Once stored, the host may let go of the answer. An answer that
+   * cannot be stored is kept on the page and fails with `UnstoredAnswerError`.
    */
-  private async settle(txn: StoredTxn, reply: unknown, log: readonly CardTxn[]): Promise<ChargeResult> {
-    const others = log.filter((t) => t.clientUuid !== txn.clientUuid);
+  private async settle(txn: StoredTxn, reply: unknown, log?: readonly CardTxn[]): Promise<ChargeResult> {
+    let result: ChargeResult;
+    try {
+      result = await this.write(txn, reply, log);
+    } catch (e) {
+      this.unwritten.set(txn.clientUuid, { txn, reply });
+      // Paid by what the terminal says; whether its reference was given before is left to the write again.
+      const fields = replyFields(reply);
+      const paid = outcomeStatus(reply) === 'approved' && approvalProblem(fields, txn.amount, []) === null;
+      throw new UnstoredAnswerError(txn, paid, fields.referenceNumber, e);
+    }
+    this.unwritten.delete(txn.clientUuid);
+    this.forget(bridgeOrderId(txn.clientUuid));
+    await this.noteOpen();
+    return result;
+  }
+
+  private async write(txn: StoredTxn, reply: unknown, log?: readonly CardTxn[]): Promise<ChargeResult> {
+    const others = (log ?? (await this.store.allCardTxn())).filter((t) => t.clientUuid !== txn.clientUuid);
     const fields = replyFields(reply);
     let status = outcomeStatus(reply);
     let message = fields.message;
@@ -435,12 +537,9 @@ export class CardReaderService {
     }
     if (!applied) {
       const decided = await this.lateAnswer(txn, reply, others);
-      await this.refreshOpen();
       this.changeCount.update((n) => n + 1);
       return { kind: 'decided', txn: decided };
     }
-    await this.refreshOpen();
-
     if (status === 'approved') return { kind: 'paid', txn: done };
     if (status === 'uncertain') return { kind: 'uncertain', txn: done };
     return { kind: 'failed', message: message || NOT_PAID };
@@ -529,9 +628,12 @@ export class CardReaderService {
     return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);
   }
 
-  /** Charges taken on an operator's "paid" that the terminal then refused, not yet closed in the review list; newest first. */
-  async refusedAfterUse(): Promise<CardTxn[]> {
-    return (await this.store.cardTxnByStatus(['used'])).filter(isRefusedAfterUse);
+  /**
+   * The charges still to settle: what the review list shows, by the rule that leaving the device
+   * counts them by (open, paid and taken by no sale, refused after a sale took them).
+   */
+  toSettle(): Promise<CardChargesToSettle> {
+    return cardChargesToSettle(this.store);
   }
 
   /** The review list closes a refusal that came after a sale took the charge; the charge stays with its sale. */

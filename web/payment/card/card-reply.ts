@@ -12,8 +12,6 @@ export const CONNECTION_LOST = 'ارتباط با برنامهٔ کارتخوا�
  * charged, on the sale page's question or in the review list.
  */
 export const LATE_APPROVAL = 'کارتخوان پس از اعلام «پرداخت نشده» از سوی اپراتور، پرداخت را تأیید کرد؛ مبلغ از کارت کسر شده است.';
-/** How `LATE_APPROVAL` read before: attempts stored then carry only this message. */
-export const EARLIER_LATE_APPROVAL = 'کارتخوان پس از ثبت «پرداخت انجام نشده» پرداخت را تأیید کرد؛ مبلغ از کارت کسر شده است.';
 
 /** The message of an attempt an operator had said was paid when the terminal then refused it. */
 export function lateRefusal(terminalMessage: string | null): string {

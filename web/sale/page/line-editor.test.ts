@@ -1,5 +1,6 @@
 // Editing the cart's lines from the items table, the tile panel and the steppers: the quantity
-// rules of each, the row keys, and the manager's approval for a line the kitchen already has.
+// rules of each, the row keys, the manager's approval for a line the kitchen already has, and the
+// question before a cart loses its last line.
 import { signal } from '@angular/core';
 
 import { CartService, type CartLine } from '../../sale-core';
@@ -12,10 +13,11 @@ import { raisedQuantity, tedadSum } from './line-rules';
 
 const bound: Record<string, ShortcutAction> = { Delete: 'deleteLine', '+': 'qtyInc', '-': 'qtyDec' };
 
-function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { id: string } | null } = {}) {
+function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { id: string } | null; mayEmpty?: boolean } = {}) {
   const cart = new CartService();
   const pageError = signal('');
-  const page = { cart, pageError, kalaList: signal(options.kala ?? [makeKala('1'), makeKala('2', { vazni: true })]) };
+  const submission = { mayEmptyCart: vi.fn(async () => options.mayEmpty ?? true), cartEmptied: vi.fn() };
+  const page = { cart, pageError, submission, kalaList: signal(options.kala ?? [makeKala('1'), makeKala('2', { vazni: true })]) };
   const requireApproval = vi.fn(async (_reason: string) => options.approver ?? null);
   const log = vi.fn(async (..._args: unknown[]): Promise<unknown> => undefined);
   const deps: LineEditorDeps = {
@@ -26,7 +28,7 @@ function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { 
   const sent = signal<Readonly<Record<string, string>>>({});
   const table = { tableMode: signal(options.tableMode ?? false), tableSentQty: sent };
   const editor = new SaleLineEditor(page as unknown as SalePageContext, table, deps);
-  return { cart, pageError, editor, requireApproval, log, sent };
+  return { cart, pageError, editor, requireApproval, log, sent, submission };
 }
 
 /** A change of an items-table cell holding the text. */
@@ -102,14 +104,48 @@ describe('SaleLineEditor', () => {
     ['+', 'price', 1, '2.000', false],
     ['-', 'discount', 1, '2.000', false],
     ['x', 'qty', 1, '2.000', false],
-  ] as const)('row key %s in the %s cell: %i line(s) of %s left, default prevented %s', (key, cell, lines, teadad, prevented) => {
+  ] as const)('row key %s in the %s cell: %i line(s) of %s left, default prevented %s', async (key, cell, lines, teadad, prevented) => {
     const { cart, editor } = makeEditor();
     cart.addKala(makeKala('1'), '2');
     const event = keyIn(cell, key);
     editor.onRowKeydown(event, cart.lines()[0]);
-    expect(cart.lineCount()).toBe(lines);
+    await vi.waitFor(() => expect(cart.lineCount()).toBe(lines));
     if (teadad) expect(cart.lines()[0].teadad).toBe(teadad);
     expect(event.defaultPrevented).toBe(prevented);
+  });
+
+  describe("the cart's last line", () => {
+    it('goes only once the cart may be emptied, and then lets the card reference go', async () => {
+      const kept = makeEditor({ mayEmpty: false, tableMode: true, approver: { id: 'm7' } });
+      kept.cart.addKala(makeKala('1'));
+      kept.sent.set({ [kept.cart.lines()[0].clientUuid]: '1.000' });
+      await kept.editor.decrementLine(kept.cart.lines()[0]);
+      expect([kept.cart.lineCount(), kept.requireApproval.mock.calls.length, kept.submission.cartEmptied.mock.calls.length]).toEqual([1, 0, 0]);
+
+      const agreed = makeEditor();
+      agreed.cart.addKala(makeKala('1'));
+      await agreed.editor.confirmRemoveLine(agreed.cart.lines()[0]);
+      expect(agreed.cart.lineCount()).toBe(0);
+      expect(agreed.submission.cartEmptied).toHaveBeenCalledOnce();
+    });
+
+    it('a line that leaves others in the cart asks nothing and keeps the reference', async () => {
+      const { cart, editor, submission } = makeEditor({ mayEmpty: false });
+      cart.addKala(makeKala('1'));
+      cart.addKala(makeKala('2'));
+      await editor.confirmRemoveLine(cart.lines()[0]);
+      expect(cart.lineCount()).toBe(1);
+      expect([submission.mayEmptyCart.mock.calls.length, submission.cartEmptied.mock.calls.length]).toEqual([0, 0]);
+    });
+
+    it('a manager refusing a sent last line keeps the line and its reference', async () => {
+      const { cart, editor, sent, submission } = makeEditor({ tableMode: true, approver: null });
+      cart.addKala(makeKala('1'));
+      sent.set({ [cart.lines()[0].clientUuid]: '1.000' });
+      await editor.confirmRemoveLine(cart.lines()[0]);
+      expect(cart.lineCount()).toBe(1);
+      expect(submission.cartEmptied).not.toHaveBeenCalled();
+    });
   });
 
   it('the decrease of a last unit, or of a weighed half, removes the line', async () => {

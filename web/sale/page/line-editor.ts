@@ -63,8 +63,17 @@ export class SaleLineEditor {
     return Promise.resolve();
   }
 
-  /** Removes the line; one the kitchen already has needs a manager, and the removal is audited. */
+  /**
+   * Removes the line; one the kitchen already has needs a manager, and the removal is audited. The
+   * cart's last line goes as the cart goes on cancelling: a card payment of the cart that no sale
+   * took, or one still in doubt, is named first, and the emptied cart lets its card reference go.
+   * Every button that removes a line (the delete buttons and key, a quantity stepped to 0, the
+   * line sheet's delete) comes here.
+   */
   async confirmRemoveLine(line: CartLine): Promise<void> {
+    const { cart, submission } = this.page;
+    const last = cart.lineCount() === 1 && cart.lines()[0].clientUuid === line.clientUuid;
+    if (last && !(await submission.mayEmptyCart())) return;
     const sentText = this.table.tableMode() ? this.table.tableSentQty()[line.clientUuid] : undefined;
     const sent = sentText === undefined ? null : readQuantity(sentText);
     if (sent !== null && sent > 0n) {
@@ -76,7 +85,8 @@ export class SaleLineEditor {
         console.warn('[sale] auditing a removed sent line failed', err);
       }
     }
-    this.page.cart.removeLine(line.clientUuid);
+    cart.removeLine(line.clientUuid);
+    if (last && cart.lineCount() === 0) submission.cartEmptied();
   }
 
   onRowKeydown(event: KeyboardEvent, line: CartLine): void {

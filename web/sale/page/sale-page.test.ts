@@ -1,6 +1,6 @@
 // The sale page as the cashier meets it: the lists it opens with (and what it keeps when one
 // cannot be read), the device's tax and rounding pushed into the cart, the row keys of the items
-// table, and the party row's picker.
+// table, the party row's picker, and the cart's last line removed from every layout.
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
@@ -10,12 +10,15 @@ import { OVERLAY_HISTORY_HOST } from '../../frame/widgets/overlay-back-stack';
 import { CardReaderService } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { CartService } from '../../sale-core';
-import { POS_STORE, type Dastgah, type PosStore } from '../../store';
+import { POS_STORE, readCardOrderRefs, type Dastgah, type PosStore } from '../../store';
 import { makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
 import { AuditService, DeviceApiService, DeviceSessionService, SyncService } from '../../sync';
 import { PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
 import { REFERENCE_READ_FAILED } from './reference-data';
+
+/** The order reference of a cart the terminal charged 300,000 for, which no sale took. */
+const CHARGED_REF = 'ref-charged';
 
 describe('SalePage', () => {
   const store = useTestStore();
@@ -55,7 +58,16 @@ describe('SalePage', () => {
         { provide: ManagerApprovalService, useValue: { requireApproval: vi.fn(async () => null), pending: () => null } },
         { provide: AuditService, useValue: { log: vi.fn(async () => ({})) } },
         { provide: ReceiptPromptService, useValue: { receipt: signal(null), busy: signal(false) } },
-        { provide: CardReaderService, useValue: { supported: false, isConnected: () => false, ready: Promise.resolve(), takeFollowedCharge: () => null } },
+        {
+          provide: CardReaderService,
+          useValue: {
+            supported: false,
+            isConnected: () => false,
+            ready: Promise.resolve(),
+            takeFollowedCharge: () => null,
+            unsettledTotal: async (ref: string | null) => (ref === CHARGED_REF ? { amount: '300000', open: false } : null),
+          },
+        },
       ],
     });
     const fixture = TestBed.createComponent(SalePage);
@@ -153,5 +165,77 @@ describe('SalePage', () => {
     expect(page.phoneOverlays.sheetDraft()).toBeNull();
     expect(root.querySelector('app-line-sheet')).toBeNull();
     expect(root.querySelector('tr.empty-row')).not.toBeNull();
+  });
+
+  describe('the last line of a cart the card paid for, which no sale took', () => {
+    type Layout = 'table' | 'tile' | 'phone';
+    const click = (root: HTMLElement, selector: string) => root.querySelector<HTMLElement>(selector)!.click();
+    const question = (root: HTMLElement) => root.querySelector('app-confirm-dialog');
+
+    /** The page in the layout, with one line in a cart charged under `CHARGED_REF`. */
+    async function chargedCart(layout: Layout) {
+      if (layout === 'tile') await store().setMeta({ saleLayout: 'tile' });
+      const bed = await render({}, layout === 'phone' ? phoneScreen() : null);
+      bed.cart.addKala(bed.page.kalaList()[0], '1', '300000');
+      const key = bed.page.submission.page.cartKey();
+      await store().setCardOrderRef(key, CHARGED_REF);
+      await bed.fixture.whenStable();
+      const refNow = async () => readCardOrderRefs(await store().getMeta())[key] ?? null;
+      return { ...bed, refNow };
+    }
+
+    it.each<[string, Layout, (root: HTMLElement) => void]>([
+      ["the items table's ✕", 'table', (root) => click(root, 'tr.line-row .delete-btn')],
+      ['Delete on its row', 'table', (root) =>
+        root.querySelector('tr.line-row [data-cell=price]')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Delete', bubbles: true }))],
+      ["the items table's − at a quantity of one", 'table', (root) => click(root, 'tr.line-row [aria-label="کاهش تعداد"]')],
+      ["the tile panel's 🗑", 'tile', (root) => click(root, 'app-cart-panel .delete-btn')],
+      ["the tile panel's −", 'tile', (root) => click(root, 'app-cart-panel [aria-label="کاهش تعداد"]')],
+      ["the phone card's −", 'phone', (root) => click(root, 'app-line-cards [aria-label="کاهش تعداد"]')],
+    ])('%s asks as cancelling does; kept, nothing changes; agreed, the cart lets its card reference go', async (_name, layout, remove) => {
+      const { root, fixture, cart, refNow, settle } = await chargedCart(layout);
+      remove(root);
+      await vi.waitFor(() => expect(question(root)).not.toBeNull());
+      await fixture.whenStable();
+      expect(question(root)!.querySelector('h2')?.textContent).toBe('انصراف از فروش جاری؟');
+      expect(question(root)!.querySelector('.note')?.textContent).toContain('برای این سبد ۳۰۰,۰۰۰ ریال با کارتخوان پرداخت شده');
+      expect(cart.lineCount()).toBe(1);
+      click(root, 'app-confirm-dialog .pos-btn--ghost');
+      await settle();
+      expect([question(root), cart.lineCount(), await refNow()]).toEqual([null, 1, CHARGED_REF]);
+
+      remove(root);
+      await vi.waitFor(() => expect(question(root)).not.toBeNull());
+      await fixture.whenStable();
+      click(root, 'app-confirm-dialog .pos-btn--danger');
+      await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
+    });
+
+    it("the line sheet's delete asks as well", async () => {
+      const { root, fixture, page, cart, refNow } = await chargedCart('phone');
+      page.phoneOverlays.openEditSheet(cart.lines()[0]);
+      await fixture.whenStable();
+      click(root, 'app-line-sheet .sheet__remove');
+      await vi.waitFor(() => expect(question(root)).not.toBeNull());
+      expect(cart.lineCount()).toBe(1);
+      await fixture.whenStable();
+      click(root, 'app-confirm-dialog .pos-btn--danger');
+      await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
+    });
+
+    it('a line that is not the last goes unasked; a last line with no such payment goes unasked and lets the reference go', async () => {
+      const { root, fixture, page, cart, refNow, settle } = await chargedCart('table');
+      cart.addKala(page.kalaList()[1], '1', '5000');
+      await fixture.whenStable();
+      click(root, 'tr.line-row .delete-btn');
+      await settle();
+      expect([question(root), cart.lineCount(), await refNow()]).toEqual([null, 1, CHARGED_REF]);
+
+      const key = page.submission.page.cartKey();
+      await store().setCardOrderRef(key, 'ref-settled');
+      click(root, 'tr.line-row .delete-btn');
+      await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
+      expect(question(root)).toBeNull();
+    });
   });
 });

@@ -38,6 +38,10 @@ export interface SaleSubmission {
   readonly cancelNote: Signal<string | null>;
   confirmCancel(): void;
   dismissCancel(): void;
+  /** Before the cart's last line goes: asks as cancelling does when a card payment needs it; true once it may go. */
+  mayEmptyCart(): Promise<boolean>;
+  /** The cart lost its last line: its card reference goes with it. */
+  cartEmptied(): void;
   /** The success notice of the last save, while it shows. */
   readonly notice: Signal<{ shomare: string; change: string | null } | null>;
   printLastReceipt(): void;

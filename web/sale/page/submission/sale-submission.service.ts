@@ -349,9 +349,14 @@ export class SaleSubmissionService {
 
   /** Empties the page's cart (and, off a table, its tab) and forgets the cart's card reference. */
   clearCartAndTab(page: SubmissionPage): void {
-    void this.d.dropCardOrderRef(page.cartKey()).catch((err) => console.error('[card] dropping the order reference failed', err));
+    this.letCardRefGo(page);
     this.d.cart.clear();
     if (!page.mizName()) this.d.clearActiveTab();
+  }
+
+  /** Forgets the card reference of the cart the page shows, which was emptied. */
+  letCardRefGo(page: SubmissionPage): void {
+    void this.d.dropCardOrderRef(page.cartKey()).catch((err) => console.error('[card] dropping the order reference failed', err));
   }
 }
 

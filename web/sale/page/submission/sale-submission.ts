@@ -71,7 +71,8 @@ export class SaleSubmissionModel implements SaleSubmission {
   readonly editingSale: Signal<Sale | null>;
   readonly returnMode: Signal<boolean>;
   readonly payOpen = signal(false);
-  private readonly cancelAction = signal<(() => void) | null>(null);
+  /** The open cancel question's answer: true drops the cart, false keeps it. */
+  private readonly cancelAction = signal<((agreed: boolean) => void) | null>(null);
   private askingCancel = false;
   /** The cancel confirmation is shown. */
   readonly cancelAsked = computed(() => this.cancelAction() !== null);
@@ -271,7 +272,16 @@ export class SaleSubmissionModel implements SaleSubmission {
    * a card payment that no sale took, which the question then names with its amount.
    */
   private async askCancel(cancel: () => void, always: boolean): Promise<void> {
-    if (this.askingCancel || this.cancelAction()) return;
+    await this.askDrop(always, (agreed) => agreed && cancel());
+  }
+
+  /**
+   * Puts the cancel question (see `askCancel`) and hands `answer` whether the cart may go: at once
+   * when nothing needs asking, else once the cashier answers. False, and `answer` is never called,
+   * when a question is open already or a submission began meanwhile.
+   */
+  private async askDrop(always: boolean, answer: (agreed: boolean) => void): Promise<boolean> {
+    if (this.askingCancel || this.cancelAction()) return false;
     this.askingCancel = true;
     let note: string | null = null;
     try {
@@ -282,22 +292,47 @@ export class SaleSubmissionModel implements SaleSubmission {
     } finally {
       this.askingCancel = false;
     }
-    if (this.submitting()) return;
-    if (!always && note === null) return cancel();
+    if (this.submitting()) return false;
+    if (!always && note === null) {
+      answer(true);
+      return true;
+    }
     this.cancelNote.set(note);
-    this.cancelAction.set(cancel);
+    this.cancelAction.set(answer);
+    return true;
+  }
+
+  /**
+   * Before the cart's last line is removed: a cart that carries a card payment no sale took, or
+   * one still in doubt, is asked about as cancelling asks, from whichever button removes it.
+   * True once the line may go.
+   */
+  mayEmptyCart(): Promise<boolean> {
+    return new Promise((resolve) => {
+      void this.askDrop(false, resolve).then((asked) => asked || resolve(false));
+    });
+  }
+
+  /**
+   * The cart lost its last line: it lets its card reference go, as a cancelled cart does, so the
+   * next customer's cart is charged under its own. A payment the cart made stays in the review list.
+   */
+  cartEmptied(): void {
+    this.runner.letCardRefGo(this.page);
   }
 
   confirmCancel(): void {
-    const cancel = this.cancelAction();
+    const answer = this.cancelAction();
     this.cancelAction.set(null);
     this.cancelNote.set(null);
-    cancel?.();
+    answer?.(true);
   }
 
   dismissCancel(): void {
+    const answer = this.cancelAction();
     this.cancelAction.set(null);
     this.cancelNote.set(null);
+    answer?.(false);
     this.d.focusBarcode();
   }
 
