@@ -29,6 +29,7 @@ const TWELVE_CODES = ['101', '102', '103', '104', '201', '202', '203', '301', '3
 const ROWS = 'app-sale-page tr.line-row';
 const TILE_LINES = 'app-sale-page .panel-line';
 const SALE_READY = `return location.pathname === '/sale' && !document.querySelector('app-loading-overlay')`;
+const CUT_AT_ITS_END: NameShown = { title: LATIN_CODE_NAME, ellipsis: true, cut: true, firstShown: true, lastShown: false };
 
 describe('the sale page on the screens of the desktop host', () => {
   let standIn: StandIn;
@@ -126,8 +127,7 @@ describe('the sale page on the screens of the desktop host', () => {
   it('in the table layout at 1366x768 a click on the left quarter of a delete button or a payment row\'s ✕ reaches it; a Latin code name is cut at its end; at 1024x768 a name keeps 160 px', async () => {
     for (const code of ['7001', '7002', ...TWELVE_CODES]) await scan(code);
     const latin = `${ROWS}:nth-child(1) .line-name > span`;
-    const cutAtItsEnd: NameShown = { title: LATIN_CODE_NAME, ellipsis: true, cut: true, firstShown: true, lastShown: false };
-    assert.deepEqual(await probe(nameShown, latin), cutAtItsEnd, '1366x768');
+    assert.deepEqual(await probe(nameShown, latin), CUT_AT_ITS_END, '1366x768');
 
     await clickLeftQuarter(`${ROWS}:last-child .delete-btn`, `return document.querySelectorAll('${ROWS}').length === 13`, 'the last line removed');
     await register.click('app-payment-panel .chip[data-method=pos]');
@@ -135,13 +135,13 @@ describe('the sale page on the screens of the desktop host', () => {
     await clickLeftQuarter(cardRemove, `return !document.querySelector('${cardRemove}')`, 'the card row removed');
 
     await resize(1024);
-    assert.deepEqual(await probe(nameShown, latin), cutAtItsEnd, '1024x768');
+    assert.deepEqual(await probe(nameShown, latin), CUT_AT_ITS_END, '1024x768');
     const width = await probe(nameColumnWidth);
     assert.ok(width >= 160, `the name column is ${width} px wide at 1024x768`);
     await resize(1366);
   });
 
-  it('in the tile layout at 1366x768 and 1024x768 the cart panel shows six lines, every control inside it, and a click on the left quarter of a delete button reaches it', async () => {
+  it('in the tile layout at 1366x768 and 1024x768 the cart panel shows six lines, every control inside it, a Latin code name cut at its end, and a click on the left quarter of a delete button reaches it', async () => {
     // The cart of the table layout's test, long names first, in the tile layout.
     await chooseLayout('tile');
     await reopenSale(TILE_LINES);
@@ -151,6 +151,7 @@ describe('the sale page on the screens of the desktop host', () => {
       const shown = await probe(panelLinesInView);
       assert.ok(shown >= 6, `${shown} lines in view at ${width}x768`);
       assert.deepEqual(await probe(panelPartsOutside), [], `${width}x768`);
+      assert.deepEqual(await probe(nameShown, `${TILE_LINES}:nth-child(1) .panel-line__name`), CUT_AT_ITS_END, `${width}x768`);
       const lines = await count(TILE_LINES);
       await clickLeftQuarter(`${TILE_LINES}:nth-child(${lines}) .delete-btn`, `return document.querySelectorAll('${TILE_LINES}').length === ${lines - 1}`, 'the last line removed');
     }
