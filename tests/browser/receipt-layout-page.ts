@@ -21,6 +21,7 @@ import {
   makeReceiptView,
   makeShiftReportView,
 } from '../../web/print/testing/print-fixtures';
+import { base64, linesOfNode, showInFrame, withOnlyVisible } from './print-probe';
 
 const ZWNJ = '\u200c';
 const sixty = (piece: string) => piece.repeat(Math.ceil(60 / piece.length)).slice(0, 60);
@@ -238,20 +239,8 @@ function pageHtml(c: LayoutCase, page: CasePage): string {
   });
 }
 
-const PX_PER_MM = 96 / 25.4;
 // Engines place boxes on fractions of a pixel; a box this little past the edge prints nothing.
 const SLACK_PX = 0.5;
-
-async function showInFrame(html: string, contentMm: number): Promise<HTMLIFrameElement> {
-  const frame = document.createElement('iframe');
-  frame.style.cssText = `width: ${Math.ceil(contentMm * PX_PER_MM) + 40}px; height: 400px; border: 0`;
-  const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
-  frame.srcdoc = html;
-  document.body.append(frame);
-  await loaded;
-  await frame.contentDocument!.fonts.ready;
-  return frame;
-}
 
 // The frame's nodes belong to another window, so `instanceof` cannot tell them apart.
 function describeNode(node: Node): string {
@@ -300,52 +289,34 @@ export interface ProbeResult {
   readonly inkRight: number | null;
 }
 
-const PROBE_STYLE =
-  'body * { visibility: hidden !important; }\n' +
-  'body .layout-probe, body .layout-probe * { visibility: visible !important; color: #000 !important; }\n';
-
 /**
- * The lines a text was laid out on. A line of mixed scripts gives one box per direction run, so
- * boxes are told apart by height: a box whose middle lies below every box so far starts a line.
+ * The innermost nodes that hold exactly this text: a text node, or an element whose pieces make
+ * it up together (a count and its unit in spans of their own).
  */
-function linesOf(rects: Iterable<DOMRect>): number {
-  let lines = 0;
-  let bottom = -Infinity;
-  for (const r of [...rects].filter((r) => r.width > 0).sort((a, b) => a.top - b.top)) {
-    if ((r.top + r.bottom) / 2 > bottom) lines++;
-    bottom = Math.max(bottom, r.bottom);
+function nodesHolding(root: Document, text: string): Node[] {
+  const found: Node[] = [];
+  const walker = root.createTreeWalker(root.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.textContent?.trim() !== text) continue;
+    if ([...node.childNodes].some((child) => child.textContent?.trim() === text)) continue;
+    found.push(node);
   }
-  return lines;
+  return found;
 }
 
 /** The page with only this text left visible, and how it was laid out in `doc`. */
 function probePage(html: string, text: string, doc: Document): { html: string; matches: number; lines: number; widthPx: number } {
-  const parsed = new DOMParser().parseFromString(html, 'text/html');
-  const matching = (root: Document) => {
-    const found: Text[] = [];
-    const walker = root.createTreeWalker(root.body, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if ((node as Text).data.trim() === text) found.push(node as Text);
-    }
-    return found;
-  };
-  const laidOut = matching(doc);
+  const laidOut = nodesHolding(doc, text);
   let widthPx = 0;
   let lines = 0;
   for (const node of laidOut) {
     const range = doc.createRange();
     range.selectNodeContents(node);
     widthPx = Math.max(widthPx, range.getBoundingClientRect().width);
-    lines = Math.max(lines, linesOf(range.getClientRects()));
+    lines = Math.max(lines, linesOfNode(node));
   }
-  for (const node of matching(parsed)) {
-    const span = parsed.createElement('span');
-    span.className = 'layout-probe';
-    node.replaceWith(span);
-    span.append(node);
-  }
-  parsed.querySelector('style')!.append(PROBE_STYLE);
-  return { html: '<!doctype html>' + parsed.documentElement.outerHTML, matches: laidOut.length, lines, widthPx };
+  const probe = withOnlyVisible(html, (parsed) => nodesHolding(parsed, text));
+  return { html: probe, matches: laidOut.length, lines, widthPx };
 }
 
 export interface LayoutOutcome {
@@ -353,12 +324,6 @@ export interface LayoutOutcome {
   readonly probes: ProbeResult[];
   /** The whole page as the printer gets it, base64, kept for a reader to look at. */
   readonly stream: string;
-}
-
-function base64(bytes: Uint8Array): string {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
 }
 
 export async function layoutCase(index: number): Promise<LayoutOutcome> {

@@ -1,18 +1,34 @@
 // What the cashier sees of the sale page on the screens it is sold for: on a 1366x768 screen the items
 // table shows eight lines of a long cart, five under the shell's two alerts, and the newest or just
-// changed line is scrolled into sight; nothing in the payment column lies over another of its
-// controls, and with the no-shift banner and the shell's deactivation alert both shown, the payable
-// amount, the cash received, the change and the footer's submit button are in sight after F7; on a
-// 390x844 phone each button of a line card and of the line sheet shows its glyph, and the sheet shows
-// its quantity.
+// changed line is scrolled into sight; at 1024x768, the narrowest window of the desktop host, a name
+// keeps 160 px of the table; a name without a break point is cut at its end, a Latin one too;
+// nothing in the payment column lies over another of its controls, and with the no-shift banner and
+// the shell's deactivation alert both shown, the payable amount, the cash received, the change and
+// the footer's submit button are in sight after F7; in the tile layout the cart panel shows six lines
+// at 1366x768 and 1024x768, four under the shell's two alerts, and a name without a break point
+// leaves every control of every line inside the panel; on a 390x844 phone each button of a line card
+// and of the line sheet shows its glyph, and the sheet shows its quantity.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
 import type { Locator, Page } from 'playwright-core';
 
+import { putAll, readDeviceMeta } from './device-db';
 import { startHarness, type Harness } from './harness';
-import { openSale, openShift, salePage } from './sale-steps';
+import {
+  JOINED_PERSIAN_NAME,
+  LATIN_CODE_NAME,
+  LONG_NAMED_ITEMS,
+  inSight as inSightInPage,
+  nameColumnWidth,
+  nameShown,
+  panelLinesInView,
+  panelPartsOutside,
+  showUpdateBanner,
+} from './sale-fit-probes';
+import { CASHIER_PIN, openSale, openShift, salePage } from './sale-steps';
 import { waitForText, waitForValue } from './shell-steps';
+import { openEnrolled, signIn } from './sign-in';
 
 let harness: Harness;
 before(async () => {
@@ -21,24 +37,7 @@ before(async () => {
 after(() => harness?.close());
 beforeEach(() => harness.standIn!.reset());
 
-/**
- * Whether the element lies inside the window and inside every box around it that clips, and is the
- * topmost thing at its centre (nothing sticky or fixed lies over it).
- */
-function inSight(locator: Locator): Promise<boolean> {
-  return locator.evaluate((element) => {
-    const box = element.getBoundingClientRect();
-    if (box.width < 1 || box.height < 1) return false;
-    if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) return false;
-    for (let holder = element.parentElement; holder; holder = holder.parentElement) {
-      if (getComputedStyle(holder).overflow === 'visible') continue;
-      const clip = holder.getBoundingClientRect();
-      if (box.top < clip.top - 0.5 || box.bottom > clip.bottom + 0.5 || box.left < clip.left - 0.5 || box.right > clip.right + 0.5) return false;
-    }
-    const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-    return top !== null && (top === element || element.contains(top));
-  });
-}
+const inSight = (locator: Locator): Promise<boolean> => locator.evaluate(inSightInPage);
 
 async function assertInSight(page: Page, parts: Record<string, Locator>): Promise<void> {
   const hidden: string[] = [];
@@ -57,19 +56,48 @@ async function showDeactivation(page: Page): Promise<void> {
 }
 
 /**
- * The update banner needs the desktop shell's updater; here its markup, with its real texts, is laid
- * into its host element under the component's style scope, so it takes the room the real one takes.
+ * A register whose catalogue also holds the two items named without a break point (codes 7001 and
+ * 7002), the demo cashier on its sale page in the given layout, with a shift open.
  */
-async function showUpdateBanner(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const host = document.querySelector('app-desktop-update-banner')!;
-    const scope = [...host.attributes].map((a) => a.name).find((name) => name.startsWith('_nghost-'))!.replace('_nghost-', '_ngcontent-');
-    host.innerHTML =
-      '<div class="update-banner" role="status"><span class="update-banner__text">نسخهٔ تازهٔ برنامه (۲٫۴٫۰) آماده است. ' +
-      '<span class="update-banner__detail">نصب، برنامه را چند ثانیه میبندد و دوباره باز میکند؛ اطلاعات و فروشهای ارسالنشده محفوظ میمانند.</span></span>' +
-      '<button type="button" class="pos-btn pos-btn--primary pos-btn--sm">نصب و راهاندازی دوباره</button></div>';
-    for (const element of host.querySelectorAll('*')) element.setAttribute(scope, '');
-  });
+async function openStockedSale(viewport: { width: number; height: number }, layout: 'table' | 'tile'): Promise<Page> {
+  const page = await openEnrolled(harness, undefined, { viewport });
+  await putAll(page, 'kala', LONG_NAMED_ITEMS);
+  if (layout === 'tile') {
+    const meta = await readDeviceMeta(page);
+    await putAll(page, 'meta', [{ key: 'device-meta', value: { ...meta, saleLayout: 'tile' } }]);
+  }
+  await signIn(page, CASHIER_PIN);
+  await page.locator('app-sale-page').waitFor();
+  // The sale page reads the catalogue and the layout each time it opens, as it does once more here.
+  await openShift(page);
+  return page;
+}
+
+/** Types a code into the tile layout's grid field and presses Enter; waits for its new line. */
+async function tileScan(page: Page, code: string): Promise<void> {
+  const lines = page.locator('app-sale-page .panel-line');
+  const before = await lines.count();
+  const field = page.locator('app-sale-page app-product-grid input[type=search]');
+  await field.fill(code);
+  await field.press('Enter');
+  await waitForValue(() => lines.count(), before + 1);
+}
+
+/** The controls of a row of the items table that reach beyond their cell. */
+function rowPartsOutside(page: Page): Promise<string[]> {
+  return salePage(page).rows.evaluateAll((rows) =>
+    rows.flatMap((row, i) =>
+      [...row.querySelectorAll('td')].flatMap((cell) => {
+        const box = cell.getBoundingClientRect();
+        return [...cell.querySelectorAll('button, input, .qty-stepper')]
+          .filter((part) => {
+            const at = part.getBoundingClientRect();
+            return at.left < box.left - 0.5 || at.right > box.right + 0.5;
+          })
+          .map((part) => `row ${i + 1}: ${part.getAttribute('aria-label') ?? part.className}`);
+      }),
+    ),
+  );
 }
 
 /** The rows of the items table that lie wholly inside its box, below its heading. */
@@ -142,7 +170,7 @@ describe('the sale page on its screens', () => {
     assert.equal(await name.evaluate((el) => getComputedStyle(el).textOverflow), 'ellipsis');
 
     await showDeactivation(page);
-    await showUpdateBanner(page);
+    await page.evaluate(showUpdateBanner);
     await sale.root.locator('.invoice-scroll').evaluate((box) => (box.scrollTop = 0));
     assert.ok((await rowsInView(page)) >= 5, `${await rowsInView(page)} rows in view under both alerts`);
     await page.context().close();
@@ -169,13 +197,33 @@ describe('the sale page on its screens', () => {
     await page.context().close();
   });
 
-  it('at 1366x768 under both alerts nothing in the payment column lies over another of its controls; a chosen card row is in sight', async () => {
+  it('at 1024x768 a name keeps 160 px of the items table, every control stays in its cell, and a Latin code name is cut at its end', async () => {
+    const page = await openStockedSale({ width: 1366, height: 768 }, 'table');
+    const sale = salePage(page);
+    for (const code of ['7001', '7002', '101']) await sale.scan(code);
+    const latin = 'app-sale-page tr.line-row:nth-child(1) .line-name > span';
+    for (const viewport of [{ width: 1366, height: 768 }, { width: 1024, height: 768 }]) {
+      await page.setViewportSize(viewport);
+      const where = `${viewport.width}x${viewport.height}`;
+      assert.deepEqual(
+        await page.evaluate(nameShown, latin),
+        { title: LATIN_CODE_NAME, ellipsis: true, cut: true, firstShown: true, lastShown: false },
+        where,
+      );
+      assert.deepEqual(await rowPartsOutside(page), [], where);
+    }
+    const width = await page.evaluate(nameColumnWidth);
+    assert.ok(width >= 160, `the name column is ${width} px wide at 1024x768`);
+    await page.context().close();
+  });
+
+  it('at 1366x768 under both alerts nothing in the payment column lies over another of its controls; a chosen card row is in sight, its terminal choice across the row', async () => {
     const page = await openSale(harness, { viewport: { width: 1366, height: 768 } });
     await openShift(page);
     const sale = salePage(page);
     for (const code of TWELVE_CODES.slice(0, 4)) await sale.scan(code);
     await showDeactivation(page);
-    await showUpdateBanner(page);
+    await page.evaluate(showUpdateBanner);
     const panel = sale.root.locator('app-payment-panel');
     await assertNothingCovered(page, 'no method chosen');
 
@@ -183,6 +231,12 @@ describe('the sale page on its screens', () => {
     const card = panel.locator('.pay-row[data-row=pos]');
     await card.waitFor();
     for (const part of [card.locator('[data-payment-amount=pos]'), card.locator('select')]) assert.equal(await inSight(part), true);
+    // The terminal's choice takes the row's width under its method and amount, so a name shows whole.
+    const [selectWidth, rowWidth] = await card.evaluate((row) => {
+      const style = getComputedStyle(row);
+      return [row.querySelector('select')!.getBoundingClientRect().width, row.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)];
+    });
+    assert.ok(selectWidth >= rowWidth - 1, `the terminal's choice is ${selectWidth} px wide in a row of ${rowWidth}`);
     await assertNothingCovered(page, 'card chosen');
 
     await panel.locator('.chip.mixed').click();
@@ -228,6 +282,44 @@ describe('the sale page on its screens', () => {
     await page.getByRole('dialog', { name: 'انصراف از فروش جاری؟' }).getByRole('button', { name: 'بله، انصراف' }).click();
     await sale.root.locator('tr.empty-row').waitFor();
     await waitForValue(() => boxes.evaluateAll((all) => all.map((el) => el.scrollTop)), [0, 0]);
+    await page.context().close();
+  });
+
+  for (const viewport of [{ width: 1366, height: 768 }, { width: 1024, height: 768 }]) {
+    it(`at ${viewport.width}x${viewport.height} the tile layout's cart panel shows six lines, four under the deactivation alert and the update banner, the newest in sight`, async () => {
+      const page = await openStockedSale(viewport, 'tile');
+      for (const code of TWELVE_CODES) await tileScan(page, code);
+      const lines = page.locator('app-sale-page .panel-lines');
+      const newest = lines.locator('.panel-line').last();
+      await waitForValue(() => inSight(newest), true);
+      await lines.evaluate((box) => (box.scrollTop = 0));
+      assert.ok((await page.evaluate(panelLinesInView)) >= 6, `${await page.evaluate(panelLinesInView)} lines in view without a banner`);
+
+      await showDeactivation(page);
+      await page.evaluate(showUpdateBanner);
+      await lines.evaluate((box) => (box.scrollTop = 0));
+      assert.ok((await page.evaluate(panelLinesInView)) >= 4, `${await page.evaluate(panelLinesInView)} lines in view under both alerts`);
+      await page.context().close();
+    });
+  }
+
+  it('in the tile layout a name without a break point leaves every control of every line inside the panel at 1366x768 and 1024x768; the name is cut at its end and whole in its title', async () => {
+    const page = await openStockedSale({ width: 1366, height: 768 }, 'tile');
+    for (const code of ['101', '7001', '7002', '202']) await tileScan(page, code);
+    const name = (n: number) => `app-sale-page .panel-line:nth-child(${n}) .panel-line__name`;
+    for (const viewport of [{ width: 1366, height: 768 }, { width: 1024, height: 768 }]) {
+      await page.setViewportSize(viewport);
+      const where = `${viewport.width}x${viewport.height}`;
+      assert.deepEqual(await page.evaluate(panelPartsOutside), [], where);
+      assert.deepEqual(
+        await page.evaluate(nameShown, name(2)),
+        { title: LATIN_CODE_NAME, ellipsis: true, cut: true, firstShown: true, lastShown: false },
+        where,
+      );
+      // The joined Persian name fits a wide panel whole; cut or not, it starts in sight.
+      const persian = await page.evaluate(nameShown, name(3));
+      assert.deepEqual([persian.title, persian.ellipsis, persian.firstShown], [JOINED_PERSIAN_NAME, true, true], where);
+    }
     await page.context().close();
   });
 

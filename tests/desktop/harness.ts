@@ -503,6 +503,22 @@ export class DesktopHost {
     await this.http('POST', `/session/${this.session}/element/${await this.element(selector)}/click`, {});
   }
 
+  /**
+   * Presses and releases the mouse's button at a point of the page's viewport (WebDriver pointer
+   * actions): unlike an element click, which aims at the element's middle, it lands where a
+   * cashier's pointer may, on whatever the window draws there.
+   */
+  async clickAt(x: number, y: number): Promise<void> {
+    const actions = [
+      { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ];
+    await this.http('POST', `/session/${this.session}/actions`, {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+  }
+
   /** Types text into a field key by key (WebDriver element send keys), after emptying it when asked. */
   async type(selector: string, text: string, options: { clear?: boolean } = {}): Promise<void> {
     const element = await this.element(selector);

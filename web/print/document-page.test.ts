@@ -61,6 +61,13 @@ describe('documentHtml', () => {
       'body.tpl-bozorg .muted',
       '.receipt-top, .doc-head, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
       '.row > span.num, td.count',
+      'table.ticket-lines',
+      'table.ticket-lines > tbody',
+      'table.ticket-lines tr',
+      'table.ticket-lines td',
+      'table.ticket-lines td.count',
+      'td.count > .count-n',
+      'td.count > .count-unit',
     ]);
   });
 

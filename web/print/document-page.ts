@@ -5,8 +5,9 @@ import type { PrintWidths } from './print-views';
  * zero-width non-joiners, one word of 60 characters: such a word breaks anywhere rather than
  * push the columns beside it off the paper; so does a payment's label with a long reference, and
  * so do the shop's, the register's and the kitchen station's names at a document's head.
- * Amounts (`num`) and counts with their unit (`count`) never break and keep their width; table
- * heads and row labels keep their words.
+ * Amounts (`num`) and counts with their unit (`count`) never break and keep their width (the
+ * kitchen ticket's counts keep only their figure whole, below); table heads and row labels keep
+ * their words.
  */
 const fittingRules: [string, string][] = [
   [
@@ -14,6 +15,26 @@ const fittingRules: [string, string][] = [
     'overflow-wrap: anywhere;',
   ],
   ['.row > span.num, td.count', 'white-space: nowrap; overflow-wrap: normal;'],
+];
+
+/**
+ * The kitchen ticket's lines: the name takes what the counts leave, and the counts take as much
+ * as their widest needs, up to a little under half the lines' width (45 % of the page's column on
+ * 58 mm and 80 mm paper), so the names beside them keep their room. A unit that does not fit
+ * beside its count within that goes under it as a block of its own, broken where it must; the
+ * count itself never breaks. The rows are laid out as one grid, so the counts stay in one column.
+ */
+const ticketLineRules: [string, string][] = [
+  ['table.ticket-lines', 'display: block;'],
+  [
+    'table.ticket-lines > tbody',
+    'display: grid; grid-template-columns: minmax(0, 1fr) fit-content(48%); column-gap: 6px;',
+  ],
+  ['table.ticket-lines tr', 'display: contents;'],
+  ['table.ticket-lines td', 'display: block;'],
+  ['table.ticket-lines td.count', 'white-space: normal;'],
+  ['td.count > .count-n', 'white-space: nowrap;'],
+  ['td.count > .count-unit', 'display: inline-block; overflow-wrap: anywhere;'],
 ];
 
 /** Below this content width (58 mm paper prints 48 mm) the tables' type and padding shrink. */
@@ -81,6 +102,7 @@ function styleSheet(forDialog: boolean, { widthMm, contentMm }: PrintWidths): st
     ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 18px;'],
     ['body.tpl-bozorg .muted', 'font-size: 12px;'],
     ...fittingRules,
+    ...ticketLineRules,
     ...(contentMm < NARROW_COLUMN_MM ? narrowColumnRules : []),
   ];
   return rules.map(([selector, declarations]) => `${selector} { ${declarations} }`).join('\n');

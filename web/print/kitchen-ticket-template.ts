@@ -3,8 +3,9 @@ import type { KitchenTicketView } from './print-views';
 import { dateTime, digits, text } from './print-text';
 
 /**
- * A ticket for one kitchen station: large type, no prices, no brand line. The count and its unit
- * stay whole on their line beside a name of any length, so the cook always reads how many.
+ * A ticket for one kitchen station: large type, no prices, no brand line. The count never breaks,
+ * so the cook always reads how many; a unit too long to sit beside it goes under it (the style
+ * sheet keeps the count column to less than half the ticket, so the names keep their room).
  */
 export function renderKitchenTicketHtml(view: KitchenTicketView): string {
   const cell = `style="${BOLD_14}"`;
@@ -12,7 +13,8 @@ export function renderKitchenTicketHtml(view: KitchenTicketView): string {
     .map(
       (line) =>
         `<tr><td class="name" ${cell}>${text(line.kalaName)}</td>` +
-        `<td class="center count" ${cell}>${digits(line.teadad)} ${text(line.vahedName)}</td></tr>`,
+        `<td class="center count" ${cell}><span class="count-n">${digits(line.teadad)}</span> ` +
+        `<span class="count-unit">${text(line.vahedName)}</span></td></tr>`,
     )
     .join('');
   return (
@@ -22,6 +24,6 @@ export function renderKitchenTicketHtml(view: KitchenTicketView): string {
     rowHtml('اپراتور', text(view.karbarName)) +
     rowHtml('ساعت', dateTime(view.tarikh)) +
     RULE +
-    `<table><tbody>${lines}</tbody></table>`
+    `<table class="ticket-lines"><tbody>${lines}</tbody></table>`
   );
 }
