@@ -83,8 +83,8 @@ describe('make run', () => {
 
 /**
  * The README's one line on charging through the stand-in: the names it quotes, in its order (the
- * settings link, the section, the terminal's select, the terminal, the provider, the button and the
- * terminal of the sale's card row), and the address it says the provider fills in.
+ * shell's menu, its settings link, the section, the terminal's select, the terminal, the provider,
+ * the button and the terminal of the sale's card row), and the address it says the provider fills in.
  */
 function readmeCardSteps() {
   const line = readFileSync(join(repoRoot, 'README.md'), 'utf8')
@@ -92,11 +92,11 @@ function readmeCardSteps() {
     .find((text) => text.includes('«اتصال کارتخوان»'));
   assert.ok(line, 'the README says nothing of connecting a card terminal');
   const names = [...line.matchAll(/«([^»]+)»/g)].map((m) => m[1]!);
-  assert.equal(names.length, 7, line);
-  const [link, section, select, terminal, provider, button, saleTerminal] = names as [string, string, string, string, string, string, string];
+  assert.equal(names.length, 8, line);
+  const [menu, link, section, select, terminal, provider, button, saleTerminal] = names as [string, string, string, string, string, string, string, string];
   const address = /(\d+\.\d+\.\d+\.\d+), port (\d+)/.exec(line);
   assert.ok(address, line);
-  return { link, section, select, terminal, provider, button, saleTerminal, ip: address[1]!, port: address[2]! };
+  return { menu, link, section, select, terminal, provider, button, saleTerminal, ip: address[1]!, port: address[2]! };
 }
 
 const PANEL = 'app-payment-panel';
@@ -161,7 +161,8 @@ describe("a fresh demo's first card sale, by the README's steps", () => {
     await r.press('app-shift-page button', 'باز کردن شیفت');
     await r.waitFor('the open shift', `return !!document.querySelector('app-shift-page section.shift-open')`);
 
-    // The settings, as the README says: its link, its section, the terminal's card.
+    // The settings, as the README says: the menu, its link, the section, the terminal's card.
+    await r.click(await markByText(r, 'app-shell summary', steps.menu));
     await r.click(await markByText(r, 'app-shell a', steps.link));
     const section = await markByText(r, 'section h2', steps.section);
     const card = await r.waitFor<string>(
