@@ -70,8 +70,12 @@ STAND_IN_BRIDGE := $(BUILD)/host/main/pos-bridge/SormelinPosBridge
 stand-in-bridge: | .deps.stamp
 	@node tools/stand-in-bridge/place.cjs $(STAND_IN_BRIDGE)
 
-run: register stand-in-bridge
-	bash tools/run.sh
+# A fresh start while the register runs is refused before anything is built, in the script's one
+# line alone: the refusal is no failure of the build.
+run:
+	@if [ "$(FRESH)" != 1 ] || bash tools/run.sh --fresh-check; then \
+	  $(MAKE) --no-print-directory register stand-in-bridge && bash tools/run.sh; \
+	fi
 
 # The demo shop is kept between runs (STAND_IN_STATE); this starts afresh, with a new demo shop and
 # the register at its enrolment.

@@ -12,12 +12,20 @@ host=./build/host/main/sormelin-register
 # The register holds its single-instance lock while it runs.
 register_lock="${XDG_RUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}/example.zimbrel.SormelinPos.lock"
 register_running() { [ -e "$register_lock" ] && ! flock -n "$register_lock" true; }
-if [ "${FRESH:-0}" = 1 ]; then
-  # Its data is not pulled from under a running register.
+# A fresh start is refused while the register runs: its data is not pulled from under it.
+# `tools/run.sh --fresh-check` asks only that, so that make refuses before it builds anything.
+refuse_fresh_while_running() {
   if register_running; then
     echo "The register is running: close it, then start afresh again." >&2
-    exit 1
+    return 1
   fi
+}
+if [ "${1:-}" = --fresh-check ]; then
+  refuse_fresh_while_running
+  exit 0
+fi
+if [ "${FRESH:-0}" = 1 ]; then
+  refuse_fresh_while_running || exit 1
   register_data=("$data_home/sormelin-pos" "${XDG_CACHE_HOME:-$HOME/.cache}/sormelin-pos")
   echo "Starting afresh: removing the demo shop ($state) and the register's local data (${register_data[*]})."
   rm -rf -- "$state" "${register_data[@]}"
@@ -30,7 +38,10 @@ if register_running && [ -x "$host" ]; then
 fi
 
 # Stand-in server first (STAND_IN_PORT, default 8787, a free port when that one is taken;
-# STAND_IN_HTTPS=1 for HTTPS with a self-signed certificate); it is stopped when this script ends.
+# STAND_IN_HTTPS=1 for HTTPS with a self-signed certificate). It runs as this script's coprocess,
+# whose standard input is a pipe that only this script holds: the server stops when that pipe
+# closes, so it ends with this script however the script ends, a SIGKILL included. An ordinary end
+# stops it at once.
 stand_in_log="$(mktemp)"
 stand_in_pid=""
 stop_stand_in() {
@@ -40,10 +51,10 @@ stop_stand_in() {
 trap stop_stand_in EXIT
 trap "exit 130" INT TERM
 start_stand_in() {
-  local args=(--port "$1" --state "$state")
+  local args=(--port "$1" --state "$state" --end-with-stdin)
   [ "${STAND_IN_HTTPS:-0}" = 1 ] && args+=(--https)
-  node node_modules/tsx/dist/cli.mjs tools/stand-in/main.ts "${args[@]}" >"$stand_in_log" 2>&1 &
-  stand_in_pid=$!
+  coproc STAND_IN { exec node --import tsx tools/stand-in/main.ts "${args[@]}" >"$stand_in_log" 2>&1; }
+  stand_in_pid=$STAND_IN_PID
   for _ in $(seq 100); do
     grep -q '^Admin:' "$stand_in_log" && return 0
     kill -0 "$stand_in_pid" 2>/dev/null || { wait "$stand_in_pid" 2>/dev/null || true; stand_in_pid=""; return 1; }

@@ -1,12 +1,13 @@
 // Runs inside headless Chromium: a store of 20,000 sales, the sales route opened again and again
 // until its first rows are laid out and until every sale is read, each beside a bare read of the
 // newest rows and one of every sale (the floors), then keystrokes in the search box timed until the
-// filtered list is laid out.
+// filtered list is laid out, each beside the filter alone over the same sales (its floor).
 import '@angular/compiler';
 import { ApplicationRef, provideZonelessChangeDetection } from '@angular/core';
 import { createApplication } from '@angular/platform-browser';
 import { Router, provideRouter } from '@angular/router';
 
+import { filterSales, indexSales } from '../../web/history/sales-filter';
 import { FIRST_ROWS } from '../../web/history/sales-list-model';
 import { SalesListPage } from '../../web/history/sales-list-page';
 import type { Sale } from '../../web/store/document-records';
@@ -118,19 +119,22 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
   });
   db.close();
 
+  const indexed = indexSales(await store.allSales());
+  const now = new Date();
   const typing = await timeTyping({
     field: document.querySelector<HTMLInputElement>('app-sales-list-page input[name=q]')!,
     keystrokes,
     passes,
     appRef,
     rows,
+    floor: (text) => void filterSales(indexed, { query: text, todayOnly: false, movaghatOnly: false }, now),
   });
   const lastHeading = heading();
 
   app.destroy();
   store.close();
   await dropDatabase(name);
-  return { count, firstRows: FIRST_ROWS, open, all, floor, floorAll, type: typing.type, shown: typing.most, heading: lastHeading };
+  return { count, firstRows: FIRST_ROWS, open, all, floor, floorAll, type: typing.type, floorType: typing.floor, shown: typing.most, heading: lastHeading };
 }
 
 (globalThis as unknown as { benchRun: typeof run }).benchRun = run;

@@ -1,13 +1,13 @@
 // Prints the time from the parties route to its first rows laid out beside a bare read of every
 // party, and the time from a keystroke in its search box to the list laid out beside the search
-// alone on the same ready index. Fails when opening takes more than a second at the median, or a
-// keystroke more than the floor's 95th percentile and 16 ms at its own.
-import { loadavg } from 'node:os';
+// alone on the same ready index. The verdicts are the ratios to those floors; on a quiet machine
+// opening must also take at most a second at the median, and a keystroke at most the floor's 95th
+// percentile and 16 ms at its own.
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { runInChromium } from '../chromium-page.mjs';
-import { at, figures, met, searchKeystrokes } from '../figures.mjs';
+import { at, figures, searchKeystrokes, Verdicts } from '../figures.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const count = Number(process.env.COUNT ?? 50000);
@@ -15,6 +15,8 @@ const opens = Number(process.env.OPENS ?? 5);
 const passes = Number(process.env.PASSES ?? 3);
 const openTarget = 1000;
 const margin = 16;
+const ratioTargets = { open: 2, type: 6 };
+const verdicts = new Verdicts();
 
 // A name typed and taken back, a mobile in Persian digits, a code, a miss, and clearing after each.
 const keystrokes = searchKeystrokes('طرف حساب آزمایشی ۴۲', '۰۹۱۲۰۰۴۲', 'p4321', 'zzq');
@@ -29,13 +31,17 @@ const r = await runInChromium({
 const openMedian = at(r.open, 0.5);
 const typeP95 = at(r.type, 0.95);
 const floorP95 = at(r.floor, 0.95);
+const openRatio = openMedian / at(r.floorOpen, 0.5);
+const typeRatio = typeP95 / floorP95;
 console.log(`parties bench: ${r.count} parties in headless Chromium IndexedDB, ${r.open.length} opens, ${r.type.length} keystrokes`);
-console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
-console.log(`  route "customer" to first rows laid out: ${figures(r.open)} (target median <= ${openTarget} ms: ${met(openMedian <= openTarget)})`);
+console.log(verdicts.machine());
+console.log(`  route "customer" to first rows laid out: ${figures(r.open)} (target median <= ${openTarget} ms: ${verdicts.absolute(openMedian <= openTarget)})`);
 console.log(`  floor (allCustomer alone): ${figures(r.floorOpen)}`);
+console.log(`  ratio ${openRatio.toFixed(2)}x at the median (target <= ${ratioTargets.open}x: ${verdicts.always(openRatio <= ratioTargets.open)})`);
 console.log(`  keystroke to list laid out: ${figures(r.type)}`);
 console.log(`  floor (the search alone on the ready index): ${figures(r.floor)}`);
-console.log(`  target p95 <= floor p95 + ${margin} ms = ${(floorP95 + margin).toFixed(2)} ms: ${met(typeP95 <= floorP95 + margin)}`);
-console.log(`  index builds while typing: ${r.rebuilds} (target 0: ${met(r.rebuilds === 0)})`);
+console.log(`  ratio ${typeRatio.toFixed(2)}x at the p95 (target <= ${ratioTargets.type}x: ${verdicts.always(typeRatio <= ratioTargets.type)})`);
+console.log(`  target p95 <= floor p95 + ${margin} ms = ${(floorP95 + margin).toFixed(2)} ms: ${verdicts.absolute(typeP95 <= floorP95 + margin)}`);
+console.log(`  index builds while typing: ${r.rebuilds} (target 0: ${verdicts.always(r.rebuilds === 0)})`);
 console.log(`  most row elements at once ${r.shown}; last count shown ${r.heading}`);
-if (openMedian > openTarget || typeP95 > floorP95 + margin || r.rebuilds !== 0) process.exitCode = 1;
+verdicts.finish();

@@ -1,10 +1,10 @@
 // Seeds the stand-in server with a large shop, bundles the page, serves it on loopback, runs full
 // pulls in headless Chromium and prints records per second against the bulk-write floor.
-import { loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { runInChromium } from '../chromium-page.mjs';
+import { Verdicts } from '../figures.mjs';
 import { makeBenchKala } from '../store/items';
 import { startStandIn } from '../../tools/stand-in/server';
 
@@ -13,6 +13,7 @@ const rounds = Number(process.env['ROUNDS'] ?? 3);
 const products = Number(process.env['PRODUCTS'] ?? 50_000);
 const parties = Number(process.env['PARTIES'] ?? 20_000);
 const target = 1.5;
+const verdicts = new Verdicts();
 
 async function main(): Promise<void> {
   const srv = await startStandIn();
@@ -38,14 +39,14 @@ async function main(): Promise<void> {
     const ratio = r.pullMs / r.floorMs;
     console.log(`pull bench: full pull of ${records} records, median of ${r.rounds} rounds, stand-in on loopback, headless Chromium IndexedDB`);
     console.log(`  records: ${Object.entries(r.counts).map(([k, v]) => `${k} ${v}`).join(', ')}`);
-    console.log(`  machine load average at the end: ${loadavg()[0].toFixed(1)}`);
+    console.log(verdicts.machine());
     console.log(`  pullAll: ${perSecond(r.pullMs)} records/s (${r.pullMs.toFixed(0)} ms; rounds ${r.pulls.map((m: number) => m.toFixed(0)).join(', ')} ms)`);
     console.log(`  bulk-write floor (bare put, pages of 500): ${perSecond(r.floorMs)} records/s (${r.floorMs.toFixed(0)} ms)`);
     for (const [store, [pullMs, floorMs]] of Object.entries(r.byStore as Record<string, [number, number]>)) {
       console.log(`    ${store}: pull ${pullMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms (${(pullMs / floorMs).toFixed(2)}x)`);
     }
-    console.log(`  ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${ratio <= target ? 'met' : 'NOT met'})`);
-    if (ratio > target) process.exitCode = 1;
+    console.log(`  ratio ${ratio.toFixed(2)}x (target <= ${target}x: ${verdicts.always(ratio <= target)})`);
+    verdicts.finish();
   } finally {
     await srv.stop();
   }

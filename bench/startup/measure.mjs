@@ -5,8 +5,11 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+import { Verdicts } from '../figures.mjs';
+
 const [host, floor, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg ?? 7);
+const verdicts = new Verdicts();
 
 function once(binary, env) {
   return new Promise((resolve, reject) => {
@@ -52,8 +55,10 @@ for (let i = 0; i < runs; i++) {
 const h = median(times.host);
 const f = median(times.floor);
 const target = 1.5;
-const met = h / f <= target;
-console.log(`startup: register ${h.toFixed(0)} ms, floor ${f.toFixed(0)} ms (median of ${runs}), ratio ${(h / f).toFixed(2)}x (target <= ${target}x: ${met ? 'met' : 'NOT met'})`);
+console.log(
+  `startup: register ${h.toFixed(0)} ms, floor ${f.toFixed(0)} ms (median of ${runs}), ratio ${(h / f).toFixed(2)}x (target <= ${target}x: ${verdicts.always(h / f <= target)})`,
+);
+console.log(verdicts.machine());
 console.log(`  register runs: ${times.host.map((t) => t.toFixed(0)).join(' ')}`);
 console.log(`  floor runs:    ${times.floor.map((t) => t.toFixed(0)).join(' ')}`);
-if (!met) process.exitCode = 1;
+verdicts.finish();

@@ -1,5 +1,7 @@
 // Totals of a 300-line cart recomputed after every line edit, against the floor: one pass over
-// the same lines that only reads each quantity and price and adds up the gross amounts.
+// the same lines that only reads each quantity and price and adds up the gross amounts. The ratio
+// is the verdict; the share of a frame, an absolute time, counts on a quiet machine.
+import { Verdicts } from '../figures.mjs';
 import { parseMoney, parseQty } from '../../web/sale-core/text/amount-parse';
 import { computeTotalsWithRounding, type TotalsLine } from '../../web/sale-core/totals';
 
@@ -45,8 +47,7 @@ function medianMicros(runs: [(edit: number) => unknown, (edit: number) => unknow
 
 let sink: unknown;
 const report: string[] = [];
-let met = true;
-const verdict = (ok: boolean) => (ok ? 'met' : 'NOT met');
+const verdicts = new Verdicts();
 for (const taxed of [false, true]) {
   const lines = makeCart(taxed);
   const edit = (n: number) => {
@@ -65,14 +66,14 @@ for (const taxed of [false, true]) {
   ]);
   const ratio = totalsUs / floorUs;
   const frame = totalsUs / FRAME_US;
-  met &&= ratio < TARGET_RATIO && frame < 1;
   const name = taxed ? 'taxed (9 %/10 %), unit 10,000' : 'untaxed, unit 10,000';
   report.push(
     `totals ${LINES} lines, ${name}: ${totalsUs.toFixed(1)} us per recompute (median), ` +
-      `floor ${floorUs.toFixed(1)} us, ratio ${ratio.toFixed(1)}x (target < ${TARGET_RATIO}x: ${verdict(ratio < TARGET_RATIO)}), ` +
-      `${(frame * 100).toFixed(1)} % of a 60 Hz frame (target < 100 %: ${verdict(frame < 1)})`,
+      `floor ${floorUs.toFixed(1)} us, ratio ${ratio.toFixed(1)}x (target < ${TARGET_RATIO}x: ${verdicts.always(ratio < TARGET_RATIO)}), ` +
+      `${(frame * 100).toFixed(1)} % of a 60 Hz frame (target < 100 %: ${verdicts.absolute(frame < 1)})`,
   );
 }
 void sink;
 console.log(report.join('\n'));
-if (!met) process.exitCode = 1;
+console.log(verdicts.machine());
+verdicts.finish();

@@ -5,6 +5,10 @@
 // - a sale is approved for its whole amount after a short wait, as if the customer paid;
 // - for the simulator provider the sale follows the simulator scenario the register sends with it:
 //   "SuccessfulPayment" is approved that way, a scenario it does not know is not sent.
+// With STAND_IN_BRIDGE_LOG set (the register hands its environment on), each request is appended
+// to that file as one line, so that a run can be checked for the charges it made.
+const { appendFileSync } = require('node:fs');
+
 const { approval, readRequest, reply } = require('./exchange.cjs');
 
 const SIMULATOR_PROVIDER = 6;
@@ -30,7 +34,8 @@ function saleVerdict(request) {
   return SCENARIOS[scenario] ?? notSent(`سناریوی «${String(scenario)}» در شبیه‌ساز کارتخوان تعریف نشده است.`);
 }
 
-readRequest((_text, request) => {
+readRequest((text, request) => {
+  if (process.env.STAND_IN_BRIDGE_LOG) appendFileSync(process.env.STAND_IN_BRIDGE_LOG, `${text.replace(/\n/g, ' ')}\n`);
   if (request?.command === 'probe') return reply({ outcome: 'approved' });
   if (request?.command !== 'sale') return reply(notSent('درخواست نامعتبری به برنامهٔ کارتخوان رسید.'));
   const verdict = saleVerdict(request);

@@ -1,15 +1,17 @@
 // Command line: starts the stand-in server and prints where it listens.
 //   npx tsx tools/stand-in/main.ts [--port N] [--host ADDR] [--https] [--empty] [--static DIR]
-//                                  [--json] [--log] [--state FILE]
+//                                  [--json] [--log] [--state FILE] [--end-with-stdin]
 // With --json the first line of standard output is one JSON object (url, port, certPem, devices,
 // operators) for a parent process to read; otherwise a readable summary with the demo codes and PINs.
 // With --state the shop (devices, tokens, documents) is kept in FILE from one run to the next.
+// With --end-with-stdin the server stops once its standard input ends: a parent that holds the
+// other end of that pipe takes the server with it however it ends, a kill that no trap sees too.
 import { DEMO_DEVICES, DEMO_OPERATORS, demoSummary } from './demo-shop';
 import { startStandIn } from './server';
 import { formatActivationCode } from './shop-state';
 
 function parseArgs(argv: string[]) {
-  const opts = { port: 0, host: '127.0.0.1', https: false, empty: false, staticDir: undefined as string | undefined, json: false, log: false, state: undefined as string | undefined };
+  const opts = { port: 0, host: '127.0.0.1', https: false, empty: false, staticDir: undefined as string | undefined, json: false, log: false, state: undefined as string | undefined, endWithStdin: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -25,6 +27,7 @@ function parseArgs(argv: string[]) {
     else if (a === '--json') opts.json = true;
     else if (a === '--log') opts.log = true;
     else if (a === '--state') opts.state = value();
+    else if (a === '--end-with-stdin') opts.endWithStdin = true;
     else throw new Error(`unknown option ${a}`);
   }
   if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('--port must be 0..65535');
@@ -65,12 +68,20 @@ async function main(): Promise<void> {
     }
     process.stdout.write(`Admin: ${standIn.url}/admin\n`);
   }
+  let stopping = false;
   const stop = () => {
+    if (stopping) return;
+    stopping = true;
     standIn.stop().then(() => process.exit(0));
     setTimeout(() => process.exit(0), 2000).unref();
   };
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
+  if (opts.endWithStdin) {
+    process.stdin.once('end', stop);
+    process.stdin.once('error', stop);
+    process.stdin.resume();
+  }
 }
 
 main().catch((e) => {

@@ -1,5 +1,7 @@
 // Starts the stand-in server as a child process (for tests that keep it apart from their own
-// process) and resolves once it prints where it listens.
+// process) and resolves once it prints where it listens. The server is the child itself, in a
+// process group of its own that stopping ends whole; it also ends by itself once this process
+// has gone, however it went, since it stops when the pipe on its standard input closes.
 import { ChildProcess, spawn } from 'node:child_process';
 import { resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -14,22 +16,30 @@ export interface StandInInfo {
 
 export interface StandInProcess extends StandInInfo {
   child: ChildProcess;
-  /** Stops the child (SIGTERM, then SIGKILL after 3 s) and waits for it to end. */
+  /** Stops the server's process group (SIGTERM, then SIGKILL after 3 s) and waits for the server to end. */
   stop(): Promise<void>;
 }
 
 const ROOT = resolve(__dirname, '..', '..');
 
 export function spawnStandIn(args: string[] = [], timeoutMs = 20_000): Promise<StandInProcess> {
-  const child = spawn(process.execPath, [resolve(ROOT, 'node_modules/tsx/dist/cli.mjs'), resolve(__dirname, 'main.ts'), '--json', ...args], {
+  const child = spawn(process.execPath, ['--import', 'tsx', resolve(__dirname, 'main.ts'), '--json', '--end-with-stdin', ...args], {
     cwd: ROOT,
-    stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['pipe', 'pipe', 'inherit'],
+    detached: true,
   });
   const ended = new Promise<void>((r) => child.once('exit', () => r()));
+  const signalGroup = (signal: NodeJS.Signals) => {
+    try {
+      process.kill(-child.pid!, signal);
+    } catch {
+      // The group has gone already.
+    }
+  };
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) {
-      child.kill('SIGTERM');
-      const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
+      signalGroup('SIGTERM');
+      const timer = setTimeout(() => signalGroup('SIGKILL'), 3000);
       await ended;
       clearTimeout(timer);
     }
