@@ -126,7 +126,8 @@ describe('a card charge outlives the page that asked for it, in the desktop host
   afterEach(async () => {
     if (!day) return;
     releaseBridge(day.host.profile);
-    printed.push(...day.printed);
+    // The day began with what the printer had already put out: its list is the whole list so far.
+    printed.splice(0, printed.length, ...day.printed);
     await day.host.stop();
     day = undefined;
   });
