@@ -64,7 +64,10 @@ describe('line sheet and the phone Back in Chromium', () => {
     const opened = await where(page);
     assert.equal(opened.url, start.url);
     assert.equal(opened.length, start.length + 1);
-    assert.deepEqual(opened.state, { router: 3, posOverlay: 1 });
+    // The page's own state is kept, beside the sheet's mark and the run of the page that made it.
+    const { posRun, ...state } = opened.state as Record<string, unknown>;
+    assert.deepEqual(state, { router: 3, posOverlay: 1 });
+    assert.equal(typeof posRun, 'string');
     return sheet;
   }
 

@@ -151,7 +151,8 @@ async function watchToast(page: Page): Promise<{ shown: Promise<Sight> }> {
 
 /**
  * The controls of the sale screen and the shell's bar smaller than a finger's 40 px either way, and
- * the key hints shown: key caps, and keys named in a button's or a label's text.
+ * the key hints shown: key caps, and keys named in a button's or a label's text or in the empty
+ * cart's line.
  */
 function touchFaults(page: Page): Promise<{ small: string[]; keys: string[] }> {
   return page.evaluate(() => {
@@ -164,7 +165,7 @@ function touchFaults(page: Page): Promise<{ small: string[]; keys: string[] }> {
       const name = `${control.tagName.toLowerCase()}.${[...control.classList].join('.')} «${(control.textContent || control.getAttribute('aria-label') || '').trim().slice(0, 24)}»`;
       if (box.width < 39.5 || box.height < 39.5) small.push(`${name} ${Math.round(box.width)}x${Math.round(box.height)}`);
     }
-    for (const hint of document.querySelectorAll('app-sale-page :is(kbd, button, label), app-receipt-prompt button')) {
+    for (const hint of document.querySelectorAll('app-sale-page :is(kbd, button, label, .empty-row), app-receipt-prompt button')) {
       if (!hint.checkVisibility()) continue;
       const text = (hint as HTMLElement).innerText;
       if (hint.tagName === 'KBD' ? text.trim() !== '' : /\b(F\d{1,2}|Esc|Enter)\b/.test(text)) keys.push(text.replace(/\s+/g, ' ').trim());
@@ -361,6 +362,38 @@ describe('the sale page on a phone', () => {
       await page.context().close();
     });
   }
+
+  it(`at ${named(SIDEWAYS)} the question about a card payment the cart already has fits: each of its buttons is within reach`, async () => {
+    const page = await openEnrolled(harness, undefined, phone(SIDEWAYS));
+    await putHeldCartPaidByCard(page, '100000');
+    await page.reload();
+    await signIn(page, CASHIER_PIN);
+    await openShift(page);
+    const sale = salePage(page);
+    await sale.root.getByTitle(/^فاکتورهای معلق/).tap();
+    await sale.root.getByRole('list', { name: 'فاکتورهای معلق' }).getByRole('listitem').tap();
+    await sale.scan('101');
+    // Paid partly in cash on another terminal: the earlier charge could pay its share, so the
+    // question offers all three of its answers.
+    await sale.panel.locator('.chip.mixed').tap();
+    await sale.panel.locator('[data-payment-amount=naghd]').fill('100000');
+    await sale.panel.locator('[data-payment-amount=pos]').fill('1000');
+    await sale.panel.locator('select.terminal').selectOption('pos-1');
+    await sale.panel.locator('.pay-full').tap();
+    await sale.root.locator('.big-btn--success').tap();
+    const question = page.locator('app-card-overlay [role=dialog][data-phase=spare]');
+    await question.waitFor();
+    // Taller than the screen, the question scrolls in itself.
+    const buttons = await question.getByRole('button').all();
+    assert.equal(buttons.length, 3);
+    for (const button of buttons) {
+      await button.scrollIntoViewIfNeeded();
+      assert.equal(await inView(button), true, `«${await button.textContent()}» is out of reach`);
+    }
+    await question.getByRole('button', { name: /^انصراف/ }).tap();
+    await question.waitFor({ state: 'detached' });
+    await page.context().close();
+  });
 
   it(`on a touch tablet at ${named(TABLET)} in the tile layout no key hint shows: the cart panel, the weight keypad, the payment dialog, the card overlay`, async () => {
     const page = await openEnrolled(harness, undefined, phone(TABLET));

@@ -1,7 +1,8 @@
 // A card charge outlives the page that asked for it, in the real host with the fake card bridge
 // holding its answer until the test lets it go: the page is reloaded, or its web process killed,
 // while the terminal waits; the page that starts again waits for the same charge and takes the
-// terminal's answer, so the cart is charged once and sold once, with no uncertain question. An
+// terminal's answer, so the cart is charged once and sold once, with no uncertain question. Back
+// while the terminal waits keeps the page and its overlay, and the approval sells the cart. An
 // approval that comes after an operator said "not paid" stays listed, paid and unused, with its
 // reference.
 import assert from 'node:assert/strict';
@@ -125,7 +126,8 @@ describe('a card charge outlives the page that asked for it, in the desktop host
   afterEach(async () => {
     if (!day) return;
     releaseBridge(day.host.profile);
-    printed.push(...day.printed);
+    // The day began with what the printer had already put out: its list is the whole list so far.
+    printed.splice(0, printed.length, ...day.printed);
     await day.host.stop();
     day = undefined;
   });
@@ -177,6 +179,29 @@ describe('a card charge outlives the page that asked for it, in the desktop host
     await signInAgain(day);
     await watchForTheQuestion(day);
     await soldWithTheHeldCharge(day);
+  });
+
+  it('Back while the terminal waits keeps the sale page and its overlay, and the approval sells the cart once', async () => {
+    day = await startDay();
+    const { register: r } = day;
+    await chargeHeldByTheTerminal(day);
+
+    // Back is taken at once: the overlay, which cannot close while the terminal works, takes a new
+    // place on the back stack, and the page stays where it is.
+    const before = await day.host.run<unknown>('return history.state?.posOverlay ?? null');
+    await day.host.execute('history.back(); return true;');
+    await r.waitFor('Back to be taken by the card overlay',
+      `const mark = history.state?.posOverlay; return typeof mark === 'number' && mark !== args[0];`, before);
+    assert.equal(await day.host.run<string>('return location.pathname'), '/sale');
+    await r.waitText(OVERLAY_TITLE, 'کارت را روی کارتخوان بکشید');
+
+    releaseBridge(day.host.profile);
+    const sale = await r.waitLonger<StoredSale>(60_000, 'the card sale to be stored',
+      `const all = await (${rowsScript})('sale'); return all[0] ?? null;`);
+    await day.receiptOut(`sale ${faDigits(sale.shomareDastgah)}`);
+    assert.equal(await day.host.run<string>('return location.pathname'), '/sale');
+    assert.equal(saleRequests(day).length, 1);
+    assert.deepEqual(sale.pardakhtList.map((p) => [p.noe, p.mablagh]), [['pos', '300000']]);
   });
 
   it('"not paid" given in the review list before the terminal approves: the approval is listed, paid and unused, with its reference', async () => {

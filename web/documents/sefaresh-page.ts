@@ -111,8 +111,8 @@ export class SefareshPage {
         else if (empty) this.phone.review.hide();
       });
     });
-    // Leaving the page must not step the history back under the next page.
-    inject(DestroyRef).onDestroy(() => this.phone.closeAll(true));
+    // The back stack leaves the history to the router while it opens the next page.
+    inject(DestroyRef).onDestroy(() => this.phone.closeAll());
   }
 
   protected onPick(pick: TypeaheadPick): void {

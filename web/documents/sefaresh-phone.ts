@@ -26,12 +26,11 @@ export class BackStackOverlay {
     });
   }
 
-  /** `keepEntry` leaves the history alone (the page is going away and must not step back). */
-  hide(keepEntry = false): void {
+  hide(): void {
     this.shown.set(false);
     const release = this.release;
     this.release = null;
-    release?.({ keepEntry });
+    release?.();
   }
 }
 
@@ -94,9 +93,9 @@ export class SefareshPhone {
     this.sheetDraft.set(null);
   }
 
-  closeAll(keepEntry = false): void {
-    this.review.hide(keepEntry);
-    this.list.hide(keepEntry);
+  closeAll(): void {
+    this.review.hide();
+    this.list.hide();
     this.closeSheet();
   }
 }

@@ -1,7 +1,6 @@
 import {
   ChangeDetectionStrategy,
   Component,
-  DestroyRef,
   DOCUMENT,
   ElementRef,
   Injector,
@@ -12,10 +11,8 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
-import { NavigationStart, Router } from '@angular/router';
 
 import { ModalFocusDirective, enterBelongsToControl } from '../frame/widgets/modal-focus';
-import { OverlayBackStack } from '../frame/widgets/overlay-back-stack';
 import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { formatRial, toFa } from './print-text';
 import { ReceiptPromptService } from './receipt-prompt.service';
@@ -25,8 +22,10 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
 
 /**
  * The receipt question above every page. While it is open, Enter prints unless it is pressed on one
- * of its buttons, which then does what that button says; Escape closes; and none of the sale
- * page's shortcut keys get through to the page under it.
+ * of its buttons, which then does what that button says; Escape (and so the device's Back) closes
+ * it without printing, unless a print runs; and none of the sale page's shortcut keys get through to
+ * the page under it. It belongs to the sale rather than to the page: after a table's sale it goes
+ * along to the tables page.
  */
 @Component({
   selector: 'app-receipt-prompt',
@@ -36,7 +35,7 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
     @if (prompt.receipt(); as receipt) {
       <div class="backdrop">
         <div #dialog class="dialog pos-card" role="dialog" aria-modal="true" aria-labelledby="receipt-prompt-title"
-             appModalFocus>
+             appModalFocus modalFollowsPage>
           <div class="tile"><app-pos-icon name="printer" /></div>
           <div class="sold">فروش ثبت شد</div>
           <h2 id="receipt-prompt-title">رسید چاپ شود؟</h2>
@@ -147,8 +146,6 @@ export class ReceiptPromptComponent {
   private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
   private readonly receiptButton = viewChild<ElementRef<HTMLButtonElement>>('receiptButton');
   private readonly slipButton = viewChild<ElementRef<HTMLButtonElement>>('slipButton');
-  private readonly open = computed(() => this.prompt.receipt() !== null);
-
   // Each value is isolated: a sale number that starts with a Latin letter ("P1-000001") would
   // otherwise take the amount after it into its own left-to-right run, and the two swap places.
   protected readonly summary = computed(() => {
@@ -166,24 +163,6 @@ export class ReceiptPromptComponent {
       win.addEventListener('keydown', keydown, true);
       onCleanup(() => win.removeEventListener('keydown', keydown, true));
     });
-
-    // The question holds a place on the back stack while it is open, so the device's Back answers it
-    // (without printing) instead of leaving the page beneath it.
-    const backStack = inject(OverlayBackStack);
-    effect((onCleanup) => {
-      if (!this.open()) return;
-      const release = untracked(() => backStack.register(() => this.prompt.close()));
-      onCleanup(() => release());
-    });
-    // A Back that leaves the page anyway (the question followed a table's sale to the tables page, or
-    // came before its place was made) takes the question with it: it belongs to the page that asked.
-    const router = inject(Router);
-    const leaving = router.events.subscribe((event) => {
-      if (event instanceof NavigationStart && event.navigationTrigger === 'popstate' && event.url !== router.url && this.open()) {
-        this.prompt.close();
-      }
-    });
-    inject(DestroyRef).onDestroy(() => leaving.unsubscribe());
 
     // The main button takes the focus when the question opens and again after each print, since a
     // button that was disabled while printing has dropped it; meanwhile the dialog itself holds it.

@@ -199,6 +199,9 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
     .page { display: grid; gap: 12px; max-width: 560px; margin: 0 auto; }
     .pos-card { display: grid; gap: 10px; }
     h2 { margin: 0; }
+    /* The whole row ticks the box: a finger's height, the box itself large enough to see. */
+    .blind { display: flex; align-items: center; gap: 10px; min-height: var(--touch); cursor: pointer; }
+    .blind input { flex: none; width: 24px; height: 24px; margin: 0; }
     .grid span, .methods span, .field > span { font-size: .8rem; color: var(--muted); }
     .grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(150px, 1fr)); gap: 8px; }
     .grid > div { display: grid; gap: 2px; }

@@ -99,6 +99,8 @@ import { SyncService } from './sync.service';
     .progress-label { margin: 0; font-size: .85rem; }
     .submit { display: flex; align-items: center; justify-content: center; gap: 8px; }
     .note { display: flex; align-items: center; gap: 6px; font-size: .85rem; }
+    /* The question opens its answer: a finger's height, as every other control. */
+    .where summary { box-sizing: border-box; min-height: var(--touch); padding-block: 10px; cursor: pointer; }
   `,
 })
 export class ActivationPage {

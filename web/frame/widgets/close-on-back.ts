@@ -1,14 +1,38 @@
-import { DestroyRef, inject } from '@angular/core';
+import { ApplicationRef, DestroyRef, Directive, inject, output } from '@angular/core';
 
-import { OverlayBackStack } from './overlay-back-stack';
+import { OverlayBackStack, type OverlayOptions } from './overlay-back-stack';
 
 /**
- * Gives the overlay component being created a place on the back stack while it is open, so that
- * the device's Back runs `close` instead of leaving the page under it. This holds on every screen:
- * a phone turned on its side is wider than the phone layout and has the same Back. The place is
- * given up when the component goes away, whichever way it was closed. Call it from a constructor.
+ * Gives the overlay being created a place on the back stack for as long as it exists, so that the
+ * device's Back runs `close`, its cancel, instead of leaving the page under it; leaving the page
+ * runs it too. This holds on every screen: a phone turned on its side is wider than the phone
+ * layout and has the same Back. After a Back the page is brought up to date at once: an overlay
+ * still there then cannot close now (the terminal is working, a print runs) and keeps its place,
+ * so the page stays where it is. Call it from a constructor.
  */
-export function closeOnBack(close: () => void): void {
-  const release = inject(OverlayBackStack).register(close);
-  inject(DestroyRef).onDestroy(() => release());
+export function closeOnBack(close: () => void, options?: OverlayOptions): void {
+  const app = inject(ApplicationRef);
+  let open = true;
+  const release = inject(OverlayBackStack).register((why) => {
+    close();
+    if (why === 'back' && open) app.tick();
+    return !open;
+  }, options);
+  inject(DestroyRef).onDestroy(() => {
+    open = false;
+    release();
+  });
+}
+
+/**
+ * The same place on the back stack for an element that is no dialog (a list dropped down over the
+ * page): while it is shown, Back emits `back`, and the page hides it.
+ */
+@Directive({ selector: '[appCloseOnBack]' })
+export class CloseOnBackDirective {
+  readonly back = output<void>();
+
+  constructor() {
+    closeOnBack(() => this.back.emit());
+  }
 }

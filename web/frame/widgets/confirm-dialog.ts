@@ -8,8 +8,8 @@ let lastId = 0;
 /**
  * A modal yes/no question. It never closes itself: the caller renders it while its own condition holds
  * and clears that condition in its confirm and cancel handlers. While shown it holds the focus; Escape
- * cancels from anywhere, and Enter confirms unless it is pressed on one of its buttons, which then does
- * only what that button says.
+ * (and so the device's Back) cancels from anywhere but another dialog, and Enter confirms unless it is
+ * pressed on one of its buttons, which then does only what that button says.
  */
 @Component({
   selector: 'app-confirm-dialog',
@@ -72,12 +72,16 @@ export class ConfirmDialogComponent {
   private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
 
   protected onKeydown(event: KeyboardEvent): void {
+    // A key pressed in another dialog (one opened over this question) is that dialog's.
+    const dialog = this.dialog()?.nativeElement;
+    const modal = event.target instanceof Element ? event.target.closest('[aria-modal="true"]') : null;
+    if (modal && modal !== dialog) return;
     if (event.key === 'Escape') {
       if (!event.repeat) this.cancel.emit();
     } else if (event.key === 'Enter') {
       // A held Enter presses nothing a second time, neither the dialog nor a focused button.
       if (event.repeat) event.preventDefault();
-      else if (!enterBelongsToControl(event, this.dialog()?.nativeElement)) {
+      else if (!enterBelongsToControl(event, dialog)) {
         event.preventDefault();
         this.confirm.emit();
       }

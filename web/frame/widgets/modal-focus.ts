@@ -1,5 +1,7 @@
 import { ConfigurableFocusTrapFactory } from '@angular/cdk/a11y';
-import { DOCUMENT, Directive, ElementRef, afterNextRender, inject, type OnDestroy } from '@angular/core';
+import { DOCUMENT, Directive, ElementRef, afterNextRender, booleanAttribute, inject, input, type OnDestroy } from '@angular/core';
+
+import { closeOnBack } from './close-on-back';
 
 /** Controls whose own Enter (press, follow, open, new line) a dialog leaves to them. */
 const OWN_ENTER = 'button, a[href], select, textarea, summary';
@@ -16,16 +18,26 @@ export function enterBelongsToControl(event: KeyboardEvent, dialog: Element | nu
 }
 
 /**
- * A modal dialog's hold on the focus, as the CDK's dialog keeps it: the focus moves into the dialog
- * when it opens (unless the dialog has already put it on one of its fields), Tab and Shift+Tab go
- * round inside it, focus that lands outside comes back, and on close the focus returns to where it
- * was. Dialogs opened over another take the focus from it and hand it back when they close.
+ * What every modal dialog, sheet, question, keypad and overlay of the register shares.
+ *
+ * Its hold on the focus, as the CDK's dialog keeps it: the focus moves into the dialog when it opens
+ * (unless the dialog has already put it on one of its fields), Tab and Shift+Tab go round inside it,
+ * focus that lands outside comes back, and on close the focus returns to where it was. Dialogs
+ * opened over another take the focus from it and hand it back when they close.
+ *
+ * Its place on the back stack while it is open: the device's Back does what Escape does in the
+ * dialog, its own cancel, and leaves the page only once no dialog is open. A dialog whose Escape does
+ * nothing at the moment (the terminal is working) keeps the page where it is. Leaving the page
+ * cancels it the same way, so no question follows the cashier to another page; `modalFollowsPage`
+ * marks a dialog that goes along when the register itself moves to another page.
  */
 @Directive({
   selector: '[appModalFocus]',
   host: { tabindex: '-1' },
 })
 export class ModalFocusDirective implements OnDestroy {
+  readonly modalFollowsPage = input(false, { transform: booleanAttribute });
+
   private readonly element: HTMLElement = inject(ElementRef).nativeElement;
   private readonly document = inject(DOCUMENT);
   private readonly trap = inject(ConfigurableFocusTrapFactory).create(this.element, { defer: true });
@@ -36,6 +48,16 @@ export class ModalFocusDirective implements OnDestroy {
       this.trap.attachAnchors();
       if (!this.element.contains(this.document.activeElement)) this.element.focus();
     });
+    closeOnBack(() => this.pressEscape(), { followsPage: () => this.modalFollowsPage() });
+  }
+
+  /**
+   * Escape pressed on the dialog itself, not on a field in it: a field's own Escape (clearing a
+   * search) is no cancel of the dialog.
+   */
+  private pressEscape(): void {
+    const escape = new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true, composed: true });
+    this.element.dispatchEvent(escape);
   }
 
   ngOnDestroy(): void {

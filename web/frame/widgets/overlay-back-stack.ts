@@ -1,9 +1,11 @@
-import { Injectable, InjectionToken, inject } from '@angular/core';
+import { DestroyRef, Injectable, InjectionToken, inject } from '@angular/core';
+import { NavigationCancel, NavigationEnd, NavigationError, NavigationSkipped, NavigationStart, Router } from '@angular/router';
 
 /** The window's history and its popstate event, as far as the overlay back stack uses them. */
 export interface OverlayHistoryHost {
-  readonly history: Pick<History, 'state' | 'pushState' | 'replaceState' | 'back'>;
-  addEventListener(type: 'popstate', listener: () => void): void;
+  readonly history: Pick<History, 'state' | 'pushState' | 'back'>;
+  addEventListener(type: 'popstate', listener: (event: Event) => void, options?: boolean): void;
+  removeEventListener(type: 'popstate', listener: (event: Event) => void, options?: boolean): void;
 }
 
 export const OVERLAY_HISTORY_HOST = new InjectionToken<OverlayHistoryHost | null>('OVERLAY_HISTORY_HOST', {
@@ -11,96 +13,190 @@ export const OVERLAY_HISTORY_HOST = new InjectionToken<OverlayHistoryHost | null
   factory: () => (typeof window !== 'undefined' && window.history ? window : null),
 });
 
-export interface OverlayReleaseOptions {
-  /** Leave the overlay's history entry in place (without its overlay mark) instead of stepping back. */
-  readonly keepEntry?: boolean;
+/**
+ * Closes an overlay: `back` for the device's Back, `leave` when its page is being left. It returns
+ * false when the overlay cannot close now (the terminal is working, a print runs); on Back it then
+ * keeps its place and the page stays where it is.
+ */
+export type OverlayClose = (why: 'back' | 'leave') => boolean | void;
+
+export interface OverlayOptions {
+  /**
+   * The overlay belongs to the work rather than to its page, so it goes with the page the register
+   * itself moves on to (the receipt question after a table's sale). Back and a page the cashier
+   * goes back to close it as any other.
+   */
+  readonly followsPage?: () => boolean;
 }
 
-export type OverlayRelease = (options?: OverlayReleaseOptions) => void;
+export type OverlayRelease = () => void;
 
 interface OverlayEntry {
-  readonly id: number;
-  readonly close: () => void;
+  id: number;
+  readonly close: OverlayClose;
+  readonly followsPage: () => boolean;
+  /** Its history entry has been added. */
   pushed: boolean;
 }
 
 type HistoryState = Record<string, unknown> | null;
 
 /**
- * Ties full-screen overlays to the browser history, so the device's Back closes the topmost overlay
- * instead of leaving the page. Each overlay gets a history entry on the same URL marked with its id;
- * the rest of the state (the router's) is kept, so the router ignores these entries.
+ * Ties overlays to the browser history, so the device's Back closes the topmost overlay instead of
+ * leaving the page. Each overlay gets a history entry on the same URL, marked with its id and with
+ * this interface's run (a reload starts a new one); the rest of the state (the router's) is kept,
+ * so the router ignores these entries. An entry whose overlay has gone is stepped over as soon as
+ * it is the one in force, so however many overlays close, in whatever order, the history is left
+ * as it was before they opened.
  */
 @Injectable({ providedIn: 'root' })
 export class OverlayBackStack {
   private readonly host: OverlayHistoryHost | null = inject(OVERLAY_HISTORY_HOST);
+  private readonly run = Math.random().toString(36).slice(2);
   private readonly overlays: OverlayEntry[] = [];
+  /** Overlays waiting for their history entry until the history is still. */
   private deferred: OverlayEntry[] = [];
-  /** Steps back this stack took itself; their popstate events are not the user's Back. */
-  private pendingBacks = 0;
+  /** A step back this stack took itself and whose popstate has not come yet. */
+  private stepping = false;
+  /** The router's navigation that is under way (its id), which the history must not be moved under. */
+  private navigation: number | null = null;
   private nextId = 1;
+  private readonly onPopState = (event: Event) => this.popState(event);
   private listening = false;
 
-  register(close: () => void): OverlayRelease {
+  constructor() {
+    const router = inject(Router);
+    const events = router.events.subscribe((event) => {
+      if (event instanceof NavigationStart) {
+        const throughHistory = event.navigationTrigger === 'popstate';
+        // The router moves the history itself, except when it follows it; meanwhile the stack keeps still.
+        this.navigation = throughHistory ? null : event.id;
+        if (pathOf(event.url) !== pathOf(router.url)) this.leave(throughHistory);
+        this.settle();
+      } else if (
+        (event instanceof NavigationEnd || event instanceof NavigationCancel || event instanceof NavigationError || event instanceof NavigationSkipped) &&
+        event.id === this.navigation
+      ) {
+        this.navigation = null;
+        this.settle();
+      }
+    });
+    inject(DestroyRef).onDestroy(() => {
+      events.unsubscribe();
+      if (this.listening) this.host?.removeEventListener('popstate', this.onPopState, true);
+    });
+  }
+
+  register(close: OverlayClose, options: OverlayOptions = {}): OverlayRelease {
     if (!this.listening && this.host) {
       this.listening = true;
-      this.host.addEventListener('popstate', () => this.onPopState());
+      // Heard before the router, so that the router never hears of the stack's own steps.
+      this.host.addEventListener('popstate', this.onPopState, true);
     }
-    const entry: OverlayEntry = { id: this.nextId++, close, pushed: false };
+    const entry: OverlayEntry = { id: this.nextId++, close, followsPage: options.followsPage ?? (() => false), pushed: false };
     this.overlays.push(entry);
-    if (this.pendingBacks > 0) this.deferred.push(entry);
-    else this.pushEntry(entry);
-    return (options) => this.release(entry, options);
+    this.deferred.push(entry);
+    this.settle();
+    return () => this.release(entry);
+  }
+
+  /** The history may move: no step of its own or navigation of the router's is under way. */
+  private still(): boolean {
+    return this.host !== null && !this.stepping && this.navigation === null;
+  }
+
+  /** Steps over a dead entry in force, or else gives the waiting overlays their entries. */
+  private settle(): void {
+    if (!this.still()) return;
+    if (this.deadInForce()) {
+      this.stepping = true;
+      this.host!.history.back();
+      return;
+    }
+    const waiting = this.deferred;
+    this.deferred = [];
+    for (const entry of waiting) if (this.overlays.includes(entry)) this.pushEntry(entry);
   }
 
   private pushEntry(entry: OverlayEntry): void {
-    if (!this.host) return;
-    const state = this.host.history.state as HistoryState;
-    this.host.history.pushState({ ...state, posOverlay: entry.id }, '');
+    const state = this.host!.history.state as HistoryState;
+    this.host!.history.pushState({ ...state, posOverlay: entry.id, posRun: this.run }, '');
     entry.pushed = true;
   }
 
+  /** The id the history entry in force is marked with in this run; 0 for an entry of none. */
   private currentOverlayId(): number {
-    const mark = (this.host?.history.state as HistoryState)?.['posOverlay'];
-    return typeof mark === 'number' ? mark : 0;
+    const state = this.host?.history.state as HistoryState;
+    const mark = state?.['posOverlay'];
+    return typeof mark === 'number' && state?.['posRun'] === this.run ? mark : 0;
   }
 
-  private onPopState(): void {
-    if (this.pendingBacks > 0) {
-      this.pendingBacks--;
-      if (this.pendingBacks === 0) {
-        const waiting = this.deferred;
-        this.deferred = [];
-        for (const entry of waiting) if (this.overlays.includes(entry)) this.pushEntry(entry);
-      }
+  /** The entry in force is an overlay's whose overlay has gone (or one of an earlier run). */
+  private deadInForce(): boolean {
+    const state = this.host?.history.state as HistoryState;
+    if (typeof state?.['posOverlay'] !== 'number') return false;
+    const id = this.currentOverlayId();
+    return !this.overlays.some((entry) => entry.pushed && entry.id === id);
+  }
+
+  private popState(event: Event): void {
+    if (this.stepping) {
+      this.stepping = false;
+      event.stopImmediatePropagation();
+      this.settle();
       return;
     }
     const current = this.currentOverlayId();
-    while (this.overlays.length > 0 && this.overlays[this.overlays.length - 1].id > current) {
-      const top = this.overlays.pop()!;
-      try {
-        top.close();
-      } catch (err) {
-        // One overlay's failing close must not leave the ones below it open over the page.
-        console.error('[overlay] closing an overlay on Back failed', err);
-      }
+    const kept: OverlayEntry[] = [];
+    while (this.overlays.length > 0) {
+      const top = this.overlays[this.overlays.length - 1];
+      if (!top.pushed || top.id <= current) break;
+      this.overlays.pop();
+      if (this.closeOne(top, 'back') === false) kept.unshift(top);
+    }
+    // An overlay that cannot close now keeps its place: it takes a new entry on top, so the page stays.
+    for (const entry of kept) {
+      entry.id = this.nextId++;
+      entry.pushed = false;
+      this.overlays.push(entry);
+      this.deferred.push(entry);
+    }
+    this.settle();
+  }
+
+  private closeOne(entry: OverlayEntry, why: 'back' | 'leave'): boolean | void {
+    try {
+      return entry.close(why);
+    } catch (err) {
+      // One overlay's failing close must not leave the ones below it open over the page.
+      console.error('[overlay] closing an overlay failed', err);
+      return undefined;
     }
   }
 
-  private release(entry: OverlayEntry, options?: OverlayReleaseOptions): void {
+  /**
+   * The page is being left: every overlay closes as its cancel, the topmost first, so no question
+   * follows the cashier to another page. A move the register makes itself takes along those that
+   * follow the work; going back through the history closes them too.
+   */
+  private leave(throughHistory: boolean): void {
+    for (const entry of [...this.overlays].reverse()) {
+      if (!throughHistory && entry.followsPage()) continue;
+      this.overlays.splice(this.overlays.indexOf(entry), 1);
+      this.closeOne(entry, 'leave');
+    }
+    this.deferred = this.deferred.filter((entry) => this.overlays.includes(entry));
+  }
+
+  private release(entry: OverlayEntry): void {
     const at = this.overlays.indexOf(entry);
     if (at < 0) return;
     this.overlays.splice(at, 1);
     this.deferred = this.deferred.filter((e) => e !== entry);
-    if (!this.host || this.currentOverlayId() !== entry.id) return;
-    if (options?.keepEntry) {
-      const { posOverlay: _mark, ...rest } = this.host.history.state as Record<string, unknown>;
-      this.host.history.replaceState(rest, '');
-      return;
-    }
-    if (entry.pushed) {
-      this.pendingBacks++;
-      this.host.history.back();
-    }
+    this.settle();
   }
+}
+
+function pathOf(url: string): string {
+  return url.split(/[?#]/, 1)[0];
 }

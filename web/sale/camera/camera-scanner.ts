@@ -3,6 +3,7 @@ import {
   Component,
   DestroyRef,
   ElementRef,
+  HostListener,
   afterNextRender,
   booleanAttribute,
   computed,
@@ -13,7 +14,6 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { closeOnBack } from '../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { CAMERA_PLATFORM } from './camera-platform';
@@ -82,8 +82,15 @@ export class CameraScannerComponent {
       void this.session.open();
     });
     inject(DestroyRef).onDestroy(() => this.teardown());
-    // Back stops the camera at once: a picture left running would go on adding what it sees.
-    closeOnBack(() => this.finish());
+  }
+
+  /**
+   * Escape, and so the device's Back, stops the camera at once: a picture left running would go on
+   * adding what it sees.
+   */
+  @HostListener('document:keydown.escape')
+  protected onEscape(): void {
+    this.finish();
   }
 
   /** Closes by the user's button or by a result: the page hears of it through `closed`. */

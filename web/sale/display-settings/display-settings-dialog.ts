@@ -1,6 +1,5 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output, signal } from '@angular/core';
 
-import { closeOnBack } from '../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { ShortcutService } from '../shortcuts';
 import { TanzimatService } from '../tanzimat';
@@ -41,10 +40,6 @@ export class TanzimatDialogComponent {
   readonly ticked = signal<ReadonlySet<string>>(new Set(this.offered.filter((key) => this.tz.show(key))));
   readonly saving = signal(false);
   readonly error = signal('');
-
-  constructor() {
-    closeOnBack(() => this.close.emit());
-  }
 
   @HostListener('document:keydown.escape')
   protected onEscape(): void {

@@ -3,6 +3,7 @@
 // layout closes both.
 import { signal } from '@angular/core';
 
+import type { OverlayClose } from '../../frame/widgets/overlay-back-stack';
 import { CartService } from '../../sale-core';
 import { makeKala } from '../../store/testing/fixtures';
 import type { SalePageContext } from './context';
@@ -12,10 +13,10 @@ function makeOverlays(submitting = false) {
   const cart = new CartService();
   const kala = makeKala('1', { name: 'چای', vazni: true, sellPrice: '0', mojodi: '4' });
   const page = { cart, pageError: signal('old error'), kalaList: signal([kala]), submitting: () => submitting };
-  const registered: (() => void)[] = [];
+  const registered: OverlayClose[] = [];
   const released = vi.fn();
   const backStack = {
-    register: (close: () => void) => {
+    register: (close: OverlayClose) => {
       registered.push(close);
       return released;
     },
@@ -101,7 +102,7 @@ describe('PhoneOverlays', () => {
     const leaveFull = vi.fn();
     overlays.openQuick(leaveFull);
     expect([overlays.quickOpen(), leaveFull.mock.calls.length, registered.length]).toEqual([true, 1, 1]);
-    registered[0]();
+    registered[0]('back');
     expect(overlays.quickOpen()).toBe(false);
 
     overlays.openQuick(leaveFull);

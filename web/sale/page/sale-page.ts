@@ -16,6 +16,7 @@ import { Router } from '@angular/router';
 
 import { ManagerApprovalService } from '../../access';
 import { FontScaleService } from '../../frame/theme/font-scale-service';
+import { CloseOnBackDirective } from '../../frame/widgets/close-on-back';
 import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
 import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
 import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
@@ -70,6 +71,7 @@ import { CANCEL_MESSAGE } from './submission/texts';
     CardOverlayComponent,
     CartPanelComponent,
     CartTabsBarComponent,
+    CloseOnBackDirective,
     ConfirmDialogComponent,
     CustomerPickerDialogComponent,
     FavouritesStripComponent,

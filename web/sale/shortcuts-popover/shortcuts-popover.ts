@@ -1,7 +1,6 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
-import { closeOnBack } from '../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { ShortcutService, shortcutActions } from '../shortcuts';
 
@@ -53,10 +52,6 @@ export class ShortcutsPopoverComponent {
     this.shortcuts.bindings();
     return shortcutRows((action) => this.shortcuts.keyFor(action));
   });
-
-  constructor() {
-    closeOnBack(() => this.close.emit());
-  }
 
   @HostListener('document:keydown.escape')
   protected onEscape(): void {

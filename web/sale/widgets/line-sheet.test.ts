@@ -2,7 +2,7 @@ import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { describe, expect, it, vi } from 'vitest';
 
-import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
+import { OverlayBackStack, type OverlayClose } from '../../frame/widgets/overlay-back-stack';
 import { LineSheetComponent } from './line-sheet';
 import type { LineDraft } from './widget-line';
 
@@ -44,8 +44,8 @@ class Host {
 
 async function mount(draft: Partial<PageDraft> = {}, showDiscount = true) {
   const release = vi.fn();
-  const backs: (() => void)[] = [];
-  const stack = { register: vi.fn((close: () => void) => (backs.push(close), release)) };
+  const backs: OverlayClose[] = [];
+  const stack = { register: vi.fn((close: OverlayClose) => (backs.push(close), release)) };
   TestBed.configureTestingModule({ providers: [{ provide: OverlayBackStack, useValue: stack }] });
   const fixture = TestBed.createComponent(Host);
   const host = fixture.componentInstance;
@@ -64,7 +64,7 @@ async function mount(draft: Partial<PageDraft> = {}, showDiscount = true) {
     $(selector)!.click();
     await fixture.whenStable();
   };
-  return { fixture, host, root, $, type, click, stack, release, back: () => backs[0]() };
+  return { fixture, host, root, $, type, click, stack, release, back: () => backs[0]('back') };
 }
 
 describe('LineSheetComponent', () => {
@@ -91,14 +91,13 @@ describe('LineSheetComponent', () => {
   });
 
   it('saves the draft with its quantity, price, discount and note replaced and nothing else', async () => {
-    const { host, type, click, release } = await mount();
+    const { host, type, click } = await mount();
     await type('.sheet__qty', '۱٫۵');
     await type('.sheet__price', '۱۲۰٬۵۰۰');
     await type('.sheet__discount', '');
     await type('.sheet__note', '  بدون نمک ');
     await click('.sheet__save');
     expect(host.saved).toEqual([{ ...base, teadad: '1.500', mablaghVahed: '120500', takhfif: '0', tozihat: 'بدون نمک' }]);
-    expect(release).toHaveBeenCalledTimes(1);
   });
 
   it('stays open with the error for a fraction of a counted item; a step clears it', async () => {
@@ -133,13 +132,12 @@ describe('LineSheetComponent', () => {
     expect(m.release).toHaveBeenCalledTimes(1);
   });
 
-  it('cancels on Back and has nothing to give up afterwards', async () => {
+  it('cancels on Back as on Escape', async () => {
     const m = await mount();
     m.back();
     expect(m.host.events).toEqual(['cancel']);
-    m.host.open.set(false);
-    await m.fixture.whenStable();
-    expect(m.release).not.toHaveBeenCalled();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    expect(m.host.events).toEqual(['cancel', 'cancel']);
   });
 
   it('a tap inside the sheet is not a tap on the backdrop', async () => {

@@ -1,7 +1,6 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, input, linkedSignal, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, input, linkedSignal, output } from '@angular/core';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { OverlayBackStack, type OverlayRelease } from '../../frame/widgets/overlay-back-stack';
 import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
 import { isZeroPrice } from './cart-panel-rules';
 import {
@@ -17,12 +16,12 @@ import { quantityAsNumber } from './quantity-text';
 import type { LineDraft } from './widget-line';
 
 /**
- * A bottom sheet that adds a line or edits one (phone). The device's Back cancels it, so it holds
- * a place on the overlay back stack from its opening until it closes, whichever way that happens.
+ * A bottom sheet that adds a line or edits one (phone). Escape, and so the device's Back, cancels it.
  */
 @Component({
   selector: 'app-line-sheet',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  host: { '(document:keydown.escape)': 'onCancel()' },
   imports: [ModalFocusDirective, MoneyInputDirective],
   templateUrl: './line-sheet.html',
   styleUrls: ['./stepper.css', './line-sheet.css'],
@@ -47,16 +46,6 @@ export class LineSheetComponent<D extends LineDraft = LineDraft> {
 
   protected readonly toFa = toFa;
   protected readonly zeroPrice = isZeroPrice;
-
-  private release: OverlayRelease | null;
-
-  constructor() {
-    this.release = inject(OverlayBackStack).register(() => {
-      this.release = null;
-      this.cancel.emit();
-    });
-    inject(DestroyRef).onDestroy(() => this.leave());
-  }
 
   protected moneyText(digits: string): string {
     return isZeroPrice(digits) ? '' : formatMoneyInput(digits);
@@ -94,17 +83,14 @@ export class LineSheetComponent<D extends LineDraft = LineDraft> {
       this.error.set(result.error);
       return;
     }
-    this.leave();
     this.save.emit({ ...this.draft(), ...result.values });
   }
 
   protected onRemove(): void {
-    this.leave();
     this.remove.emit();
   }
 
   protected onCancel(): void {
-    this.leave();
     this.cancel.emit();
   }
 
@@ -114,11 +100,5 @@ export class LineSheetComponent<D extends LineDraft = LineDraft> {
 
   protected selectAll(event: FocusEvent): void {
     (event.target as HTMLInputElement).select();
-  }
-
-  private leave(): void {
-    const release = this.release;
-    this.release = null;
-    release?.();
   }
 }

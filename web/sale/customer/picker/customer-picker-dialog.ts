@@ -11,7 +11,6 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { closeOnBack } from '../../../frame/widgets/close-on-back';
 import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../../frame/widgets/pos-icon';
 import { toFa } from '../../../sale-core/text';
@@ -72,7 +71,6 @@ export class CustomerPickerDialogComponent {
 
   constructor() {
     afterNextRender(() => this.search().nativeElement.focus());
-    closeOnBack(() => this.close.emit());
   }
 
   protected isCurrent(customer: Customer): boolean {

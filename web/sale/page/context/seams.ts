@@ -47,7 +47,7 @@ export interface SaleSubmission {
   printLastReceipt(): void;
   printReceipt(): void;
   openPay(): void;
-  closePay(options?: { keepEntry?: boolean }): void;
+  closePay(): void;
   /** Tile layout: opens the payment dialog. */
   openPayment(): void;
   closePayment(): void;

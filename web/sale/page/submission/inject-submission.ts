@@ -124,10 +124,10 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
     });
   });
 
-  // On a phone the overlay closes itself once the cart is empty; Back then leaves the page as usual.
+  // On a phone the overlay closes itself once the cart is empty, taking its history entry with it.
   effect(() => {
     if (page.cart.lineCount() > 0 || !submission.payOpen()) return;
-    untracked(() => submission.closePay({ keepEntry: true }));
+    untracked(() => submission.closePay());
   });
 
   return submission;

@@ -275,12 +275,25 @@ describe('after the save', () => {
     f.model.openPay();
     f.model.openPay();
     expect(f.model.payOpen()).toBe(true);
-    f.model.closePay({ keepEntry: true });
-    expect(f.calls.release).toHaveBeenCalledExactlyOnceWith({ keepEntry: true });
+    f.model.closePay();
+    expect(f.calls.release).toHaveBeenCalledOnce();
     f.model.openPay();
-    f.calls.backClose!();
+    expect(f.calls.backClose!()).toBe(true);
     expect(f.model.payOpen()).toBe(false);
     f.model.closePay();
     expect(f.calls.release).toHaveBeenCalledOnce();
+  });
+
+  it('the phone overlay stays on Back while the sale is being stored', async () => {
+    const f = withLine();
+    let release!: (sale: Sale) => void;
+    f.calls.finalizeSale.mockImplementationOnce(() => new Promise<Sale>((resolve) => (release = resolve)));
+    f.model.openPay();
+    f.model.submitNew();
+    await vi.waitFor(() => expect(f.calls.finalizeSale).toHaveBeenCalled());
+    expect(f.calls.backClose!()).toBe(false);
+    expect(f.model.payOpen()).toBe(true);
+    release(f.stored);
+    await f.settled();
   });
 });

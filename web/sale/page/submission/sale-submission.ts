@@ -32,8 +32,11 @@ export interface SubmissionDeps {
   /** Ends table mode once the table's sale is stored: its order is deleted and the tables page opens. */
   settleTable(): Promise<void>;
   navigate(url: string): Promise<unknown>;
-  /** Gives the phone's payment overlay its place on the back stack; the call returned releases it. */
-  registerBack(close: () => void): (options?: { keepEntry?: boolean }) => void;
+  /**
+   * Gives the phone's payment overlay its place on the back stack; the call returned releases it.
+   * `close` answers false when the overlay cannot close now.
+   */
+  registerBack(close: () => boolean): () => void;
   /**
    * Resolves once every code scanned so far has been answered; codes scanned from then on wait
    * until the release it gives is called.
@@ -62,7 +65,7 @@ export class SaleSubmissionModel implements SaleSubmission {
   private readonly showPaymentState = signal(false);
   /** A submission waits for the codes scanned before it. */
   private readonly startingState = signal(false);
-  private payRelease: ((options?: { keepEntry?: boolean }) => void) | null = null;
+  private payRelease: (() => void) | null = null;
 
   readonly submitting: Signal<boolean>;
   readonly editing: Signal<boolean>;
@@ -349,17 +352,19 @@ export class SaleSubmissionModel implements SaleSubmission {
   openPay(): void {
     if (this.payOpen() || this.d.cart.lineCount() === 0) return;
     this.payOpen.set(true);
+    // While the sale is being stored the overlay stays: Back then keeps the page where it is.
     this.payRelease = this.d.registerBack(() => {
+      if (this.submitting()) return false;
       this.payRelease = null;
       this.payOpen.set(false);
+      return true;
     });
   }
 
-  /** `keepEntry` leaves the history entry in place (the overlay closed itself, not through Back). */
-  closePay(options?: { keepEntry?: boolean }): void {
+  closePay(): void {
     this.payOpen.set(false);
     const release = this.payRelease;
     this.payRelease = null;
-    release?.(options);
+    release?.();
   }
 }

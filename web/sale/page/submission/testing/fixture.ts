@@ -90,7 +90,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
     leaveReturnMode: vi.fn(),
     openNote: vi.fn(),
     release: vi.fn(),
-    backClose: null as null | (() => void),
+    backClose: null as null | (() => boolean),
   };
   const editDeps: EditDeps = {
     cart,
