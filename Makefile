@@ -24,7 +24,8 @@ node_modules/.package-lock.json: package.json package-lock.json
 # anew, and the host then packs and links them all again). Unit tests and their fixtures are no
 # input: the build leaves them out, so editing one rebuilds nothing.
 WEB_INPUTS := $(shell find web -type f -not -name '*.test.ts' -not -name '*.browser-test.ts' \
-  -not -path '*/testing/*' -not -path web/test-setup.ts) \
+  -not -path '*/testing/*' -not -path web/test-setup.ts -not -path web/test-waits.ts \
+  -not -path web/browser-test-setup.ts) \
   angular.json ngsw-config.json package.json package-lock.json tsconfig.json tsconfig.app.json
 WEB_BUILT := dist/.web-built
 
