@@ -6,6 +6,7 @@ import { HeldOrdersService } from '../../sale/held-orders.service';
 import type { Dastgah, Karbar, Shift } from '../../store';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import { ManagerApprovalService, OperatorSessionService, ShiftService } from '../neighbours';
+import { OVERLAY_HISTORY_HOST, OverlayBackStack } from '../widgets/overlay-back-stack';
 import { ShellComponent } from './shell';
 import { formatSyncAge, isSyncStale, lastSyncLabel } from './sync-age';
 
@@ -52,6 +53,7 @@ function setup(opts: { naghsh?: string | null; bakhshha?: string[]; held?: numbe
       { provide: AuditService, useValue: audit },
       { provide: ManagerApprovalService, useValue: approval },
       { provide: ShiftService, useValue: { currentShift: signal<Shift | null>(null) } },
+      { provide: OVERLAY_HISTORY_HOST, useValue: null },
     ],
   });
   const fixture = TestBed.createComponent(ShellComponent);
@@ -146,13 +148,22 @@ describe('ShellComponent', () => {
     expect(audit.log).toHaveBeenCalledTimes(1);
   });
 
-  it('leaves for "/login" when the register locks by itself', () => {
-    const { fixture, operatorSession, router } = setup({ naghsh: 'modir' });
-    const navigate = vi.spyOn(router, 'navigate');
-    operatorSession.locked.set(true);
-    fixture.detectChanges();
+  it.each([
+    ['locks by itself', (t: ReturnType<typeof setup>) => t.operatorSession.locked.set(true)],
+    ['is locked', (t: ReturnType<typeof setup>) => t.shell.lock()],
+    ['is signed out', (t: ReturnType<typeof setup>) => void t.shell.logout()],
+  ])('leaves for "/login" when the register %s, closing every question first, the receipt question too', async (_, act) => {
+    const t = setup({ naghsh: 'modir' });
+    const navigate = vi.spyOn(t.router, 'navigate');
+    const stack = TestBed.inject(OverlayBackStack);
+    const closed: string[] = [];
+    stack.register(() => void closed.push('question'));
+    stack.register(() => void closed.push('receipt'), { followsPage: () => true });
+    act(t);
+    t.fixture.detectChanges();
     TestBed.tick();
-    expect(navigate).toHaveBeenCalledWith(['/login']);
+    await vi.waitFor(() => expect(navigate).toHaveBeenCalledWith(['/login']));
+    expect(closed).toEqual(['receipt', 'question']);
   });
 });
 

@@ -14,6 +14,7 @@ import {
 } from '../neighbours';
 import { ThemeToggleComponent } from '../theme/theme-toggle';
 import { ConfirmDialogComponent } from '../widgets/confirm-dialog';
+import { OverlayBackStack } from '../widgets/overlay-back-stack';
 import { PosIconComponent } from '../widgets/pos-icon';
 import { PRIMARY_NAV, SHELL_NAV, roleLabel, visible, type NavItem } from './shell-nav';
 import { isSyncStale, lastSyncLabel } from './sync-age';
@@ -49,6 +50,7 @@ export class ShellComponent {
   private readonly audit = inject(AuditService);
   private readonly router = inject(Router);
   private readonly shift = inject(ShiftService);
+  private readonly backStack = inject(OverlayBackStack);
 
   readonly tick = signal(0);
   readonly allowed = computed(() => allowedSections(this.operatorSession.operator(), this.session.dastgah()));
@@ -80,7 +82,7 @@ export class ShellComponent {
     inject(DestroyRef).onDestroy(() => clearInterval(timer));
     // Whatever locks the register (idle, lock, sign-out) leaves the signed-in area.
     effect(() => {
-      if (this.operatorSession.locked()) untracked(() => void this.router.navigate(['/login']));
+      if (this.operatorSession.locked()) untracked(() => void this.toLogin());
     });
   }
 
@@ -97,7 +99,7 @@ export class ShellComponent {
 
   lock(): void {
     this.operatorSession.lock();
-    void this.router.navigate(['/login']);
+    void this.toLogin();
   }
 
   async logout(): Promise<void> {
@@ -115,7 +117,17 @@ export class ShellComponent {
     } finally {
       this.loggingOut = false;
     }
-    await this.router.navigate(['/login']);
+    await this.toLogin();
+  }
+
+  /**
+   * To the lock screen, closing every question first: the receipt question, which goes along when
+   * the register moves on with the work, must not stay over the lock screen, where its Enter would
+   * print for whoever comes next.
+   */
+  private toLogin(): Promise<boolean> {
+    this.backStack.closeAll();
+    return this.router.navigate(['/login']);
   }
 
   closeMenu(event: Event): void {

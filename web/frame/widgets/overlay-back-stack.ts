@@ -188,6 +188,20 @@ export class OverlayBackStack {
     this.deferred = this.deferred.filter((entry) => this.overlays.includes(entry));
   }
 
+  /**
+   * The register is being locked or signed out, and leaves for the lock screen next: every overlay
+   * closes as its cancel, the topmost first, those that follow the work too, so nothing the last
+   * operator had open stays over the lock screen for the next to answer. Their history entries are
+   * left to that navigation, as when a page is left.
+   */
+  closeAll(): void {
+    for (const entry of [...this.overlays].reverse()) {
+      this.overlays.splice(this.overlays.indexOf(entry), 1);
+      this.closeOne(entry, 'leave');
+    }
+    this.deferred = [];
+  }
+
   private release(entry: OverlayEntry): void {
     const at = this.overlays.indexOf(entry);
     if (at < 0) return;
