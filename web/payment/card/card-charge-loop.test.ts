@@ -302,6 +302,18 @@ describe('CardChargeLoop', () => {
       expect(host.requests).toHaveLength(1);
     });
 
+    it('another cart\'s approval that still cannot be written is shown paid under that cart\'s name, and this cart is charged nothing', async () => {
+      const { loop, store, host } = bed();
+      const table = cardOrderKey({ editClientUuid: null, mizName: '۴', activeTabId: null });
+      failAnswerWrite(store, 2);
+      await expect(loop.chargeCardReaders([cardRow('5000')], table)).rejects.toThrow();
+      expect(loop.cardState()).not.toHaveProperty('cartName');
+      loop.closeCardState();
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      expect(loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', reference: 'R1', cartName: 'میز ۴' });
+      expect(host.requests).toHaveLength(1);
+    });
+
     it('an approval written again for a cart now of another amount is put to the operator before anything is charged', async () => {
       const { loop, store, host } = bed();
       failAnswerWrite(store);

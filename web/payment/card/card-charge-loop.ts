@@ -167,20 +167,26 @@ export class CardChargeLoop {
       // Never leave the page under a waiting overlay that no key or button can close.
       this.cardDecision = null;
       this.spareDecision = null;
-      this.cardState.set(this.afterError(e, current));
+      this.cardState.set(await this.afterError(e, current, cartKey));
       throw e;
     }
   }
 
   /**
    * The overlay after an error: an approval the page could not write down is paid, and says so
-   * with what to do; after any other error nobody can say whether the card was charged.
+   * with what to do, naming its cart when it is not the one being charged (`cartKey`), so that the
+   * cashier does not take another cart's payment for this one's; after any other error nobody can
+   * say whether the card was charged.
    */
-  private afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>): CardOverlayState {
+  private async afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>, cartKey?: string): Promise<CardOverlayState> {
     if (e instanceof UnstoredAnswerError && e.approved) {
       const { txn } = e;
       const message = unstoredApprovalText(errorText(e.cause));
-      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber };
+      const { orderRefs } = this.deps;
+      const own = cartKey === undefined ? null : await orderRefs.peek(cartKey).catch(() => null);
+      const cartName = txn.orderRef === own ? null : await orderRefs.cartNameOf(txn.orderRef).catch(() => null);
+      const named = cartName ? { cartName } : {};
+      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber, ...named };
     }
     return { phase: 'failed', ...current, message: errorText(e), afterError: true };
   }
@@ -314,7 +320,7 @@ export class CardChargeLoop {
       // own charges find the attempt again. After, it never stays waiting on a charge nobody follows.
       if (!current) return console.error('[card] following the charge of the page before failed', e);
       this.cardDecision = null;
-      this.cardState.set(this.afterError(e, current));
+      this.cardState.set(await this.afterError(e, current));
     }
   }
 

@@ -268,13 +268,11 @@ export class CardReaderService {
           answer = lostConnectionReply(e);
           break;
         }
-        const kept = state?.answers?.find((a) => a.orderId === orderId);
-        if (kept) {
-          answer = kept.answer;
-          break;
-        }
-        // Ended without an answer the host still holds: nobody can say any more what it came to.
-        if (state?.outcome !== 'running' || state.orderId !== orderId) break;
+        const step = openAttemptStep({ status: txn.status as OpenStatus, page: 'nothing', host: hostWordOf(state, orderId) });
+        if (step === 'follow') continue;
+        if (step === 'takeAnswer') answer = state!.answers.find((a) => a.orderId === orderId)!.answer;
+        // Else the sale ended without an answer the host still holds: nobody can say any more what it came to.
+        break;
       }
     } finally {
       release();
