@@ -214,6 +214,23 @@ describe('cancelling', () => {
     expect(f.calls.dropCardOrderRef).toHaveBeenCalledWith('tab:t1');
   });
 
+  it('a cart whose card payments cannot be read is asked about all the same, cancelled or emptied of its last line', async () => {
+    const f = withLine();
+    f.calls.unsettledCharge.mockRejectedValue(new DOMException('closed', 'InvalidStateError'));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    f.model.cancelSale();
+    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+    expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
+    f.model.dismissCancel();
+
+    const mayEmpty = f.model.mayEmptyCart();
+    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+    expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
+    f.model.dismissCancel();
+    expect(await mayEmpty).toBe(false);
+    expect(f.cart.lineCount()).toBe(1);
+  });
+
   it('an edit is left at once, unless its cart has a card payment no sale took', async () => {
     const f = withLine();
     f.calls.unsettledCharge.mockResolvedValueOnce({ amount: '1000', open: false });

@@ -291,7 +291,9 @@ export class SaleSubmissionModel implements SaleSubmission {
       const charge = await this.d.unsettledCharge(this.d.cartKey());
       note = charge ? T.cancelChargeNote(charge.amount, charge.open) : null;
     } catch (err) {
+      // It may carry a payment no sale took: the cart never goes unasked.
       console.error('[card] reading the cart\'s card payments failed', err);
+      note = T.CANCEL_CHARGE_UNREAD;
     } finally {
       this.askingCancel = false;
     }

@@ -26,6 +26,13 @@ export function cancelChargeNote(amount: string, open: boolean): string {
 }
 
 /**
+ * Under the cancel question when the cart's card payments could not be read: it may carry one, so
+ * the question is put all the same.
+ */
+export const CANCEL_CHARGE_UNREAD =
+  'پرداختهای کارتخوان این سبد خوانده نشد و ممکن است پرداختی داشته باشد که در هیچ فاکتوری ثبت نشده است؛ پس از انصراف، آن را در «تنظیمات ← اتصال کارتخوان» بررسی کنید.';
+
+/**
  * Another operator signed in while the sale was being paid (the register locked on a question):
  * the sale is not stored under him, and the cart stays for him to submit again.
  */
