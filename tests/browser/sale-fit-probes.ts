@@ -70,8 +70,8 @@ export function panelLinesInView(): number {
  * What of the tile layout's cart lines lies outside the panel: a list that scrolls sideways, and
  * every control, name, unit and amount of a line that reaches beyond its line or the list's box.
  */
-export function panelPartsOutside(): string[] {
-  const list = document.querySelector('app-sale-page .panel-lines')!;
+export function panelPartsOutside(page = 'app-sale-page'): string[] {
+  const list = document.querySelector(`${page} .panel-lines`)!;
   const box = list.getBoundingClientRect();
   const left = box.left + list.clientLeft;
   const right = left + list.clientWidth;

@@ -6,8 +6,9 @@
 // the shell's deactivation alert both shown, the payable amount, the cash received, the change and
 // the footer's submit button are in sight after F7; in the tile layout the cart panel shows six lines
 // at 1366x768 and 1024x768, four under the shell's two alerts, and a name without a break point
-// leaves every control of every line inside the panel; on a 390x844 phone each button of a line card
-// and of the line sheet shows its glyph, and the sheet shows its quantity.
+// leaves every control of every line inside the panel, on an upright tablet too; on a 390x844
+// phone each button of a line card and of the line sheet shows its glyph, and the sheet shows its
+// quantity.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -303,11 +304,11 @@ describe('the sale page on its screens', () => {
     });
   }
 
-  it('in the tile layout a name without a break point leaves every control of every line inside the panel at 1366x768 and 1024x768; the name is cut at its end and whole in its title', async () => {
+  it('in the tile layout a name without a break point leaves every control of every line inside the panel at 1366x768, 1024x768 and on an upright 800x1280 tablet; the name is cut at its end and whole in its title', async () => {
     const page = await openStockedSale({ width: 1366, height: 768 }, 'tile');
     for (const code of ['101', '7001', '7002', '202']) await tileScan(page, code);
     const name = (n: number) => `app-sale-page .panel-line:nth-child(${n}) .panel-line__name`;
-    for (const viewport of [{ width: 1366, height: 768 }, { width: 1024, height: 768 }]) {
+    for (const viewport of [{ width: 1366, height: 768 }, { width: 1024, height: 768 }, { width: 800, height: 1280 }]) {
       await page.setViewportSize(viewport);
       const where = `${viewport.width}x${viewport.height}`;
       assert.deepEqual(await page.evaluate(panelPartsOutside), [], where);

@@ -8,6 +8,7 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 
 import { readAll } from './device-db';
+import { panelPartsOutside } from './sale-fit-probes';
 import { startHarness, type Harness, type OpenOptions } from './harness';
 import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
 import { DEMO_DEVICE_CODE } from './sign-in';
@@ -144,6 +145,20 @@ describe('marketer orders, wide layout', () => {
     standIn.faults.clear();
     await goOnline(page);
     await waitForValue(async () => (await orders(page))[0]?.syncStatus, 'sent', 20_000);
+    await page.close();
+  });
+
+  it('on an upright 800x1280 tablet and at 1024x768 every control of a cart line lies inside its panel', async () => {
+    const { page, panel } = await openOrderPage();
+    for (const code of ['101', '102']) {
+      const lines = await panel.locator('.panel-line').count();
+      await scan(page, 'app-sefaresh-page', code);
+      await waitForValue(() => panel.locator('.panel-line').count(), lines + 1);
+    }
+    for (const viewport of [{ width: 800, height: 1280 }, { width: 1024, height: 768 }]) {
+      await page.setViewportSize(viewport);
+      assert.deepEqual(await page.evaluate(panelPartsOutside, 'app-sefaresh-page'), [], `${viewport.width}x${viewport.height}`);
+    }
     await page.close();
   });
 });
