@@ -290,6 +290,12 @@ describe('OperatorSessionService', () => {
       expect(t.locked()).toBe(false);
     });
 
+    it('a host that never answers does not hold the lock off', async () => {
+      const t = await signedIn(() => new Promise<number>(() => {}));
+      await passAnswered(4 * 60_000 + IDLE_CHECK_INTERVAL_MS);
+      await vi.waitFor(() => expect(t.locked()).toBe(true));
+    });
+
     it('a host that cannot tell leaves the page-visibility rule in force', async () => {
       const t = await signedIn(() => Promise.reject('Command slept_since_boot not found'));
       goAway();

@@ -10,6 +10,8 @@ import { WALL_CLOCK } from './wall-clock';
 
 /** How often the idle limit is checked. */
 export const IDLE_CHECK_INTERVAL_MS = 10_000;
+/** How long an idle check waits for the host to say how long the machine slept. */
+export const SLEEP_LOOK_LIMIT_MS = 2_000;
 
 const ACTIVITY_EVENTS = ['pointerdown', 'keydown', 'wheel', 'touchstart'] as const;
 
@@ -142,10 +144,15 @@ export class OperatorSessionService {
     void this.lookAtSleep();
   }
 
-  /** The idle check, once the host has said how long the machine slept where there is a host. */
+  /**
+   * The idle check, once the host has said how long the machine slept where there is a host. A host
+   * that does not answer within `SLEEP_LOOK_LIMIT_MS` does not hold the lock off: the check goes on
+   * without its figure.
+   */
   private check(): void {
     if (!this.sleptTime) return this.checkIdle();
-    void this.lookAtSleep().then(() => this.checkIdle());
+    const limit = new Promise<void>((resolve) => setTimeout(resolve, SLEEP_LOOK_LIMIT_MS));
+    void Promise.race([this.lookAtSleep(), limit]).then(() => this.checkIdle());
   }
 
   /**
