@@ -2,7 +2,9 @@
 // stand-in server: an upright phone (390x844, the phone layout), a phone on its side (844x390, the
 // table layout) and a tablet (1024x768, the tile layout). Back closes the overlay by its own cancel
 // and stays on the page; the next Back leaves the page. An overlay that cannot close now keeps the
-// page. After three sales one Back still leaves the page, as it does the tables' page.
+// page. After three sales one Back still leaves the page, as it does the tables' page. The same
+// holds on the shift page for the shell's menu, the page's help, the sign-out question and the
+// drawer's approval, and on the sign-in page for its question to leave the device.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -395,6 +397,100 @@ describe('Back over the overlays of the sale screen', () => {
       await noOverlayEntry(page);
       await page.goBack();
       await page.waitForURL(sale);
+      await page.context().close();
+    });
+  }
+});
+
+/** One overlay of the shell or of a page other than the sale screen: how it opens, and what shows it. */
+interface PageOverlayCase {
+  readonly name: string;
+  open(page: Page): Promise<Locator>;
+  /** Whether it is still shown: a dialog as long as it exists, a `<details>` while it is open. */
+  shown?(overlay: Locator): Promise<boolean>;
+  tidy?(page: Page): Promise<void>;
+}
+
+const detailsOpen = (details: Locator) => details.evaluate((d) => (d as HTMLDetailsElement).open);
+
+/** A `<details>` that opens over the page when its summary is tapped. */
+function detailsCase(name: string, selector: string): PageOverlayCase {
+  return {
+    name,
+    async open(page) {
+      const details = page.locator(selector);
+      await details.locator('summary').tap();
+      await waitForValue(() => detailsOpen(details), true);
+      return details;
+    },
+    shown: detailsOpen,
+  };
+}
+
+const PAGE_OVERLAYS: readonly PageOverlayCase[] = [
+  detailsCase('the menu of sections', 'app-shell details.shell__more'),
+  detailsCase("the page's help", 'app-shift-page details.page-help'),
+  {
+    name: 'the sign-out question',
+    async open(page) {
+      await page.locator('app-shell .shell__logout').tap();
+      return page.getByRole('dialog', { name: 'خروج اپراتور', exact: true });
+    },
+  },
+  {
+    name: "the drawer's approval",
+    async open(page) {
+      const menu = page.locator('app-shell details.shell__more');
+      await menu.locator('summary').tap();
+      await menu.getByRole('button', { name: 'باز کردن کشو' }).tap();
+      return page.locator('app-manager-approval-dialog [role=dialog]');
+    },
+    async tidy(page) {
+      // Refused by Back: nothing is recorded as approved.
+      const audits = await readAll<{ action: string }>(page, 'auditEvent');
+      assert.equal(audits.filter((a) => a.action === 'open_drawer').length, 0);
+    },
+  },
+];
+
+describe('Back over the overlays of the shell and of the pages beside the sale screen', () => {
+  for (const screen of SCREENS) {
+    it(`on ${screen.name}: Back closes each on its page, the next Back leaves the page; on the sign-in page it closes the question to leave the device`, async () => {
+      // A new device's sign-in page: nothing keeps it from leaving, so the question is put.
+      const fresh = await openEnrolled(harness, undefined, { viewport: screen.viewport, context: { hasTouch: true, isMobile: true } });
+      const login = fresh.locator('app-operator-login-page');
+      await login.locator('button.leave').tap();
+      const question = login.getByRole('alertdialog', { name: 'خروج از این دستگاه' });
+      await question.waitFor();
+      const address = fresh.url();
+      await fresh.waitForFunction(() => typeof history.state?.posOverlay === 'number');
+      await fresh.goBack();
+      await question.waitFor({ state: 'detached' });
+      assert.equal(fresh.url(), address);
+      await login.locator('button.leave').waitFor();
+      await fresh.context().close();
+
+      const page = await openRegister(screen);
+      await navigateInApp(page, '/shift');
+      await page.locator('app-shift-page').waitFor();
+      const shift = page.url();
+
+      for (const overlay of PAGE_OVERLAYS) {
+        const shown = await overlay.open(page);
+        const isShown = overlay.shown ?? (async (o: Locator) => (await o.count()) > 0);
+        await waitForValue(() => isShown(shown), true);
+        await page.waitForFunction(() => typeof history.state?.posOverlay === 'number');
+        await page.goBack();
+        await waitForValue(() => isShown(shown), false);
+        assert.equal(page.url(), shift, `Back over ${overlay.name} left the page`);
+        await overlay.tidy?.(page);
+        await noOverlayEntry(page);
+        await page.goBack();
+        await page.waitForURL((url) => url.href !== shift);
+        await page.goForward();
+        await page.locator('app-shift-page').waitFor();
+      }
+
       await page.context().close();
     });
   }

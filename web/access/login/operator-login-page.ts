@@ -12,6 +12,7 @@ import {
 } from '@angular/core';
 import { Router } from '@angular/router';
 
+import { CloseOnBackDirective } from '../../frame/widgets/close-on-back';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { toFa } from '../../sale-core/text';
 import { POS_STORE } from '../../store';
@@ -32,7 +33,7 @@ const KEYPAD_ROWS = [['1', '2', '3'], ['4', '5', '6'], ['7', '8', '9']] as const
 @Component({
   selector: 'app-operator-login-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [AccessShellComponent, PosIconComponent, ManagerApprovalDialogComponent],
+  imports: [AccessShellComponent, PosIconComponent, ManagerApprovalDialogComponent, CloseOnBackDirective],
   templateUrl: './operator-login-page.html',
   styleUrl: './operator-login-page.css',
 })

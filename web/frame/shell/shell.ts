@@ -13,6 +13,7 @@ import {
   allowedSections,
 } from '../neighbours';
 import { ThemeToggleComponent } from '../theme/theme-toggle';
+import { DetailsOnBackDirective } from '../widgets/close-on-back';
 import { ConfirmDialogComponent } from '../widgets/confirm-dialog';
 import { OverlayBackStack } from '../widgets/overlay-back-stack';
 import { PosIconComponent } from '../widgets/pos-icon';
@@ -37,6 +38,7 @@ const LOGOUT_NOTE = 'شیفت شما باز میماند؛ اگر کارتان �
     PosIconComponent,
     ConfirmDialogComponent,
     ManagerApprovalDialogComponent,
+    DetailsOnBackDirective,
   ],
   templateUrl: './shell.html',
   styleUrl: './shell.css',

@@ -1,6 +1,6 @@
-import { ApplicationRef, DestroyRef, Directive, inject, output } from '@angular/core';
+import { ApplicationRef, DestroyRef, Directive, ElementRef, inject, output, type OnDestroy } from '@angular/core';
 
-import { OverlayBackStack, type OverlayOptions } from './overlay-back-stack';
+import { OverlayBackStack, type OverlayOptions, type OverlayRelease } from './overlay-back-stack';
 
 /**
  * Gives the overlay being created a place on the back stack for as long as it exists, so that the
@@ -34,5 +34,35 @@ export class CloseOnBackDirective {
 
   constructor() {
     closeOnBack(() => this.back.emit());
+  }
+}
+
+/**
+ * The same place on the back stack for a `<details>` that opens over the page (a menu, a help
+ * note): while it is open, Back closes it. Its own toggle, a click inside it or leaving the page
+ * closes it as before.
+ */
+@Directive({ selector: 'details[appDetailsOnBack]', host: { '(toggle)': 'toggled()' } })
+export class DetailsOnBackDirective implements OnDestroy {
+  private readonly details: HTMLDetailsElement = inject(ElementRef).nativeElement;
+  private readonly stack = inject(OverlayBackStack);
+  private release: OverlayRelease | null = null;
+
+  protected toggled(): void {
+    if (this.details.open && !this.release) {
+      this.release = this.stack.register(() => {
+        // The stack has let it go already.
+        this.release = null;
+        this.details.open = false;
+      });
+    } else if (!this.details.open && this.release) {
+      const release = this.release;
+      this.release = null;
+      release();
+    }
+  }
+
+  ngOnDestroy(): void {
+    this.release?.();
   }
 }

@@ -1,11 +1,12 @@
 import { booleanAttribute, ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
 
+import { DetailsOnBackDirective } from './close-on-back';
 import { PosIconComponent } from './pos-icon';
 
 /** The heading block at the top of every workspace page; the slot takes a headline figure or buttons. */
 @Component({
   selector: 'app-page-header',
-  imports: [PosIconComponent],
+  imports: [PosIconComponent, DetailsOnBackDirective],
   changeDetection: ChangeDetectionStrategy.OnPush,
   // The title input must not also show as the host's native tooltip.
   host: { '[attr.title]': 'null' },
@@ -18,7 +19,7 @@ import { PosIconComponent } from './pos-icon';
         <p>{{ description() }}</p>
       </div>
       <div class="heading-extra"><ng-content /></div>
-      <details class="page-help">
+      <details class="page-help" appDetailsOnBack>
         <summary>راهنمای این بخش</summary>
         <div>{{ helpText() }}</div>
       </details>
