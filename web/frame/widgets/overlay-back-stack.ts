@@ -177,11 +177,11 @@ export class OverlayBackStack {
   /**
    * The page is being left: every overlay closes as its cancel, the topmost first, so no question
    * follows the cashier to another page. A move the register makes itself takes along those that
-   * follow the work; going back through the history closes them too.
+   * follow the work, unless `all` (going back through the history, or to the lock screen).
    */
-  private leave(throughHistory: boolean): void {
+  private leave(all: boolean): void {
     for (const entry of [...this.overlays].reverse()) {
-      if (!throughHistory && entry.followsPage()) continue;
+      if (!all && entry.followsPage()) continue;
       this.overlays.splice(this.overlays.indexOf(entry), 1);
       this.closeOne(entry, 'leave');
     }
@@ -195,11 +195,7 @@ export class OverlayBackStack {
    * left to that navigation, as when a page is left.
    */
   closeAll(): void {
-    for (const entry of [...this.overlays].reverse()) {
-      this.overlays.splice(this.overlays.indexOf(entry), 1);
-      this.closeOne(entry, 'leave');
-    }
-    this.deferred = [];
+    this.leave(true);
   }
 
   private release(entry: OverlayEntry): void {
