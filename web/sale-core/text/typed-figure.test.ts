@@ -1,4 +1,4 @@
-import { figureRefusal, plainFigure, readTypedCount, readTypedMoney } from './index';
+import { figureRefusal, listPriceText, plainFigure, readTypedCount, readTypedMoney, UNREADABLE_PRICE } from './index';
 
 describe('typed figures', () => {
   // What every money and count field outside a cart is given: a scanned code, a pasted decimal
@@ -47,5 +47,17 @@ describe('typed figures', () => {
     [{ value: 1 }, null],
   ])('a record figure %j reads plain as %j', (value, plain) => {
     expect(plainFigure(value)).toBe(plain);
+  });
+
+  it.each<[unknown, string]>([
+    [1500, '۱,۵۰۰'],
+    ['12000', '۱۲,۰۰۰'],
+    ['-5', '-۵'],
+    [null, '۰'],
+    ['2e30', UNREADABLE_PRICE],
+    [1e21, UNREADABLE_PRICE],
+    [[1000], UNREADABLE_PRICE],
+  ])('a list price %j shows as %j', (value, shown) => {
+    expect(listPriceText(value)).toBe(shown);
   });
 });

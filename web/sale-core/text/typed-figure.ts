@@ -1,4 +1,4 @@
-import { normalizeDigits, toFa } from './amount-text';
+import { formatRial, normalizeDigits, toFa } from './amount-text';
 
 /**
  * The most digits a money figure may have anywhere in the register: the server, the receipt and
@@ -74,4 +74,18 @@ export function plainFigure(value: unknown): string | null {
   if (typeof value !== 'string' && typeof value !== 'number') return null;
   const text = normalizeDigits(String(value)).trim();
   return text === '' || PLAIN_DECIMAL.test(text) ? text : null;
+}
+
+/** What a list shows for an item's price that is no plain figure (an exponent such as 2e30, a list). */
+export const UNREADABLE_PRICE = 'قیمت نامعتبر';
+
+/**
+ * An item's list price as a list or a tile shows it: whole rials with separators, a sign in front
+ * kept; a price that is no plain figure says so rather than showing its letters («۲e۳۰»).
+ */
+export function listPriceText(value: unknown): string {
+  const text = typeof value === 'string' ? value.trim() : value;
+  const unsigned = typeof text === 'string' && text.startsWith('-') ? text.slice(1) : text;
+  const plain = plainFigure(unsigned);
+  return plain === null ? UNREADABLE_PRICE : formatRial(typeof text === 'number' ? text : ((text as string | null | undefined) ?? ''));
 }
