@@ -9,6 +9,7 @@ import type {
   WriteGuard,
 } from '../store';
 import { readReferenceRecord, unreadableRecordLabel, uuid7, type UnreadableUpdate } from '../store';
+import { errorBodyFailure } from './device-api-failure';
 import type { DeviceApiService, MeAnswer, PullAnswer, PullEntity } from './device-api.service';
 import { PULL_ENTITIES } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';
@@ -318,6 +319,8 @@ export class ReferencePull {
       const page = await answer;
       const pageAskedAt = asked;
       this.ensureToken(token);
+      const refused = errorBodyFailure(page, 'items');
+      if (refused) throw refused;
       const cursor = page.nextCursor || null;
       // A cursor handed out twice leads round a circle; pages past the cap never end either.
       if (cursor !== null && (seen.has(cursor) || pages >= PULL_PAGE_CAP)) throw new SyncError(pullStoppedMessage(entity));
@@ -362,6 +365,8 @@ export class ReferencePull {
     const guard: WriteGuard = { deviceToken: token };
     const me = await api.me();
     this.ensureToken(token);
+    const refused = errorBodyFailure(me, 'dastgah');
+    if (refused) throw refused;
     const held = text(session.dastgah()?.id);
     const answered = text(me.dastgah?.id);
     if (held !== null && answered !== null && held !== answered) throw new SyncError(WRONG_DEVICE_MESSAGE);

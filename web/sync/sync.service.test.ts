@@ -411,6 +411,21 @@ describe('SyncService pull against the stand-in server', () => {
     await sync.pullAll();
     expect([sync.online(), sync.lastError()]).toEqual([true, `${LABEL}: خطای سرور (کد ۵۰۲)`]);
 
+    // A 504 without a body is what the browser's offline cache answers for a failed connection: no answer.
+    srv.faults.add({ path: 'me', times: 1, status: 504, text: '' });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([false, `${LABEL}: خطای سرور (کد ۵۰۲)`]);
+
+    // A 200 whose body is the server's error, on the me step or on a page, is no successful sync.
+    const synced = sync.lastSyncAt();
+    srv.faults.add({ path: 'me', times: 1, status: 200, body: { error: 'پایگاه داده در دسترس نیست' } });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError(), sync.lastSyncAt()]).toEqual([true, `${LABEL}: پایگاه داده در دسترس نیست`, synced]);
+    expect(session.dastgah()?.id).toBe('11');
+    srv.faults.add({ path: 'pull', entity: 'kala', times: 1, status: 200, body: { message: 'سرویس موقتاً در دسترس نیست' } });
+    await sync.pullAll();
+    expect([sync.lastError(), sync.lastSyncAt()]).toEqual([`${LABEL}: سرویس موقتاً در دسترس نیست`, synced]);
+
     await sync.pullAll();
     expect([sync.online(), sync.lastError()]).toEqual([true, null]);
   });
