@@ -118,6 +118,23 @@ describe('exit slips', () => {
   });
 });
 
+/** Opens a shift with no float, then the receipts and payments page with the demo party علی رضایی picked. */
+async function receiptsForAli(page: Page) {
+  await navigateInApp(page, '/shift');
+  const shift = page.locator('app-shift-page');
+  await shift.locator('input[name=mojodiAvalie]').fill('0');
+  await shift.getByRole('button', { name: 'باز کردن شیفت' }).click();
+  await shift.locator('section.shift-open').waitFor();
+
+  await navigateInApp(page, '/hazine');
+  const root = page.locator('app-hazine-page');
+  await root.locator('.no-shift').waitFor({ state: 'detached' });
+  await root.getByRole('button', { name: '👤 انتخاب طرف حساب…' }).click();
+  const picker = page.locator('app-customer-picker-dialog');
+  await picker.locator('[data-customer]', { hasText: 'علی رضایی' }).getByRole('button', { name: 'انتخاب' }).click();
+  return root;
+}
+
 describe('receipts and payments', () => {
   it("records a cheque receipt at 00:30 in Tehran under that day and moves the party's balance on the server", async () => {
     const page = await openSignedIn(harness, DEVICE, '1111', { context: { timezoneId: 'Asia/Tehran' } });
@@ -126,18 +143,7 @@ describe('receipts and payments', () => {
     const balance = () => harness.standIn!.shop.companies[0]!.tables.customerMande.get('101')?.['mande'];
     assert.equal(balance(), '1250000');
 
-    await navigateInApp(page, '/shift');
-    const shift = page.locator('app-shift-page');
-    await shift.locator('input[name=mojodiAvalie]').fill('0');
-    await shift.getByRole('button', { name: 'باز کردن شیفت' }).click();
-    await shift.locator('section.shift-open').waitFor();
-
-    await navigateInApp(page, '/hazine');
-    const root = page.locator('app-hazine-page');
-    await root.locator('.no-shift').waitFor({ state: 'detached' });
-    await root.getByRole('button', { name: '👤 انتخاب طرف حساب…' }).click();
-    const picker = page.locator('app-customer-picker-dialog');
-    await picker.locator('[data-customer]', { hasText: 'علی رضایی' }).getByRole('button', { name: 'انتخاب' }).click();
+    const root = await receiptsForAli(page);
     await root.getByRole('button', { name: 'چک', exact: true }).click();
     await root.locator('select[name=bankId]').selectOption({ label: 'بانک ملت' });
     await root.locator('input[name=shomareCheck]').fill('۸۸۱۲');
@@ -166,5 +172,29 @@ describe('receipts and payments', () => {
     );
     await waitForValue(balance, '750000');
     await harness.screenshot(page, 'hazine-page');
+  });
+  it('an amount of 16 digits or with a pasted decimal point is refused by name and nothing is stored or sent', async () => {
+    const page = await openSignedIn(harness, DEVICE, '1111');
+    const root = await receiptsForAli(page);
+    const amount = root.locator('input[name=mablagh]');
+    const save = root.getByRole('button', { name: 'ثبت', exact: true });
+    // The field keeps what was typed (a whole number grouped), never the digits of another amount.
+    for (const [typed, refusal, shown] of [
+      ['1234567890123456', '«مبلغ» بیش از ۱۵ رقم است؛ عدد را دوباره وارد کنید.', '۱,۲۳۴,۵۶۷,۸۹۰,۱۲۳,۴۵۶'],
+      ['12.5', '«مبلغ» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.', '12.5'],
+    ]) {
+      await amount.fill(typed);
+      await waitForText(root.locator('.amount-error'), refusal);
+      assert.equal(await amount.inputValue(), shown);
+      await save.click();
+      await waitForText(root.locator('.alert.error'), refusal);
+    }
+    assert.deepEqual(await readAll(page, 'hazine'), []);
+
+    await amount.fill('125000');
+    await save.click();
+    await waitForValue(async () => (await readAll<Record<string, unknown>>(page, 'hazine')).map((doc) => doc['mablagh']), ['125000']);
+    assert.equal(await root.locator('.amount-error').count(), 0);
+    await page.context().close();
   });
 });

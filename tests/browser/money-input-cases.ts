@@ -94,8 +94,13 @@ export function moneyInputSuite(engine: string, start: () => Promise<FieldDriver
       await driver.type('۱۲\u0663۴۵۶۷');
       assert.deepEqual(await field(), { value: '۱,۲۳۴,۵۶۷', start: 9, end: 9 });
       await driver.setField('', 0);
-      await driver.type('-1,2,3.4');
-      assert.deepEqual(await field(), { value: '-۱,۲۳۴', start: 6, end: 6 });
+      await driver.type('-1,2,3');
+      assert.deepEqual(await field(), { value: '-۱۲۳', start: 4, end: 4 });
+    });
+
+    test('a decimal point stays as typed, so the digits around it never run together', async () => {
+      await driver.type('1234.5');
+      assert.deepEqual(await field(), { value: '۱,۲۳۴.5', start: 7, end: 7 });
     });
 
     const deletions: [string, string, number, 'Backspace' | 'Delete', string, number][] = [

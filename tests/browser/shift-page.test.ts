@@ -275,4 +275,61 @@ describe('shift page', () => {
     assert.equal(asked.at(-1)?.status, 200);
     await page.context().close();
   });
+  it('a float of 16 digits opens nothing and says why by the field\'s name', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+    await navigateInApp(page, '/shift');
+    const shift = shiftPage(page);
+    const opening = shift.card('باز کردن شیفت');
+    await opening.locator('input[name=mojodiAvalie]').fill('1234567890123456');
+    await opening.getByRole('button', { name: 'باز کردن شیفت' }).click();
+    await waitForText(opening.locator('.alert'), '«موجودی اولیهٔ نقد» بیش از ۱۵ رقم است؛ عدد را دوباره وارد کنید.');
+    assert.deepEqual(await readAll(page, 'shift'), []);
+    assert.deepEqual((await readAll<StoredRow>(page, 'outbox')).filter((r) => r.kind === 'shift'), []);
+    await page.context().close();
+  });
+
+  // What a scanner or a stuck key puts into a banknote count: the close is refused by the note's
+  // name, nothing is stored or sent, and the same panel closes once the count is mended.
+  const counts: [string, string, string][] = [
+    ['a barcode scanned into the count', '6260100000011', 'بیش از ۶ رقم است؛ عدد را دوباره وارد کنید.'],
+    ['22 digits', '1234567890123456789012', 'بیش از ۶ رقم است؛ عدد را دوباره وارد کنید.'],
+    ['400 nines', '9'.repeat(400), 'بیش از ۶ رقم است؛ عدد را دوباره وارد کنید.'],
+    ['a decimal point', '2.7', 'باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.'],
+  ];
+  for (const [label, typed, why] of counts) {
+    it(`${label} in the count of 2,000,000 notes refuses the close by that note\'s name`, async () => {
+      const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN);
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(String(error)));
+      const { shift, stored } = await openWithShift(page, '1000000');
+      const close = shift.card('بستن شیفت');
+      await close.getByRole('button', { name: 'شروع شمارش و بستن شیفت' }).click();
+      await countTheDrawer(shift);
+      const field = close.locator('input[data-denomination="2000000"]');
+      await field.fill(typed);
+      await close.locator('input[data-denomination="10000"]').focus();
+      const refusal = `«تعداد اسکناس ۲,۰۰۰,۰۰۰» ${why}`;
+      await waitForText(close.locator('.field-error[data-denomination="2000000"]'), refusal);
+      assert.equal(await field.inputValue(), typed, 'the count stays as typed');
+      await waitForText(shift.tile('shift-close', 'مبلغ شمارششده'), '۱,۳۲۵,۰۰۰');
+
+      await close.getByRole('button', { name: 'تأیید و بستن شیفت (برگشتناپذیر)' }).click();
+      await waitForText(close.locator('.alert'), refusal);
+      assert.equal(await page.locator('app-confirm-dialog').count(), 0, 'no question before the count reads');
+      const [kept] = await readAll<StoredShift>(page, 'shift');
+      assert.deepEqual([kept.closedAt, kept.mablaghShomaresh], [null, null]);
+      assert.equal((await audits(page, 'shift_close')).length, 0);
+
+      await field.fill('1');
+      await close.locator('input[data-denomination="10000"]').focus();
+      await waitForText(shift.tile('shift-close', 'مبلغ شمارششده'), '۳,۳۲۵,۰۰۰');
+      await confirmClose(page, shift);
+      const [closed] = await readAll<StoredShift>(page, 'shift');
+      assert.deepEqual([closed.clientUuid, closed.mablaghShomaresh, closed.shomaresh], [
+        stored.clientUuid, '3325000', { 2000000: 1, 500000: 2, 100000: 3 },
+      ]);
+      assert.deepEqual(errors, []);
+      await page.context().close();
+    });
+  }
 });

@@ -1,11 +1,17 @@
 // The sync engine against a server that misbehaves: a shift closed while its opening travels still
-// reaches the server closed, and a pull whose server repeats its page cursor stops with an error.
+// reaches the server closed, a pull whose server repeats its page cursor stops with an error, and a
+// server that is killed shows as offline until it answers again.
 import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
+import { startStandIn } from '../../tools/stand-in/server';
 import { startHarness, type Harness } from './harness';
 import { putAll, readAll } from './device-db';
 import { approveAsManager, navigateInApp, openDrawer, openSignedIn, waitForCounts, waitForText, waitForValue } from './shell-steps';
+import { enrolDevice, signIn } from './sign-in';
 
 let harness: Harness;
 before(async () => {
@@ -75,5 +81,38 @@ describe('sync against a misbehaving server', () => {
     await fullPull.click();
     await waitForValue(() => sync.locator('.alert').count(), 0);
     await page.context().close();
+  });
+  it('a killed server shows as offline on the status line, and as online again once it answers', async () => {
+    // A server of its own, kept in a file so that it comes back with the same shop and tokens.
+    const dir = mkdtempSync(join(tmpdir(), 'stand-in-'));
+    const stateFile = join(dir, 'shop.json');
+    let server = await startStandIn({ stateFile });
+    const port = server.port;
+    try {
+      const page = await harness.open('/activation');
+      await enrolDevice(page, server.url, 'SORM2025DEV1');
+      await signIn(page, '666666');
+      await page.locator('app-shell').waitFor();
+      await waitForCounts(page, '🔄 ۰', null);
+      const status = page.locator('app-shell .shell__status');
+      await waitForText(status.locator('span').nth(1), 'آنلاین');
+
+      await server.stop();
+      // The drawer's audit event is queued and its push meets no server.
+      await openDrawer(page);
+      await approveAsManager(page, '666666');
+      await waitForText(status.locator('span').nth(1), 'آفلاین');
+      await waitForCounts(page, '🔄 ۱', null);
+      assert.equal(await status.evaluate((el) => el.classList.contains('is-offline')), true);
+
+      server = await startStandIn({ stateFile, port });
+      // The retry timer's next push goes through; the line says the server answered.
+      await waitForCounts(page, '🔄 ۰', null);
+      await waitForText(status.locator('span').nth(1), 'آنلاین');
+      await page.context().close();
+    } finally {
+      await server.stop();
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });

@@ -1,9 +1,11 @@
 // The rules of the exit-slip form as plain functions. Quantities are exact: decimals are scaled to
 // integers as the store does, so what the page allows is what the store's check allows.
-import { normalizeDigits, readTypedQuantity, toFa } from '../sale-core/text';
+import { MAX_MONEY_DIGITS, normalizeDigits, readTypedQuantity, toFa } from '../sale-core/text';
 import { scaledDecimal, type GhabzLine, type HavaleBaz, type HavaleLine } from '../store';
 
 const SCALE_DIGITS = 6;
+/** The smallest scaled quantity whose whole part has more digits than the register holds. */
+const QUANTITY_LIMIT = 10n ** BigInt(MAX_MONEY_DIGITS + SCALE_DIGITS);
 
 /** A scaled quantity as the shortest decimal text: 2, 2.5, 0.3. */
 export function scaledText(scaled: bigint): string {
@@ -15,11 +17,13 @@ export function scaledText(scaled: bigint): string {
 }
 
 /**
- * What a quantity field keeps of the typed text: digits of any kind as ASCII digits and the
- * decimal point, where the Persian decimal separator "٫" is a decimal point too, so 2٫5 is 2.5.
+ * What a quantity field keeps of the typed text: digits of any kind as ASCII digits, where the
+ * Persian decimal separator "٫" is a decimal point too, so 2٫5 is 2.5. Nothing else is dropped: a
+ * letter, a sign or an exponent stays for the save to refuse by the line's name, since dropping
+ * it would run the digits into another quantity (1e5 is no 15, -3 no 3).
  */
 export function quantityFieldText(typed: string): string {
-  return normalizeDigits(typed).replace(/\u066b/g, '.').replace(/[^0-9.]/g, '');
+  return normalizeDigits(typed).replace(/\u066b/g, '.');
 }
 
 /** max(0, `baghimande` − held) of a draft line, scaled. */
@@ -48,6 +52,11 @@ export function unreadableQuantity(name: string): string {
   return `تعداد «${name}» عدد درستی نیست.`;
 }
 
+/** A quantity whose whole part is longer than any figure the register holds. */
+export function tooLongQuantity(name: string): string {
+  return `تعداد «${name}» بیش از ${toFa(MAX_MONEY_DIGITS)} رقم است.`;
+}
+
 export function overRemaining(name: string, remaining: bigint): string {
   return `تعداد «${name}» بیشتر از مانده (${toFa(scaledText(remaining))}) است.`;
 }
@@ -67,6 +76,7 @@ export function takeLines(
     if (text.trim() === '') continue;
     const qty = readTypedQuantity(text);
     if (qty === null) return { error: unreadableQuantity(line.name) };
+    if (qty >= QUANTITY_LIMIT) return { error: tooLongQuantity(line.name) };
     if (qty === 0n) continue;
     const remaining = remainingOf(line, held);
     if (qty > remaining) return { error: overRemaining(line.name, remaining) };

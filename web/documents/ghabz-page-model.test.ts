@@ -3,7 +3,7 @@
 import type { ExitSlipView } from '../print';
 import { GHABZ_OVER_REMAINING, type Dastgah, type Ghabz } from '../store';
 import { makeGhabz, makeHavaleBaz, makeOutboxRow, useTestStore } from '../store/testing/fixtures';
-import { listedDrafts, NO_LINES, quantityFieldText, scaledText, unreadableQuantity } from './ghabz-form';
+import { listedDrafts, NO_LINES, quantityFieldText, scaledText, tooLongQuantity, unreadableQuantity } from './ghabz-form';
 import { GhabzPageModel, NO_DEVICE_CODE, PRINT_FAILED, ROW_NOT_FOUND, type GhabzPageDeps } from './ghabz-page-model';
 
 const store = useTestStore();
@@ -46,8 +46,10 @@ describe('exit-slip rules', () => {
   it.each([
     ['2٫5', '2.5'],
     ['۲.۵', '2.5'],
-    ['٣ kg', '3'],
-    ['-1,5', '15'],
+    // Left for the save to refuse by name: dropped, they would run the digits into another quantity.
+    ['٣ kg', '3 kg'],
+    ['-1,5', '-1,5'],
+    ['1e5', '1e5'],
   ])('keeps %j of a typed quantity as %j', (typed, kept) => {
     expect(quantityFieldText(typed)).toBe(kept);
   });
@@ -123,6 +125,8 @@ describe('GhabzPageModel', () => {
     // A line whose quantity cannot be read must never leave the warehouse unrecorded.
     ['an unreadable quantity beside a good one', { l1: '1..5', l2: '0.3' }, 'P2', unreadableQuantity('ماست ۹۰۰ گرمی')],
     ['a bare point', { l1: '0', l2: '.' }, 'P2', unreadableQuantity('پنیر')],
+    ['an exponent', { l1: '1e5' }, 'P2', unreadableQuantity('ماست ۹۰۰ گرمی')],
+    ['a quantity of 16 whole digits', { l1: '1234567890123456' }, 'P2', tooLongQuantity('ماست ۹۰۰ گرمی')],
     ['a blank device code', { l1: '1' }, '  ', NO_DEVICE_CODE],
   ])('refuses %s and writes nothing', async (_, typed: Record<string, string>, code, message) => {
     const { model, deps } = setup({ code });

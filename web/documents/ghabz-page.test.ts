@@ -52,7 +52,7 @@ describe('GhabzPage', () => {
     expect(texts('.line .remaining')).toEqual(['مانده ۵', 'مانده ۰']);
     const [first, second] = [...root.querySelectorAll<HTMLInputElement>('.line .qty')];
     expect([first.disabled, second.disabled]).toEqual([false, true]);
-    first.value = '۲٫۵ عدد';
+    first.value = '۲٫۵';
     first.dispatchEvent(new Event('input'));
     await settle();
     expect(first.value).toBe('2.5');

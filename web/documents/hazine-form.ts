@@ -59,9 +59,13 @@ const blank = (value: string | null | undefined): boolean => value === null || v
 
 const sayadiOf = (typed: string): string => normalizeDigits(typed.trim());
 
-/** The first refusal of the form in the order the cashier fixes them, or null when it may be saved. */
-export function checkHazine(form: HazineForm, hasOpenShift: boolean): string | null {
+/**
+ * The first refusal of the form in the order the cashier fixes them, or null when it may be saved.
+ * `amountRefused` is the amount field's own refusal of what was typed into it, when there is one.
+ */
+export function checkHazine(form: HazineForm, hasOpenShift: boolean, amountRefused: string | null = null): string | null {
   if (!hasOpenShift) return NO_SHIFT;
+  if (amountRefused !== null) return amountRefused;
   if (form.mablagh === '0' || form.mablagh === '') return NO_AMOUNT;
   if (blank(form.customerId) && blank(form.customerClientUuid)) return NO_PARTY;
   if (form.noe === 'pos' && blank(form.posDeviceId)) return NO_TERMINAL;

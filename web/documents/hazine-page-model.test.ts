@@ -16,7 +16,8 @@ import {
   partyLabel,
   todayList,
 } from './hazine-form';
-import { HazinePageModel, PICK_PARTY_LABEL, PRINT_FAILED, SAVE_FAILED, type HazinePageDeps } from './hazine-page-model';
+import { AMOUNT_FIELD, HazinePageModel, PICK_PARTY_LABEL, PRINT_FAILED, SAVE_FAILED, type HazinePageDeps } from './hazine-page-model';
+import { figureRefusal } from '../sale-core/text';
 
 const NOW = new Date('2026-11-01T08:15:00.000Z');
 
@@ -75,7 +76,11 @@ describe('HazinePageModel submit', () => {
     model.onPicked({ id: null, clientUuid: null, label: 'مشتری عمومی' });
     const fixes: [string, () => void][] = [
       [NO_SHIFT, () => (deps.hasOpenShift = () => true)],
-      [NO_AMOUNT, () => model.onAmountChange('۵۰۰۰')],
+      // A cheque's amount too: a pasted decimal point, a sign or 16 digits is refused by the field's name.
+      [NO_AMOUNT, () => model.onAmountChange('12.5')],
+      [figureRefusal(AMOUNT_FIELD, 'fraction'), () => model.onAmountChange('-5,000')],
+      [figureRefusal(AMOUNT_FIELD, 'notPlain'), () => model.onAmountChange('1234567890123456')],
+      [figureRefusal(AMOUNT_FIELD, 'tooLong'), () => model.onAmountChange('۵۰۰۰')],
       [NO_PARTY, () => model.onPicked({ id: 'c1', clientUuid: null, label: 'علی رضایی' })],
       [CHEQUE_ONLY_RECEIPT, () => model.selectType('daryaft')],
       [NO_BANK_OR_CHEQUE, () => model.patch({ bankId: 'b1' })],
@@ -114,7 +119,7 @@ describe('HazinePageModel submit', () => {
     const save = async (noe: 'naghd' | 'pos' | 'havale' | 'chek', fill: () => void) => {
       model.selectNoe(noe);
       model.onPicked({ id: null, clientUuid: 'local-9', label: 'محلی' });
-      model.onAmountChange('-5,000');
+      model.onAmountChange('۵,۰۰۰');
       model.patch({ tozihat: '  بابت قسط  ' });
       fill();
       await model.submit();

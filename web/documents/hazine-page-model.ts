@@ -2,7 +2,7 @@ import { computed, signal } from '@angular/core';
 
 import { hazineReceiptView, NoPrinterError, type HazineReceiptView, type PrintOptions } from '../print';
 import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
-import { moneyOfField } from '../shift/shift-page-model';
+import { figureRefusal, readTypedMoney } from '../sale-core/text';
 import type { Bank, Company, Customer, Dastgah, DeviceMeta, Hazine, HazineNoe, HesabBanki, Karbar, PosDevice, ServerId, Shift } from '../store';
 import {
   bankName,
@@ -22,6 +22,8 @@ export const DEFAULT_PARTY_LABEL = 'مشتری عمومی';
 export const SAVE_FAILED = 'ثبت دریافت/پرداخت انجام نشد؛ چیزی ذخیره نشد، دوباره تلاش کنید.';
 export const PRINT_FAILED = 'چاپ رسید ناموفق بود؛ سند ثبتشده محفوظ است.';
 export const CREATE_PARTY_FAILED = 'ثبت طرف حساب جدید انجام نشد؛ دوباره تلاش کنید.';
+/** The amount field as the page labels it. */
+export const AMOUNT_FIELD = 'مبلغ';
 
 /** What the page uses of the store, the sync engine, the sessions and the printer. */
 export interface HazinePageDeps {
@@ -56,6 +58,8 @@ export class HazinePageModel {
   readonly customerLabel = signal(PICK_PARTY_LABEL);
   readonly hasCustomer = signal(false);
   readonly error = signal('');
+  /** Why the amount as typed cannot be taken; nothing is saved while it is set. */
+  readonly amountError = signal<string | null>(null);
   readonly busy = signal(false);
   readonly pickerOpen = signal(false);
   /**
@@ -112,11 +116,20 @@ export class HazinePageModel {
     this.form.set({ ...form, noe, posDeviceId });
   }
 
-  /** The amount as the field reads it: digits of any kind, nothing else, "0" when empty. */
-  onAmountChange(text: string): string {
-    const mablagh = moneyOfField(text);
-    this.patch({ mablagh });
-    return mablagh;
+  /**
+   * The amount as the field reads it: whole rials in digits of any script, "0" when empty. An
+   * amount that cannot be taken (a decimal point, a sign, more than 15 digits) leaves the one
+   * before and is refused by name, here and at the save; answers null then.
+   */
+  onAmountChange(text: string): string | null {
+    const reading = readTypedMoney(text);
+    if (!reading.ok) {
+      this.amountError.set(figureRefusal(AMOUNT_FIELD, reading.problem));
+      return null;
+    }
+    this.amountError.set(null);
+    this.patch({ mablagh: reading.value });
+    return reading.value;
   }
 
   openPicker(): void {
@@ -163,7 +176,7 @@ export class HazinePageModel {
 
   private async save(): Promise<void> {
     const form = this.form();
-    const refusal = checkHazine(form, this.deps.hasOpenShift());
+    const refusal = checkHazine(form, this.deps.hasOpenShift(), this.amountError());
     if (refusal !== null) {
       this.error.set(refusal);
       return;

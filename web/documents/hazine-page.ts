@@ -122,8 +122,12 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
           <label class="field">
             <span>مبلغ (ریال)</span>
             <input class="pos-input ltr amount" name="mablagh" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(form().mablagh)" (change)="showMoney($event, model.onAmountChange(value($event)))" />
+                   [value]="money(form().mablagh)" (input)="model.onAmountChange(value($event))" (change)="showMoney($event, model.onAmountChange(value($event)))"
+                   [attr.aria-invalid]="model.amountError() !== null" />
           </label>
+          @if (model.amountError(); as refused) {
+            <div class="field-error amount-error" role="alert">{{ refused }}</div>
+          }
           <label class="field">
             <span>توضیحات</span>
             <input class="pos-input" name="tozihat" autocomplete="off" [value]="form().tozihat" (input)="model.patch({ tozihat: value($event) })" />
@@ -257,7 +261,8 @@ export class HazinePage {
   }
 
   /** A committed field shows the amount as read, even when it equals the one before ("007" shows ۷). */
-  protected showMoney(event: Event, amount: string): void {
-    (event.target as HTMLInputElement).value = formatMoneyInput(amount);
+  /** A refused amount keeps the text as typed beside its message. */
+  protected showMoney(event: Event, amount: string | null): void {
+    if (amount !== null) (event.target as HTMLInputElement).value = formatMoneyInput(amount);
   }
 }

@@ -174,18 +174,24 @@ describe('codes and picks', () => {
 });
 
 describe('line edits', () => {
-  it('takes a typed quantity above 0 with three decimals and ignores any other; an edit past 15 digits is refused, naming the item', () => {
+  it('takes a typed quantity above 0 with three decimals; a figure it cannot hold is refused, naming the item, and the line stays', () => {
     const { cart, model } = setUp();
     model.pick(kala({ vazni: true }));
     const line = () => cart.lines()[0];
     model.editLine(line(), { teadad: '2٫5' });
-    model.editLine(line(), { teadad: 'abc' });
     model.editLine(line(), { takhfif: '' });
     expect([line().teadad, line().takhfif, model.error()]).toEqual(['2.500', '0', '']);
     const before = cart.lines();
-    model.editLine(line(), { mablaghVahed: '1000000000000000' });
-    expect(model.error()).toBe('ردیف «چای» تغییر نکرد: مبلغ آن از ۱۵ رقم بیشتر میشود.');
-    expect(cart.lines()).toBe(before);
+    for (const [edit, refusal] of [
+      [{ teadad: 'abc' }, 'ردیف «چای» تغییر نکرد: تعداد آن عدد درستی نیست.'],
+      [{ mablaghVahed: '12.5' }, 'ردیف «چای» تغییر نکرد: قیمت آن عدد درستی نیست.'],
+      [{ takhfif: '1e3' }, 'ردیف «چای» تغییر نکرد: تخفیف آن عدد درستی نیست.'],
+      [{ mablaghVahed: '1000000000000000' }, 'ردیف «چای» تغییر نکرد: مبلغ آن از ۱۵ رقم بیشتر میشود.'],
+    ] as const) {
+      model.editLine(line(), edit);
+      expect(model.error()).toBe(refusal);
+      expect(cart.lines()).toBe(before);
+    }
   });
 });
 

@@ -8,6 +8,7 @@ import {
   readQuantity,
   refusalText,
   toTotalsLines,
+  typedLineMoney,
   type CartLine,
   type CartService,
   type LineEdit,
@@ -35,6 +36,10 @@ import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
 export const NOT_FOUND = 'کالایی با این بارکد یا کد پیدا نشد.';
 export const NOT_ADDED = 'کالا به سفارش اضافه نشد.';
 const NOT_CHANGED = 'ردیف سفارش تغییر نکرد.';
+
+export function unreadableLineQuantity(name: string): string {
+  return `ردیف «${name}» تغییر نکرد: تعداد آن عدد درستی نیست.`;
+}
 
 /** What the order page uses of the store, the sync engine, the sessions and the approvals. */
 export interface SefareshPageDeps {
@@ -119,18 +124,25 @@ export class SefareshPageModel {
 
   /**
    * An edit of a line from the cart panel or the steppers. A typed quantity is taken when it is a
-   * number above 0 (written with three decimals) and ignored otherwise; an empty discount is 0.
-   * An edit the cart refuses (a figure past 15 digits) is shown as the page's error, naming the
-   * item, and the line stays as it was.
+   * number above 0 (written with three decimals) and ignored when it is 0 or less; a price or
+   * discount is read as whole rials, an empty one as 0. A figure that is no number, a price or
+   * discount with a decimal point, or an edit the cart refuses (a figure past 15 digits) is shown
+   * as the page's error, naming the item, and the line stays as it was.
    */
   editLine(line: CartLine, edit: LineEdit): void {
     const next = { ...edit };
     if (next.teadad !== undefined) {
       const scaled = readQuantity(next.teadad);
-      if (scaled === null || scaled <= 0n) return;
+      if (scaled === null) return this.error.set(unreadableLineQuantity(line.kalaName));
+      if (scaled <= 0n) return;
       next.teadad = quantityText(scaled);
     }
-    if (next.takhfif === '') next.takhfif = '0';
+    for (const [key, field] of [['mablaghVahed', 'price'], ['takhfif', 'discount']] as const) {
+      if (next[key] === undefined) continue;
+      const reading = typedLineMoney(line.kalaName, field, next[key]);
+      if (!reading.ok) return this.error.set(reading.message);
+      next[key] = reading.value;
+    }
     try {
       this.cart.editLine(line.clientUuid, next);
     } catch (err) {

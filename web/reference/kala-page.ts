@@ -4,7 +4,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { CameraScanButtonComponent, type ScanHandler } from '../sale/camera';
 import { PictureComponent } from '../sale/pictures';
-import { formatRial, toFa } from '../sale-core/text';
+import { listPriceText, toFa, UNREADABLE_PRICE } from '../sale-core/text';
 import { POS_STORE, type Kala } from '../store';
 import { lastSyncText } from '../sync/sync-page-model';
 import { KalaCatalogue, stockOf } from './kala-catalogue';
@@ -62,7 +62,8 @@ export const KALA_ROW_STEP_PX = 80;
                 }
               </div>
             </div>
-            <div class="price">{{ rial(kala.sellPrice) }} <small>ریال</small></div>
+            @let price = priceText(kala.sellPrice);
+            <div class="price" [class.unreadable]="price === unreadablePrice">{{ price }} @if (price !== unreadablePrice) {<small>ریال</small>}</div>
           </div>
         </cdk-virtual-scroll-viewport>
       }
@@ -94,6 +95,9 @@ export const KALA_ROW_STEP_PX = 80;
       font-size: 11px;
       color: var(--muted);
     }
+    .price.unreadable {
+      color: var(--danger);
+    }
   `,
 })
 export class KalaPage {
@@ -105,7 +109,8 @@ export class KalaPage {
   private readonly reading = trackLoad(this.catalogue.load(), 'the catalogue');
   protected readonly loaded = this.reading.loaded;
   protected readonly loadFailed = this.reading.failed;
-  protected readonly rial = formatRial;
+  protected readonly priceText = listPriceText;
+  protected readonly unreadablePrice = UNREADABLE_PRICE;
   protected readonly stock = stockOf;
   protected readonly pullTime = lastSyncText;
   protected readonly scanToSearch: ScanHandler = (code) => this.catalogue.scanToSearch(code);

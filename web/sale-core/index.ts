@@ -20,7 +20,7 @@ export { computeTotalsWithRounding, maxDiscountPercent, toTotalsLines } from './
 export type { CartLine, CartSnapshot } from '../store';
 export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft, type LineEdit } from './cart.service';
 export { quantityText, readQuantity } from './cart-quantity';
-export { itemRefusal, listPrice, refusalText } from './line-figures';
+export { itemRefusal, listPrice, refusalText, typedLineMoney, type TypedLineMoney } from './line-figures';
 export {
   DELETE_ONLY_MOVAGHAT,
   EDIT_NOT_FINAL,

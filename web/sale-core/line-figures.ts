@@ -1,24 +1,9 @@
 import type { Kala } from '../store';
 import { parseMoney, parseQty, QTY_SCALE, type AmountText } from './text/amount-parse';
 import { normalizeDigits } from './text/amount-text';
+import { PLAIN_DECIMAL, plainFigure, readTypedMoney, type Figure } from './text/typed-figure';
+export { plainFigure, type Figure };
 import { fitsMoneyDigits, isTaxPercent, type LineTotals, type Totals, type TotalsLine } from './totals';
-
-/** A figure as an item record keeps it: the pull stores the server's JSON numbers and texts as sent. */
-export type Figure = string | number | null | undefined;
-
-/** Digits with at most one point: no sign, no exponent, no separator. */
-const PLAIN_DECIMAL = /^(?:\d+(?:\.\d*)?|\.\d+)$/;
-
-/**
- * The figure with its digits made ASCII and the blanks around it removed, when it is a plain
- * decimal. Absent or blank gives the empty text. Anything else gives null: a JSON number the pull
- * kept as 1e21 (which reads back as "1e+21"), the text "2e30", a sign such as "-5".
- */
-export function plainFigure(value: Figure): string | null {
-  if (value === null || value === undefined) return '';
-  const text = normalizeDigits(String(value)).trim();
-  return text === '' || PLAIN_DECIMAL.test(text) ? text : null;
-}
 
 /** True when the totals engine reads the text as it stands as a figure without a sign. */
 function readsPlain(text: AmountText, blankReadsZero: boolean): boolean {
@@ -86,6 +71,21 @@ export function addRefusal(name: string, problem: LineProblem): string {
 /** The refusal of an edit of a line, naming its item; the line stays as it was. */
 export function editRefusal(name: string, problem: LineProblem): string {
   return `ردیف «${name}» تغییر نکرد: ${REASONS[problem]}.`;
+}
+
+/** What a line's price or discount field holds once read: whole rials, or the refusal of the edit naming the item. */
+export type TypedLineMoney = { readonly ok: true; readonly value: string } | { readonly ok: false; readonly message: string };
+
+/**
+ * A price or discount typed into a line, read as every money field is (`readTypedMoney`): a blank
+ * field is 0; a decimal point, a sign, an exponent or more than 15 digits refuses the edit,
+ * naming the item and the field, rather than running the digits together into another amount.
+ */
+export function typedLineMoney(name: string, field: 'price' | 'discount', text: string): TypedLineMoney {
+  const reading = readTypedMoney(text);
+  if (reading.ok) return reading;
+  const problem: LineProblem = reading.problem !== 'tooLong' ? field : field === 'price' ? 'amount' : 'longDiscount';
+  return { ok: false, message: editRefusal(name, problem) };
 }
 
 /** The sale builder's refusal of a cart, naming the line to mend. */

@@ -1,5 +1,6 @@
 import { AmountText, parseMoney, parseQty, QTY_SCALE } from './text/amount-parse';
 import { findTaxedRoundingDiscount } from './taxed-rounding';
+import { MAX_MONEY_DIGITS } from './text/typed-figure';
 
 /** The four fields of a cart or sale line that the totals depend on. */
 export interface TotalsLine {
@@ -183,11 +184,7 @@ export function computeTotalsWithRounding(input: TotalsInput, unit: AmountText):
   return { ...result, roundingAmount: (rounded - header).toString(), effectiveTakhfifKol: rounded.toString() };
 }
 
-/**
- * The most digits a money figure of a sale may have. A longer one is no price of a real item but a
- * damaged record: the server, the receipt and the card terminal cannot take it exactly.
- */
-export const MAX_MONEY_DIGITS = 15;
+export { MAX_MONEY_DIGITS };
 const MONEY_LIMIT = 10n ** BigInt(MAX_MONEY_DIGITS);
 
 /** True when the whole rials of a figure, its sign aside, have at most 15 digits. */

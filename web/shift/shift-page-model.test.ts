@@ -4,6 +4,7 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
+import { figureRefusal, type FigureProblem } from '../sale-core/text';
 import { POS_STORE, type JabejaeiVajh, type ServerId, type Shift } from '../store';
 import { makeJabejaei, makeShift, useTestStore } from '../store/testing/fixtures';
 import { DeviceSessionService } from '../sync';
@@ -18,8 +19,10 @@ import {
   X_PRINT_FAILED,
   Z_NO_PRINTER,
   Z_PRINT_FAILED,
-  countOfField,
-  moneyOfField,
+  FLOAT_FIELD,
+  MOVEMENT_FIELD,
+  SAYER_FIELD,
+  countField,
   type ShiftPageDeps,
 } from './shift-page-model';
 import type { ShiftReport } from './shift-report';
@@ -90,19 +93,88 @@ afterEach(async () => {
 });
 
 describe('shift page fields', () => {
-  it.each([
-    ['۵۰۰٬۰۰۰', '500000'],
-    ['', '0'],
-    ['٠٠٧', '7'],
-    ['12a3', '123'],
-  ])('money %j commits as %s', (typed, stored) => expect(moneyOfField(typed)).toBe(stored));
+  type Field = 'float' | 'movement' | 'coins' | 'count';
+  const refusal = {
+    float: (p: FigureProblem) => figureRefusal(FLOAT_FIELD, p),
+    movement: (p: FigureProblem) => figureRefusal(MOVEMENT_FIELD, p),
+    coins: (p: FigureProblem) => figureRefusal(SAYER_FIELD, p),
+    count: (p: FigureProblem) => figureRefusal(countField(2_000_000), p, 6),
+  };
+  const type = (model: ShiftPageModel, field: Field, text: string) => {
+    if (field === 'float') return [model.onMojodiChange(text), model.mojodiError()];
+    if (field === 'movement') return [model.onJabejaeiAmountChange(text), model.jabejaeiAmountError()];
+    if (field === 'coins') return [model.onSayerChange(text), model.sayerError()];
+    return [model.onDenomChange(2_000_000, text), model.denomErrors()['2000000'] ?? null];
+  };
 
-  it.each([
-    ['2.7', 27],
-    ['-3', 3],
-    ['', 0],
-    ['۱۲', 12],
-  ])('count %j reads as %i', (typed, count) => expect(countOfField(typed)).toBe(count));
+  // Each money field of the page and the banknote count, given what a cashier's hand or scanner
+  // brings: a figure read, or the refusal naming the field, with the value before kept.
+  const cases: [string, string, Record<Field, string | number | FigureProblem>][] = [
+    ['blank', '', { float: '0', movement: '0', coins: '0', count: 0 }],
+    ['Persian digits and separator', '۵۰۰٬۰۰۰', { float: '500000', movement: '500000', coins: '500000', count: 500000 }],
+    ['Arabic-Indic digits', '\u0661\u0662', { float: '12', movement: '12', coins: '12', count: 12 }],
+    ['a scanned code', '6260100000011', { float: '6260100000011', movement: '6260100000011', coins: '6260100000011', count: 'tooLong' }],
+    ['16 digits', '1234567890123456', { float: 'tooLong', movement: 'tooLong', coins: 'tooLong', count: 'tooLong' }],
+    ['1e21', '1e21', { float: 'notPlain', movement: 'notPlain', coins: 'notPlain', count: 'notPlain' }],
+    ['12.5 pasted', '12.5', { float: 'fraction', movement: 'fraction', coins: 'fraction', count: 'fraction' }],
+    ['a sign', '-3', { float: 'notPlain', movement: 'notPlain', coins: 'notPlain', count: 'notPlain' }],
+  ];
+  const problems = new Set<unknown>(['tooLong', 'notPlain', 'fraction']);
+  for (const [label, text, expected] of cases) {
+    for (const field of Object.keys(expected) as Field[]) {
+      it(`${field}: ${label}`, () => {
+        const { model } = setUp();
+        model.startClose();
+        type(model, field, '7');
+        const outcome = expected[field];
+        if (problems.has(outcome)) {
+          expect(type(model, field, text)).toEqual([null, refusal[field](outcome as FigureProblem)]);
+          // The field's value stays the one read before, so the text as typed is not overwritten.
+          expect(type(model, field, '7')).toEqual([field === 'count' ? 7 : '7', null]);
+        } else {
+          expect(type(model, field, text)).toEqual([outcome, null]);
+        }
+      });
+    }
+  }
+
+  it('a refused float opens nothing, and a refused amount records no movement, each saying why by name', async () => {
+    const { deps, current, model } = setUp();
+    model.onJabejaeiAmountChange('1234567890123456');
+    model.jabejaeiElat.set('بانک');
+    await model.submitJabejaei();
+    expect(model.jabejaeiError()).toBe(figureRefusal(MOVEMENT_FIELD, 'tooLong'));
+    expect(deps.cashMovement).not.toHaveBeenCalled();
+
+    current.set(null);
+    model.onMojodiChange('123456789012345678901');
+    await model.openShift();
+    expect(model.openError()).toBe(figureRefusal(FLOAT_FIELD, 'tooLong'));
+    expect(deps.openShift).not.toHaveBeenCalled();
+  });
+
+  it('a count that cannot be read stops the close before its question, naming the note; mended, the close goes ahead', async () => {
+    const { deps, model } = setUp();
+    model.startClose();
+    model.onDenomChange(100_000, '3');
+    model.onDenomChange(2_000_000, '6260100000011');
+    model.onSayerChange('9'.repeat(400));
+    model.requestClose();
+    expect([model.confirmClose(), model.closeError()]).toEqual([false, figureRefusal(countField(2_000_000), 'tooLong', 6)]);
+    await model.doClose();
+    expect(deps.closeShift).not.toHaveBeenCalled();
+    // The total counts only what was read.
+    expect(model.countedTotal()).toBe('300000');
+
+    model.onDenomChange(2_000_000, '1');
+    model.requestClose();
+    expect(model.closeError()).toBe(figureRefusal(SAYER_FIELD, 'tooLong'));
+    model.onSayerChange('');
+    model.requestClose();
+    expect([model.confirmClose(), model.closeError()]).toEqual([true, null]);
+    await model.doClose();
+    expect(deps.closeShift).toHaveBeenCalledWith(expect.anything(), { 2000000: 1, 100000: 3 }, '2300000', false);
+  });
 });
 
 describe('ShiftPageModel', () => {

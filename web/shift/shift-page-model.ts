@@ -1,7 +1,7 @@
 import { computed, signal, type Signal } from '@angular/core';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
-import { formatRial, normalizeDigits } from '../sale-core/text';
+import { figureRefusal, formatRial, MAX_COUNT_DIGITS, MAX_MONEY_DIGITS, readTypedCount, readTypedMoney, type FigureProblem, type FigureReading } from '../sale-core/text';
 import type { JabejaeiVajh, Money, Shift, UnprintedZNotice } from '../store';
 import { denominations } from './denominations';
 import type { ShiftReport } from './shift-report';
@@ -42,17 +42,36 @@ export interface ShiftPageDeps {
   readonly unprintedZ: Pick<UnprintedZReportService, 'shown' | 'keep' | 'update' | 'remove'>;
 }
 
-/** A committed money field: digits of any script kept, everything else dropped, empty as "0". */
-export function moneyOfField(text: string): Money {
-  const digits = normalizeDigits(text).replace(/[^0-9]/g, '');
-  return digits === '' ? '0' : BigInt(digits).toString();
+/** The fields as the page labels them, for the messages that refuse what was typed into them. */
+export const FLOAT_FIELD = 'موجودی اولیهٔ نقد';
+export const MOVEMENT_FIELD = 'مبلغ';
+export const SAYER_FIELD = 'سکه/سایر';
+
+export function countField(denomination: number): string {
+  return `تعداد اسکناس ${formatRial(denomination)}`;
 }
 
-/** A committed count field: every character but a digit dropped, so "2.7" is 27 and "-3" is 3. */
-export function countOfField(text: string): number {
-  const digits = normalizeDigits(text).replace(/[^0-9]/g, '');
-  return digits === '' ? 0 : Number(digits);
+/**
+ * Takes a typed figure: one that reads becomes the field's value and clears its refusal; one that
+ * does not leaves the value as it was (so the field keeps the text as typed) and says why, naming
+ * the field. Answers the value read, or null.
+ */
+function takeFigure<T>(
+  reading: FigureReading<T>,
+  refusal: (problem: FigureProblem) => string,
+  set: (value: T) => void,
+  refuse: (message: string | null) => void,
+): T | null {
+  if (!reading.ok) {
+    refuse(refusal(reading.problem));
+    return null;
+  }
+  set(reading.value);
+  refuse(null);
+  return reading.value;
 }
+
+const moneyRefusal = (field: string) => (problem: FigureProblem) => figureRefusal(field, problem, MAX_MONEY_DIGITS);
 
 /**
  * The shift page's state and operations. Each button that records something ignores a press
@@ -65,11 +84,14 @@ export class ShiftPageModel {
   readonly shift: Signal<Shift | null>;
 
   readonly mojodiAvalie = signal<Money>('0');
+  /** Why the float as typed cannot be taken; the shift does not open while it is set. */
+  readonly mojodiError = signal<string | null>(null);
   readonly openError = signal<string | null>(null);
   readonly opening = signal(false);
 
   readonly jabejaeiNoe = signal<JabejaeiVajh['noe']>('vorood');
   readonly jabejaeiAmount = signal<Money>('0');
+  readonly jabejaeiAmountError = signal<string | null>(null);
   readonly jabejaeiElat = signal('');
   readonly jabejaeiError = signal<string | null>(null);
   /** What the last movement recorded, so a form that empties itself is not taken for one that failed. */
@@ -101,7 +123,16 @@ export class ShiftPageModel {
   readonly shomareshKor = signal(false);
   /** Notes counted per denomination (decimal text of rials). */
   readonly denomCounts = signal<Readonly<Record<string, number>>>({});
+  /** Why a count as typed cannot be taken, by denomination; the shift does not close while any is set. */
+  readonly denomErrors = signal<Readonly<Record<string, string>>>({});
   readonly sayerAmount = signal<Money>('0');
+  readonly sayerError = signal<string | null>(null);
+  /** The first figure of the count that cannot be taken, largest note first, then the coins. */
+  readonly countRefusal = computed<string | null>(() => {
+    const errors = this.denomErrors();
+    for (const d of denominations) if (errors[String(d)]) return errors[String(d)];
+    return this.sayerError();
+  });
   readonly liveSystemAmount = signal<Money>('0');
 
   readonly countedTotal = computed<Money>(() => {
@@ -140,16 +171,16 @@ export class ShiftPageModel {
 
   // Opening
 
-  onMojodiChange(text: string): Money {
-    const amount = moneyOfField(text);
-    this.mojodiAvalie.set(amount);
-    return amount;
+  onMojodiChange(text: string): Money | null {
+    return takeFigure(readTypedMoney(text), moneyRefusal(FLOAT_FIELD), (v) => this.mojodiAvalie.set(v), (e) => this.mojodiError.set(e));
   }
 
   async openShift(): Promise<void> {
     if (this.opening()) return;
-    this.opening.set(true);
     this.openError.set(null);
+    const refused = this.mojodiError();
+    if (refused) return this.openError.set(refused);
+    this.opening.set(true);
     try {
       let shift: Shift;
       try {
@@ -169,16 +200,21 @@ export class ShiftPageModel {
 
   // Cash in and out
 
-  onJabejaeiAmountChange(text: string): Money {
-    const amount = moneyOfField(text);
-    this.jabejaeiAmount.set(amount);
-    return amount;
+  onJabejaeiAmountChange(text: string): Money | null {
+    return takeFigure(
+      readTypedMoney(text),
+      moneyRefusal(MOVEMENT_FIELD),
+      (v) => this.jabejaeiAmount.set(v),
+      (e) => this.jabejaeiAmountError.set(e),
+    );
   }
 
   async submitJabejaei(): Promise<void> {
     if (this.moving()) return;
     this.jabejaeiError.set(null);
     this.jabejaeiNotice.set(null);
+    const refused = this.jabejaeiAmountError();
+    if (refused) return this.jabejaeiError.set(refused);
     const amount = BigInt(this.jabejaeiAmount());
     if (amount <= 0n) return this.jabejaeiError.set(AMOUNT_NEEDED);
     const reason = this.jabejaeiElat().trim();
@@ -249,7 +285,9 @@ export class ShiftPageModel {
     this.closeError.set(null);
     this.shomareshKor.set(false);
     this.denomCounts.set({});
+    this.denomErrors.set({});
     this.sayerAmount.set('0');
+    this.sayerError.set(null);
     this.liveSystemAmount.set('0');
     this.confirmClose.set(false);
     this.closing.set(true);
@@ -260,16 +298,22 @@ export class ShiftPageModel {
     return this.denomCounts()[String(denomination)] ?? 0;
   }
 
-  onDenomChange(denomination: number, text: string): number {
-    const count = countOfField(text);
-    this.denomCounts.update((counts) => ({ ...counts, [String(denomination)]: count }));
-    return count;
+  onDenomChange(denomination: number, text: string): number | null {
+    const key = String(denomination);
+    return takeFigure(
+      readTypedCount(text),
+      (problem) => figureRefusal(countField(denomination), problem, MAX_COUNT_DIGITS),
+      (count) => this.denomCounts.update((counts) => ({ ...counts, [key]: count })),
+      (error) =>
+        this.denomErrors.update((errors) => {
+          const { [key]: _old, ...rest } = errors;
+          return error === null ? rest : { ...rest, [key]: error };
+        }),
+    );
   }
 
-  onSayerChange(text: string): Money {
-    const amount = moneyOfField(text);
-    this.sayerAmount.set(amount);
-    return amount;
+  onSayerChange(text: string): Money | null {
+    return takeFigure(readTypedMoney(text), moneyRefusal(SAYER_FIELD), (v) => this.sayerAmount.set(v), (e) => this.sayerError.set(e));
   }
 
   /**
@@ -304,8 +348,12 @@ export class ShiftPageModel {
     this.stopLiveRefresh();
   }
 
+  /** A count with a figure that cannot be taken is refused by that figure's name before any question. */
   requestClose(): void {
-    if (this.closing() && !this.closeBusy()) this.confirmClose.set(true);
+    if (!this.closing() || this.closeBusy()) return;
+    const refused = this.countRefusal();
+    this.closeError.set(refused);
+    if (!refused) this.confirmClose.set(true);
   }
 
   dismissConfirm(): void {
@@ -316,6 +364,8 @@ export class ShiftPageModel {
     this.confirmClose.set(false);
     const shift = this.shift();
     if (!shift || this.closeBusy()) return;
+    const refused = this.countRefusal();
+    if (refused) return this.closeError.set(refused);
     this.closeBusy.set(true);
     this.closeError.set(null);
     let closed: Shift;

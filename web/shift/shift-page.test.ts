@@ -112,7 +112,7 @@ describe('ShiftPage', () => {
     button('شروع شمارش و بستن شیفت').click();
     await settle();
     const field = root.querySelector<HTMLInputElement>('input[data-denomination="500000"]')!;
-    commit(field, '2.7');
+    commit(field, '027');
     commit(root.querySelector<HTMLInputElement>('input[name=sayer]')!, '۰۲۵۰۰۰');
     await settle();
     expect(field.value).toBe('۲۷');
@@ -122,6 +122,12 @@ describe('ShiftPage', () => {
       ['مبلغ سیستمی', '۱,۳۰۰,۰۰۰'],
       ['اضافه', '۱۲,۲۲۵,۰۰۰'],
     ]);
+    // A count that is no whole number stays as typed beside its refusal, and the total keeps the count read before.
+    commit(field, '2.7');
+    await settle();
+    expect(field.value).toBe('2.7');
+    expect(root.querySelector('.field-error[data-denomination="500000"]')?.textContent).toBe('«تعداد اسکناس ۵۰۰,۰۰۰» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
+    expect(tiles('shift-close')[0]).toEqual(['مبلغ شمارششده', '۱۳,۵۲۵,۰۰۰']);
     // A shortfall reads as the Z report prints it, by its word and without a trailing minus.
     commit(field, '0');
     await settle();

@@ -75,8 +75,12 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <label class="field">
             <span>مبلغ (ریال)</span>
             <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(model.jabejaeiAmount())" (input)="model.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))" />
+                   [value]="money(model.jabejaeiAmount())" (input)="model.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))"
+                   [attr.aria-invalid]="model.jabejaeiAmountError() !== null" />
           </label>
+          @if (model.jabejaeiAmountError(); as refused) {
+            <div class="field-error" role="alert">{{ refused }}</div>
+          }
           <label class="field">
             <span>علت (الزامی)</span>
             <input class="pos-input" name="jabejaeiElat" autocomplete="off"
@@ -141,17 +145,26 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
             </label>
             <div class="count">
               @for (d of denominations; track d) {
+                @let countRefused = model.denomErrors()[d];
                 <label class="count-line">
                   <span>{{ rial(d) }}</span>
                   <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d" (focus)="selectAll($event)"
-                         [value]="fa(model.countOf(d))" (input)="model.onDenomChange(d, value($event))" (change)="onDenomChange(d, $event)" />
+                         [value]="fa(model.countOf(d))" (input)="model.onDenomChange(d, value($event))" (change)="onDenomChange(d, $event)"
+                         [attr.aria-invalid]="countRefused !== undefined" />
                 </label>
+                @if (countRefused) {
+                  <div class="field-error" role="alert" [attr.data-denomination]="d">{{ countRefused }}</div>
+                }
               }
               <label class="count-line">
                 <span>سکه/سایر (ریال)</span>
                 <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                       [value]="money(model.sayerAmount())" (input)="model.onSayerChange(value($event))" (change)="showMoney($event, model.onSayerChange(value($event)))" />
+                       [value]="money(model.sayerAmount())" (input)="model.onSayerChange(value($event))" (change)="showMoney($event, model.onSayerChange(value($event)))"
+                       [attr.aria-invalid]="model.sayerError() !== null" />
               </label>
+              @if (model.sayerError(); as refused) {
+                <div class="field-error" role="alert">{{ refused }}</div>
+              }
             </div>
             <div class="grid totals">
               <div><span>مبلغ شمارششده</span><strong>{{ rial(model.countedTotal()) }}</strong></div>
@@ -178,8 +191,12 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <label class="field">
             <span>موجودی اولیهٔ نقد (ریال)</span>
             <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(model.mojodiAvalie())" (input)="model.onMojodiChange(value($event))" (change)="showMoney($event, model.onMojodiChange(value($event)))" />
+                   [value]="money(model.mojodiAvalie())" (input)="model.onMojodiChange(value($event))" (change)="showMoney($event, model.onMojodiChange(value($event)))"
+                   [attr.aria-invalid]="model.mojodiError() !== null" />
           </label>
+          @if (model.mojodiError(); as refused) {
+            <div class="field-error" role="alert">{{ refused }}</div>
+          }
           @if (model.openError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
@@ -216,7 +233,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
     .methods li { display: flex; justify-content: space-between; gap: 8px; }
     .server-line { margin: 0; }
     .danger { color: var(--danger); }
-    .alert { color: var(--danger); }
+    .alert, .field-error { color: var(--danger); }
     .notice { color: var(--success); }
     .actions { display: flex; gap: 8px; justify-content: flex-end; }
     .source-line { margin: 0; }
@@ -304,14 +321,17 @@ export class ShiftPage {
     return (event.target as HTMLInputElement).checked;
   }
 
-  /** A committed field shows the amount as read, even when it equals the one before ("007" shows ۷). */
-  protected showMoney(event: Event, amount: string): void {
-    (event.target as HTMLInputElement).value = formatMoneyInput(amount);
+  /**
+   * A committed field shows the amount as read, even when it equals the one before ("007" shows ۷);
+   * a figure refused keeps the text as typed beside its message.
+   */
+  protected showMoney(event: Event, amount: string | null): void {
+    if (amount !== null) (event.target as HTMLInputElement).value = formatMoneyInput(amount);
   }
 
-  /** The field shows the count as read, even when that equals what it showed before ("2.7" → ۲۷). */
+  /** The field shows the count as read, even when that equals what it showed before ("007" → ۷). */
   protected onDenomChange(denomination: number, event: Event): void {
     const count = this.model.onDenomChange(denomination, valueOf(event));
-    (event.target as HTMLInputElement).value = toFa(count);
+    if (count !== null) (event.target as HTMLInputElement).value = toFa(count);
   }
 }

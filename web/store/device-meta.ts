@@ -4,6 +4,7 @@
  */
 import type { CartTab } from './document-records';
 import type { Customer, PorkarbordGroup } from './reference-records';
+import { readPorkarbordGroupList, readPosDeviceList } from './reference-reading';
 import { IsoTime, Money, ServerId } from './values';
 
 export type HavaleMode = 'ruzane' | 'harForosh';
@@ -111,6 +112,29 @@ export interface DeviceMeta {
   refusedLogo?: RefusedLogo | null;
   /** The closed shifts whose Z report has not printed, newest first (see `UnprintedZEntry`). */
   unprintedZReports?: UnprintedZEntry[];
+  /**
+   * The records of each pull entity that the register cannot read and so leaves out of its lists:
+   * entity name to record key to the record's label, as the pull last saw them. The sync page
+   * names them until the server sends them readable or removes them.
+   */
+  unreadableRecords?: Record<string, Record<string, string>>;
+}
+
+/** What one pull of an entity saw of records the register cannot read (see `unreadableRecords`). */
+export interface UnreadableUpdate {
+  /** A full pull: the entity's entry becomes `found` alone. */
+  full: boolean;
+  /** Key to label of every record the pull brought that cannot be read. */
+  found: Record<string, string>;
+  /** Keys of the records the pull brought readable or removed. */
+  cleared: readonly string[];
+}
+
+/** An entity's entry of `unreadableRecords` after a pull saw `update`. */
+export function nextUnreadable(entry: Record<string, string> | undefined, update: UnreadableUpdate): Record<string, string> {
+  const next: Record<string, string> = update.full ? {} : { ...(entry ?? {}) };
+  for (const key of update.cleared) delete next[key];
+  return Object.assign(next, update.found);
 }
 
 /** Why a Z report did not print at its shift's close: no printer was found, or the print failed. */
@@ -235,8 +259,9 @@ export function readServerUrl(meta: MetaLike): string {
   return meta?.serverUrl ?? '';
 }
 
+/** The card terminals as the register reads them (see `readPosDeviceList`). */
 export function readPosDevices(meta: MetaLike): PosDevice[] {
-  return meta?.posDevices ?? [];
+  return readPosDeviceList(meta?.posDevices);
 }
 
 export function readPrinterWidthMm(meta: MetaLike): PrinterWidthMm {
@@ -296,7 +321,7 @@ export function readSaleLayout(meta: MetaLike): SaleLayout {
 }
 
 export function readPorkarbordGroups(meta: MetaLike): PorkarbordGroup[] {
-  return meta?.porkarbordGroups ?? [];
+  return readPorkarbordGroupList(meta?.porkarbordGroups);
 }
 
 export function readCartTabs(meta: MetaLike): CartTab[] {
@@ -330,6 +355,11 @@ export function readUnprintedZReports(meta: MetaLike): UnprintedZEntry[] {
     (entry): entry is UnprintedZEntry =>
       typeof entry === 'object' && entry !== null && typeof entry.shiftClientUuid === 'string' && entry.shiftClientUuid !== '',
   );
+}
+
+export function readUnreadableRecords(meta: MetaLike): Record<string, Record<string, string>> {
+  const records: unknown = meta?.unreadableRecords;
+  return typeof records === 'object' && records !== null ? (records as Record<string, Record<string, string>>) : {};
 }
 
 /** Null means the balances were never pulled in full. */

@@ -5,10 +5,14 @@ import {
   COMPANY_LOGO_KEY,
   DEVICE_META_KEY,
   defaultDeviceMeta,
+  nextUnreadable,
+  readPorkarbordGroups,
+  readUnreadableRecords,
   type CompanyLogo,
   type DeviceMeta,
   type PullMark,
   type UnprintedZEntry,
+  type UnreadableUpdate,
 } from './device-meta';
 import type { CounterName, PorkarbordGroup } from './reference-records';
 import { StoreBase, type WriteGuard } from './store-base';
@@ -96,7 +100,7 @@ export class DeviceStore extends StoreBase {
   }
 
   async getPorkarbordGroups(): Promise<PorkarbordGroup[]> {
-    return (await this.getMeta()).porkarbordGroups ?? [];
+    return readPorkarbordGroups(await this.getMeta());
   }
 
   /**
@@ -129,12 +133,22 @@ export class DeviceStore extends StoreBase {
    * Stores one entity's pull mark, keeping the other entities' marks, together with the other
    * keys of the patch; the read, the merge and the write are one transaction.
    */
-  async setPullMark(entity: string, mark: PullMark, patch: Partial<DeviceMeta> = {}, guard?: WriteGuard): Promise<boolean> {
+  async setPullMark(
+    entity: string,
+    mark: PullMark,
+    patch: Partial<DeviceMeta> = {},
+    guard?: WriteGuard,
+    unreadable?: UnreadableUpdate,
+  ): Promise<boolean> {
     return this.db.transaction('rw', this.db.meta, async () => {
       const current = await this.readMetaRow();
       if (guard && !this.tokenMatches(current, guard)) return false;
       const value = { ...(current?.value ?? defaultDeviceMeta()), ...patch };
       value.lastPull = { ...(current?.value.lastPull ?? {}), [entity]: mark };
+      if (unreadable) {
+        const records = readUnreadableRecords(current?.value);
+        value.unreadableRecords = { ...records, [entity]: nextUnreadable(records[entity], unreadable) };
+      }
       await this.db.meta.put({ key: DEVICE_META_KEY, value });
       return true;
     });

@@ -14,6 +14,7 @@ import type {
 } from './document-records';
 import { DEVICE_META_KEY, defaultDeviceMeta, type DeviceMeta, type MetaRow } from './device-meta';
 import { OutboxStore } from './outbox-store';
+import { readReferenceRecord } from './reference-reading';
 import type { Customer, CustomerMande } from './reference-records';
 import type { IsoTime, ServerId } from './values';
 import { forAdd, requested, type Patch } from './store-base';
@@ -151,10 +152,12 @@ export class DocumentStore extends OutboxStore {
     const names = (doc: { customerId: ServerId | null; customerClientUuid: string | null }): boolean =>
       (serverId !== null && !blank(doc.customerId) && String(doc.customerId) === serverId) ||
       (doc.customerClientUuid != null && (doc.customerClientUuid === givenUuid || doc.customerClientUuid === partyUuid));
+    const mande = givenId !== null ? storedOfGiven : later?.[0];
     return {
-      party,
+      // As every read of reference records does: a party or balance that cannot be read is none.
+      party: party === undefined ? undefined : (readReferenceRecord<Customer>('customer', party) ?? undefined),
       serverId,
-      mande: givenId !== null ? storedOfGiven : later?.[0],
+      mande: mande === undefined ? undefined : (readReferenceRecord<CustomerMande>('customerMande', mande) ?? undefined),
       meta: metaRow ? metaRow.value : defaultDeviceMeta(),
       sales: onceEach([firstSales, later?.[1][0] ?? []]).filter(names),
       hazine: onceEach([firstHazine, later?.[1][1] ?? []]).filter(names),

@@ -3,6 +3,13 @@ export * from './reference-records';
 export * from './document-records';
 export * from './device-meta';
 export { uuid7 } from './uuid7';
+export {
+  readCompanyRecord,
+  readDastgahRecord,
+  readReferenceRecord,
+  readReferenceRecords,
+  unreadableRecordLabel,
+} from './reference-reading';
 export { openedShift } from './shift-record';
 export {
   OPEN_CARD_STATUSES,

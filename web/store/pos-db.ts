@@ -90,12 +90,14 @@ export const POS_DB_VERSIONS: readonly Record<string, string>[] = [
 /**
  * The texts of an item's barcodes, as its `barcode` field keeps them for the multi-entry index:
  * an index cannot reach into the objects of `barcodes`. Only texts are kept, since a lookup
- * compares a scanned text exactly and never matches anything else.
+ * compares a scanned text exactly and never matches anything else; a barcode the server sent as
+ * a JSON number is kept as its text, as the register reads it.
  */
 export function kalaBarcodeKeys(item: Pick<Kala, 'barcodes'>): string[] {
   const keys: string[] = [];
   for (const entry of Array.isArray(item.barcodes) ? item.barcodes : []) {
-    const text = entry?.barcode;
+    const barcode: unknown = entry?.barcode;
+    const text = typeof barcode === 'number' && Number.isFinite(barcode) ? String(barcode) : barcode;
     if (typeof text === 'string' && !keys.includes(text)) keys.push(text);
   }
   return keys;

@@ -76,8 +76,8 @@ describe('PosStore reference data', () => {
     expect(await store.findKalaByBarcode('old')).toBeUndefined();
     expect((await store.findKalaByBarcode('new'))?.id).toBe('1');
     expect((await store.findKalaByBarcode('both'))?.id).toBe('2');
-    // A barcode the server sent as a number is not the text scanned.
-    expect(await store.findKalaByBarcode('7')).toBeUndefined();
+    // A barcode the server sent as a number is found by its text, as the register reads it.
+    expect((await store.findKalaByBarcode('7'))?.id).toBe('2');
     await store.putKala([{ ...makeKala('2'), deleted: true }]);
     expect(await store.findKalaByBarcode('both')).toBeUndefined();
   });
@@ -86,6 +86,23 @@ describe('PosStore reference data', () => {
     await store.putKala([makeKala('b', { code: 'X' }), makeKala('a', { code: 'X' }), makeKala('c', { code: 'Y' })]);
     expect((await store.findKalaByCode('X'))?.id).toBe('a');
     expect(await store.findKalaByCode('Z')).toBeUndefined();
+  });
+
+  it('reads items as the register reads them: a number as its text, an unreadable item in no list nor lookup', async () => {
+    await store.putKala([
+      makeKala('1', { code: 7099 as never, name: 777 as never }),
+      makeKala('2', { code: '7100', barcodes: '6260999000001' as never }),
+      makeKala('3', { code: '7100', sellPrice: [1000] as never }),
+      makeKala('4', { code: '7100' }),
+    ]);
+    expect((await store.allKala()).map((k) => [k.id, k.code, k.name])).toEqual([
+      ['1', '7099', '777'],
+      ['4', '7100', makeKala('4').name],
+    ]);
+    expect((await store.findKalaByCode('7099'))?.name).toBe('777');
+    // The lowest readable key among equal codes.
+    expect((await store.findKalaByCode('7100'))?.id).toBe('4');
+    expect(await store.findKalaByBarcode('6260999000001')).toBeUndefined();
   });
 
   it('parties are keyed by clientUuid and found by server id', async () => {

@@ -16,6 +16,7 @@ import type {
   Miz,
   RaveshPardakht,
 } from './reference-records';
+import { readReferenceRecord, readReferenceRecords } from './reference-reading';
 import type { WriteGuard } from './store-base';
 import { nowIso } from './values';
 
@@ -148,62 +149,92 @@ export class ReferenceStore extends DeviceStore {
     return this.guardedWrite([this.db.customer], guard, () => this.db.customer.put(stored));
   }
 
-  // Reads
+  // Reads. Every record goes through the register's reading of its store: a field sent as a
+  // number where text belongs reads as its text, and a record that cannot be read is not listed.
 
-  allKala(): Promise<Kala[]> {
-    return this.db.kala.toArray();
+  async allKala(): Promise<Kala[]> {
+    return readReferenceRecords('kala', await this.db.kala.toArray());
   }
-  allKalaGroup(): Promise<KalaGroup[]> {
-    return this.db.kalaGroup.toArray();
+  async allKalaGroup(): Promise<KalaGroup[]> {
+    return readReferenceRecords('kalaGroup', await this.db.kalaGroup.toArray());
   }
-  allCustomer(): Promise<Customer[]> {
-    return this.db.customer.toArray();
+  async allCustomer(): Promise<Customer[]> {
+    return readReferenceRecords('customer', await this.db.customer.toArray());
   }
-  allKarbar(): Promise<Karbar[]> {
-    return this.db.karbar.toArray();
+  async allKarbar(): Promise<Karbar[]> {
+    return readReferenceRecords('karbar', await this.db.karbar.toArray());
   }
-  allMiz(): Promise<Miz[]> {
-    return this.db.miz.toArray();
+  async allMiz(): Promise<Miz[]> {
+    return readReferenceRecords('miz', await this.db.miz.toArray());
   }
-  allIstgah(): Promise<Istgah[]> {
-    return this.db.istgah.toArray();
+  async allIstgah(): Promise<Istgah[]> {
+    return readReferenceRecords('istgah', await this.db.istgah.toArray());
   }
-  allRaveshPardakht(): Promise<RaveshPardakht[]> {
-    return this.db.raveshPardakht.toArray();
+  async allRaveshPardakht(): Promise<RaveshPardakht[]> {
+    return readReferenceRecords('raveshPardakht', await this.db.raveshPardakht.toArray());
   }
-  allHesabBanki(): Promise<HesabBanki[]> {
-    return this.db.hesabBanki.toArray();
+  async allHesabBanki(): Promise<HesabBanki[]> {
+    return readReferenceRecords('hesabBanki', await this.db.hesabBanki.toArray());
   }
-  allBank(): Promise<Bank[]> {
-    return this.db.bank.toArray();
+  async allBank(): Promise<Bank[]> {
+    return readReferenceRecords('bank', await this.db.bank.toArray());
   }
-  allHavaleBaz(): Promise<HavaleBaz[]> {
-    return this.db.havaleBaz.toArray();
+  async allHavaleBaz(): Promise<HavaleBaz[]> {
+    return readReferenceRecords('havaleBaz', await this.db.havaleBaz.toArray());
   }
+
+  /** The first readable item, in key order, whose code is the text (or the number the server may have sent for it). */
   findKalaByCode(code: string): Promise<Kala | undefined> {
-    return this.firstBy(this.db.kala, 'code', code);
+    return this.firstReadable('kala', this.db.kala, 'code', code);
   }
 
-  /** The first item, in key order, that has a barcode equal to text. */
+  /** The first readable item, in key order, that has a barcode equal to text. */
   findKalaByBarcode(text: string): Promise<Kala | undefined> {
-    return this.firstBy(this.db.kala, 'barcode', text);
+    return this.firstReadable('kala', this.db.kala, 'barcode', text);
   }
 
   /** The first party whose server `id` equals id. */
-  getCustomer(id: string | number | null | undefined): Promise<Customer | undefined> {
-    return this.firstBy(this.db.customer, 'id', id == null ? id : String(id));
+  async getCustomer(id: string | number | null | undefined): Promise<Customer | undefined> {
+    return this.readOne('customer', await this.firstBy(this.db.customer, 'id', id == null ? id : String(id)));
   }
-  getCustomerByClientUuid(uuid: string): Promise<Customer | undefined> {
-    return this.getByKey(this.db.customer, uuid);
+  async getCustomerByClientUuid(uuid: string): Promise<Customer | undefined> {
+    return this.readOne('customer', await this.getByKey(this.db.customer, uuid));
   }
-  getKarbar(id: string | number | null | undefined): Promise<Karbar | undefined> {
-    return this.getByKey(this.db.karbar, id == null ? id : String(id));
+  async getKarbar(id: string | number | null | undefined): Promise<Karbar | undefined> {
+    return this.readOne('karbar', await this.getByKey(this.db.karbar, id == null ? id : String(id)));
   }
-  getHavaleBaz(id: string | number | null | undefined): Promise<HavaleBaz | undefined> {
-    return this.getByKey(this.db.havaleBaz, id == null ? id : String(id));
+  async getHavaleBaz(id: string | number | null | undefined): Promise<HavaleBaz | undefined> {
+    return this.readOne('havaleBaz', await this.getByKey(this.db.havaleBaz, id == null ? id : String(id)));
   }
-  getCustomerMande(customerId: string | number | null | undefined): Promise<CustomerMande | undefined> {
-    return this.getByKey(this.db.customerMande, customerId == null ? customerId : String(customerId));
+  async getCustomerMande(customerId: string | number | null | undefined): Promise<CustomerMande | undefined> {
+    return this.readOne('customerMande', await this.getByKey(this.db.customerMande, customerId == null ? customerId : String(customerId)));
+  }
+
+  private readOne<T>(store: ReferenceStoreName, raw: T | undefined): T | undefined {
+    return raw === undefined ? undefined : (readReferenceRecord<T>(store, raw) ?? undefined);
+  }
+
+  /**
+   * The readable record with the lowest key among those whose index holds the text, or the number
+   * it spells: the pull keeps a code the server sent as a JSON number as that number, which an
+   * index tells apart from its text.
+   */
+  private async firstReadable<T extends { id: string }>(
+    store: ReferenceStoreName,
+    table: Table<T, string>,
+    index: string,
+    text: string | null | undefined,
+  ): Promise<T | undefined> {
+    if (text === null || text === undefined) return undefined;
+    const asNumber = Number(text);
+    const spellsNumber = text !== '' && Number.isSafeInteger(asNumber) && String(asNumber) === text;
+    const found = await (spellsNumber ? table.where(index).anyOf([text, asNumber]) : table.where(index).equals(text)).toArray();
+    found.sort((a, b) => (String(a.id) < String(b.id) ? -1 : String(a.id) > String(b.id) ? 1 : 0));
+    for (const raw of found) {
+      const record = readReferenceRecord<T>(store, raw);
+      if (record !== null) return record;
+    }
+    return undefined;
   }
 
   /**

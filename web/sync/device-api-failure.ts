@@ -28,3 +28,16 @@ export function serverMessageOf(failure: unknown): string | null {
   }
   return null;
 }
+
+/**
+ * An answer that came with a success status and is the server's error all the same: a body with
+ * an `error` or `message` text and without the operation's own field (`items` of a pull page,
+ * `results` of a push, `dastgah` of the me answer). Such an answer is a failure with that text,
+ * never a successful sync; null for any other body.
+ */
+export function errorBodyFailure(body: unknown, field: string): DeviceApiFailure | null {
+  if (typeof body !== 'object' || body === null || Array.isArray(body)) return null;
+  if ((body as Record<string, unknown>)[field] !== undefined && (body as Record<string, unknown>)[field] !== null) return null;
+  const failure: DeviceApiFailure = { status: 200, error: body };
+  return serverMessageOf(failure) === null ? null : failure;
+}

@@ -36,6 +36,22 @@ export const LONG_DEVICE_REQUEST = new HttpContextToken<boolean>(() => false);
 export const DEVICE_API_SERVER = new HttpContextToken<string | null>(() => null);
 
 export const TIMEOUT_STATUS_TEXT = 'Request timed out';
+export const NO_ANSWER_STATUS_TEXT = 'No answer from the server';
+
+/**
+ * A 504 without a body is no answer of the server: it is what the page's offline cache (the
+ * service worker of the plain browser) gives for a request whose connection failed, and what a
+ * gateway gives when the server behind it does not answer. Counted as such, the register shows
+ * itself offline instead of online with a server error.
+ */
+function noAnswer(failure: unknown, request: HttpRequest<unknown>): HttpErrorResponse | null {
+  if (!(failure instanceof HttpErrorResponse) || failure.status !== 504) return null;
+  const body = failure.error;
+  const empty = body === null || body === undefined || (typeof body === 'string' && body.trim() === '');
+  return empty
+    ? new HttpErrorResponse({ status: 0, statusText: NO_ANSWER_STATUS_TEXT, url: request.urlWithParams, error: new Error(NO_ANSWER_STATUS_TEXT) })
+    : null;
+}
 
 function withTimeLimit(request: HttpRequest<unknown>, events: Observable<HttpEvent<unknown>>, ms: number) {
   return new Observable<HttpEvent<unknown>>((subscriber) => {
@@ -92,7 +108,8 @@ export const deviceApiInterceptor: HttpInterceptorFn = (request, next) => {
       if (failure instanceof HttpErrorResponse && (failure.status === 401 || failure.status === 403)) {
         session.markDeactivated(token).catch((e) => console.error('[sync] marking the device deactivated failed', e));
       }
-      return throwError(() => failure);
+      const unanswered = noAnswer(failure, sent);
+      return throwError(() => unanswered ?? failure);
     }),
   );
 };

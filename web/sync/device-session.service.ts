@@ -7,7 +7,10 @@ import {
   PosDevice,
   POS_STORE,
   WriteGuard,
+  idText,
   keptMeta,
+  readCompanyRecord,
+  readDastgahRecord,
   readHavaleMode,
   readPosDevices,
   readServerUrl,
@@ -67,8 +70,8 @@ export class DeviceSessionService {
     this.serverUrlState.set(readServerUrl(meta));
     this.deviceTokenState.set(meta.deviceToken ?? null);
     this.deactivatedState.set(meta.deactivated === true);
-    this.dastgahState.set(meta.dastgah ?? null);
-    this.companyState.set(meta.company ?? null);
+    this.dastgahState.set(readDastgahRecord<Dastgah>(meta.dastgah));
+    this.companyState.set(readCompanyRecord<Company>(meta.company));
     this.posDevicesState.set(readPosDevices(meta));
     this.loadedState.set(true);
   }
@@ -84,7 +87,8 @@ export class DeviceSessionService {
   isTenantChange(dastgah: Pick<Dastgah, 'id'> | null | undefined, company: Pick<Company, 'id'> | null | undefined): boolean {
     const current = this.dastgahState();
     const currentCompany = this.companyState();
-    return !current || current.id !== dastgah?.id || !currentCompany || currentCompany.id !== company?.id;
+    // The session reads an id sent as a JSON number as its text; the answer holds it as sent.
+    return !current || current.id !== idText(dastgah?.id) || !currentCompany || currentCompany.id !== idText(company?.id);
   }
 
   /** Empties the local database, keeping only the settings of this machine, and reloads the session. */
@@ -103,8 +107,8 @@ export class DeviceSessionService {
     await this.store.setMeta({ serverUrl, deviceToken: token, dastgah, company, deactivated: false });
     this.serverUrlState.set(serverUrl);
     this.deviceTokenState.set(token);
-    this.dastgahState.set(dastgah);
-    this.companyState.set(company);
+    this.dastgahState.set(readDastgahRecord<Dastgah>(dastgah));
+    this.companyState.set(readCompanyRecord<Company>(company));
     this.deactivatedState.set(false);
   }
 
@@ -121,8 +125,8 @@ export class DeviceSessionService {
 
   async activate({ token, dastgah, company }: Activation): Promise<void> {
     this.deviceTokenState.set(token);
-    this.dastgahState.set(dastgah);
-    this.companyState.set(company);
+    this.dastgahState.set(readDastgahRecord<Dastgah>(dastgah));
+    this.companyState.set(readCompanyRecord<Company>(company));
     this.deactivatedState.set(false);
     await this.store.setMeta({ deviceToken: token, dastgah, company, deactivated: false });
   }
@@ -140,9 +144,9 @@ export class DeviceSessionService {
     const posDevices = me.posDeviceList ?? [];
     const written = await this.store.setMeta({ dastgah, company, posDevices, defaultCustomer: me.customer ?? null }, guard);
     if (!written || (guard && guard.deviceToken !== this.deviceTokenState())) return false;
-    this.dastgahState.set(dastgah);
-    this.companyState.set(company);
-    this.posDevicesState.set(posDevices);
+    this.dastgahState.set(readDastgahRecord<Dastgah>(dastgah));
+    this.companyState.set(readCompanyRecord<Company>(company));
+    this.posDevicesState.set(readPosDevices({ posDevices }));
     return true;
   }
 

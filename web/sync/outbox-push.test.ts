@@ -144,13 +144,18 @@ describe('outbox push against the stand-in server', () => {
     expect([serverDocs('faktor').length, serverDocs('audit').length, sync.online()]).toEqual([1, 3, true]);
   });
 
-  it('a 500 on a batch is reported, changes no row and is retried on the timer', async () => {
+  it.each([
+    ['a 500', 500],
+    // The server's error sent with a success status is no answer to the batch all the same.
+    ['a 200 whose body is the error', 200],
+  ])('%s on a batch is reported, changes no row, is no sync and is retried on the timer', async (_label, status) => {
     await queueAudits(2);
-    srv.faults.add({ path: 'push', status: 500, body: { message: 'پایگاه داده در دسترس نیست' }, times: 1 });
+    const synced = sync.lastSyncAt();
+    srv.faults.add({ path: 'push', status, body: { message: 'پایگاه داده در دسترس نیست' }, times: 1 });
     const timers = vi.spyOn(globalThis, 'setTimeout');
     await sync.pushOutbox();
     expect(sync.lastError()).toBe('ارسال اسناد: پایگاه داده در دسترس نیست');
-    expect(sync.online()).toBe(true);
+    expect([sync.online(), sync.lastSyncAt()]).toEqual([true, synced]);
     expect((await rows()).map((r) => [r.status, r.attempts, r.message])).toEqual(Array(2).fill(['pending', 0, null]));
     expect(timers.mock.calls.some(([, ms]) => ms === 5_000)).toBe(true);
     await sync.pushNow();

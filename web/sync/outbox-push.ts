@@ -3,6 +3,7 @@
  * each row and its document. The lock, the follow-up and the retry timer belong to the caller.
  */
 import type { OutboxRow, PosStore } from '../store';
+import { errorBodyFailure } from './device-api-failure';
 import type { DeviceApiService, PushResult } from './device-api.service';
 import { isDue, pushBodyOf, sortByRank } from './outbox-payloads';
 import { SyncError } from './sync-failure';
@@ -35,6 +36,8 @@ export function chooseBatch(rows: readonly OutboxRow[], nowMs: number): OutboxRo
 }
 
 function resultsOf(answer: unknown): PushResult[] {
+  const refused = errorBodyFailure(answer, 'results');
+  if (refused) throw refused;
   if (answer === null || answer === undefined) return [];
   if (typeof answer !== 'object') throw new SyncError(UNREADABLE_PUSH_ANSWER);
   const results = (answer as { results?: unknown }).results;

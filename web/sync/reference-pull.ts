@@ -8,7 +8,8 @@ import type {
   RefusedLogo,
   WriteGuard,
 } from '../store';
-import { uuid7 } from '../store';
+import { readReferenceRecord, unreadableRecordLabel, uuid7, type UnreadableUpdate } from '../store';
+import { errorBodyFailure } from './device-api-failure';
 import type { DeviceApiService, MeAnswer, PullAnswer, PullEntity } from './device-api.service';
 import { PULL_ENTITIES } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';
@@ -46,6 +47,8 @@ type Item = Record<string, unknown> & { deleted?: boolean };
 interface EntityRule {
   /** Writes one page; `askedAt` is when the page was asked for. */
   write(store: PosStore, items: Item[], guard: WriteGuard, askedAt: string): Promise<boolean>;
+  /** The store the entity's records are read from, and how an item is stored there (as sent, unless given). */
+  reads?: { store: ReferenceStoreName; stored?: (item: Item) => unknown };
   /** The value the item is stored under; the item's `id` when absent. */
   key?: (item: Item) => unknown;
   /** Set for the entities whose full pull leaves exactly what the server listed. */
@@ -86,15 +89,23 @@ export function customerFromPull(item: Item): Customer {
 const as = <T>(items: Item[]) => items as unknown as T[];
 
 const ENTITY_RULES: Record<PullEntity, EntityRule> = {
-  kala: { write: (s, items, g) => s.putKala(as(items), g) },
-  kalaGroup: { write: (s, items, g) => s.putKalaGroup(as(items), g) },
-  customer: { write: (s, items, g) => s.putCustomer(items.map(customerFromPull), g), key: partyKey },
-  karbar: { write: (s, items, g) => s.putKarbar(as(items), g) },
-  miz: { write: (s, items, g) => s.putMiz(as(items), g) },
-  istgah: { write: (s, items, g) => s.putIstgah(as(items), g) },
-  raveshPardakht: { write: (s, items, g) => s.putRaveshPardakht(as(items), g) },
-  hesabBanki: { write: (s, items, g) => s.putHesabBanki(as(items), g), prune: { store: 'hesabBanki', key: 'id' } },
-  bank: { write: (s, items, g) => s.putBank(as(items), g), prune: { store: 'bank', key: 'id' } },
+  kala: { write: (s, items, g) => s.putKala(as(items), g), reads: { store: 'kala' } },
+  kalaGroup: { write: (s, items, g) => s.putKalaGroup(as(items), g), reads: { store: 'kalaGroup' } },
+  customer: {
+    write: (s, items, g) => s.putCustomer(items.map(customerFromPull), g),
+    key: partyKey,
+    reads: { store: 'customer', stored: customerFromPull },
+  },
+  karbar: { write: (s, items, g) => s.putKarbar(as(items), g), reads: { store: 'karbar' } },
+  miz: { write: (s, items, g) => s.putMiz(as(items), g), reads: { store: 'miz' } },
+  istgah: { write: (s, items, g) => s.putIstgah(as(items), g), reads: { store: 'istgah' } },
+  raveshPardakht: { write: (s, items, g) => s.putRaveshPardakht(as(items), g), reads: { store: 'raveshPardakht' } },
+  hesabBanki: {
+    write: (s, items, g) => s.putHesabBanki(as(items), g),
+    prune: { store: 'hesabBanki', key: 'id' },
+    reads: { store: 'hesabBanki' },
+  },
+  bank: { write: (s, items, g) => s.putBank(as(items), g), prune: { store: 'bank', key: 'id' }, reads: { store: 'bank' } },
   pishFaktor: {
     write: (s, items, g) => s.applyPishFaktorStatus(as<PishFaktorStatusItem>(items), g),
     key: (item) => item['clientUuid'],
@@ -104,13 +115,35 @@ const ENTITY_RULES: Record<PullEntity, EntityRule> = {
   havaleBaz: {
     write: (s, items, g, askedAt) => s.putHavaleBaz(as(items.map((item) => ({ ...item, pulledAt: askedAt }))), g),
     prune: { store: 'havaleBaz', key: 'id' },
+    reads: { store: 'havaleBaz' },
   },
   customerMande: {
     write: (s, items, g) => s.putCustomerMande(as<CustomerMande>(items), g),
     key: (item) => item['customerId'],
     prune: { store: 'customerMande', key: 'customerId' },
+    reads: { store: 'customerMande' },
   },
 };
+
+/**
+ * Which records of a page the register can read as stored, by key: the pull stores them all as
+ * sent, and the reads of the store leave out those it cannot read, which the sync page names.
+ */
+function sortReadable(rule: EntityRule, items: readonly Item[], seen: UnreadableUpdate): void {
+  const reads = rule.reads;
+  if (!reads) return;
+  const keyOf = rule.key ?? ((item: Item) => item['id']);
+  for (const item of items) {
+    const key = String(keyOf(item));
+    const stored = reads.stored ? reads.stored(item) : item;
+    if (item.deleted === true || readReferenceRecord(reads.store, stored) !== null) {
+      (seen.cleared as string[]).push(key);
+      delete seen.found[key];
+    } else {
+      seen.found[key] = unreadableRecordLabel(stored, key);
+    }
+  }
+}
 
 /**
  * The records of a page the store can key, and how many it cannot: one record without its key
@@ -276,6 +309,7 @@ export class ReferencePull {
 
     let lastServerTime: string | undefined;
     let skipped = 0;
+    const unreadable: UnreadableUpdate = { full, found: {}, cleared: [] };
     const epoch = this.marksEpoch;
     const seen = new Set<string>();
     const askedNow = () => new Date(platform.now()).toISOString();
@@ -285,6 +319,8 @@ export class ReferencePull {
       const page = await answer;
       const pageAskedAt = asked;
       this.ensureToken(token);
+      const refused = errorBodyFailure(page, 'items');
+      if (refused) throw refused;
       const cursor = page.nextCursor || null;
       // A cursor handed out twice leads round a circle; pages past the cap never end either.
       if (cursor !== null && (seen.has(cursor) || pages >= PULL_PAGE_CAP)) throw new SyncError(pullStoppedMessage(entity));
@@ -298,6 +334,7 @@ export class ReferencePull {
       const { keyed: items, skipped: unkeyed } = keyedItems(rule, Array.isArray(page.items) ? page.items : []);
       skipped += unkeyed;
       if (!(await rule.write(store, items, guard, pageAskedAt))) throw new ActivationChanged();
+      sortReadable(rule, items, unreadable);
       if (keys && rule.prune) {
         for (const item of items) if (item.deleted !== true) keys.push(String(item[rule.prune.key]));
       }
@@ -314,9 +351,12 @@ export class ReferencePull {
     const extra: Partial<DeviceMeta> =
       full && entity === 'customerMande' ? { customerMandeFullPullAt: new Date(startedAt).toISOString() } : {};
     const mark = { since: lastServerTime ?? since, cursor: null };
-    if (!(await store.setPullMark(entity, mark, extra, guard))) throw new ActivationChanged();
+    if (!(await store.setPullMark(entity, mark, extra, guard, rule.reads ? unreadable : undefined))) throw new ActivationChanged();
     if (skipped > 0) console.warn(`[sync] ${skipped} ${entity} records without their key were skipped`);
+    const unread = Object.keys(unreadable.found).length;
+    if (unread > 0) console.warn(`[sync] ${unread} ${entity} records the register cannot read were left out of its lists`);
     this.deps.state.noteSkipped(entity, skipped, full);
+    if (rule.reads) this.deps.state.noteUnreadable(entity, unreadable);
   }
 
   /** The me step: the device's record, its default party, its favourites and the company logo. */
@@ -325,6 +365,8 @@ export class ReferencePull {
     const guard: WriteGuard = { deviceToken: token };
     const me = await api.me();
     this.ensureToken(token);
+    const refused = errorBodyFailure(me, 'dastgah');
+    if (refused) throw refused;
     const held = text(session.dastgah()?.id);
     const answered = text(me.dastgah?.id);
     if (held !== null && answered !== null && held !== answered) throw new SyncError(WRONG_DEVICE_MESSAGE);

@@ -1,9 +1,9 @@
 import { computed, signal } from '@angular/core';
 
-import type { PosStore } from '../store';
+import { nextUnreadable, readUnreadableRecords, type PosStore, type UnreadableUpdate } from '../store';
 import { isOfflineFailure } from './device-api-failure';
 import { PULL_ENTITIES, type PullEntity } from './device-api.service';
-import { skippedRecordsNotice } from './pull-notices';
+import { skippedRecordsNotice, unreadableRecordsNotice } from './pull-notices';
 import { ActivationChanged, failureText } from './sync-failure';
 import type { SyncPlatform } from './sync-platform';
 
@@ -22,14 +22,21 @@ export class SyncState {
   readonly dataVersion = signal(0);
   /** Records of each entity left aside since its last full pull for want of their key. */
   private readonly skipped = signal<Readonly<Partial<Record<PullEntity, number>>>>({});
+  /** The records of each entity the register cannot read, by key to label, as stored with the pull marks. */
+  private readonly unreadable = signal<Readonly<Record<string, Record<string, string>>>>({});
   /** Why the company logo the server names was refused, or null. */
   readonly logoNotice = signal<string | null>(null);
   /** What the pull had to leave aside, in Persian, for the sync page. */
   readonly pullNotices = computed<readonly string[]>(() => {
     const skipped = this.skipped();
+    const unreadable = this.unreadable();
     const notices = PULL_ENTITIES.flatMap((entity) => {
       const count = skipped[entity] ?? 0;
-      return count > 0 ? [skippedRecordsNotice(entity, count)] : [];
+      const labels = Object.values(unreadable[entity] ?? {});
+      return [
+        ...(count > 0 ? [skippedRecordsNotice(entity, count)] : []),
+        ...(labels.length > 0 ? [unreadableRecordsNotice(entity, labels)] : []),
+      ];
     });
     const logo = this.logoNotice();
     return logo ? [...notices, logo] : notices;
@@ -54,6 +61,18 @@ export class SyncState {
   noteSkipped(entity: PullEntity, count: number, full: boolean): void {
     if (!full && count === 0) return;
     this.skipped.update((skipped) => ({ ...skipped, [entity]: (full ? 0 : (skipped[entity] ?? 0)) + count }));
+  }
+
+  /** An entity pulled to its end: its records the register cannot read, as the store now keeps them. */
+  noteUnreadable(entity: PullEntity, update: UnreadableUpdate): void {
+    this.unreadable.update((all) => ({ ...all, [entity]: nextUnreadable(all[entity], update) }));
+  }
+
+  /** Takes the records named unreadable by the pulls before this page started. */
+  async restoreUnreadable(): Promise<void> {
+    const stored = readUnreadableRecords(await this.store.getMeta());
+    // An entity pulled since the page started knows better than the stored record did.
+    this.unreadable.update((seen) => ({ ...stored, ...seen }));
   }
 
   /** The platform's "offline" event. */

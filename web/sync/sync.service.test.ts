@@ -331,6 +331,51 @@ describe('SyncService pull against the stand-in server', () => {
     expect(sync.pullNotices()).toEqual([`۱ رکورد ${label} بدون شناسه از سرور رسید و کنار گذاشته شد.`]);
   });
 
+  it('stores a record it cannot read as sent, names it with the count and leaves it out of its list, until it comes readable or goes', async () => {
+    await enrol();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const water = company().tables.kala.list().find((k) => k['code'] === '101')!;
+    company().tables.kala.put({ ...water, id: 'odd-1', code: 'O1', name: 'آب فهرستی', barcodes: [], sellPrice: [1000] });
+    company().tables.kala.put({ ...water, id: 'odd-2', code: 'O2', name: ['?'], barcodes: [] });
+    company().tables.miz.put({ id: 'odd-3', name: 'میز ۹', salon: '', tartib: 9, faal: true, kalaGroupIds: 'x' });
+    company().tables.istgah.put({ id: 'odd-4', name: 'بار', kalaGroupIds: '1,2' });
+    await sync.pullAll();
+
+    expect(sync.lastError()).toBeNull();
+    const notices = [
+      '۲ رکورد «کالاها» خوانده نشد و در فهرستها نیامد: «آب فهرستی»، شناسه odd-2. آنها را در پنل مدیریت اصلاح کنید.',
+      '۱ رکورد «ایستگاهها» خوانده نشد و در فهرستها نیامد: «بار». آنها را در پنل مدیریت اصلاح کنید.',
+    ];
+    expect(sync.pullNotices()).toEqual(notices);
+    expect(warn).toHaveBeenCalledWith('[sync] 2 kala records the register cannot read were left out of its lists');
+    const ids = (await store.allKala()).map((k) => k.id);
+    expect([ids.includes('odd-1'), ids.includes('odd-2'), ids.includes(String(water['id']))]).toEqual([false, false, true]);
+    // A field the register does not read keeps the table; the pull wrote every record as sent.
+    expect((await store.allMiz()).some((m) => m.id === 'odd-3')).toBe(true);
+    expect((await store.getMeta()).unreadableRecords?.['kala']).toEqual({ 'odd-1': '«آب فهرستی»', 'odd-2': 'شناسه odd-2' });
+
+    // After a restart the page names them again from the device record.
+    TestBed.resetTestingModule();
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: POS_STORE, useValue: store },
+        { provide: SYNC_PLATFORM, useValue: { ...platform, isOnline: () => false } },
+        provideHttpClient(withFetch(), withInterceptors([deviceApiInterceptor])),
+      ],
+    });
+    await TestBed.inject(DeviceSessionService).load();
+    const restarted = TestBed.inject(SyncService);
+    restarted.start();
+    await vi.waitFor(() => expect(restarted.pullNotices()).toEqual(notices));
+
+    // An incremental pull that brings one readable and deletes the other clears them.
+    company().tables.kala.put({ ...water, id: 'odd-1', code: 'O1', name: 'آب فهرستی', barcodes: [], sellPrice: '1000' });
+    company().tables.kala.remove('odd-2');
+    await restarted.pullAll();
+    expect(restarted.pullNotices()).toEqual([notices[1]]);
+    expect((await store.findKalaByCode('O1'))?.sellPrice).toBe('1000');
+  });
+
   it('a failure of the store itself is reported in Persian with the entity, the engine\'s text only in the log', async () => {
     await enrol();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
@@ -365,6 +410,21 @@ describe('SyncService pull against the stand-in server', () => {
     srv.faults.add({ path: 'me', times: 1, status: 502 });
     await sync.pullAll();
     expect([sync.online(), sync.lastError()]).toEqual([true, `${LABEL}: خطای سرور (کد ۵۰۲)`]);
+
+    // A 504 without a body is what the browser's offline cache answers for a failed connection: no answer.
+    srv.faults.add({ path: 'me', times: 1, status: 504, text: '' });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError()]).toEqual([false, `${LABEL}: خطای سرور (کد ۵۰۲)`]);
+
+    // A 200 whose body is the server's error, on the me step or on a page, is no successful sync.
+    const synced = sync.lastSyncAt();
+    srv.faults.add({ path: 'me', times: 1, status: 200, body: { error: 'پایگاه داده در دسترس نیست' } });
+    await sync.pullAll();
+    expect([sync.online(), sync.lastError(), sync.lastSyncAt()]).toEqual([true, `${LABEL}: پایگاه داده در دسترس نیست`, synced]);
+    expect(session.dastgah()?.id).toBe('11');
+    srv.faults.add({ path: 'pull', entity: 'kala', times: 1, status: 200, body: { message: 'سرویس موقتاً در دسترس نیست' } });
+    await sync.pullAll();
+    expect([sync.lastError(), sync.lastSyncAt()]).toEqual([`${LABEL}: سرویس موقتاً در دسترس نیست`, synced]);
 
     await sync.pullAll();
     expect([sync.online(), sync.lastError()]).toEqual([true, null]);

@@ -106,6 +106,7 @@ export class SyncService {
       clearInterval(timer);
     };
     this.state.restoreLastSyncAt().catch((e) => console.error('[sync] reading the last sync time failed', e));
+    this.state.restoreUnreadable().catch((e) => console.error('[sync] reading the unreadable records failed', e));
     void this.refreshCounts();
     void this.pushOutbox();
     if (this.platform.isOnline()) void this.pullAll();

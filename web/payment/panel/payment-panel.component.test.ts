@@ -128,7 +128,7 @@ describe('PaymentPanelComponent', () => {
     expect(el.querySelectorAll('.pay-row').length).toBe(0);
   });
 
-  it('shows the totals and sends the header discount as digits', async () => {
+  it('shows the totals, no payable under a header discount above it, and sends the header discount as digits', async () => {
     fixture.componentInstance.totals.set(
       totals('380000', { roundingAmount: '500', headerTakhfifValid: false }),
     );
@@ -138,11 +138,17 @@ describe('PaymentPanelComponent', () => {
       'تخفیف ردیفها۲۰۰,۰۰۰',
       'تخفیف کل فاکتور',
       'گرد کردن−۵۰۰',
-      'قابل پرداخت۳۸۰,۰۰۰',
+      'قابل پرداخت—',
     ]);
     expect(texts('.field-error')).toEqual(['تخفیف کل از جمع قابلتخفیف ردیفها بیشتر است']);
     type($<HTMLInputElement>('#pay-takhfif-kol')!, '۰۵۰,۰۰۰');
     expect(fixture.componentInstance.headerDiscount()).toBe('50000');
+    await fixture.whenStable();
+    // A pasted decimal point is refused by the field's name; the cart keeps the discount before.
+    type($<HTMLInputElement>('#pay-takhfif-kol')!, '12.5');
+    await fixture.whenStable();
+    expect(texts('.header-discount-error')).toEqual(['«تخفیف کل فاکتور» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.']);
+    expect([fixture.componentInstance.headerDiscount(), $<HTMLInputElement>('#pay-takhfif-kol')!.value]).toEqual(['50000', '12.5']);
   });
 
   it('on a device that charges tax, shows the tax between the discounts and the payable, so the lines add up', async () => {

@@ -7,14 +7,14 @@ import {
   inject,
   input,
   output,
+  signal,
 } from '@angular/core';
 
-import { formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
+import { figureRefusal, formatMoneyInput, formatRial, MoneyInputDirective, readTypedMoney } from '../../sale-core/text';
 import type { Totals } from '../../sale-core';
 import type { Money, PaymentNoe, PosDevice, RaveshPardakht, SalePayment } from '../../store';
 import {
   absoluteDigits,
-  amountDigits,
   amountValue,
   PosDeviceSelectComponent,
   signOf,
@@ -25,6 +25,9 @@ import {
 import { PAYMENT_SHORTCUT_KEYS } from './cash-received-key';
 import { paymentMethod } from './payment-methods';
 import { PaymentPanelModel, type PanelRow } from './payment-panel.model';
+
+/** The header discount field as the panel labels it. */
+export const HEADER_DISCOUNT_FIELD = 'تخفیف کل فاکتور';
 
 /** The settlement column of the table layout: totals, method chips, payment rows and cash received. */
 @Component({
@@ -68,6 +71,9 @@ export class PaymentPanelComponent {
       focusAmount: (noe) => this.focusLater(`[data-payment-amount="${noe}"]`, '.pay-row'),
     },
   );
+
+  /** Why the header discount last typed was not taken, or null. */
+  protected readonly headerDiscountError = signal<string | null>(null);
 
   protected readonly formatRial = formatRial;
   protected readonly sign = signOf;
@@ -121,11 +127,17 @@ export class PaymentPanelComponent {
     showAmount(field, this.model.cashReceived());
   }
 
+  /**
+   * The header discount as typed: one that is no whole amount (a pasted "12.5", an exponent, more
+   * than 15 digits) is refused by its name and stays as typed, and the cart keeps the one before.
+   */
   protected onHeaderDiscountChange(event: Event): void {
     const field = event.target as HTMLInputElement;
-    const digits = amountDigits(field.value);
-    showAmount(field, digits);
-    this.headerDiscountChange.emit(digits);
+    const reading = readTypedMoney(field.value);
+    this.headerDiscountError.set(reading.ok ? null : figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
+    if (!reading.ok) return;
+    showAmount(field, reading.value);
+    this.headerDiscountChange.emit(reading.value);
   }
 
   protected onCashReceivedEnter(event: Event): void {

@@ -39,19 +39,21 @@ describe('formatMoneyInput', () => {
   it.each<[string | null | undefined, string]>([
     ['۱۲۳۴۵', '۱۲,۳۴۵'],
     ['1,2,3', '۱۲۳'],
-    ['12.5', '۱۲۵'],
     ['-', '-'],
     ['-1234', '-۱,۲۳۴'],
-    ['abc', ''],
+    ['۵۰۰٬۰۰۰', '۵۰۰,۰۰۰'],
     ['', ''],
     [null, ''],
     [undefined, ''],
     ['007', '۰۰۷'],
     ['\u0661\u0662\u0663\u0664', '۱,۲۳۴'],
-    ['12-34', '۱,۲۳۴'],
-    [' -5', '۵'],
   ])('formats %j as %j', (value, expected) => {
     expect(formatMoneyInput(value)).toBe(expected);
+  });
+
+  // The field's reader refuses these by name; run together they would read as another amount.
+  it.each(['12.5', '۱۲٫۵', '1e21', 'abc', '12-34', ' -5', '۲ عدد'])('leaves %j as typed', (value) => {
+    expect(formatMoneyInput(value)).toBe(value);
   });
 
   it('leaves its own output unchanged', () => {

@@ -23,7 +23,9 @@ export function normalizeDigits(text: string): string {
 /** An amount in whole rials with thousands separators and Persian digits ("۰" when absent). */
 export function formatRial(value: string | number | null | undefined): string {
   if (value === null || value === undefined || value === '') return toFa(0);
-  let text = typeof value === 'number' ? plainDigits(value) : value;
+  // A record that holds something else than a text or a number where an amount belongs shows
+  // what it holds rather than stopping the page that shows it.
+  let text = typeof value === 'number' ? plainDigits(value) : String(value);
   const negative = text.startsWith('-');
   if (negative) text = text.slice(1);
   const dot = text.indexOf('.');
@@ -33,13 +35,20 @@ export function formatRial(value: string | number | null | undefined): string {
   return (negative ? '-' : '') + toFa(grouped);
 }
 
+/** What a money field may hold and still be regrouped: a leading "-", digits, separators and blanks. */
+const GROUPABLE = /^-?[\d,\u066c\s]*$/;
+
 /**
- * The text of a money field as the operator types: digits of any kind kept, everything else
- * dropped, grouped by thousands in Persian digits, with a leading "-" kept.
+ * The text of a money field as the operator types: digits of any kind kept and grouped by
+ * thousands in Persian digits, separators and blanks dropped, with a leading "-" kept. A text
+ * that holds anything else (a decimal point, a letter, an exponent, a sign inside) is left as it
+ * was typed, so the field's reader sees it and refuses it by name instead of its digits running
+ * together into another amount ("12.5" never becomes ۱۲۵).
  */
 export function formatMoneyInput(value: string | null | undefined): string {
   if (value === null || value === undefined || value === '') return '';
   const normalized = normalizeDigits(value);
+  if (!GROUPABLE.test(normalized)) return value;
   const digits = normalized.replace(/[^0-9]/g, '');
   const sign = normalized.startsWith('-') ? '-' : '';
   return digits === '' ? sign : sign + formatRial(digits);

@@ -5,3 +5,16 @@ export { formatMoneyInput, formatRial, normalizeDigits, toFa } from './amount-te
 export { MoneyInputDirective } from './money-input.directive';
 export { readTypedQuantity } from './typed-quantity';
 export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './money-input-caret';
+export {
+  MAX_COUNT_DIGITS,
+  MAX_MONEY_DIGITS,
+  figureRefusal,
+  listPriceText,
+  plainFigure,
+  UNREADABLE_PRICE,
+  readTypedCount,
+  readTypedMoney,
+  readWholeFigure,
+  type FigureProblem,
+  type FigureReading,
+} from './typed-figure';

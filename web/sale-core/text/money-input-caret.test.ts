@@ -7,7 +7,6 @@ describe('reformatMoneyText', () => {
     ['a digit typed just after a separator', '۱,5۲۳۴', 3, '۱۵,۲۳۴', 2],
     ['a digit typed at the start', '5۱,۲۳۴', 1, '۵۱,۲۳۴', 1],
     ['a pasted ASCII number', '1234567', 7, '۱,۲۳۴,۵۶۷', 9],
-    ['a letter typed between digits', '۱,۲x۳۴', 4, '۱,۲۳۴', 3],
     ['a minus in front', '-1234', 1, '-۱,۲۳۴', 1],
     ['the caret at the start', '1234', 0, '۱,۲۳۴', 0],
     ['no caret reported', '1234', null, '۱,۲۳۴', 5],
@@ -19,6 +18,11 @@ describe('reformatMoneyText', () => {
   it('leaves formatted text alone so the caret does not move', () => {
     expect(reformatMoneyText('۱,۲۳۴', 2)).toBeNull();
     expect(reformatMoneyText('', 0)).toBeNull();
+  });
+
+  it('leaves a text that is no whole amount as typed, for the field to refuse', () => {
+    expect(reformatMoneyText('۱,۲x۳۴', 4)).toBeNull();
+    expect(reformatMoneyText('12.5', 4)).toBeNull();
   });
 });
 

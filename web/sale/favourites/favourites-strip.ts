@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, output, signal } from '@angular/core';
 
-import { formatRial } from '../../sale-core';
+import { listPriceText, UNREADABLE_PRICE } from '../../sale-core/text';
 import type { Kala } from '../../store';
 import { PictureComponent } from '../pictures';
 import { PorkarbordService } from './porkarbord.service';
@@ -53,6 +53,7 @@ export class FavouritesStripComponent {
   }
 
   protected price(kala: Kala): string {
-    return formatRial(kala.sellPrice ?? 0) + ' ریال';
+    const price = listPriceText(kala.sellPrice ?? 0);
+    return price === UNREADABLE_PRICE ? price : price + ' ریال';
   }
 }

@@ -1,7 +1,8 @@
 import { ChangeDetectionStrategy, Component, HostListener, computed, inject, input, output, signal } from '@angular/core';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { formatRial, toFa } from '../../sale-core';
+import { toFa } from '../../sale-core';
+import { listPriceText } from '../../sale-core/text';
 import type { Kala, ServerId } from '../../store';
 import type { BestSeller } from '../../sync';
 import { FavouritesDraft } from './manage-draft';
@@ -58,7 +59,7 @@ export class PorkarbordManageDialogComponent {
   }
 
   protected priceOf(id: ServerId): string {
-    return formatRial(this.kalaById().get(String(id))?.sellPrice ?? 0);
+    return listPriceText(this.kalaById().get(String(id))?.sellPrice ?? 0);
   }
 
   protected soldOf(best: BestSeller): string {

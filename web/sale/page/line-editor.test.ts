@@ -192,15 +192,19 @@ describe('SaleLineEditor', () => {
   });
 
   it.each([
-    ['price "12٬500"', (e: SaleLineEditor, c: CartService) => e.onPriceChange({ line: c.lines()[0], mablaghVahed: '12500.9' }), 'mablaghVahed', '12500'],
-    ['price "-5" ignored', (e: SaleLineEditor, c: CartService) => e.onPriceChange({ line: c.lines()[0], mablaghVahed: '-5' }), 'mablaghVahed', '1000'],
-    ['an empty discount', (e: SaleLineEditor, c: CartService) => e.onDiscountChange({ line: c.lines()[0], takhfif: '' }), 'takhfif', '0'],
-  ] as const)('tile panel %s', (_case, act, field, value) => {
-    const { cart, editor } = makeEditor();
+    ['price "۱۲٬۵۰۰"', (e: SaleLineEditor, c: CartService) => e.onPriceChange({ line: c.lines()[0], mablaghVahed: '۱۲٬۵۰۰' }), 'mablaghVahed', '12500', ''],
+    // Whole rials only: a decimal point or a sign is refused by name rather than rounded or dropped.
+    ['price "12500.9" refused', (e: SaleLineEditor, c: CartService) => e.onPriceChange({ line: c.lines()[0], mablaghVahed: '12500.9' }), 'mablaghVahed', '1000',
+      'ردیف «کالا 1» تغییر نکرد: قیمت آن عدد درستی نیست.'],
+    ['price "-5" refused', (e: SaleLineEditor, c: CartService) => e.onPriceChange({ line: c.lines()[0], mablaghVahed: '-5' }), 'mablaghVahed', '1000',
+      'ردیف «کالا 1» تغییر نکرد: قیمت آن عدد درستی نیست.'],
+    ['an empty discount', (e: SaleLineEditor, c: CartService) => e.onDiscountChange({ line: c.lines()[0], takhfif: '' }), 'takhfif', '0', ''],
+  ] as const)('tile panel %s', (_case, act, field, value, message) => {
+    const { cart, editor, pageError } = makeEditor();
     cart.addKala(makeKala('1'), '2');
     cart.updateLineDiscount(cart.lines()[0].clientUuid, '300');
     act(editor, cart);
-    expect(cart.lines()[0][field]).toBe(value);
+    expect([cart.lines()[0][field], pageError()]).toEqual([value, message]);
   });
 
   describe('an edit that would take the line or the cart past 15 digits', () => {

@@ -8,6 +8,7 @@ import {
   readQuantity,
   refusalText,
   toFa,
+  typedLineMoney,
   type CartLine,
   type LineEdit,
 } from '../../sale-core';
@@ -16,7 +17,7 @@ import { AuditService } from '../../sync';
 import type { ShortcutAction } from '../shortcuts';
 import { LINE_NOT_CHANGED, QTY_NOT_POSITIVE_MESSAGE, quantityAsNumber } from '../widgets';
 import type { SalePageContext, SaleTableOrders } from './context';
-import { cellMoney, findKala, positiveQuantity, stepQuantity, tableQtyVerdict, wholeMoney } from './line-rules';
+import { findKala, positiveQuantity, stepQuantity, tableQtyVerdict } from './line-rules';
 
 export const DELETE_SENT_LINE_REASON = 'حذف ردیفِ ارسالشده به آشپزخانه';
 
@@ -119,12 +120,12 @@ export class SaleLineEditor {
   /** A refused price shows the line's own again; a taken one arrives through the binding. */
   onTablePriceChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
-    if (!this.edit(line, { mablaghVahed: cellMoney(field.value) })) field.value = formatRial(line.mablaghVahed);
+    if (!this.editMoney(line, 'price', field.value)) field.value = formatRial(line.mablaghVahed);
   }
 
   onTableDiscountChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
-    if (!this.edit(line, { takhfif: cellMoney(field.value) })) field.value = formatMoneyInput(line.takhfif);
+    if (!this.editMoney(line, 'discount', field.value)) field.value = formatMoneyInput(line.takhfif);
   }
 
   onTableNoteChange(event: Event, line: CartLine): void {
@@ -144,16 +145,28 @@ export class SaleLineEditor {
   }
 
   onPriceChange({ line, mablaghVahed }: { line: CartLine; mablaghVahed: string }): void {
-    const price = wholeMoney(mablaghVahed);
-    if (price !== null) this.edit(line, { mablaghVahed: price });
+    this.editMoney(line, 'price', mablaghVahed);
   }
 
   onDiscountChange({ line, takhfif }: { line: CartLine; takhfif: string }): void {
-    this.edit(line, { takhfif: wholeMoney(takhfif) ?? '0' });
+    this.editMoney(line, 'discount', takhfif);
   }
 
   onNoteChange({ line, tozihat }: { line: CartLine; tozihat: string }): void {
     this.page.cart.updateLineTozihat(line.clientUuid, tozihat);
+  }
+
+  /**
+   * A price or discount as typed: one that is no whole amount (a pasted "12.5" included) is said
+   * on the page, naming the item, and the line stays as it was. Gives whether the edit was taken.
+   */
+  private editMoney(line: CartLine, field: 'price' | 'discount', typed: string): boolean {
+    const reading = typedLineMoney(line.kalaName, field, typed);
+    if (!reading.ok) {
+      this.page.pageError.set(reading.message);
+      return false;
+    }
+    return this.edit(line, field === 'price' ? { mablaghVahed: reading.value } : { takhfif: reading.value });
   }
 
   /**

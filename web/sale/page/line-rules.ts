@@ -1,4 +1,4 @@
-import { normalizeDigits, quantityText, readQuantity, type CartLine, type LineTotals } from '../../sale-core';
+import { quantityText, readQuantity, type CartLine, type LineTotals } from '../../sale-core';
 import type { Kala, ServerId } from '../../store';
 import { QTY_NOT_POSITIVE_MESSAGE, WHOLE_QTY_MESSAGE, plainQuantity } from '../widgets';
 
@@ -24,19 +24,6 @@ export function positiveQuantity(text: string): string | null {
   if (scaled === null || scaled <= 0n) return null;
   const teadad = quantityText(scaled);
   return readQuantity(teadad)! > 0n ? teadad : null;
-}
-
-/** A money cell: only its digits, read as a whole number; an empty text reads 0. */
-export function cellMoney(text: string): string {
-  const digits = normalizeDigits(text).replace(/[^0-9]/g, '');
-  return BigInt(digits || '0').toString();
-}
-
-/** A number typed as text, rounded down to whole rials; null when unreadable or negative. */
-export function wholeMoney(text: string): string | null {
-  const match = /^(\d*)(?:\.(\d*))?$/.exec(normalizeDigits(text ?? '').trim());
-  if (!match || (match[1] === '' && !match[2])) return null;
-  return BigInt(match[1] || '0').toString();
 }
 
 /** The quantity plus (or minus) whole units; an unreadable quantity counts as 0. */

@@ -16,7 +16,7 @@ import {
 } from '@angular/core';
 
 import { OverlayBackStack, type OverlayRelease } from '../../frame/widgets/overlay-back-stack';
-import { formatRial, toFa } from '../../sale-core/text';
+import { listPriceText, toFa } from '../../sale-core/text';
 import type { Kala } from '../../store';
 import { PhoneService } from '../phone';
 import { KALA_ACCESSORS, buildProductIndex, searchProducts } from './product-index';
@@ -201,7 +201,7 @@ export class ProductTypeaheadComponent {
   }
 
   protected priceText(kala: Kala): string | null {
-    return Number(kala.sellPrice ?? 0) > 0 ? formatRial(kala.sellPrice) : null;
+    return Number(kala.sellPrice ?? 0) > 0 ? listPriceText(kala.sellPrice) : null;
   }
 
   protected stockText(kala: Kala): string {

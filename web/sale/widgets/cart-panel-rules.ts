@@ -1,5 +1,4 @@
 import type { Totals } from '../../sale-core/totals';
-import { normalizeDigits } from '../../sale-core/text';
 import type { WidgetLine } from './widget-line';
 
 /** True unless the price read as a number is above 0; an empty or unreadable price counts as none. */
@@ -20,16 +19,6 @@ export function panelLineAmount(line: WidgetLine): number {
 /** A changed quantity field: Persian digits become ASCII, every other character stays for the page to judge. */
 export function panelQtyText(text: string): string {
   return text.replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0));
-}
-
-/** A changed money field as its digits, possibly empty. */
-export function panelDigits(text: string): string {
-  return normalizeDigits(text).replace(/[^0-9]/g, '');
-}
-
-/** A changed price field as its digits, "0" when there are none. */
-export function panelPriceText(text: string): string {
-  return panelDigits(text) || '0';
 }
 
 /** Paying waits for lines, a valid header discount and a price on every line. */

@@ -70,11 +70,14 @@ describe('CartPanelComponent', () => {
     root.querySelector<HTMLButtonElement>('.note-btn')!.click();
     await fixture.whenStable();
     const note = await edit('.panel-line__note', ' بدون یخ ');
+    // A header discount that is no whole amount is refused here by its name and not sent.
+    await edit('.panel-header-discount', '12.5');
+    expect(root.querySelector('.panel-header-discount-error')?.textContent).toBe('«تخفیف کل» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
     expect(host.sent).toEqual([
       ['qty', 'a', '1٫5'],
-      ['price', 'a', '120000'],
+      ['price', 'a', '۱۲۰,۰۰۰'],
       ['discount', 'a', ''],
-      ['header', ''],
+      ['header', '0'],
       ['note', 'a', ' بدون یخ '],
     ]);
     // The note field is the page's to fill from the line; it keeps what was typed.

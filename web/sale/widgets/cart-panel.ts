@@ -2,18 +2,14 @@ import { ChangeDetectionStrategy, Component, computed, input, output, signal } f
 
 import { KeyLabelComponent } from '../../frame/widgets/key-label';
 import { GENERIC_CUSTOMER_LABEL } from '../../sale-core/cart.service';
-import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
+import { MoneyInputDirective, figureRefusal, formatMoneyInput, formatRial, readTypedMoney, toFa } from '../../sale-core/text';
 import type { Totals } from '../../sale-core/totals';
-import {
-  isZeroPrice,
-  panelDigits,
-  panelLineAmount,
-  panelPayBlocked,
-  panelPriceText,
-  panelQtyText,
-} from './cart-panel-rules';
+import { isZeroPrice, panelLineAmount, panelPayBlocked, panelQtyText } from './cart-panel-rules';
 import { revealChangedLines } from './line-reveal';
 import type { WidgetLine } from './widget-line';
+
+/** The header discount field as the panel labels it. */
+export const HEADER_DISCOUNT_FIELD = 'تخفیف کل';
 
 /** The figures of the cart's totals that the panel shows. */
 export type PanelTotals = Pick<Totals, 'mablaghKolBedoneTakhfif' | 'maliat' | 'mablaghKol' | 'headerTakhfifValid'>;
@@ -49,6 +45,9 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
   readonly hold = output<void>();
   readonly clear = output<void>();
   readonly pay = output<void>();
+
+  /** Why the header discount last typed was not taken, or null. */
+  protected readonly headerDiscountError = signal<string | null>(null);
 
   /** Lines whose note field is open; the panel's own, forgotten with it. */
   private readonly openNotes = signal<ReadonlySet<string>>(new Set());
@@ -95,13 +94,14 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
     this.qtyChange.emit({ line, teadad });
   }
 
+  /** A price or discount goes out as typed: the page reads it and refuses one that is no whole amount, naming the item. */
   protected onPriceChange(event: Event, line: L): void {
-    const mablaghVahed = panelPriceText(this.changed(event, this.priceText(line)));
+    const mablaghVahed = this.changed(event, this.priceText(line));
     this.priceChange.emit({ line, mablaghVahed });
   }
 
   protected onDiscountChange(event: Event, line: L): void {
-    const takhfif = panelDigits(this.changed(event, formatMoneyInput(line.takhfif)));
+    const takhfif = this.changed(event, formatMoneyInput(line.takhfif));
     this.discountChange.emit({ line, takhfif });
   }
 
@@ -109,8 +109,11 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
     this.noteChange.emit({ line, tozihat: (event.target as HTMLInputElement).value });
   }
 
+  /** The header discount as typed; one that is no whole amount is refused here by its name and not sent. */
   protected onHeaderDiscountChange(event: Event): void {
-    this.headerDiscountChange.emit(panelDigits(this.changed(event, formatMoneyInput(this.headerDiscount()))));
+    const reading = readTypedMoney(this.changed(event, formatMoneyInput(this.headerDiscount())));
+    this.headerDiscountError.set(reading.ok ? null : figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
+    if (reading.ok) this.headerDiscountChange.emit(reading.value);
   }
 
   /**

@@ -1,7 +1,7 @@
 // The cart widgets of the tile and phone layouts, shared by the sale page and the order page.
 // They only show and collect: every change is an event that the page applies to its cart.
 export { CartPanelComponent, type PanelTotals } from './cart-panel';
-export { isZeroPrice, panelDigits, panelLineAmount, panelPayBlocked, panelPriceText, panelQtyText } from './cart-panel-rules';
+export { isZeroPrice, panelLineAmount, panelPayBlocked, panelQtyText } from './cart-panel-rules';
 export { LineCardsComponent } from './line-cards';
 export { LineReveal, revealChangedLines } from './line-reveal';
 export { LINE_NOT_CHANGED, addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from './line-drafts';

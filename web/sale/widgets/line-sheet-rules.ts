@@ -1,5 +1,5 @@
 import { quantityText, readQuantity } from '../../sale-core/cart-quantity';
-import { QTY_SCALE, normalizeDigits } from '../../sale-core/text';
+import { QTY_SCALE, figureRefusal, normalizeDigits, readTypedMoney } from '../../sale-core/text';
 import { plainQuantity } from './quantity-text';
 import type { LineDraft } from './widget-line';
 
@@ -32,11 +32,19 @@ export function sheetQtyInput(text: string): string {
   return normalizeDigits(text).replace(/\u066b/g, '.').replace(/[^0-9.]/g, '');
 }
 
-/** A money field's text as its digits; an empty field is "0". */
+/**
+ * A money field's text with ASCII digits and without separators; an empty field is "0". Anything
+ * else stays (a decimal point, a letter) for saving to refuse by the field's name: dropped, it
+ * would run the digits together into another amount.
+ */
 export function sheetMoneyInput(text: string): string {
-  const digits = normalizeDigits(text).replace(/[^0-9]/g, '');
-  return digits === '' ? '0' : digits;
+  const kept = normalizeDigits(text).replace(/[,\u066c\s]/g, '');
+  return kept === '' ? '0' : kept;
 }
+
+/** The sheet's money fields as it labels them, for the refusals that name them. */
+export const SHEET_PRICE_FIELD = 'قیمت واحد';
+export const SHEET_DISCOUNT_FIELD = 'تخفیف ردیف';
 
 /** The fields of a sheet opened on a draft: «2.000» shows as «2». */
 export function openSheetFields(draft: LineDraft): SheetFields {
@@ -75,9 +83,12 @@ export function checkSheetSave(fields: SheetFields, vazni: boolean): SheetSave {
   // A quantity that is 0 at three decimals is refused here, not later when the sale is checked.
   if (scaled === null || scaled <= 0n || teadad === '0.000') return { ok: false, error: QTY_NOT_POSITIVE_MESSAGE };
   if (!vazni && scaled % QTY_SCALE !== 0n) return { ok: false, error: WHOLE_QTY_MESSAGE };
-  const whole = (digits: string) => BigInt(digits === '' ? '0' : digits).toString();
+  const price = readTypedMoney(fields.price);
+  if (!price.ok) return { ok: false, error: figureRefusal(SHEET_PRICE_FIELD, price.problem) };
+  const discount = readTypedMoney(fields.discount);
+  if (!discount.ok) return { ok: false, error: figureRefusal(SHEET_DISCOUNT_FIELD, discount.problem) };
   return {
     ok: true,
-    values: { teadad: teadad!, mablaghVahed: whole(fields.price), takhfif: whole(fields.discount), tozihat: fields.note.trim() },
+    values: { teadad: teadad!, mablaghVahed: price.value, takhfif: discount.value, tozihat: fields.note.trim() },
   };
 }

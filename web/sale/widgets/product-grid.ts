@@ -10,7 +10,7 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { formatRial, toFa } from '../../sale-core/text';
+import { listPriceText, toFa } from '../../sale-core/text';
 import type { Kala, KalaGroup } from '../../store';
 import { PictureComponent } from '../pictures';
 import { KALA_ACCESSORS, buildProductIndex } from '../search/product-index';
@@ -90,7 +90,7 @@ export class ProductGridComponent {
   }
 
   protected priceText(kala: Kala): string | null {
-    return Number(kala.sellPrice ?? 0) > 0 ? formatRial(kala.sellPrice) : null;
+    return Number(kala.sellPrice ?? 0) > 0 ? listPriceText(kala.sellPrice) : null;
   }
 
   protected outOfStock(kala: Kala): boolean {

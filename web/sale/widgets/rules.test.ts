@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { Kala } from '../../store';
 import { KALA_ACCESSORS, buildProductIndex } from '../search/product-index';
-import { isZeroPrice, panelDigits, panelLineAmount, panelPayBlocked, panelPriceText, panelQtyText } from './cart-panel-rules';
+import { isZeroPrice, panelLineAmount, panelPayBlocked, panelQtyText } from './cart-panel-rules';
 import {
   QTY_NOT_POSITIVE_MESSAGE,
   WHOLE_QTY_MESSAGE,
@@ -51,6 +51,7 @@ describe('line sheet rules', () => {
   it.each([
     ['grouped Persian digits', '۱۲۰٬۰۰۰', '120000'],
     ['an empty field', '', '0'],
+    ['a decimal point stays for saving to refuse', '۱۲٫۵', '12٫5'],
   ])('typing a price: %s', (_case, typed, kept) => {
     expect(sheetMoneyInput(typed)).toBe(kept);
   });
@@ -82,6 +83,9 @@ describe('line sheet rules', () => {
     ['0', fields('0'), true, QTY_NOT_POSITIVE_MESSAGE],
     ['0.0004, which is 0 at three decimals', fields('0.0004'), true, QTY_NOT_POSITIVE_MESSAGE],
     ['two points', fields('1.2.3'), true, QTY_NOT_POSITIVE_MESSAGE],
+    ['a pasted 12.5 as the price', fields('1', '12.5'), true, '«قیمت واحد» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.'],
+    ['a price of 16 digits', fields('1', '1234567890123456'), true, '«قیمت واحد» بیش از ۱۵ رقم است؛ عدد را دوباره وارد کنید.'],
+    ['a discount with an exponent', fields('1', '1000', '1e3'), true, '«تخفیف ردیف» عدد درستی نیست؛ فقط رقم وارد کنید.'],
   ])('saving refuses %s', (_case, given, vazni, error) => {
     expect(checkSheetSave(given, vazni)).toEqual({ ok: false, error });
   });
@@ -127,10 +131,6 @@ describe('cart panel rules', () => {
   it.each([
     ['quantity: only Persian digits turn', panelQtyText, '۱٫۵', '1٫5'],
     ['quantity: Arabic-Indic digits stay', panelQtyText, '٢.5', '٢.5'],
-    ['price: grouped Persian digits', panelPriceText, '۱۲۰٬۰۰۰', '120000'],
-    ['price: no digits', panelPriceText, 'abc', '0'],
-    ['discount: empty stays empty', panelDigits, '', ''],
-    ['discount: grouped digits', panelDigits, '۲,۵۰۰', '2500'],
   ])('change text, %s', (_case, transform, typed, sent) => {
     expect(transform(typed)).toBe(sent);
   });
