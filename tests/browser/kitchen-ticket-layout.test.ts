@@ -4,17 +4,11 @@
 // names beside it print whole on their line and nothing reaches the head's edges; the count
 // itself never breaks, and the short units a kitchen mostly sends print on one line beside it.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { readEscPos, toPbm } from '../../web/print/raster/testing/escpos-reader';
 import { openInBothEngines, type EnginePages } from './engine-page';
-import { REPO_ROOT } from './harness';
+import { pictureFolder } from './kept-pictures';
 import { KITCHEN_CASES, type Ink, type KitchenCase, type KitchenOutcome } from './kitchen-ticket-page';
-
-const OUT_DIR = join(REPO_ROOT, 'test-results/kitchen-ticket');
 
 /** The body's padding keeps 1.5 mm (12 dots) clear at each side; ink within 1 mm of an edge is cut off. */
 const EDGE_DOTS = 8;
@@ -52,18 +46,12 @@ function problemsOf(c: KitchenCase, outcome: KitchenOutcome): string[] {
   return problems;
 }
 
-function keepPicture(name: string, stream: string): void {
-  const base = join(OUT_DIR, name);
-  writeFileSync(`${base}.pbm`, toPbm(readEscPos(Buffer.from(stream, 'base64'))));
-  spawnSync('convert', [`${base}.pbm`, `${base}.png`], { stdio: 'ignore' });
-}
-
 describe('the kitchen ticket with long and short units in Chromium and WebKitGTK', () => {
   let pages: EnginePages;
+  let keepPicture: (name: string, stream: string) => void;
 
   before(async () => {
-    rmSync(OUT_DIR, { recursive: true, force: true });
-    mkdirSync(OUT_DIR, { recursive: true });
+    keepPicture = pictureFolder('kitchen-ticket');
     pages = await openInBothEngines('tests/browser/kitchen-ticket-page.ts', 'kitchenCase');
   });
 

@@ -8,9 +8,7 @@ import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } fro
 import { renderKitchenTicketHtml } from '../../web/print/kitchen-ticket-template';
 import { formatRial, toFa } from '../../web/print/print-text';
 import type { ReceiptView } from '../../web/print/print-views';
-import { dotWidth } from '../../web/print/raster/raster-image';
 import { htmlToEscPos } from '../../web/print/raster/html-to-escpos';
-import { inkOf, readEscPos } from '../../web/print/raster/testing/escpos-reader';
 import { receiptBodyClass, receiptTemplates, renderReceiptHtml } from '../../web/print/receipt-template';
 import { renderShiftReportHtml } from '../../web/print/shift-report-template';
 import {
@@ -21,7 +19,7 @@ import {
   makeReceiptView,
   makeShiftReportView,
 } from '../../web/print/testing/print-fixtures';
-import { base64, linesOfNode, showInFrame, withOnlyVisible } from './print-probe';
+import { base64, overflowsOf, probeFigures, showInFrame, type ProbeResult } from './print-probe';
 
 const ZWNJ = '\u200c';
 const sixty = (piece: string) => piece.repeat(Math.ceil(60 / piece.length)).slice(0, 60);
@@ -239,86 +237,6 @@ function pageHtml(c: LayoutCase, page: CasePage): string {
   });
 }
 
-// Engines place boxes on fractions of a pixel; a box this little past the edge prints nothing.
-const SLACK_PX = 0.5;
-
-// The frame's nodes belong to another window, so `instanceof` cannot tell them apart.
-function describeNode(node: Node): string {
-  const isText = node.nodeType === Node.TEXT_NODE;
-  const element = (isText ? node.parentElement : node) as Element;
-  const cls = element.getAttribute('class');
-  const what = `${element.tagName.toLowerCase()}${cls ? '.' + cls.split(' ').join('.') : ''}`;
-  return isText ? `text «${(node as Text).data.trim().slice(0, 24)}» in ${what}` : what;
-}
-
-/** Every box and every piece of text that reaches past the body's left or right edge. */
-function overflowsOf(doc: Document): string[] {
-  const body = doc.body.getBoundingClientRect();
-  const out: string[] = [];
-  const check = (node: Node, rects: Iterable<DOMRect>) => {
-    for (const r of rects) {
-      if (r.width === 0 && r.height === 0) continue;
-      if (r.left < body.left - SLACK_PX || r.right > body.right + SLACK_PX) {
-        out.push(`${describeNode(node)}: ${r.left.toFixed(1)}..${r.right.toFixed(1)} outside ${body.left.toFixed(1)}..${body.right.toFixed(1)}`);
-        return;
-      }
-    }
-  };
-  for (const element of doc.body.querySelectorAll('*')) check(element, [element.getBoundingClientRect()]);
-  const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (!(node as Text).data.trim()) continue;
-    const range = doc.createRange();
-    range.selectNodeContents(node);
-    check(node, range.getClientRects());
-  }
-  return out;
-}
-
-/**
- * What the raster shows of one figure (an amount, a count with its unit): its ink across the
- * head beside the width it was laid out at, and on how many lines it was laid out.
- */
-export interface ProbeResult {
-  readonly text: string;
-  readonly matches: number;
-  readonly lines: number;
-  readonly dots: number;
-  readonly expectedDots: number;
-  readonly inkLeft: number | null;
-  readonly inkRight: number | null;
-}
-
-/**
- * The innermost nodes that hold exactly this text: a text node, or an element whose pieces make
- * it up together (a count and its unit in spans of their own).
- */
-function nodesHolding(root: Document, text: string): Node[] {
-  const found: Node[] = [];
-  const walker = root.createTreeWalker(root.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.textContent?.trim() !== text) continue;
-    if ([...node.childNodes].some((child) => child.textContent?.trim() === text)) continue;
-    found.push(node);
-  }
-  return found;
-}
-
-/** The page with only this text left visible, and how it was laid out in `doc`. */
-function probePage(html: string, text: string, doc: Document): { html: string; matches: number; lines: number; widthPx: number } {
-  const laidOut = nodesHolding(doc, text);
-  let widthPx = 0;
-  let lines = 0;
-  for (const node of laidOut) {
-    const range = doc.createRange();
-    range.selectNodeContents(node);
-    widthPx = Math.max(widthPx, range.getBoundingClientRect().width);
-    lines = Math.max(lines, linesOfNode(node));
-  }
-  const probe = withOnlyVisible(html, (parsed) => nodesHolding(parsed, text));
-  return { html: probe, matches: laidOut.length, lines, widthPx };
-}
-
 export interface LayoutOutcome {
   readonly overflows: string[];
   readonly probes: ProbeResult[];
@@ -334,23 +252,7 @@ export async function layoutCase(index: number): Promise<LayoutOutcome> {
   try {
     const doc = frame.contentDocument!;
     const overflows = overflowsOf(doc);
-    const probes: ProbeResult[] = [];
-    const dots = dotWidth(c.contentMm, 203);
-    const scale = dots / doc.body.getBoundingClientRect().width;
-    for (const text of page.probes) {
-      const probe = probePage(html, text, doc);
-      const picture = readEscPos(await htmlToEscPos(probe.html, { widthMm: c.contentMm, dpi: 203, cut: false }));
-      const { box } = inkOf(picture);
-      probes.push({
-        text,
-        matches: probe.matches,
-        lines: probe.lines,
-        dots,
-        expectedDots: probe.widthPx * scale,
-        inkLeft: box?.left ?? null,
-        inkRight: box?.right ?? null,
-      });
-    }
+    const probes = await probeFigures(html, doc, page.probes, c.contentMm);
     const stream = base64(await htmlToEscPos(html, { widthMm: c.contentMm, dpi: 203, cut: false }));
     return { overflows, probes, stream };
   } finally {

@@ -23,12 +23,20 @@ import {
 } from '../browser/sale-fit-probes';
 import { DesktopHost } from './harness';
 import { Register } from './shop-day/register';
+import {
+  SALE_READY,
+  countIn,
+  navigateIn,
+  probeIn,
+  putRecords,
+  reopenSale as reopenSaleIn,
+  writeLayout,
+} from './sale-screen-steps';
 import { enrolAndSignInCashier } from './sign-in-steps';
 
 const TWELVE_CODES = ['101', '102', '103', '104', '201', '202', '203', '301', '302', '10003', '501', '502'];
 const ROWS = 'app-sale-page tr.line-row';
 const TILE_LINES = 'app-sale-page .panel-line';
-const SALE_READY = `return location.pathname === '/sale' && !document.querySelector('app-loading-overlay')`;
 const CUT_AT_ITS_END: NameShown = { title: LATIN_CODE_NAME, ellipsis: true, cut: true, firstShown: true, lastShown: false };
 
 describe('the sale page on the screens of the desktop host', () => {
@@ -37,18 +45,9 @@ describe('the sale page on the screens of the desktop host', () => {
   let register: Register;
 
   /** The page's answer to a probe of the shared ones, called with `args`. */
-  const probe = <T>(fn: (...a: never[]) => T, ...args: unknown[]): Promise<T> =>
-    host.run<T>(`return (${fn})(...args);`, ...args);
-
-  const count = (selector: string) => host.run<number>(`return document.querySelectorAll(args[0]).length;`, selector);
-
-  /** Opens the sale page anew, so it reads the catalogue and the layout again. */
-  async function reopenSale(ready: string): Promise<void> {
-    await host.run(`history.pushState(null, '', '/shift'); dispatchEvent(new PopStateEvent('popstate', { state: null }));`);
-    await register.waitFor('the shift page', `return !!document.querySelector('app-shift-page')`);
-    await host.run(`history.pushState(null, '', '/sale'); dispatchEvent(new PopStateEvent('popstate', { state: null }));`);
-    await register.waitFor('the sale page', `${SALE_READY} && !!document.querySelector(args[0])`, ready);
-  }
+  const probe = <T>(fn: (...a: never[]) => T, ...args: unknown[]): Promise<T> => probeIn(host, fn, ...args);
+  const count = (selector: string) => countIn(host, selector);
+  const reopenSale = (ready: string) => reopenSaleIn(host, register, ready);
 
   /** Types a code into the search box as a scanner does and waits for one more line. */
   async function scan(code: string): Promise<void> {
@@ -84,19 +83,7 @@ describe('the sale page on the screens of the desktop host', () => {
     await probe(showUpdateBanner);
   }
 
-  /** Writes the device record's layout, which the sale page reads when it opens. */
-  async function chooseLayout(layout: 'table' | 'tile'): Promise<void> {
-    await host.run(
-      `const db = await new Promise((ok, fail) => { const open = indexedDB.open('rilan-pos-db'); open.onsuccess = () => ok(open.result); open.onerror = () => fail(open.error); });
-       const store = db.transaction('meta', 'readwrite').objectStore('meta');
-       const read = store.get('device-meta');
-       await new Promise((ok) => (read.onsuccess = ok));
-       const put = store.put({ key: 'device-meta', value: { ...read.result.value, saleLayout: args[0] } });
-       await new Promise((ok) => (put.onsuccess = ok));
-       db.close();`,
-      layout,
-    );
-  }
+  const chooseLayout = (layout: 'table' | 'tile') => writeLayout(host, layout);
 
   before(async () => {
     standIn = await startStandIn();
@@ -104,15 +91,8 @@ describe('the sale page on the screens of the desktop host', () => {
     register = new Register(host);
     await enrolAndSignInCashier(host, standIn.url);
     await register.waitFor('the sale page', `${SALE_READY} && !!document.querySelector('app-sale-page tr.empty-row')`);
-    await host.run(
-      `const db = await new Promise((ok, fail) => { const open = indexedDB.open('rilan-pos-db'); open.onsuccess = () => ok(open.result); open.onerror = () => fail(open.error); });
-       const tx = db.transaction('kala', 'readwrite');
-       for (const item of args[0]) tx.objectStore('kala').put(item);
-       await new Promise((ok) => (tx.oncomplete = ok));
-       db.close();`,
-      LONG_NAMED_ITEMS,
-    );
-    await host.run(`history.pushState(null, '', '/shift'); dispatchEvent(new PopStateEvent('popstate', { state: null }));`);
+    await putRecords(host, 'kala', LONG_NAMED_ITEMS);
+    await navigateIn(host, '/shift');
     await register.fill('app-shift-page input[name=mojodiAvalie]', '1000000');
     await register.press('app-shift-page button', 'باز کردن شیفت');
     await register.waitFor('the open shift', `return !!document.querySelector('app-shift-page section.shift-open')`);

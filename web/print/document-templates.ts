@@ -5,16 +5,17 @@ import {
   RULE,
   amountRowHtml,
   block,
-  gridTable,
+  countCell,
   rowHtml,
-  sumRow,
   sumTable,
 } from './html-parts';
+import { linesTable } from './lines-table';
 import type { ExitSlipView, HazineReceiptView, PishFaktorView } from './print-views';
 import {
   dateTime,
   digits,
   formatPrintDateTime,
+  formatRial,
   hazineNoeLabel,
   rial,
   text,
@@ -40,14 +41,16 @@ function rowIfSet(label: string, value: string, format: (value: string) => strin
 const notes = (tozihat: string) => rowIfSet('توضیح', tozihat);
 
 export function renderExitSlipHtml(view: ExitSlipView): string {
-  const lines = gridTable(
-    ['#', 'کالا', 'مقدار'],
-    view.lines.map((line, i) => [
-      { html: digits(String(i + 1)) },
-      { html: text(line.kalaName), cls: 'name' },
-      { html: text(`${toFa(line.teadad)} ${line.vahedName}`), cls: 'count' },
-    ]),
-  );
+  const lines =
+    '<table class="grid count-lines"><thead><tr><th>#</th><th>کالا</th><th>مقدار</th></tr></thead><tbody>' +
+    view.lines
+      .map(
+        (line, i) =>
+          `<tr><td>${digits(String(i + 1))}</td><td class="name">${text(line.kalaName)}</td>` +
+          `${countCell(line.teadad, line.vahedName)}</tr>`,
+      )
+      .join('') +
+    '</tbody></table>';
   return (
     docHeader(view.companyName, view.dastgahName, 'قبض خروج') +
     rowHtml('شمارهٔ دستگاه', `<b>${digits(view.shomareGhabz)}</b>`) +
@@ -103,15 +106,25 @@ export function renderHazineReceiptHtml(view: HazineReceiptView): string {
 }
 
 export function renderPishFaktorHtml(view: PishFaktorView): string {
-  const lines = gridTable(
-    ['#', 'کالا', 'تعداد', 'فی', 'جمع'],
-    view.lines.map((line, i) => [
-      { html: digits(String(i + 1)) },
-      { html: text(line.kalaName), cls: 'name' },
-      { html: digits(line.teadad) },
-      { html: rial(line.gheymat), cls: 'num' },
-      { html: rial(line.total), cls: 'num' },
-    ]),
+  const lines = linesTable(
+    {
+      bold: true,
+      cells: [
+        { text: '#', role: 'lead' },
+        { text: 'کالا', role: 'name' },
+        ...['تعداد', 'فی', 'جمع'].map((text) => ({ text, role: 'figure' as const })),
+      ],
+    },
+    view.lines.map((line, i) => ({
+      cells: [
+        { text: toFa(String(i + 1)), role: 'lead' },
+        { text: line.kalaName, role: 'name' },
+        { text: toFa(line.teadad), role: 'figure' },
+        { text: formatRial(line.gheymat), role: 'figure', cls: 'num' },
+        { text: formatRial(line.total), role: 'figure', cls: 'num' },
+      ],
+    })),
+    'grid',
   );
   return (
     docHeader(view.companyName, view.dastgahName, 'سفارش (پیشفاکتور)') +
@@ -120,7 +133,7 @@ export function renderPishFaktorHtml(view: PishFaktorView): string {
     rowIfSet('بازاریاب', view.karbarName) +
     rowHtml('طرف حساب', text(view.customerLabel)) +
     lines +
-    sumTable(sumRow('جمع کل', rial(view.mablaghKol), 'total-row')) +
+    sumTable([{ label: 'جمع کل', amount: view.mablaghKol, total: true }]) +
     notes(view.tozihat) +
     block(text(view.statusLine), 'center', 'font-weight:bold;margin-top:3mm') +
     BRAND_LINE

@@ -2,7 +2,8 @@
  * The pieces every printed page is built from. Arguments named `html` are markup made by the
  * templates; every other text is escaped here.
  */
-import { text } from './print-text';
+import { digits, formatRial, text } from './print-text';
+import { linesTable } from './lines-table';
 
 /** A dashed rule. */
 export const RULE = '<div class="hr"></div>';
@@ -28,34 +29,44 @@ export function rowHtml(label: string, valueHtml: string, cls = '', style = ''):
   );
 }
 
-/** A row whose value is an amount: the amount stays whole on one line, the label wraps beside it. */
-export function amountRowHtml(label: string, amountHtml: string, cls = ''): string {
-  return block(`<span>${text(label)}</span><span class="num">${amountHtml}</span>`, cls ? `row ${cls}` : 'row');
+/**
+ * A row whose value is an amount: the amount stays whole on one line, the label wraps beside it, or
+ * above it where the label would keep too few letters a line. The label is text unless `labelIsHtml`.
+ */
+export function amountRowHtml(label: string, amountHtml: string, cls = '', labelIsHtml = false): string {
+  const labelHtml = labelIsHtml ? label : text(label);
+  return block(`<span>${labelHtml}</span><span class="num">${amountHtml}</span>`, cls ? `row ${cls}` : 'row');
 }
 
-/** A ruled table: a head row, then one row of cells per entry; cells are markup, classes the templates' own. */
-export function gridTable(
-  head: readonly string[],
-  rows: readonly { html: string; cls?: string }[][],
-  tableClass = 'grid',
-): string {
-  const headRow = head.length
-    ? `<thead><tr>${head.map((h) => `<th>${text(h)}</th>`).join('')}</tr></thead>`
-    : '';
-  const bodyRows = rows
-    .map(
-      (cells) =>
-        `<tr>${cells.map((c) => (c.cls ? `<td class="${c.cls}">${c.html}</td>` : `<td>${c.html}</td>`)).join('')}</tr>`,
-    )
-    .join('');
-  return `<table class="${tableClass}">${headRow}<tbody>${bodyRows}</tbody></table>`;
+/** A row of several amounts joined by `joiner`: each stays whole, and the line may break between them. */
+export function amountsRowHtml(label: string, amountsHtml: readonly string[], joiner: string, cls = ''): string {
+  const value = amountsHtml.map((a) => `<span class="num">${a}</span>`).join(text(joiner));
+  return block(`<span>${text(label)}</span><span class="nums">${value}</span>`, cls ? `row ${cls}` : 'row');
 }
 
-/** A two-cell row of a `grid sum` table: label, then the amount (markup) in a `num` cell. */
-export function sumRow(label: string, amountHtml: string, cls = ''): string {
-  return `<tr${cls ? ` class="${cls}"` : ''}><td>${text(label)}</td><td class="num">${amountHtml}</td></tr>`;
+/**
+ * A count with its unit (an item's quantity on the kitchen ticket and the exit slip): the figure
+ * and the unit in pieces of their own, which the style sheet's count rules keep apart.
+ */
+export function countCell(teadad: string, vahedName: string, cls = '', style = ''): string {
+  return (
+    `<td class="${cls ? `${cls} ` : ''}count"${style ? ` style="${style}"` : ''}>` +
+    `<span class="count-n">${digits(teadad)}</span> <span class="count-unit">${text(vahedName)}</span></td>`
+  );
 }
 
-export function sumTable(rowsHtml: string): string {
-  return `<table class="grid sum"><tbody>${rowsHtml}</tbody></table>`;
+/** A `grid sum` table: per row its label, then its amount in a `num` cell; the total in bold. */
+export function sumTable(rows: readonly { label: string; amount: string; total?: boolean }[]): string {
+  return linesTable(
+    null,
+    rows.map((row) => ({
+      cls: row.total ? 'total-row' : undefined,
+      bold: row.total,
+      cells: [
+        { text: row.label, role: 'name' },
+        { text: formatRial(row.amount), role: 'figure', cls: 'num' },
+      ],
+    })),
+    'grid sum',
+  );
 }

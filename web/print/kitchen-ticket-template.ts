@@ -1,11 +1,12 @@
-import { BOLD_14, BOLD_16, RULE, block, rowHtml } from './html-parts';
+import { BOLD_14, BOLD_16, RULE, block, countCell, rowHtml } from './html-parts';
 import type { KitchenTicketView } from './print-views';
-import { dateTime, digits, text } from './print-text';
+import { dateTime, text } from './print-text';
 
 /**
  * A ticket for one kitchen station: large type, no prices, no brand line. The count never breaks,
  * so the cook always reads how many; a unit too long to sit beside it goes under it (the style
- * sheet keeps the count column to less than half the ticket, so the names keep their room).
+ * sheet keeps the count column to less than half the ticket, so the names keep their room, as on
+ * the exit slip).
  */
 export function renderKitchenTicketHtml(view: KitchenTicketView): string {
   const cell = `style="${BOLD_14}"`;
@@ -13,8 +14,7 @@ export function renderKitchenTicketHtml(view: KitchenTicketView): string {
     .map(
       (line) =>
         `<tr><td class="name" ${cell}>${text(line.kalaName)}</td>` +
-        `<td class="center count" ${cell}><span class="count-n">${digits(line.teadad)}</span> ` +
-        `<span class="count-unit">${text(line.vahedName)}</span></td></tr>`,
+        `${countCell(line.teadad, line.vahedName, 'center', BOLD_14)}</tr>`,
     )
     .join('');
   return (
@@ -24,6 +24,6 @@ export function renderKitchenTicketHtml(view: KitchenTicketView): string {
     rowHtml('اپراتور', text(view.karbarName)) +
     rowHtml('ساعت', dateTime(view.tarikh)) +
     RULE +
-    `<table class="ticket-lines"><tbody>${lines}</tbody></table>`
+    `<table class="count-lines ticket-lines"><tbody>${lines}</tbody></table>`
   );
 }

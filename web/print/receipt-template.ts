@@ -4,11 +4,10 @@ import {
   RULE,
   amountRowHtml,
   block,
-  gridTable,
   rowHtml,
-  sumRow,
   sumTable,
 } from './html-parts';
+import { linesTable, type LineRow } from './lines-table';
 import type { ReceiptOptions, ReceiptView } from './print-views';
 import { dateTime, digits, formatRial, rial, text, toFa } from './print-text';
 
@@ -65,25 +64,36 @@ function receiptRows(view: ReceiptView): string {
 
 /** The ruled layouts: items in a grid, then the sums and the payments in grids of their own. */
 export function receiptTableBody(view: ReceiptView, rowNumbers: boolean): string {
-  const head = [...(rowNumbers ? ['#'] : []), 'کالا', 'تعداد', 'فی', 'جمع'];
-  const items = gridTable(
+  const lead = (text: string) => (rowNumbers ? [{ text, role: 'lead' as const }] : []);
+  const head: LineRow = {
+    bold: true,
+    cells: [
+      ...lead('#'),
+      { text: 'کالا', role: 'name' },
+      ...['تعداد', 'فی', 'جمع'].map((text) => ({ text, role: 'figure' as const })),
+    ],
+  };
+  const items = linesTable(
     head,
-    view.lines.map((line, i) => [
-      ...(rowNumbers ? [{ html: digits(String(i + 1)) }] : []),
-      { html: text(line.kalaName), cls: 'name' },
-      { html: digits(line.teadad) },
-      { html: rial(line.mablaghVahed), cls: 'num' },
-      { html: rial(line.total), cls: 'num' },
-    ]),
+    view.lines.map((line, i) => ({
+      cells: [
+        ...lead(toFa(String(i + 1))),
+        { text: line.kalaName, role: 'name' },
+        { text: toFa(line.teadad), role: 'figure' },
+        { text: formatRial(line.mablaghVahed), role: 'figure', cls: 'num' },
+        { text: formatRial(line.total), role: 'figure', cls: 'num' },
+      ],
+    })),
+    'grid',
   );
-  const sums = sumTable(
-    sumRow('جمع', rial(view.mablaghKolBedoneTakhfif)) +
-      (isNonZero(view.takhfif) ? sumRow('تخفیف', rial(view.takhfif)) : '') +
-      (isNonZero(view.maliat) ? sumRow('مالیات/عوارض', rial(view.maliat)) : '') +
-      sumRow('قابل پرداخت', rial(view.mablaghKol), 'total-row'),
-  );
+  const sums = sumTable([
+    { label: 'جمع', amount: view.mablaghKolBedoneTakhfif },
+    ...(isNonZero(view.takhfif) ? [{ label: 'تخفیف', amount: view.takhfif }] : []),
+    ...(isNonZero(view.maliat) ? [{ label: 'مالیات/عوارض', amount: view.maliat }] : []),
+    { label: 'قابل پرداخت', amount: view.mablaghKol, total: true },
+  ]);
   const payments = view.payments.length
-    ? sumTable(view.payments.map((p) => sumRow(p.label, rial(p.mablagh))).join(''))
+    ? sumTable(view.payments.map((p) => ({ label: p.label, amount: p.mablagh })))
     : '';
   return items + sums + payments;
 }
@@ -95,21 +105,37 @@ export function receiptPlainBody(view: ReceiptView, compact: boolean): string {
         .map((line) =>
           block(
             block(text(line.kalaName), 'name') +
-              amountRowHtml(`${toFa(line.teadad)} × ${formatRial(line.mablaghVahed)}`, rial(line.total)),
+              amountRowHtml(
+                `${digits(line.teadad)} × <span class="num">${rial(line.mablaghVahed)}</span>`,
+                rial(line.total),
+                '',
+                true,
+              ),
             'item',
           ),
         )
         .join('')
-    : '<table><thead><tr class="muted"><td>کالا</td><td class="center">تعداد</td><td class="center">قیمت</td>' +
-      '<td style="text-align:left">جمع</td></tr></thead><tbody>' +
-      view.lines
-        .map(
-          (line) =>
-            `<tr><td class="name">${text(line.kalaName)}</td><td class="center">${digits(line.teadad)}</td>` +
-            `<td class="center">${rial(line.mablaghVahed)}</td><td style="text-align:left">${rial(line.total)}</td></tr>`,
-        )
-        .join('') +
-      '</tbody></table>';
+    : linesTable(
+        {
+          cls: 'muted',
+          cells: [
+            { text: 'کالا', role: 'name' },
+            { text: 'تعداد', role: 'figure', cls: 'center' },
+            { text: 'قیمت', role: 'figure', cls: 'center' },
+            { text: 'جمع', role: 'figure', style: 'text-align:left' },
+          ],
+        },
+        view.lines.map((line) => ({
+          cells: [
+            { text: line.kalaName, role: 'name' },
+            { text: toFa(line.teadad), role: 'figure', cls: 'center' },
+            { text: formatRial(line.mablaghVahed), role: 'figure', cls: 'center' },
+            { text: formatRial(line.total), role: 'figure', style: 'text-align:left' },
+          ],
+        })),
+        '',
+        'td',
+      );
   return (
     RULE +
     items +

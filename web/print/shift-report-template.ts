@@ -1,4 +1,4 @@
-import { BOLD_14, BOLD_16, RULE, amountRowHtml, block, rowHtml } from './html-parts';
+import { BOLD_14, BOLD_16, RULE, amountRowHtml, amountsRowHtml, block, rowHtml } from './html-parts';
 import type { ShiftReportView } from './print-views';
 import { formatPrintDateTime, formatRial, hazineNoeLabel, text, toFa } from './print-text';
 
@@ -21,6 +21,8 @@ export interface ShiftReportLine {
   readonly amount: boolean;
   /** The closing difference, printed bold and large. */
   readonly total: boolean;
+  /** Amounts that the value joins with " / ", each of which stays whole on its line. */
+  readonly amounts?: readonly string[];
 }
 
 /** What a shift report prints below the shop's and the register's names, in order. */
@@ -64,7 +66,10 @@ export function shiftReportLayout(view: ShiftReportView): ShiftReportLayout {
   ];
   const methods = (view.hazineNoe ?? [])
     .filter((m) => count(m.tedadDaryaft) + count(m.tedadPardakht) > 0)
-    .map((m) => line(`دریافت/پرداخت ${hazineNoeLabel(m.noe)}`, `${formatRial(m.daryaft)} / ${formatRial(m.pardakht)}`));
+    .map((m) => {
+      const amounts = [formatRial(m.daryaft), formatRial(m.pardakht)];
+      return { ...line(`دریافت/پرداخت ${hazineNoeLabel(m.noe)}`, amounts.join(' / ')), amounts };
+    });
   const cash = [
     amountLine('نقد فروش', view.naghdForosh),
     amountLine('نقد برگشت', view.naghdBargasht),
@@ -79,7 +84,7 @@ export function shiftReportLayout(view: ShiftReportView): ShiftReportLayout {
     amountLine('موجودی اولیه', view.mojodiAvalie),
     amountLine('مبلغ سیستمی', view.mablaghSystem),
     ...(isSet(view.mablaghShomaresh)
-      ? [view.shomareshKor ? line('مبلغ شمارششده', '(شمارش کور)') : line('مبلغ شمارششده', formatRial(view.mablaghShomaresh))]
+      ? [view.shomareshKor ? line('مبلغ شمارششده', '(شمارش کور)') : amountLine('مبلغ شمارششده', view.mablaghShomaresh)]
       : []),
     ...(isSet(kasriEzafe) ? [amountLine(Number(kasriEzafe) < 0 ? 'کسری' : 'اضافه', absolute(kasriEzafe), true)] : []),
   ];
@@ -92,6 +97,7 @@ export function shiftReportLayout(view: ShiftReportView): ShiftReportLayout {
 }
 
 function lineHtml(l: ShiftReportLine): string {
+  if (l.amounts) return amountsRowHtml(l.label, l.amounts.map(text), ' / ');
   return l.amount ? amountRowHtml(l.label, text(l.value), l.total ? 'total-row' : '') : rowHtml(l.label, text(l.value));
 }
 

@@ -10,7 +10,7 @@ import {
 } from '@angular/core';
 
 import { ModalFocusDirective, enterBelongsToControl } from '../../frame/widgets/modal-focus';
-import { formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
+import { figureCss, figureWidth, formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
 import type { Money, PosDevice } from '../../store';
 import {
   absoluteDigits,
@@ -45,6 +45,8 @@ export class PaymentDialogComponent implements OnInit {
   });
 
   protected readonly formatRial = formatRial;
+  /** The room an amount field's figure needs, for its width: an amount of any length shows whole. */
+  protected readonly need = (text: string): string => figureCss(figureWidth(text));
   protected readonly sign = signOf;
   protected readonly absolute = absoluteDigits;
   protected readonly formatMoneyInput = formatMoneyInput;

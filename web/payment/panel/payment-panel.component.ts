@@ -10,7 +10,15 @@ import {
   signal,
 } from '@angular/core';
 
-import { figureRefusal, formatMoneyInput, formatRial, MoneyInputDirective, readTypedMoney } from '../../sale-core/text';
+import {
+  figureCss,
+  figureRefusal,
+  figureWidth,
+  formatMoneyInput,
+  formatRial,
+  MoneyInputDirective,
+  readTypedMoney,
+} from '../../sale-core/text';
 import type { Totals } from '../../sale-core';
 import type { Money, PaymentNoe, PosDevice, RaveshPardakht, SalePayment } from '../../store';
 import {
@@ -76,6 +84,8 @@ export class PaymentPanelComponent {
   protected readonly headerDiscountError = signal<string | null>(null);
 
   protected readonly formatRial = formatRial;
+  /** The room an amount field's figure needs, for its width: an amount of any length shows whole. */
+  protected readonly need = (text: string): string => figureCss(figureWidth(text));
   protected readonly sign = signOf;
   protected readonly absolute = absoluteDigits;
   protected readonly formatMoneyInput = formatMoneyInput;

@@ -18,3 +18,4 @@ export {
   type FigureProblem,
   type FigureReading,
 } from './typed-figure';
+export { figureCss, figureWidth, widestFigure, type FigureWeight, type FigureWidth } from './figure-width';

@@ -40,6 +40,7 @@ import { TanzimatService } from '../tanzimat';
 import { CartPanelComponent, LineCardsComponent, LineSheetComponent, ProductGridComponent, isZeroPrice, revealChangedLines } from '../widgets';
 import type { SalePageContext } from './context';
 import { injectLineEditor, shownQuantity } from './line-editor';
+import { figureColumns } from './figure-columns';
 import { kalaIndex, lineTotalsList, stockWarnings, tedadSum } from './line-rules';
 import {
   FavouritesStripComponent,
@@ -170,6 +171,10 @@ export class SalePage implements SalePageContext {
   protected readonly hasMissingPriceLine = computed(() => this.cart.lines().some((l) => isZeroPrice(l.mablaghVahed)));
   protected readonly showLineDiscount = computed(() => this.tz.show('takhfif.radif'));
   protected readonly emptyRowColspan = computed(() => (this.showLineDiscount() ? 7 : 6));
+  /** The room the items table's figure columns need for the cart's figures. */
+  protected readonly figureColumns = computed(() =>
+    figureColumns(this.cart.lines(), this.lineTotalsList(), this.showLineDiscount()),
+  );
   protected readonly hasRealCustomer = computed(() => {
     if (this.cart.customerClientUuid()) return true;
     const id = this.cart.customerId();

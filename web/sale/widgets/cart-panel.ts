@@ -2,7 +2,16 @@ import { ChangeDetectionStrategy, Component, computed, input, output, signal } f
 
 import { KeyLabelComponent } from '../../frame/widgets/key-label';
 import { GENERIC_CUSTOMER_LABEL } from '../../sale-core/cart.service';
-import { MoneyInputDirective, figureRefusal, formatMoneyInput, formatRial, readTypedMoney, toFa } from '../../sale-core/text';
+import {
+  MoneyInputDirective,
+  figureCss,
+  figureRefusal,
+  figureWidth,
+  formatMoneyInput,
+  formatRial,
+  readTypedMoney,
+  toFa,
+} from '../../sale-core/text';
 import type { Totals } from '../../sale-core/totals';
 import { isZeroPrice, panelLineAmount, panelPayBlocked, panelQtyText } from './cart-panel-rules';
 import { revealChangedLines } from './line-reveal';
@@ -64,6 +73,11 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
   protected readonly zeroPrice = isZeroPrice;
   protected readonly formatRial = formatRial;
   protected readonly formatMoneyInput = formatMoneyInput;
+
+  /** The room a field's figure needs, for its width: a figure of any length shows whole. */
+  protected need(text: string): string {
+    return figureCss(figureWidth(text));
+  }
 
   protected amountText(line: L): string {
     return formatRial(panelLineAmount(line));

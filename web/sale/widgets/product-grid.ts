@@ -10,7 +10,7 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { listPriceText, toFa } from '../../sale-core/text';
+import { figureCss, listPriceText, toFa, widestFigure } from '../../sale-core/text';
 import type { Kala, KalaGroup } from '../../store';
 import { PictureComponent } from '../pictures';
 import { KALA_ACCESSORS, buildProductIndex } from '../search/product-index';
@@ -25,7 +25,7 @@ import { gridEnterCode, gridTiles, groupEntries } from './product-grid-rules';
   imports: [PictureComponent],
   templateUrl: './product-grid.html',
   styleUrl: './product-grid.css',
-  host: { '[class.compact]': 'compact()' },
+  host: { '[class.compact]': 'compact()', '[style.--price-w]': 'priceWidth()' },
 })
 export class ProductGridComponent {
   readonly kalaList = input<readonly Kala[] | null | undefined>([]);
@@ -49,6 +49,10 @@ export class ProductGridComponent {
   private readonly index = computed(() => buildProductIndex(this.kalaList() ?? [], KALA_ACCESSORS));
   private readonly entries = computed(() => groupEntries(this.index(), this.activeGroup()));
   protected readonly tiles = computed(() => gridTiles(this.entries(), this.query()));
+  /** The room the widest price of the tiles shown needs: no tile is narrower. */
+  protected readonly priceWidth = computed(() =>
+    figureCss(widestFigure(this.tiles().map((kala) => this.priceText(kala) ?? ''))),
+  );
   protected readonly armedChip = computed(() => {
     const qty = this.armedQty();
     return qty === null ? null : 'تعداد بعدی: ' + toFa(qty);

@@ -1,0 +1,78 @@
+/**
+ * How wide the short texts of a printed page (an amount, a count, a column's head) lay out, in em
+ * of their own type and a little more for the pixel rounding of small type: about the widest of
+ * the fonts a page may get (Tahoma on Windows, DejaVu Sans where it is missing), so a column this
+ * wide holds its figures in either. A text that comes out wider still only widens its own cell a
+ * little; it is never cut.
+ */
+const EM = {
+  regular: { digit: 0.52, separator: 0.3, space: 0.26, hash: 0.84, persian: 0.46, latinCapital: 0.7, latin: 0.56 },
+  bold: { digit: 0.62, separator: 0.36, space: 0.28, hash: 0.84, persian: 0.48, latinCapital: 0.75, latin: 0.62 },
+} as const;
+
+type Widths = (typeof EM)[keyof typeof EM];
+
+const DIGIT = /[0-9۰-۹٠-٩]/;
+const SEPARATOR = /[,.٫٬/:]/;
+const PERSIAN = /[\u0600-\u06ff\ufb50-\ufdff\ufe70-\ufeff]/;
+
+function letterEm(char: string, em: Widths): number {
+  if (DIGIT.test(char)) return em.digit;
+  if (SEPARATOR.test(char)) return em.separator;
+  if (!char.trim()) return em.space;
+  if (char === '#') return em.hash;
+  if (PERSIAN.test(char)) return em.persian;
+  return char === char.toLowerCase() ? em.latin : em.latinCapital;
+}
+
+/**
+ * A width in em of the text's type and pixels: at the small sizes of a receipt an engine may round
+ * each glyph's advance up to the next pixel (WebKitGTK does).
+ */
+export interface TextWidth {
+  readonly em: number;
+  readonly px: number;
+}
+
+/** A digit or a letter is drawn a little under its em figure, the separators and the spaces well under. */
+const ROUNDING_PX = { glyph: 0.6, narrow: 1 } as const;
+
+export function textWidth(text: string, bold: boolean): TextWidth {
+  const em = bold ? EM.bold : EM.regular;
+  let width = 0;
+  let px = 0;
+  for (const char of text) {
+    if (char === '\u200c') continue;
+    width += letterEm(char, em);
+    px += SEPARATOR.test(char) || !char.trim() ? ROUNDING_PX.narrow : ROUNDING_PX.glyph;
+  }
+  return { em: width, px: Math.round(px * 10) / 10 };
+}
+
+/** A width that holds each of these texts. */
+export function columnWidth(texts: readonly { text: string; bold: boolean }[]): TextWidth {
+  return texts.reduce<TextWidth>((widest, { text, bold }) => {
+    const w = textWidth(text, bold);
+    return { em: Math.max(widest.em, w.em), px: Math.max(widest.px, w.px) };
+  }, { em: 0, px: 0 });
+}
+
+/** The fewest letters a line of an item's name keeps. */
+export const NAME_LETTERS = 6;
+
+/** The room a letter of a name takes at most, in em, by its kind: a name's wide letters count. */
+const NAME_LETTER_EM = { persian: 0.55, latinCapital: 0.7 } as const;
+
+/**
+ * The width that holds `NAME_LETTERS` of the widest letters of these names: a Latin code's
+ * capitals need more room than Persian letters.
+ */
+export function nameMinEm(names: readonly string[]): number {
+  let widest: number = NAME_LETTER_EM.persian;
+  for (const name of names) {
+    for (const char of name) {
+      if (/[A-Z]/.test(char)) widest = Math.max(widest, NAME_LETTER_EM.latinCapital);
+    }
+  }
+  return widest * NAME_LETTERS;
+}
