@@ -42,9 +42,14 @@ describe('submission guards', () => {
     const f = withLine();
     f.model.submitNew();
     await f.settled();
-    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), [{ noe: 'naghd', mablagh: '1000' }], { noe: 'forosh' });
+    // The sale empties its tab and lets its card reference go in its own transaction.
+    const sold = { cartKey: 'tab:t1', tabId: 't1', mizName: null, cardTxnClientUuids: [] };
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), [{ noe: 'naghd', mablagh: '1000' }], {
+      noe: 'forosh',
+      sold: expect.objectContaining(sold),
+    });
     expect(f.model.notice()).toEqual({ shomare: 'P1-000009', change: null });
-    expect(f.cart.lineCount()).toBe(0);
+    expect([f.cart.lineCount(), f.calls.tabEmptied.mock.calls]).toEqual([0, [['t1']]]);
   });
 
   it('lets one submission through while a second press waits, and saves before clearing the cart', async () => {
@@ -154,6 +159,7 @@ describe('approvals', () => {
       noe: 'bargasht',
       aslClientUuid: null,
       taeedKonandeKarbarId: '99',
+      sold: expect.objectContaining({ cartKey: 'tab:t1', cardTxnClientUuids: [] }),
     });
     expect(f.calls.audit).toHaveBeenCalledWith('return_no_invoice', 'new-9', null, { mablaghKol: '2000' }, '99');
   });
@@ -272,7 +278,10 @@ describe('after the save', () => {
     f.calls.chargeCardReaders.mockResolvedValueOnce({ ok: true, rows, cashOff: '400' });
     f.model.submitNew();
     await f.settled();
-    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), rows, { noe: 'forosh' });
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), rows, {
+      noe: 'forosh',
+      sold: expect.objectContaining({ cartKey: 'tab:t1', cardTxnClientUuids: ['txn-1'] }),
+    });
     expect(f.model.notice()).toEqual({ shomare: 'P1-000009', change: '400' });
   });
 
