@@ -7,6 +7,7 @@ import { CardOrderRefs } from './card-order-refs.service';
 import { isPaidUnused, isTestCharge } from './card-providers';
 import { CardReaderService, UnstoredAnswerError } from './card-reader.service';
 import { errorText } from './card-reply';
+import { holdsChargedLines, type LineQty } from './charge-rule';
 import { formatRial } from '../../sale-core/text';
 
 export type CardDecision = 'paid' | 'notPaid' | 'later';
@@ -106,11 +107,12 @@ export class CardChargeLoop {
   constructor(private readonly deps: CardChargeDeps) {}
 
   /**
-   * Charges the card rows under the order reference of the cart keyed `cartKey`. A row with a
-   * typed tracking code, or on a terminal that is not connected, is a card payment entered by hand.
-   * A paid charge of the cart that no sale took is first offered as a row of this sale.
+   * Charges the card rows under the order reference of the cart keyed `cartKey`, whose lines are
+   * `lines`: what each new charge pays for. A row with a typed tracking code, or on a terminal
+   * that is not connected, is a card payment entered by hand. A paid charge of the cart that no
+   * sale took, made for lines the cart still holds, is first offered as a row of this sale.
    */
-  async chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging> {
+  async chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: readonly LineQty[] = []): Promise<CardCharging> {
     const { cardReader } = this.deps;
     let rows = payments.map((p) => ({ ...p }));
     let current: { amount: Money; deviceName: string } = { amount: '0', deviceName: UNKNOWN_DEVICE };
@@ -128,7 +130,7 @@ export class CardChargeLoop {
       // Charges of the cart already paid, which no row takes at its own amount, are never left
       // behind in silence: each is offered first, and one passed over is not taken later.
       const taken = new Set<string>();
-      const offered = await this.offerSpare(rows, cartKey, chargeable, taken);
+      const offered = await this.offerSpare(rows, cartKey, lines, chargeable, taken);
       if (!offered) return this.stop(null);
       rows = offered.rows;
       const cashOff = offered.cashOff > 0n ? { cashOff: offered.cashOff.toString() } : {};
@@ -140,7 +142,7 @@ export class CardChargeLoop {
         current = { amount: row.mablagh, deviceName: this.deviceName(deviceId) };
         for (;;) {
           this.cardState.set({ phase: 'waiting', ...current, message: null });
-          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken);
+          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken, lines);
           if (result.kind === 'paid') {
             this.applyCardTxn(row, result.txn);
             taken.add(result.txn.clientUuid);
@@ -198,18 +200,22 @@ export class CardChargeLoop {
    * would charge on a terminal, then cash, then the party's account; what was entered as already
    * paid (a typed reference, a transfer) is never changed, and a charge above what the rest asks
    * for is not offered as a row. Passed over, it is put in `taken`, so no row takes it unasked; it
-   * stays in the review list, to refund. Null when the operator stops the sale.
+   * stays in the review list, to refund. A charge made for lines the cart no longer holds is not
+   * this cart's: it is neither offered nor taken. Null when the operator stops the sale.
    */
   private async offerSpare(
     payments: SalePayment[],
     cartKey: string,
+    lines: readonly LineQty[],
     chargeable: (row: SalePayment) => boolean,
     taken: Set<string>,
   ): Promise<{ rows: SalePayment[]; cashOff: bigint } | null> {
     let rows = payments;
     let cashOff = 0n;
     const orderRef = await this.deps.orderRefs.peek(cartKey);
-    const paid = orderRef ? (await this.deps.cardReader.unsettled(orderRef)).filter(isPaidUnused) : [];
+    const unused = orderRef ? (await this.deps.cardReader.unsettled(orderRef)).filter(isPaidUnused) : [];
+    for (const txn of unused) if (!holdsChargedLines(txn, lines)) taken.add(txn.clientUuid);
+    const paid = unused.filter((txn) => !taken.has(txn.clientUuid));
     const matched = new Set<SalePayment>();
     for (const row of rows.filter(chargeable)) {
       const own = paid.findIndex((t) => t.posDeviceId === row.posDeviceId && t.amount === row.mablagh);
@@ -367,6 +373,11 @@ export class CardChargeLoop {
 
   deviceName(posDeviceId: ServerId | null | undefined): string {
     return this.deps.posDevices().find((d) => d.id === posDeviceId)?.name ?? UNKNOWN_DEVICE;
+  }
+
+  /** A terminal of the device is connected to the program here, so a card row is charged on it. */
+  anyConnected(): boolean {
+    return this.deps.posDevices().some((d) => this.deps.cardReader.isConnected(d.id));
   }
 
   /** The hint under the payment panel about how card rows are paid here. */

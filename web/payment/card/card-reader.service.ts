@@ -32,6 +32,7 @@ import {
   type ReplyFields,
 } from './card-reply';
 import { hostWordOf, openAttemptStep, type HostWord, type OpenStatus, type PageHold } from './open-attempt';
+import { chargedLinesOf, chargeToReuse, type LineQty } from './charge-rule';
 
 export const NOT_CONNECTED = 'این کارتخوان به برنامه وصل نشده است.';
 export const INVALID_CARD_AMOUNT = 'مبلغ کارتخوان نامعتبر است.';
@@ -61,6 +62,20 @@ export interface FollowedCharge {
 }
 
 type StoredTxn = CardTxn & { id: number };
+
+/** A charge a cart carries, and whether the customer paid it (see `CardReaderService.carried`). */
+export interface CarriedCharge {
+  txn: CardTxn;
+  paid: boolean;
+  /** The bank's reference of a paid charge, where the terminal gave one. */
+  reference: string | null;
+}
+
+/** The charges' amounts together, and whether one of them is still in doubt; null for none. */
+export function carriedTotal(charges: readonly CarriedCharge[]): { amount: Money; open: boolean } | null {
+  if (charges.length === 0) return null;
+  return { amount: charges.reduce((sum, c) => sum + BigInt(c.txn.amount), 0n).toString(), open: charges.some((c) => !c.paid) };
+}
 
 /**
  * The terminal answered, and the page could not write the answer onto its attempt (a full disk, a
@@ -346,15 +361,16 @@ export class CardReaderService {
 
   /**
    * Charges the amount on the terminal under the cart's order reference, unless that reference
-   * already has an open attempt or a paid one for this terminal and amount that no sale took.
-   * `taken` names attempts already given to other rows of the same submission: one charge pays
-   * at most one row.
+   * already has an open attempt, or a paid one the cart's row may take (`chargeToReuse`: one charge
+   * pays one row, `taken` names those given to other rows of the same submission, and only for
+   * the lines it was made for). `lines` are the cart's lines, kept on a new attempt: what it pays for.
    */
   async charge(
     posDeviceId: ServerId,
     amount: Money,
     orderRef: string,
     taken: ReadonlySet<string> = new Set(),
+    lines?: readonly LineQty[],
   ): Promise<ChargeResult> {
     await this.load();
     const config = this.configFor(posDeviceId);
@@ -364,10 +380,7 @@ export class CardReaderService {
     const open = await this.openLeft(orderRef);
     if (open) return { kind: 'uncertain', txn: open };
     const log = await this.store.allCardTxn();
-    const mine = log.filter((t) => t.orderRef === orderRef);
-    const paid = mine.find(
-      (t) => isPaidUnused(t) && t.posDeviceId === posDeviceId && t.amount === amount && !taken.has(t.clientUuid),
-    );
+    const paid = chargeToReuse(log, orderRef, { posDeviceId, amount }, taken, lines ?? []);
     if (paid) return { kind: 'paid', txn: paid };
 
     const started = nowIso();
@@ -387,6 +400,7 @@ export class CardReaderService {
       saleClientUuid: null,
       createdAt: started,
       updatedAt: started,
+      ...(lines ? { cartLines: chargedLinesOf(lines) } : {}),
     };
     txn.id = await this.store.saveCardTxn(txn);
     const asking = this.noteOpen().then(() => this.ask(txn as StoredTxn, config, log));
@@ -614,11 +628,24 @@ export class CardReaderService {
     return txns.filter((t) => t.orderRef === orderRef && (isOpen(t) || isPaidUnused(t)));
   }
 
+  /**
+   * The charges a cart carries (see `isCarried`), newest first, each with whether the customer
+   * paid it: by the store, or by an approval this page holds and could not write down yet, which
+   * is paid whatever the attempt still says.
+   */
+  async carried(orderRef: string | null | undefined): Promise<CarriedCharge[]> {
+    const txns = orderRef ? await this.unsettled(orderRef) : [];
+    return txns.map((txn) => {
+      const held = this.unwritten.get(txn.clientUuid);
+      const approved = held !== undefined && outcomeStatus(held.reply) === 'approved';
+      const reference = approved ? (replyFields(held.reply).referenceNumber ?? txn.referenceNumber) : txn.referenceNumber;
+      return { txn, paid: isPaidUnused(txn) || approved, reference };
+    });
+  }
+
   /** A cart's charges still in doubt or paid and taken by no sale: their total, and whether one is in doubt; null when none. */
   async unsettledTotal(orderRef: string | null | undefined): Promise<{ amount: Money; open: boolean } | null> {
-    const txns = orderRef ? await this.unsettled(orderRef) : [];
-    if (txns.length === 0) return null;
-    return { amount: txns.reduce((sum, t) => sum + BigInt(t.amount), 0n).toString(), open: txns.some(isOpen) };
+    return carriedTotal(await this.carried(orderRef));
   }
 
   /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */

@@ -21,7 +21,7 @@ describe('a submission that outlives its page', () => {
     const f = chargingFixture();
     f.model.submitNew();
     await f.charging();
-    expect(f.calls.chargeCardReaders).toHaveBeenCalledWith(expect.anything(), 'tab:t1');
+    expect(f.calls.chargeCardReaders).toHaveBeenCalledWith(expect.anything(), 'tab:t1', f.cart.lines());
     f.detach();
     const again = f.reopen();
     expect(again.model.submitting()).toBe(true);

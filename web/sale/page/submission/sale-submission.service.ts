@@ -23,7 +23,8 @@ export interface SubmissionServices {
   settleShiftOf(sale: Sale): Promise<string>;
   finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
   editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, sold: SoldCartWrite): Promise<Sale>;
-  chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging>;
+  /** Charges the card rows for the cart keyed `cartKey`, whose lines they pay for. */
+  chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: CartSnapshot['lines']): Promise<CardCharging>;
   /** The card attempts changed in the store (a sale took some): the open list is read again. */
   cardsChanged(): void;
   dropCardOrderRef(cartKey: string): Promise<void>;
@@ -192,7 +193,7 @@ export class SaleSubmissionService {
       let charged = payments;
       // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
       if (!run.returning) {
-        const charging = await this.d.chargeCardReaders(payments, run.cartKey);
+        const charging = await this.d.chargeCardReaders(payments, run.cartKey, snapshot.lines);
         if (!charging.ok) {
           if (charging.alert) this.say(run, charging.alert);
           return;

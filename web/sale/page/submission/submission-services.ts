@@ -42,7 +42,7 @@ export function injectSubmissionServices(): SubmissionServices {
     settleShiftOf: (sale) => builder.settleShiftOf(sale),
     finalizeSale: (cart, payments, options) => builder.finalizeSale(cart, payments, options),
     editSale: (sale, cart, payments, vaziat, sold) => builder.editSale(sale, cart, payments, vaziat, sold),
-    chargeCardReaders: (payments, cartKey) => cards.chargeCardReaders(payments, cartKey),
+    chargeCardReaders: (payments, cartKey, lines) => cards.chargeCardReaders(payments, cartKey, lines),
     cardsChanged: () => void cardReader.refreshOpen().catch((e) => console.error('[card] reading the open card charges failed', e)),
     dropCardOrderRef: (cartKey) => refs.drop(cartKey),
     clearActiveTab: () => void tabs.clearActive(),
