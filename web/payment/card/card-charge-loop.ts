@@ -28,9 +28,18 @@ export interface CardOverlayState {
   reference?: string | null;
   /** The charge ended in an error, after which nobody can say whether the card was charged. */
   afterError?: boolean;
+  /**
+   * The failed phase after an error: the terminal did not refuse the charge (it approved it, with
+   * a doubt, or gave no firm answer) and its answer could not be written down; the card may have
+   * been charged, so the overlay never says the payment failed.
+   */
+  inDoubt?: boolean;
   /** The spare phase: the charge may become a card row of this sale. */
   usable?: boolean;
-  /** The paid phase: the cart the charge was made for, by the name the sale screen shows it under. */
+  /**
+   * The paid phase: absent when the charge is the cart's being paid; else the cart it was made
+   * for, by the name the sale screen shows it under, or null when no open cart holds it any more.
+   */
   cartName?: string | null;
 }
 
@@ -67,8 +76,12 @@ export const DECIDED_ELSEWHERE =
 export const PAID_ELSEWHERE =
   'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
 /** The paid phase of an approval the register could not write down yet: what it means, and what to do. */
-export function unstoredApprovalText(error: string): string {
-  return `پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error})؛ برنامه را نبندید تا فروش ثبت شود.`;
+export function unstoredApprovalText(error: string, forSale = true): string {
+  return `پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error})؛ برنامه را نبندید تا ${forSale ? 'فروش ثبت شود' : 'پاسخ ذخیره شود'}.`;
+}
+/** The failed phase of an answer that could not be written down and did not refuse the charge. */
+export function unstoredDoubtText(doubt: string | null, error: string): string {
+  return `${doubt ? `${doubt} ` : ''}پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error}).`;
 }
 export const SPARE_TOO_LARGE = 'این مبلغ از مبلغی که این فاکتور هنوز باید دریافت کند بیشتر است.';
 export function spareUseText(rest: Money): string {
@@ -175,20 +188,24 @@ export class CardChargeLoop {
   }
 
   /**
-   * The overlay after an error: an approval the page could not write down is paid, and says so
-   * with what to do, naming its cart when it is not the one being charged (`cartKey`), so that the
-   * cashier does not take another cart's payment for this one's; after any other error nobody can
-   * say whether the card was charged.
+   * The overlay after an error. An approval the page could not write down is paid, and says so
+   * with what to do: when it is not the cart being charged (`cartKey`) it names the cart it was
+   * made for, or says that no open cart holds it any more, so the cashier never takes another
+   * cart's payment for this one's. An answer that could not be written and did not refuse the
+   * charge is in doubt, never failed; after any other error nobody can say whether the card was charged.
    */
   private async afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>, cartKey?: string): Promise<CardOverlayState> {
     if (e instanceof UnstoredAnswerError && e.approved) {
       const { txn } = e;
-      const message = unstoredApprovalText(errorText(e.cause));
       const { orderRefs } = this.deps;
       const own = cartKey === undefined ? null : await orderRefs.peek(cartKey).catch(() => null);
-      const cartName = txn.orderRef === own ? null : await orderRefs.cartNameOf(txn.orderRef).catch(() => null);
-      const named = cartName ? { cartName } : {};
-      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber, ...named };
+      const cart = txn.orderRef === own ? {} : { cartName: await orderRefs.cartNameOf(txn.orderRef).catch(() => null) };
+      const message = unstoredApprovalText(errorText(e.cause), cart.cartName !== null);
+      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber, ...cart };
+    }
+    if (e instanceof UnstoredAnswerError && !e.refused) {
+      const message = unstoredDoubtText(e.doubt, errorText(e.cause));
+      return { phase: 'failed', amount: e.txn.amount, deviceName: this.deviceName(e.txn.posDeviceId), message, afterError: true, inDoubt: true };
     }
     return { phase: 'failed', ...current, message: errorText(e), afterError: true };
   }

@@ -41,6 +41,8 @@ export const CLOSED_DURING_CHARGE = 'برنامه هنگام پرداخت بست
 export const RESOLVED_PAID = 'پرداخت با تأیید اپراتور ثبت شد.';
 export const RESOLVED_NOT_PAID = 'اپراتور تأیید کرد که مبلغی کسر نشده است.';
 const NO_DEVICE_NAME = 'Sormelin POS';
+/** How many looks at the host in a row may fail while a sale it runs is followed. */
+export const HOST_LOOKS = 5;
 
 /**
  * What a charge came to: paid with its attempt, an open attempt to decide, refused, or decided by
@@ -91,6 +93,10 @@ export class UnstoredAnswerError extends Error {
     readonly approved: boolean,
     readonly referenceNumber: string | null,
     override readonly cause: unknown,
+    /** The terminal refused the charge: nothing was taken, whatever became of its answer. */
+    readonly refused = false,
+    /** What made an approval doubtful (another amount, no reference), or the terminal's message. */
+    readonly doubt: string | null = null,
   ) {
     super(errorText(cause));
   }
@@ -274,12 +280,16 @@ export class CardReaderService {
     // As during a charge: the lock would close the page that waits for this answer.
     const release = this.idle.hold();
     try {
-      for (;;) {
+      for (let failedLooks = 0; ; ) {
         await new Promise((resolve) => setTimeout(resolve, this.pollMs));
         let state: CardSaleState | null;
         try {
           state = await this.host.saleState();
+          failedLooks = 0;
         } catch (e) {
+          // One look that fails says nothing of the sale, which the host may still run: only a
+          // host that cannot be asked several times running leaves the attempt in doubt.
+          if (++failedLooks < HOST_LOOKS) continue;
           answer = lostConnectionReply(e);
           break;
         }
@@ -515,8 +525,10 @@ export class CardReaderService {
       this.unwritten.set(txn.clientUuid, { txn, reply });
       // Paid by what the terminal says; whether its reference was given before is left to the write again.
       const fields = replyFields(reply);
-      const paid = outcomeStatus(reply) === 'approved' && approvalProblem(fields, txn.amount, []) === null;
-      throw new UnstoredAnswerError(txn, paid, fields.referenceNumber, e);
+      const outcome = outcomeStatus(reply);
+      const problem = outcome === 'approved' ? approvalProblem(fields, txn.amount, []) : null;
+      const refused = outcome === 'declined' || outcome === 'notSent';
+      throw new UnstoredAnswerError(txn, outcome === 'approved' && problem === null, fields.referenceNumber, e, refused, problem ?? fields.message);
     }
     this.unwritten.delete(txn.clientUuid);
     this.forget(bridgeOrderId(txn.clientUuid));

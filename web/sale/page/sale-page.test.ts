@@ -149,9 +149,10 @@ describe('SalePage', () => {
     expect(cart.lines()[0].teadad).toBe('3.000');
     expect(rows()[0].querySelector<HTMLInputElement>('[data-cell=qty]')!.value).toBe('۳');
 
+    // A removal first reads the cart's card charges, which may need a question.
     expect(press('price', 1, 'Delete')).toBe(true);
+    await vi.waitFor(() => expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']));
     await fixture.whenStable();
-    expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']);
     expect(root.querySelector('.missing-price')).toBeNull();
   });
 
