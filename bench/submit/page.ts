@@ -55,11 +55,13 @@ export async function run(count: number) {
     validateCart: (snapshot, payments) => void builder.validateCart(snapshot, payments, 'ghatei'),
     settleShiftOf: (sale) => builder.settleShiftOf(sale),
     finalizeSale: (snapshot, payments, options) => builder.finalizeSale(snapshot, payments, options),
-    editSale: (sale, snapshot, payments, vaziat) => builder.editSale(sale, snapshot, payments, vaziat),
+    editSale: (sale, snapshot, payments, vaziat, sold) => builder.editSale(sale, snapshot, payments, vaziat, sold),
     chargeCardReaders: async (payments) => ({ ok: true, rows: [...payments] }),
-    markUsed: async () => undefined,
+    cardsChanged: () => undefined,
     dropCardOrderRef: async () => undefined,
     clearActiveTab: () => undefined,
+    activeTabId: () => 't1',
+    tabEmptied: () => undefined,
     removeTableOrder: async () => undefined,
     ask: () => void asked++,
     printReceipt: async () => undefined,
@@ -111,7 +113,7 @@ export async function run(count: number) {
     navigate: async () => true,
     registerBack: () => () => undefined,
     holdCodes: () => codes.hold(),
-    unsettledCharge: async () => null,
+    carriedCharges: async () => [],
   };
   const model = new SaleSubmissionModel(deps, runner, signal(false), new SaleEditModel({} as EditDeps));
   const detach = model.attach();

@@ -8,66 +8,24 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
 
 import { startStandIn, type StandIn } from '../../tools/stand-in/server';
-import { bridgeRequests, DesktopHost, setBridgeScenario, waitUntil } from './harness';
+import { DesktopHost, setBridgeScenario, waitUntil } from './harness';
 import { SocketPrinter, startReceiptQueue, type PrivateCups } from './private-cups';
 import { Day } from './shop-day/day';
 import { consoleLines } from './shop-day/ledger';
 import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './shop-day/opening';
 import { KEY, rowsScript } from './shop-day/register';
+import { failNextWrite, paidByCard, saleRequests, type StoredSale } from './shop-day/card-steps';
 import { choose, faDigits, lines, scan, typePrice } from './shop-day/sales';
 
 /** An item sold at a price typed by hand, and a 300,000 item; neither is taxed. */
 const PRICED_BY_HAND = '901';
 const HERBS = '10003';
 
-interface StoredSale {
-  clientUuid: string;
-  shomareDastgah: string;
-  pardakhtList: { noe: string; codeRahgiri: string | null; cardTxnClientUuid?: string }[];
-  kalaList: { kalaId: string }[];
-}
-
 const OVERLAY = 'app-card-overlay [role=dialog]';
-
-const saleRequests = (day: Day) => bridgeRequests(day.host.profile).filter((line) => line.includes('"command":"sale"'));
 
 /** The sale's documents the server holds, by the sale's clientUuid. */
 const onServer = (day: Day, clientUuid: string) =>
   day.standIn.shop.devices().flatMap((d) => [...d.docsOf('faktor').values()]).filter((d) => d.clientUuid === clientUuid);
-
-/**
- * F12 on a cart paid by card; waits until a sale more than `before` is stored, and for its receipt.
- * `meanwhile` is page code run on every look while waiting; it throws when the page went wrong.
- */
-async function paidByCard(day: Day, before: number, meanwhile = ''): Promise<StoredSale> {
-  await choose(day, 'pos');
-  await day.register.keys(KEY.f12);
-  let failed: unknown = null;
-  const sale = await day.register.waitLonger<StoredSale>(
-    150_000,
-    'the card sale to be stored',
-    `try { ${meanwhile} } catch (e) { return { failed: String(e) }; }
-     const all = await (${rowsScript})('sale'); return all.length > args[0] ? all[all.length - 1] : null;`,
-    before,
-  );
-  if ('failed' in sale) failed = (sale as { failed: string }).failed;
-  assert.equal(failed, null);
-  await day.receiptOut(`sale ${faDigits(sale.shomareDastgah)}`);
-  return sale;
-}
-
-/** The next write of the named store that `when` (page code on `value`) picks fails once, as a full disk fails it. */
-function failNextWrite(day: Day, store: string, when = 'true'): Promise<unknown> {
-  return day.host.run(`
-    const write = { add: IDBObjectStore.prototype.add, put: IDBObjectStore.prototype.put };
-    for (const name of ['add', 'put']) {
-      IDBObjectStore.prototype[name] = function (value, ...rest) {
-        if (this.name !== args[0] || !(${when})) return write[name].call(this, value, ...rest);
-        Object.assign(IDBObjectStore.prototype, write);
-        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-      };
-    }`, store);
-}
 
 /** The overlay's phase and text once it shows something other than the wait for the terminal. */
 function overlayAfterWait(day: Day): Promise<{ phase: string; text: string }> {

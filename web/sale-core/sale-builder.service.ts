@@ -8,6 +8,7 @@ import {
   SalePayment,
   SaleVaziat,
   ServerId,
+  SoldCartWrite,
   nowIso,
   readHavaleMode,
   uuid7,
@@ -35,6 +36,8 @@ export interface FinalizeOptions {
   aslClientUuid?: string | null;
   /** The approving manager (a return without invoice). */
   taeedKonandeKarbarId?: ServerId | null;
+  /** The cart the sale empties and the card charges it takes, written in the sale's own transaction. */
+  sold?: SoldCartWrite;
 }
 
 export const NO_OPERATOR_MESSAGE = 'هیچ اپراتوری وارد نشده است؛ برای ثبت فاکتور ابتدا وارد شوید.';
@@ -117,8 +120,9 @@ export class SaleBuilderService {
   }
 
   /**
-   * Validates, numbers and stores the sale with its outbox row (and its exit-slip number) in one
-   * transaction, then asks for a push. A failure stores nothing and takes no number.
+   * Validates, numbers and stores the sale with its outbox row (and its exit-slip number), and with
+   * what it takes of its cart (`options.sold`), in one transaction, then asks for a push. A failure
+   * stores nothing and takes no number.
    */
   async finalizeSale(
     cart: CartSnapshot,
@@ -163,6 +167,7 @@ export class SaleBuilderService {
             return { ...checking, ...fromCart(cart, payments, this.validateCart(cart, payments, vaziat, now)) };
           }
         : undefined,
+      options.sold,
     );
     this.pushSoon();
     return sale;
@@ -171,9 +176,10 @@ export class SaleBuilderService {
   /**
    * Edits a provisional sale ("movaghat") or settles it ("ghatei"). An unsent sale changes with its
    * outbox row; one the server has needs the server, and fails with a Persian sentence when the
-   * server cannot be reached or refuses, changing nothing locally.
+   * server cannot be reached or refuses, changing nothing locally. What the sale takes of its cart
+   * (`sold`) is written with the local record.
    */
-  async editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): Promise<Sale> {
+  async editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, sold?: SoldCartWrite): Promise<Sale> {
     if (sale.id === undefined || sale.id === null || sale.noe !== 'forosh') throw new Error(EDIT_ONLY_SALES);
     if ((sale.vaziat ?? 'ghatei') !== 'movaghat') throw new Error(EDIT_NOT_FINAL);
     if (vaziat === 'batel') throw new Error(EDIT_NO_VOID);
@@ -192,7 +198,7 @@ export class SaleBuilderService {
     const slipCode = this.slipDastgahCode('forosh', vaziat);
 
     await this.sync.exclusive(async () => {
-      if (await this.store.updateUnsentSale(id, record, payload, slipCode)) return;
+      if (await this.store.updateUnsentSale(id, record, payload, slipCode, sold)) return;
       if (slipCode && !record.shomareGhabzDastgah) {
         record.shomareGhabzDastgah = await this.store.nextGhabzNumber(slipCode);
         payload = { ...payload, shomareGhabzDastgah: record.shomareGhabzDastgah };
@@ -206,7 +212,7 @@ export class SaleBuilderService {
       record.syncStatus = 'sent';
       record.serverId = answer?.id ?? sale.serverId;
       record.mojodiManfi = answer?.mojodiManfi === true;
-      await this.store.updateSale(id, record);
+      await this.store.updateSaleWithCart(id, record, sold);
     });
 
     this.pushSoon();

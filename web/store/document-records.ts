@@ -269,6 +269,17 @@ export interface CardTxn {
   lateMessage?: string | null;
   /** A refusal that came after a sale took the attempt was looked into and closed in the review list. */
   lateReviewed?: boolean;
+  /**
+   * The lines the cart held when the terminal was asked, with their quantities: the charge pays
+   * for these and no others. Absent on a test charge and on attempts made before it was kept.
+   */
+  cartLines?: ChargedLine[];
+}
+
+/** A cart line as a card charge was made for it. */
+export interface ChargedLine {
+  clientUuid: string;
+  teadad: Quantity;
 }
 
 // Money documents

@@ -3,6 +3,7 @@ import type { Table } from 'dexie';
 
 import type {
   AuditEvent,
+  CartSnapshot,
   Ghabz,
   Hazine,
   JabejaeiVajh,
@@ -13,6 +14,7 @@ import type {
   Sale,
   Shift,
 } from './document-records';
+import { DEVICE_META_KEY, defaultDeviceMeta, readCartTabs } from './device-meta';
 import { DocumentStore } from './document-store';
 import type { Customer } from './reference-records';
 import { ghabzUsedScaled, scaledDecimal } from './ghabz-used-qty';
@@ -22,6 +24,23 @@ import { nowIso } from './values';
 export const GHABZ_DRAFT_NOT_FOUND = 'حواله پیدا نشد.';
 export const GHABZ_OVER_REMAINING = 'تعداد بیشتر از مانده حواله است.';
 export const SHIFT_ALREADY_OPEN = 'این اپراتور یک شیفت باز دارد؛ اول همان را ببندید.';
+
+/**
+ * What a stored sale takes with it into its own transaction, so that after a crash at any moment
+ * its cart is either unsold, its card charges still its own, or sold and gone: the tab it was in
+ * takes `emptyCart` and loses its edit mark (or the table's order is deleted), the card attempts its
+ * rows name are marked used by it, and its cart's card order reference is let go.
+ */
+export interface SoldCartWrite {
+  /** The card order key of the cart sold ("tab:…", "miz:…", "edit:…"). */
+  cartKey: string;
+  /** The tab the cart was in; null on a table. */
+  tabId: string | null;
+  emptyCart: CartSnapshot;
+  /** The table whose order the sale settles; null off a table. */
+  mizName: string | null;
+  cardTxnClientUuids: readonly string[];
+}
 
 /** The fields of the server's order status copied onto a marketer order. */
 const PISH_FAKTOR_STATUS_FIELDS = [
@@ -76,17 +95,54 @@ export class DocumentRowsStore extends DocumentStore {
     makeRow: (numbered: Sale) => OutboxRow,
     slipCode?: string | null,
     recheck?: (sale: Sale) => Promise<Sale>,
+    sold?: SoldCartWrite,
   ): Promise<Sale> {
     const db = this.db;
-    return db.transaction('rw', [db.sale, db.outbox, db.counters], async () => {
+    return db.transaction('rw', [db.sale, db.outbox, db.counters, ...this.soldTables()], async () => {
       const checked = recheck ? await recheck(sale) : sale;
       const numbered: Sale = { ...forAdd(checked), shomareDastgah: numberOf(await this.nextCounter('faktor')) };
       if (slipCode) numbered.shomareGhabzDastgah = await this.takeGhabzNumber(slipCode);
       const row = forAdd(makeRow(numbered));
       numbered.id = await db.sale.add({ ...numbered });
       await db.outbox.add(row);
+      if (sold) await this.writeSoldCart(numbered.clientUuid, sold);
       return numbered;
     });
+  }
+
+  /** Patches a sale the server took already with what it answered, and writes what the sale takes with it (see `SoldCartWrite`). */
+  async updateSaleWithCart(id: number, sale: Sale, sold?: SoldCartWrite): Promise<void> {
+    await this.db.transaction('rw', [this.db.sale, ...this.soldTables()], async () => {
+      await this.patch(this.db.sale, id, sale);
+      if (sold) await this.writeSoldCart(sale.clientUuid, sold);
+    });
+  }
+
+  private soldTables(): Table<any, any>[] {
+    return [this.db.meta, this.db.tableOrder, this.db.cardTxn];
+  }
+
+  /** Inside the sale's transaction: what the sale takes with it (see `SoldCartWrite`). */
+  private async writeSoldCart(saleClientUuid: string, sold: SoldCartWrite): Promise<void> {
+    const now = nowIso();
+    const value = { ...((await this.readMetaRow())?.value ?? defaultDeviceMeta()) };
+    const refs = { ...(value.cardOrderRefs ?? {}) };
+    delete refs[sold.cartKey];
+    value.cardOrderRefs = refs;
+    if (sold.tabId) {
+      value.cartTabs = readCartTabs(value).map((tab) =>
+        tab.id === sold.tabId ? { ...tab, cart: sold.emptyCart, editingSaleId: null, updatedAt: now } : tab,
+      );
+    }
+    await this.db.meta.put({ key: DEVICE_META_KEY, value });
+    if (sold.mizName) {
+      const order = await this.firstBy(this.db.tableOrder, 'mizName', sold.mizName);
+      if (order?.id !== undefined) await this.db.tableOrder.delete(order.id);
+    }
+    for (const uuid of sold.cardTxnClientUuids) {
+      const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
+      if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
+    }
   }
 
   /**
@@ -98,10 +154,11 @@ export class DocumentRowsStore extends DocumentStore {
     sale: Sale,
     payload: Record<string, unknown>,
     slipCode?: string | null,
+    sold?: SoldCartWrite,
   ): Promise<boolean> {
     const result = await this.db.transaction(
       'rw',
-      [this.db.sale, this.db.outbox, this.db.counters],
+      [this.db.sale, this.db.outbox, this.db.counters, ...this.soldTables()],
       async () => {
         const row = await this.firstBy(this.db.outbox, 'clientUuid', sale.clientUuid, (r) => r.kind === 'faktor');
         if (!row || row.status === 'sent') return { updated: false };
@@ -121,6 +178,7 @@ export class DocumentRowsStore extends DocumentStore {
           attempts: 0,
           updatedAt: nowIso(),
         });
+        if (sold) await this.writeSoldCart(sale.clientUuid, sold);
         return { updated: true, number };
       },
     );

@@ -18,6 +18,7 @@ import { readReferenceRecord } from './reference-reading';
 import type { Customer, CustomerMande } from './reference-records';
 import type { IsoTime, ServerId } from './values';
 import { forAdd, requested, type Patch } from './store-base';
+import { uuid7Time } from './uuid7';
 
 /** A party and what its balance is made of. */
 export interface PartyRecords {
@@ -63,6 +64,9 @@ function namingDocuments(tx: IDBTransaction, ids: readonly (string | number)[], 
 
 const PARTY_STORES = ['customer', 'customerMande', 'meta', 'sale', 'hazine'];
 
+/** How far back before a cart line's own time a sale holding it may be dated. */
+const SET_BACK_ROOM_MS = 60 * 60 * 1000;
+
 /** What else a cart's move writes: the cart tabs (an ordinary cart) or the table's order. */
 export interface CartPlaceWrite {
   meta?: Pick<Partial<DeviceMeta>, 'cartTabs' | 'activeCartTabId'>;
@@ -93,6 +97,29 @@ export class DocumentStore extends OutboxStore {
   }
   getTableOrderByMiz(name: string): Promise<TableOrder | undefined> {
     return this.firstBy(this.db.tableOrder, 'mizName', name);
+  }
+
+  /**
+   * Of the cart lines named, those a stored sale holds, other than the sale `exceptSaleId` (the
+   * provisional sale a tab edits, whose lines the tab holds as its own). A line is made before any
+   * sale that holds it, so only the sales dated from the oldest line on are read, with an hour's
+   * room for a clock that was set back; a line whose identity tells no time has every sale read.
+   */
+  async soldLineUuids(lineUuids: readonly string[], exceptSaleId: number | null = null): Promise<Set<string>> {
+    const sold = new Set<string>();
+    if (lineUuids.length === 0) return sold;
+    const wanted = new Set(lineUuids);
+    const times = lineUuids.map(uuid7Time);
+    const oldest = times.includes(null) ? null : Math.min(...(times as number[])) - SET_BACK_ROOM_MS;
+    const since = oldest === null ? '' : new Date(Math.max(0, oldest)).toISOString();
+    await this.db.sale
+      .where('tarikh')
+      .aboveOrEqual(since)
+      .each((sale) => {
+        if (sale.id === exceptSaleId) return;
+        for (const line of sale.kalaList ?? []) if (wanted.has(line.clientUuid)) sold.add(line.clientUuid);
+      });
+    return sold;
   }
 
   /** Latest `tarikh` first, equal times by higher id; records without `tarikh` are not listed. */

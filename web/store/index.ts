@@ -2,7 +2,7 @@ export * from './values';
 export * from './reference-records';
 export * from './document-records';
 export * from './device-meta';
-export { uuid7 } from './uuid7';
+export { uuid7, uuid7Time } from './uuid7';
 export {
   readCompanyRecord,
   readDastgahRecord,
@@ -34,5 +34,6 @@ export {
   type ReferenceStoreName,
   type DocumentVerdict,
   type RemovalCheck,
+  type SoldCartWrite,
 } from './pos-store';
 export { POS_DB_NAME } from './pos-db';

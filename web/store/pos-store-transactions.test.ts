@@ -1,6 +1,8 @@
-import type { Ghabz, OutboxRow, Sale } from './document-records';
-import { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, PosStore, SHIFT_ALREADY_OPEN } from './pos-store';
+import type { CartSnapshot, CartTab, Ghabz, OutboxRow, Sale } from './document-records';
+import { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, PosStore, SHIFT_ALREADY_OPEN, type SoldCartWrite } from './pos-store';
+import { uuid7 } from './uuid7';
 import {
+  makeCardTxn,
   makeGhabz,
   makeHavaleBaz,
   makeOutboxRow,
@@ -9,6 +11,9 @@ import {
   makeShift,
   useTestStore,
 } from './testing/fixtures';
+
+const T0 = '2026-01-01T08:00:00.000Z';
+const EMPTY_CART: CartSnapshot = { lines: [], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
 
 describe('PosStore transactions', () => {
   const testStore = useTestStore();
@@ -105,6 +110,78 @@ describe('PosStore transactions', () => {
       expect(await store.allSales()).toEqual([]);
       expect(await store.listOutbox()).toEqual([]);
       expect([await store.nextCounter('faktor'), await store.nextCounter('ghabz')]).toEqual([1, 1]);
+    });
+  });
+
+  describe('a sale and the cart it empties, in one transaction', () => {
+    const numberOf = (n: number) => `D1-${n}`;
+    const rowOf = (sale: Sale) => makeOutboxRow('faktor', sale.clientUuid);
+    const sold = (cardTxnClientUuids: string[], mizName: string | null = null): SoldCartWrite => ({
+      cartKey: mizName ? `miz:${mizName}` : 'tab:t1',
+      tabId: mizName ? null : 't1',
+      emptyCart: EMPTY_CART,
+      mizName,
+      cardTxnClientUuids,
+    });
+
+    /** Two tabs with lines and an edit mark on the first, a table's order, a paid charge and the carts' card references. */
+    async function cartsBeforeTheSale() {
+      const line = { clientUuid: uuid7(), kalaId: '7', kalaName: 'چای', vahedName: '', teadad: '1.000', mablaghVahed: '100', takhfif: '0', darsadeMaliat: '0', aslClientUuid: null };
+      const tab = (id: string): CartTab => ({ id, label: id, cart: { ...EMPTY_CART, lines: [line] }, editingSaleId: id === 't1' ? 4 : null, updatedAt: T0 });
+      await store.setMeta({ cartTabs: [tab('t1'), tab('t2')], cardOrderRefs: { 'tab:t1': 'ref-1', 'tab:t2': 'ref-2', 'miz:میز ۱': 'ref-3' } });
+      await store.saveTableOrder({ mizName: 'میز ۱', cart: { ...EMPTY_CART, lines: [line], mizName: 'میز ۱' }, status: 'open', sentQty: {}, createdAt: T0, updatedAt: T0 });
+      const txn = makeCardTxn({ orderRef: 'ref-1' });
+      await store.saveCardTxn(txn);
+      return { txn };
+    }
+
+    it('stores the sale with its tab emptied, its card attempts used by it and its reference let go', async () => {
+      const { txn } = await cartsBeforeTheSale();
+      const sale = await store.saveNumberedSaleWithOutbox(makeSale(), numberOf, rowOf, null, undefined, sold([txn.clientUuid]));
+      const meta = await store.getMeta();
+      expect(meta.cartTabs!.map((t) => [t.id, t.cart.lines.length, t.editingSaleId])).toEqual([['t1', 0, null], ['t2', 1, null]]);
+      expect(meta.cardOrderRefs).toEqual({ 'tab:t2': 'ref-2', 'miz:میز ۱': 'ref-3' });
+      expect(await store.getCardTxnByClientUuid(txn.clientUuid)).toMatchObject({ status: 'used', saleClientUuid: sale.clientUuid });
+      expect((await store.allTableOrders()).length).toBe(1);
+    });
+
+    it("a table's sale deletes the table's order and lets the table's reference go", async () => {
+      await cartsBeforeTheSale();
+      await store.saveNumberedSaleWithOutbox(makeSale(), numberOf, rowOf, null, undefined, sold([], 'میز ۱'));
+      expect(await store.allTableOrders()).toEqual([]);
+      const meta = await store.getMeta();
+      expect([meta.cardOrderRefs, meta.cartTabs!.map((t) => t.cart.lines.length)]).toEqual([{ 'tab:t1': 'ref-1', 'tab:t2': 'ref-2' }, [1, 1]]);
+    });
+
+    it('when marking its card attempt fails, stores neither the sale nor anything of its cart', async () => {
+      const { txn } = await cartsBeforeTheSale();
+      const before = await store.getMeta();
+      const put = IDBObjectStore.prototype.put;
+      const spy = vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args) {
+        if (this.name === 'cardTxn') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return put.apply(this, args);
+      });
+      try {
+        await expect(store.saveNumberedSaleWithOutbox(makeSale(), numberOf, rowOf, null, undefined, sold([txn.clientUuid]))).rejects.toThrow();
+      } finally {
+        spy.mockRestore();
+      }
+      expect([await store.allSales(), await store.listOutbox(), await store.nextCounter('faktor')]).toEqual([[], [], 1]);
+      expect(await store.getMeta()).toEqual(before);
+      expect(await store.getCardTxnByClientUuid(txn.clientUuid)).toMatchObject({ status: 'approved', saleClientUuid: null });
+    });
+  });
+
+  describe('soldLineUuids', () => {
+    it('names the lines a stored sale holds, reading the sales from the oldest line on, and leaves out the sale a tab edits', async () => {
+      const [old, sold, free] = [uuid7(), uuid7(), uuid7()];
+      const lineOf = (clientUuid: string) => ({ clientUuid, kalaId: '7', teadad: '1.000', mablaghVahed: '100', takhfif: '0', darsadeMaliat: '0', aslClientUuid: null });
+      const now = new Date().toISOString();
+      const edited = await store.saveSaleWithOutbox(makeSale({ tarikh: now, vaziat: 'movaghat', kalaList: [lineOf(old)] }), makeOutboxRow('faktor', 'e'));
+      await store.saveSaleWithOutbox(makeSale({ tarikh: now, kalaList: [lineOf(sold)] }), makeOutboxRow('faktor', 's'));
+      expect(await store.soldLineUuids([old, sold, free])).toEqual(new Set([old, sold]));
+      expect(await store.soldLineUuids([old, sold, free], edited)).toEqual(new Set([sold]));
+      expect(await store.soldLineUuids([])).toEqual(new Set());
     });
   });
 

@@ -14,7 +14,7 @@ import { InjectionToken } from '@angular/core';
 
 import { RowVerdictsStore } from './row-verdicts-store';
 
-export { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, SHIFT_ALREADY_OPEN } from './document-rows-store';
+export { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, SHIFT_ALREADY_OPEN, type SoldCartWrite } from './document-rows-store';
 export type { PartyRecords } from './document-store';
 export type { ReferenceStoreName } from './reference-store';
 export type { DocumentVerdict, RemovalCheck } from './row-verdicts-store';

@@ -26,3 +26,9 @@ export function uuid7(): string {
   for (const byte of bytes) hex += byte.toString(16).padStart(2, '0');
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
+
+/** The millisecond time a version 7 identity was made at, or null for any other text. */
+export function uuid7Time(uuid: string): number | null {
+  const match = /^([0-9a-f]{8})-([0-9a-f]{4})-7/i.exec(uuid);
+  return match ? parseInt(match[1] + match[2], 16) : null;
+}

@@ -1,3 +1,5 @@
+import { TestBed } from '@angular/core/testing';
+
 import type { CartTab, SalePayment } from '../../store';
 import type { CardChargeLoop, CardDecision } from './card-charge-loop';
 import {
@@ -9,11 +11,16 @@ import {
   SPARE_TOO_LARGE,
   spareUseText,
   unstoredApprovalText,
+  unstoredDoubtText,
 } from './card-charge-loop';
-import { cardOrderKey } from './card-order-refs.service';
+import { CardOrderRefs, cardOrderKey } from './card-order-refs.service';
 import { CLOSED_DURING_CHARGE } from './card-reader.service';
-import { bridgeOrderId, errorText } from './card-reply';
+import { NO_REFERENCE, bridgeOrderId, errorText } from './card-reply';
 import { TAB_KEY, alertOf, cardRow, rowsOf, useCardBed, until } from './testing/card-bed';
+
+/** A table's cart, and an empty cart to hold. */
+const TABLE_KEY = cardOrderKey({ editClientUuid: null, mizName: '۴', activeTabId: null });
+const EMPTY = { lines: [], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
 
 describe('CardChargeLoop', () => {
   const bed = useCardBed();
@@ -312,6 +319,58 @@ describe('CardChargeLoop', () => {
       await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
       expect(loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', reference: 'R1', cartName: 'میز ۴' });
       expect(host.requests).toHaveLength(1);
+    });
+
+    it.each([
+      ['emptied', null, () => TestBed.inject(CardOrderRefs).drop(TABLE_KEY)],
+      ['held', 'فاکتور معلق «مشتری عمومی — ۱ قلم»', () =>
+        bed().store.holdCart({ clientUuid: 'h1', label: 'مشتری عمومی — 1 قلم', cart: EMPTY, createdAt: '2026-03-01T10:00:00.000Z' }, TABLE_KEY)],
+    ])("another cart's approval that cannot be written, its cart %s since: never shown as the next cart's payment", async (_name, cartName, meanwhile) => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store, 2);
+      await expect(loop.chargeCardReaders([cardRow('5000')], TABLE_KEY)).rejects.toThrow();
+      loop.closeCardState();
+      await meanwhile();
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      expect(loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', reference: 'R1', cartName });
+      if (cartName === null) expect(loop.cardState()!.message).toBe(unstoredApprovalText(errorText(FULL), false));
+      expect(host.requests).toHaveLength(1);
+    });
+
+    it.each([
+      ['without a reference', { outcome: 'approved', terminalId: 'T1' }, NO_REFERENCE],
+      ['of another amount', { outcome: 'approved', referenceNumber: 'R5', terminalId: 'T1', paidAmount: '4000' }, 'مبلغ تأییدشدهٔ کارتخوان (۴۰۰۰) با مبلغ درخواستی (۵۰۰۰) یکی نیست؛ بررسی کنید.'],
+    ])('an approval %s that cannot be written is in doubt, never a failed payment; written, the operator is asked', async (_name, reply, doubt) => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store);
+      host.answers.push(reply);
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      expect(loop.cardState()).toEqual({
+        phase: 'failed',
+        amount: '5000',
+        deviceName: 'ملت',
+        message: unstoredDoubtText(doubt, errorText(FULL)),
+        afterError: true,
+        inDoubt: true,
+      });
+      loop.closeCardState();
+      const run = loop.chargeCardReaders([cardRow('5000')], TAB_KEY);
+      await until(() => expect(loop.cardState()).toMatchObject({ phase: 'uncertain', message: doubt }));
+      loop.decideCard('later');
+      expect(alertOf(await run)).toBe(LEFT_FOR_LATER);
+      expect(host.requests).toHaveLength(1);
+    });
+
+    it('the page keeps its own copy of an approval it could not write: with a host that has let it go, the next submission still sells on it', async () => {
+      const { loop, store, host } = bed();
+      failAnswerWrite(store);
+      await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
+      loop.closeCardState();
+      host.restarted();
+      const rows = await charge(loop, [cardRow('5000')]);
+      expect(rows![0]).toMatchObject({ codeRahgiri: 'R1' });
+      expect(host.requests).toHaveLength(1);
+      expect((await store.allCardTxn()).map((t) => [t.status, t.referenceNumber])).toEqual([['approved', 'R1']]);
     });
 
     it('an approval written again for a cart now of another amount is put to the operator before anything is charged', async () => {

@@ -7,6 +7,7 @@ import { CardOrderRefs } from './card-order-refs.service';
 import { isPaidUnused, isTestCharge } from './card-providers';
 import { CardReaderService, UnstoredAnswerError } from './card-reader.service';
 import { errorText } from './card-reply';
+import { holdsChargedLines, type LineQty } from './charge-rule';
 import { formatRial } from '../../sale-core/text';
 
 export type CardDecision = 'paid' | 'notPaid' | 'later';
@@ -27,9 +28,18 @@ export interface CardOverlayState {
   reference?: string | null;
   /** The charge ended in an error, after which nobody can say whether the card was charged. */
   afterError?: boolean;
+  /**
+   * The failed phase after an error: the terminal did not refuse the charge (it approved it, with
+   * a doubt, or gave no firm answer) and its answer could not be written down; the card may have
+   * been charged, so the overlay never says the payment failed.
+   */
+  inDoubt?: boolean;
   /** The spare phase: the charge may become a card row of this sale. */
   usable?: boolean;
-  /** The paid phase: the cart the charge was made for, by the name the sale screen shows it under. */
+  /**
+   * The paid phase: absent when the charge is the cart's being paid; else the cart it was made
+   * for, by the name the sale screen shows it under, or null when no open cart holds it any more.
+   */
   cartName?: string | null;
 }
 
@@ -66,8 +76,12 @@ export const DECIDED_ELSEWHERE =
 export const PAID_ELSEWHERE =
   'پرداخت تأییدشده با مبلغ یا کارتخوانِ این ردیف یکی نیست؛ مبلغ ردیف کارتخوان را مطابق رسید کارتخوان کنید و دوباره ثبت کنید.';
 /** The paid phase of an approval the register could not write down yet: what it means, and what to do. */
-export function unstoredApprovalText(error: string): string {
-  return `پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error})؛ برنامه را نبندید تا فروش ثبت شود.`;
+export function unstoredApprovalText(error: string, forSale = true): string {
+  return `پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error})؛ برنامه را نبندید تا ${forSale ? 'فروش ثبت شود' : 'پاسخ ذخیره شود'}.`;
+}
+/** The failed phase of an answer that could not be written down and did not refuse the charge. */
+export function unstoredDoubtText(doubt: string | null, error: string): string {
+  return `${doubt ? `${doubt} ` : ''}پاسخ کارتخوان روی این دستگاه ذخیره نشد (${error}).`;
 }
 export const SPARE_TOO_LARGE = 'این مبلغ از مبلغی که این فاکتور هنوز باید دریافت کند بیشتر است.';
 export function spareUseText(rest: Money): string {
@@ -106,11 +120,12 @@ export class CardChargeLoop {
   constructor(private readonly deps: CardChargeDeps) {}
 
   /**
-   * Charges the card rows under the order reference of the cart keyed `cartKey`. A row with a
-   * typed tracking code, or on a terminal that is not connected, is a card payment entered by hand.
-   * A paid charge of the cart that no sale took is first offered as a row of this sale.
+   * Charges the card rows under the order reference of the cart keyed `cartKey`, whose lines are
+   * `lines`: what each new charge pays for. A row with a typed tracking code, or on a terminal
+   * that is not connected, is a card payment entered by hand. A paid charge of the cart that no
+   * sale took, made for lines the cart still holds, is first offered as a row of this sale.
    */
-  async chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging> {
+  async chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: readonly LineQty[] = []): Promise<CardCharging> {
     const { cardReader } = this.deps;
     let rows = payments.map((p) => ({ ...p }));
     let current: { amount: Money; deviceName: string } = { amount: '0', deviceName: UNKNOWN_DEVICE };
@@ -128,7 +143,7 @@ export class CardChargeLoop {
       // Charges of the cart already paid, which no row takes at its own amount, are never left
       // behind in silence: each is offered first, and one passed over is not taken later.
       const taken = new Set<string>();
-      const offered = await this.offerSpare(rows, cartKey, chargeable, taken);
+      const offered = await this.offerSpare(rows, cartKey, lines, chargeable, taken);
       if (!offered) return this.stop(null);
       rows = offered.rows;
       const cashOff = offered.cashOff > 0n ? { cashOff: offered.cashOff.toString() } : {};
@@ -140,7 +155,7 @@ export class CardChargeLoop {
         current = { amount: row.mablagh, deviceName: this.deviceName(deviceId) };
         for (;;) {
           this.cardState.set({ phase: 'waiting', ...current, message: null });
-          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken);
+          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken, lines);
           if (result.kind === 'paid') {
             this.applyCardTxn(row, result.txn);
             taken.add(result.txn.clientUuid);
@@ -173,20 +188,24 @@ export class CardChargeLoop {
   }
 
   /**
-   * The overlay after an error: an approval the page could not write down is paid, and says so
-   * with what to do, naming its cart when it is not the one being charged (`cartKey`), so that the
-   * cashier does not take another cart's payment for this one's; after any other error nobody can
-   * say whether the card was charged.
+   * The overlay after an error. An approval the page could not write down is paid, and says so
+   * with what to do: when it is not the cart being charged (`cartKey`) it names the cart it was
+   * made for, or says that no open cart holds it any more, so the cashier never takes another
+   * cart's payment for this one's. An answer that could not be written and did not refuse the
+   * charge is in doubt, never failed; after any other error nobody can say whether the card was charged.
    */
   private async afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>, cartKey?: string): Promise<CardOverlayState> {
     if (e instanceof UnstoredAnswerError && e.approved) {
       const { txn } = e;
-      const message = unstoredApprovalText(errorText(e.cause));
       const { orderRefs } = this.deps;
       const own = cartKey === undefined ? null : await orderRefs.peek(cartKey).catch(() => null);
-      const cartName = txn.orderRef === own ? null : await orderRefs.cartNameOf(txn.orderRef).catch(() => null);
-      const named = cartName ? { cartName } : {};
-      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber, ...named };
+      const cart = txn.orderRef === own ? {} : { cartName: await orderRefs.cartNameOf(txn.orderRef).catch(() => null) };
+      const message = unstoredApprovalText(errorText(e.cause), cart.cartName !== null);
+      return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber, ...cart };
+    }
+    if (e instanceof UnstoredAnswerError && !e.refused) {
+      const message = unstoredDoubtText(e.doubt, errorText(e.cause));
+      return { phase: 'failed', amount: e.txn.amount, deviceName: this.deviceName(e.txn.posDeviceId), message, afterError: true, inDoubt: true };
     }
     return { phase: 'failed', ...current, message: errorText(e), afterError: true };
   }
@@ -198,18 +217,22 @@ export class CardChargeLoop {
    * would charge on a terminal, then cash, then the party's account; what was entered as already
    * paid (a typed reference, a transfer) is never changed, and a charge above what the rest asks
    * for is not offered as a row. Passed over, it is put in `taken`, so no row takes it unasked; it
-   * stays in the review list, to refund. Null when the operator stops the sale.
+   * stays in the review list, to refund. A charge made for lines the cart no longer holds is not
+   * this cart's: it is neither offered nor taken. Null when the operator stops the sale.
    */
   private async offerSpare(
     payments: SalePayment[],
     cartKey: string,
+    lines: readonly LineQty[],
     chargeable: (row: SalePayment) => boolean,
     taken: Set<string>,
   ): Promise<{ rows: SalePayment[]; cashOff: bigint } | null> {
     let rows = payments;
     let cashOff = 0n;
     const orderRef = await this.deps.orderRefs.peek(cartKey);
-    const paid = orderRef ? (await this.deps.cardReader.unsettled(orderRef)).filter(isPaidUnused) : [];
+    const unused = orderRef ? (await this.deps.cardReader.unsettled(orderRef)).filter(isPaidUnused) : [];
+    for (const txn of unused) if (!holdsChargedLines(txn, lines)) taken.add(txn.clientUuid);
+    const paid = unused.filter((txn) => !taken.has(txn.clientUuid));
     const matched = new Set<SalePayment>();
     for (const row of rows.filter(chargeable)) {
       const own = paid.findIndex((t) => t.posDeviceId === row.posDeviceId && t.amount === row.mablagh);
@@ -367,6 +390,11 @@ export class CardChargeLoop {
 
   deviceName(posDeviceId: ServerId | null | undefined): string {
     return this.deps.posDevices().find((d) => d.id === posDeviceId)?.name ?? UNKNOWN_DEVICE;
+  }
+
+  /** A terminal of the device is connected to the program here, so a card row is charged on it. */
+  anyConnected(): boolean {
+    return this.deps.posDevices().some((d) => this.deps.cardReader.isConnected(d.id));
   }
 
   /** The hint under the payment panel about how card rows are paid here. */

@@ -1,5 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 
+import { toFa } from '../../sale-core/text';
 import { POS_STORE, readCardOrderRefs, readCartTabs, uuid7, type MetaLike } from '../../store';
 
 /** What names a cart for its card charges: the sale being edited, the table, the active tab. */
@@ -50,9 +51,15 @@ export class CardOrderRefs {
     await this.store.setCardOrderRef(fromKey, null);
   }
 
-  /** What the cashier calls the cart a charge was made for, or null when no cart holds its reference now. */
+  /**
+   * What the cashier calls the cart a charge was made for (a held cart included), or null when no
+   * cart holds its reference now: the cart was sold, emptied, cancelled or closed.
+   */
   async cartNameOf(orderRef: string): Promise<string | null> {
-    return cartNameOf(await this.store.getMeta(), orderRef);
+    const named = cartNameOf(await this.store.getMeta(), orderRef);
+    if (named) return named;
+    const held = (await this.store.allHeldOrders()).find((h) => h.cardOrderRef === orderRef);
+    return held ? `فاکتور معلق «${toFa(held.label)}»` : null;
   }
 
   /** Forgets the cart's reference once the cart is emptied. */

@@ -64,8 +64,7 @@ describe('CardOverlayComponent', () => {
     ]],
     ['paid', 'پرداخت کارتخوان انجام شد', ['بستن (Esc)'], [
       'مبلغ ۱,۲۵۰,۰۰۰ ریال با کارتخوان «ملت» پرداخت شد (مرجع R77).',
-      'این پرداخت برای سبد «میز ۴» است؛ برای ثبت فروش، همان سبد را باز کنید.',
-      'برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.',
+      'این پرداخت برای سبد «میز ۴» است؛ برای ثبت فروش، همان سبد را باز کنید و با همین مبلغ و همین کارتخوان «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.',
     ]],
   ] as const)('the %s phase: title, texts and buttons; the message is shown as text', async (phase, title, buttonTexts, parts) => {
     const { dialog, text, buttons, el } = await render({
@@ -77,6 +76,23 @@ describe('CardOverlayComponent', () => {
     expect(buttons()).toEqual(buttonTexts);
     for (const part of parts) expect(text()).toContain(part);
     expect(dialog()?.querySelector('.message b')).toBeNull();
+  });
+
+  it.each([
+    ["the cart's own", undefined, 'برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.'],
+    ['of a cart no longer open', null,
+      'سبدی که این پرداخت برای آن بود دیگر باز نیست و هیچ «ثبت و پرداختی» آن را برنمیدارد؛ این پرداخت را در «تنظیمات ← اتصال کارتخوان» به مشتری برگردانید.'],
+  ])('an approval %s says so, and only the cart\'s own says the card is not swiped again', async (_name, cartName, part) => {
+    const { text } = await render({ phase: 'paid', amount: '5000', deviceName: 'ملت', message: null, reference: 'R1', ...(cartName === undefined ? {} : { cartName }) });
+    expect(text()).toContain(part);
+    expect(text().includes('کارت دوباره کشیده نمیشود')).toBe(cartName === undefined);
+  });
+
+  it('an answer in doubt that could not be written says the card may have been charged, never that the payment failed', async () => {
+    const { text, el } = await render({ phase: 'failed', amount: '5000', deviceName: 'ملت', message: 'بدون مرجع', afterError: true, inDoubt: true });
+    expect(el.querySelector('#card-overlay-title')?.textContent).toBe('پاسخ کارتخوان ثبت نشد');
+    expect(text()).toContain('ممکن است مبلغ ۵,۰۰۰ ریال کسر شده باشد.');
+    expect(text()).not.toContain('پرداخت انجام نشد');
   });
 
   it('nothing shows without a state; the failed phase after an error asks to check the terminal', async () => {

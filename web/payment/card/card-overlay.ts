@@ -43,12 +43,21 @@ import type { CardChargeLoop } from './card-charge-loop';
               <p class="muted hint">تا پاسخ کارتخوان این پنجره باز میماند؛ برنامه را نبندید.</p>
             }
             @case ('failed') {
-              <h2 id="card-overlay-title">پرداخت انجام نشد</h2>
-              <p class="message">{{ state.message }}</p>
-              @if (state.afterError) {
-                <p class="body">پیش از هر تلاش دوباره، آخرین تراکنش را روی خود کارتخوان بررسی کنید.</p>
+              @if (state.inDoubt) {
+                <h2 id="card-overlay-title">پاسخ کارتخوان ثبت نشد</h2>
+                <p class="message">{{ state.message }}</p>
+                <p class="body">
+                  ممکن است مبلغ <strong>{{ rial(state.amount) }} ریال</strong> کسر شده باشد. پیش از هر تلاش دوباره، آخرین تراکنش را
+                  روی خود کارتخوان بررسی کنید؛ برنامه این پرداخت را خودکار تکرار نمیکند.
+                </p>
               } @else {
-                <p class="body">مبلغی کسر نشده است. میتوانید دوباره «ثبت و پرداخت» را بزنید یا روش پرداخت را عوض کنید.</p>
+                <h2 id="card-overlay-title">پرداخت انجام نشد</h2>
+                <p class="message">{{ state.message }}</p>
+                @if (state.afterError) {
+                  <p class="body">پیش از هر تلاش دوباره، آخرین تراکنش را روی خود کارتخوان بررسی کنید.</p>
+                } @else {
+                  <p class="body">مبلغی کسر نشده است. میتوانید دوباره «ثبت و پرداخت» را بزنید یا روش پرداخت را عوض کنید.</p>
+                }
               }
               <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن<span class="key-hint"> (Esc)</span></button>
             }
@@ -61,12 +70,21 @@ import type { CardChargeLoop } from './card-charge-loop';
               @if (state.message) {
                 <p class="message">{{ state.message }}</p>
               }
-              @if (state.cartName) {
-                <p class="body cart">این پرداخت برای سبد «{{ state.cartName }}» است؛ برای ثبت فروش، همان سبد را باز کنید.</p>
+              @if (state.cartName === undefined) {
+                <p class="body">
+                  برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.
+                </p>
+              } @else if (state.cartName) {
+                <p class="body cart">
+                  این پرداخت برای سبد «{{ state.cartName }}» است؛ برای ثبت فروش، همان سبد را باز کنید و با همین مبلغ و همین
+                  کارتخوان «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.
+                </p>
+              } @else {
+                <p class="body cart">
+                  سبدی که این پرداخت برای آن بود دیگر باز نیست و هیچ «ثبت و پرداختی» آن را برنمیدارد؛ این پرداخت را در
+                  «تنظیمات ← اتصال کارتخوان» به مشتری برگردانید.
+                </p>
               }
-              <p class="body">
-                برای ثبت فروش، همین مبلغ را با کارت و همین کارتخوان دوباره «ثبت و پرداخت» کنید؛ کارت دوباره کشیده نمیشود.
-              </p>
               <button #closeButton type="button" class="pos-btn pos-btn--primary close" (click)="close()">بستن<span class="key-hint"> (Esc)</span></button>
             }
             @case ('uncertain') {

@@ -155,6 +155,18 @@ export const APPROVED_AFTER_REVIEW =
 
 const orDash = (value: string | null | undefined) => value || '—';
 
+/**
+ * What the review list advises for a paid charge no sale took: while a cart still holds it, that
+ * cart, by name, takes it at its next «ثبت و پرداخت» without a second swipe; once its cart is gone
+ * (sold, emptied, cancelled, closed) no submission takes it any more, and only a refund settles it.
+ */
+export function unusedPaidHint(cartName: string | null): string {
+  if (cartName === null) {
+    return 'سبدِ این پرداخت دیگر باز نیست و هیچ «ثبت و پرداختی» آن را برنمیدارد؛ مبلغ را به مشتری برگردانید و ببندید.';
+  }
+  return `این پرداخت برای سبدِ «${cartName}» نگه داشته شده است: با «ثبت و پرداخت» همان سبد بدون کشیدن دوبارهٔ کارت ثبت میشود، یا مبلغ را به مشتری برگردانید و ببندید.`;
+}
+
 export function testNote(result: ChargeResult): string {
   if (result.kind === 'paid') {
     const { terminalId, referenceNumber, traceNumber } = result.txn;

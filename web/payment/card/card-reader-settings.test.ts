@@ -292,6 +292,30 @@ describe('CardReaderSettingsComponent', () => {
     expect(await unsettledCardCharges(store)).toEqual({ count: listed, total: '40000' });
   });
 
+  it('advises on a paid charge no sale took by where its cart is: the cart by name, a held cart, or a refund once the cart is gone', async () => {
+    const { store } = bed();
+    const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
+    await store.setMeta({
+      cartTabs: [{ id: 't2', label: 'فاکتور ۲', cart, editingSaleId: null, updatedAt: '2026-03-01T09:00:00.000Z' }],
+      cardOrderRefs: { 'tab:t2': 'in-tab', 'miz:۳': 'on-table' },
+    });
+    await store.saveHeldOrder({ clientUuid: 'h1', label: 'مشتری عمومی — 2 قلم', cart, createdAt: '2026-03-01T09:00:00.000Z', cardOrderRef: 'held' });
+    for (const [orderRef, referenceNumber] of [['gone', 'G1'], ['held', 'H1'], ['on-table', 'M1'], ['in-tab', 'T1']]) {
+      await store.saveCardTxn(makeCardTxn({ orderRef, referenceNumber }));
+    }
+    await open();
+    await until(() => expect(el.querySelectorAll('.review .unused-paid')).toHaveLength(4));
+    const hints = [...el.querySelectorAll('.review .unused-paid .hint')].map((p) => p.textContent?.trim());
+    const kept = (name: string) =>
+      `این پرداخت برای سبدِ «${name}» نگه داشته شده است: با «ثبت و پرداخت» همان سبد بدون کشیدن دوبارهٔ کارت ثبت میشود، یا مبلغ را به مشتری برگردانید و ببندید.`;
+    expect(hints).toEqual([
+      kept('فاکتور ۲'),
+      kept('میز ۳'),
+      kept('فاکتور معلق «مشتری عمومی — ۲ قلم»'),
+      'سبدِ این پرداخت دیگر باز نیست و هیچ «ثبت و پرداختی» آن را برنمیدارد؛ مبلغ را به مشتری برگردانید و ببندید.',
+    ]);
+  });
+
   it('a charge a sale took that the terminal then refused is listed with the refusal until closed', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));

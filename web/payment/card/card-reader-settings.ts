@@ -21,10 +21,12 @@ import {
   testAmountOf,
   testNote,
   uncertainTestNote,
+  unusedPaidHint,
   withProvider,
   type CardReaderDraft,
   type CardReaderForm,
 } from './card-reader-settings-model';
+import { CardOrderRefs } from './card-order-refs.service';
 import { CardReaderService } from './card-reader.service';
 import { SIMULATOR_PROVIDER, errorText } from './card-reply';
 
@@ -50,6 +52,7 @@ interface Confirmation {
 })
 export class CardReaderSettingsComponent {
   protected readonly cards = inject(CardReaderService);
+  private readonly refs = inject(CardOrderRefs);
   private readonly host = inject(CARD_READER_HOST);
   private readonly session = inject(DeviceSessionService);
 
@@ -59,6 +62,8 @@ export class CardReaderSettingsComponent {
   protected readonly refInputs = signal<Partial<Record<string, string>>>({});
   protected readonly recent = signal<CardTxn[]>([]);
   protected readonly unusedPaid = signal<CardTxn[]>([]);
+  /** The advice under each paid charge no sale took, by its clientUuid: the cart that holds it, or a refund. */
+  protected readonly unusedHints = signal<Partial<Record<string, string>>>({});
   protected readonly refusedAfterUse = signal<CardTxn[]>([]);
   protected readonly helperMissing = signal(false);
   protected readonly opened = signal(false);
@@ -106,7 +111,9 @@ export class CardReaderSettingsComponent {
     await this.cards.writeUnwritten().catch((e) => console.error('[card] writing a terminal answer again failed', e));
     await this.cards.settleUsedBySales();
     const [recent, due] = await Promise.all([this.cards.recent(30), this.cards.toSettle(), this.cards.refreshOpen()]);
+    const names = await Promise.all(due.paidUnused.map((t) => this.refs.cartNameOf(t.orderRef).catch(() => null)));
     this.recent.set(recent.filter((t) => !isUsedTest(t)));
+    this.unusedHints.set(Object.fromEntries(due.paidUnused.map((t, i) => [t.clientUuid, unusedPaidHint(names[i])])));
     this.unusedPaid.set(due.paidUnused);
     this.refusedAfterUse.set(due.refusedAfterUse);
   }

@@ -5,6 +5,7 @@ import type { CardTxn } from '../../store';
 import { makeCardTxn } from '../../store/testing/fixtures';
 import {
   CLOSED_DURING_CHARGE,
+  HOST_LOOKS,
   INVALID_CARD_AMOUNT,
   NOT_CONNECTED,
   NOT_PAID,
@@ -147,6 +148,15 @@ describe('CardReaderService', () => {
     expect((await store.allCardTxn())[0].status).toBe('resolvedPaid');
   });
 
+  it("an approval the page could not write down counts as paid among the cart's charges, with its reference", async () => {
+    const { cards, store } = bed();
+    vi.spyOn(store, 'updateCardTxnWhile').mockRejectedValueOnce(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
+    await expect(cards.charge('p1', '5000', 'cart-1')).rejects.toThrow();
+    const [carried] = await cards.carried('cart-1');
+    expect([carried.txn.status, carried.paid, carried.reference]).toEqual(['pending', true, 'R1']);
+    expect(await cards.unsettledTotal('cart-1')).toEqual({ amount: '5000', open: false });
+  });
+
   it('holds the idle lock off while the terminal is asked, and only then', async () => {
     const { host, cards } = bed();
     const hold = TestBed.inject(IdleLockHold);
@@ -260,6 +270,27 @@ describe('CardReaderService after the page started again', () => {
     expect((await store.allCardTxn()).map((t) => t.status)).toEqual(['approved']);
     expect(cards.openCount()).toBe(0);
     await until(() => expect(host.forgotten).toEqual([bridgeOrderId(txn.clientUuid)]));
+  });
+
+  it.each([
+    ['answers again after a few failed looks: the answer is stored', HOST_LOOKS - 1, { kind: 'paid', txn: { status: 'approved', referenceNumber: 'R7' } }],
+    ['cannot be asked look after look: in doubt, though it may have kept an answer since', HOST_LOOKS, { kind: 'uncertain', txn: { status: 'uncertain' } }],
+  ])('a followed sale whose host %s', async (_name, failures, expected) => {
+    const txn = await attempt();
+    bed().host.runs(txn.clientUuid);
+    await bed().restart();
+    const { cards, host } = bed();
+    const followed = cards.takeFollowedCharge()!;
+    // The looks at the host fail `failures` times; the sale ends meanwhile, with its answer kept.
+    let looks = 0;
+    const read = host.saleState.bind(host);
+    host.saleState = (forget) => {
+      if (forget || ++looks > failures) return read(forget);
+      if (looks === failures) host.ends(txn.clientUuid, APPROVAL);
+      return Promise.reject(new Error('the host is busy'));
+    };
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    expect(await followed.outcome).toMatchObject(expected);
   });
 
   it('a followed sale that ends without an answer the host still holds is in doubt', async () => {

@@ -1,90 +1,45 @@
 import { Injectable, computed, inject, signal } from '@angular/core';
 
+import { IdleLockHold } from '../../access';
+import type { CardSaleState } from '../../host-bridge/host-bridge';
 import {
   POS_STORE,
-  cardChargesToSettle,
   nowIso,
-  readCardReaders,
   uuid7,
   type CardChargesToSettle,
   type CardReaderConfig,
   type CardTxn,
-  type CardTxnStatus,
   type Money,
   type ServerId,
 } from '../../store';
-import { IdleLockHold } from '../../access';
 import { DeviceSessionService, SYNC_ACCESS } from '../../sync';
-import { isOpen, isPaidUnused, isTestCharge, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
-import type { CardSaleState } from '../../host-bridge/host-bridge';
+import { CardAnswers, hasId, type ChargeResult, type StoredTxn } from './card-answers';
+import { isOpen, OPEN_STATUSES } from './card-providers';
+import { CardReaderConfigs } from './card-reader-configs';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
-import {
-  approvalProblem,
-  bridgeOrderId,
-  errorText,
-  isChargeableAmount,
-  LATE_APPROVAL,
-  lateRefusal,
-  lostConnectionReply,
-  outcomeStatus,
-  replyFields,
-  salePayload,
-  type ReplyFields,
-} from './card-reply';
-import { hostWordOf, openAttemptStep, type HostWord, type OpenStatus, type PageHold } from './open-attempt';
+import { bridgeOrderId, isChargeableAmount, lostConnectionReply, outcomeStatus, salePayload } from './card-reply';
+import { CardReview, type CarriedCharge } from './card-review';
+import { chargedLinesOf, chargeToReuse, type LineQty } from './charge-rule';
+import { HostCardSales, type FollowedCharge } from './host-card-sales';
+import { hostWordOf, openAttemptStep, type HostWord } from './open-attempt';
+
+export { NOT_PAID, UnstoredAnswerError, type ChargeResult } from './card-answers';
+export { CardReview, carriedTotal, type CarriedCharge } from './card-review';
+export { CLOSED_DURING_CHARGE, HOST_LOOKS, type FollowedCharge } from './host-card-sales';
 
 export const NOT_CONNECTED = 'این کارتخوان به برنامه وصل نشده است.';
 export const INVALID_CARD_AMOUNT = 'مبلغ کارتخوان نامعتبر است.';
-export const NOT_PAID = 'پرداخت انجام نشد.';
-export const CLOSED_DURING_CHARGE = 'برنامه هنگام پرداخت بسته شد؛ نتیجه را روی کارتخوان بررسی کنید.';
 export const RESOLVED_PAID = 'پرداخت با تأیید اپراتور ثبت شد.';
 export const RESOLVED_NOT_PAID = 'اپراتور تأیید کرد که مبلغی کسر نشده است.';
 const NO_DEVICE_NAME = 'Sormelin POS';
 
 /**
- * What a charge came to: paid with its attempt, an open attempt to decide, refused, or decided by
- * someone else (the review list) while the terminal was asked, whose answer was then not applied.
- */
-export type ChargeResult =
-  | { kind: 'paid'; txn: CardTxn }
-  | { kind: 'uncertain'; txn: CardTxn }
-  | { kind: 'failed'; message: string }
-  | { kind: 'decided'; txn: CardTxn };
-
-/**
- * A charge the host's bridge still ran when this page started (a reload, a crashed web process):
- * the page follows it to its answer instead of calling it uncertain.
- */
-export interface FollowedCharge {
-  txn: CardTxn;
-  outcome: Promise<ChargeResult>;
-}
-
-type StoredTxn = CardTxn & { id: number };
-
-/**
- * The terminal answered, and the page could not write the answer onto its attempt (a full disk, a
- * store that closed). The page keeps the answer and writes it again before the attempt's cart is
- * charged again; the host keeps it too until it is written. `approved` says whether the customer
- * paid: the screen must then say so, never that the payment failed.
- */
-export class UnstoredAnswerError extends Error {
-  override readonly name = 'UnstoredAnswerError';
-
-  constructor(
-    readonly txn: CardTxn,
-    readonly approved: boolean,
-    readonly referenceNumber: string | null,
-    override readonly cause: unknown,
-  ) {
-    super(errorText(cause));
-  }
-}
-
-/**
  * The log of card charge attempts and the readers' connection settings. A charge is written as
  * pending before the terminal is asked, so a charge whose answer never arrives is found again;
- * every doubt stays an open attempt that blocks its cart until an operator decides.
+ * every doubt stays an open attempt that blocks its cart until an operator decides. What a charge
+ * pays for, and when a cart takes an earlier one, is the money rule (`charge-rule.ts`); writing
+ * the terminal's answer is `CardAnswers`'s, following the host `HostCardSales`'s, and the review
+ * list's queries `CardReview`'s.
  */
 @Injectable({ providedIn: 'root' })
 export class CardReaderService {
@@ -93,25 +48,38 @@ export class CardReaderService {
   private readonly access = inject(SYNC_ACCESS);
   private readonly session = inject(DeviceSessionService);
   private readonly idle = inject(IdleLockHold);
-  private readonly pollMs = inject(CARD_SALE_POLL_MS);
 
-  private readonly configState = signal<Record<string, CardReaderConfig>>({});
   private readonly openState = signal<CardTxn[]>([]);
   private readonly changeCount = signal(0);
   private loading: Promise<void> | null = null;
   private openReads = 0;
-  /** Attempts whose sale the host still runs, by clientUuid, until their answer is stored. */
-  private readonly following = new Map<string, Promise<ChargeResult>>();
   /** Attempts a charge of this page is asking the terminal for now, by clientUuid: their answer is the charge's. */
   private readonly charging = new Map<string, Promise<ChargeResult>>();
-  /** Answers the terminal gave that could not be written onto their attempts yet, by clientUuid. */
-  private readonly unwritten = new Map<string, { txn: StoredTxn; reply: unknown }>();
-  /** The interrupted charge (followed, or settled by a kept answer) the sale page has not shown yet. */
-  private unshown: FollowedCharge | null = null;
+
+  private readonly changed = () => this.changeCount.update((n) => n + 1);
+  private readonly answers = new CardAnswers({
+    store: this.store,
+    forget: (orderId) => this.sales.forget(orderId),
+    noteOpen: () => this.noteOpen(),
+    changed: this.changed,
+  });
+  private readonly sales: HostCardSales = new HostCardSales({
+    store: this.store,
+    host: this.host,
+    idle: this.idle,
+    pollMs: inject(CARD_SALE_POLL_MS),
+    answers: this.answers,
+    charging: (clientUuid) => this.charging.get(clientUuid),
+    noteOpen: () => this.noteOpen(),
+    refreshOpen: () => this.refreshOpen(),
+    changed: this.changed,
+  });
+  private readonly readers = new CardReaderConfigs(this.store, this.host.supported, () => this.load());
+  private readonly review = new CardReview(this.store, this.answers);
 
   readonly supported = this.host.supported;
   /** `PosDevice` id to its reader's settings. */
-  readonly configs = this.configState.asReadonly();
+  readonly configs = this.readers.configs;
   /** Pending and uncertain attempts of the whole log, newest first. */
   readonly openTxns = this.openState.asReadonly();
   readonly openCount = computed(() => this.openState().length);
@@ -141,172 +109,14 @@ export class CardReaderService {
   }
 
   private async readAndRecover(): Promise<void> {
-    this.configState.set({ ...readCardReaders(await this.store.getMeta()) });
-    await this.recoverInterrupted();
+    this.readers.read(await this.store.getMeta());
+    await this.sales.recoverInterrupted();
     await this.refreshOpen();
   }
 
-  /**
-   * A pending attempt outlives its charge only when the page ended while the terminal was asked.
-   * The host outlives the page: it still runs the sale, or kept its answer. Only an attempt the
-   * host knows nothing of is in doubt. An answer for an attempt an operator decided meanwhile is
-   * applied as a late answer, so an approval that came after all is never lost.
-   */
-  private async recoverInterrupted(): Promise<void> {
-    const pending = (await this.store.cardTxnByStatus(['pending'])).filter(hasId);
-    const state = await this.hostState();
-    const settled = state ? await this.takeIn(state) : [];
-    for (const { txn, outcome, followed } of settled) {
-      // The charge the page was waiting for when it ended, or one the card turned out to be
-      // charged with after all: the sale page shows how it ended.
-      const shown = txn.status === 'pending' || followed || (!isPaidUnused(txn) && (await paidNow(outcome)));
-      if (!this.unshown && shown) {
-        this.unshown = { txn, outcome };
-      }
-    }
-    const now = nowIso();
-    for (const txn of pending) {
-      if (settled.some((s) => s.txn.clientUuid === txn.clientUuid)) continue;
-      if (this.stepFor(txn, hostWordOf(state, bridgeOrderId(txn.clientUuid))) !== 'markUncertain') continue;
-      await this.store.updateCardTxnWhile(txn.id, ['pending'], { status: 'uncertain', message: CLOSED_DURING_CHARGE, updatedAt: now });
-    }
-  }
-
-  /** What this page has of the attempt now. */
-  private holdOf(txn: CardTxn): PageHold {
-    if (this.charging.has(txn.clientUuid)) return 'charging';
-    if (this.following.has(txn.clientUuid)) return 'following';
-    return this.unwritten.has(txn.clientUuid) ? 'unwritten' : 'nothing';
-  }
-
-  private stepFor(txn: CardTxn, host: HostWord) {
-    return openAttemptStep({ status: txn.status as OpenStatus, page: this.holdOf(txn), host });
-  }
-
-  /**
-   * Takes in what the host knows of card sales: each answer it kept is stored on its attempt, then
-   * let go of, and the sale it still runs is followed, whatever the attempt's status (a page that
-   * could not ask the host marked it uncertain). Attempts this page is charging or following now
-   * are left to that. Gives the attempts so settled or followed, as they were stored before.
-   */
-  private async takeIn(state: CardSaleState): Promise<(FollowedCharge & { followed: boolean })[]> {
-    const log = await this.store.allCardTxn();
-    const byOrderId = new Map(log.filter(hasId).map((t) => [bridgeOrderId(t.clientUuid), t]));
-    const busy = (txn: CardTxn) => this.charging.has(txn.clientUuid) || this.following.has(txn.clientUuid);
-    const taken: (FollowedCharge & { followed: boolean })[] = [];
-    for (const { orderId, answer } of state.answers) {
-      const txn = byOrderId.get(orderId);
-      if (!txn || busy(txn)) continue;
-      const result = await this.settle(txn, answer, log);
-      taken.push({ txn, outcome: Promise.resolve(result), followed: false });
-    }
-    const running = state.outcome === 'running' && state.orderId ? byOrderId.get(state.orderId) : undefined;
-    if (running && !busy(running) && !taken.some((t) => t.txn.clientUuid === running.clientUuid)) {
-      taken.push({ txn: running, outcome: this.follow(running), followed: true });
-    }
-    return taken;
-  }
-
-  /**
-   * Asks the host once and takes in what it says, for a page that lost track of a sale while it
-   * lived: its start could not ask the host, or a charge's call failed while the bridge ran on.
-   * False when the host could not be asked. Never fails: what could not be taken in is logged.
-   */
-  private async askHostOnce(): Promise<boolean> {
-    try {
-      const state = await this.hostState();
-      if (!state) return false;
-      if ((await this.takeIn(state)).length > 0) {
-        await this.refreshOpen();
-        this.changeCount.update((n) => n + 1);
-      }
-      return true;
-    } catch (e) {
-      console.error('[card] taking in what the host knows of card sales failed', e);
-      return false;
-    }
-  }
-
-  /** What the host knows of card sales; null where it cannot say (no host here, or an older one). */
-  private async hostState(): Promise<CardSaleState | null> {
-    if (!this.supported) return null;
-    try {
-      const state = await this.host.saleState();
-      return state && typeof state === 'object' && Array.isArray(state.answers) ? state : null;
-    } catch (e) {
-      console.error('[card] the host could not say which card sale it runs', e);
-      return null;
-    }
-  }
-
-  /** The answer is stored: the host may let go of it. A failure only leaves it to be read once more. */
-  private forget(orderId: string): void {
-    this.host.saleState(orderId).catch((e) => console.error('[card] the host could not forget a stored answer', e));
-  }
-
-  /** Follows the sale the host runs for the attempt until its answer is stored. */
-  private follow(txn: StoredTxn): Promise<ChargeResult> {
-    const outcome = this.awaitHost(txn).finally(() => this.following.delete(txn.clientUuid));
-    this.following.set(txn.clientUuid, outcome);
-    outcome.catch((e) => console.error('[card] following the card sale the host runs failed', e));
-    return outcome;
-  }
-
-  /** Asks the host until the followed sale has ended, then stores its answer. */
-  private async awaitHost(txn: StoredTxn): Promise<ChargeResult> {
-    const orderId = bridgeOrderId(txn.clientUuid);
-    let answer: unknown = null;
-    // As during a charge: the lock would close the page that waits for this answer.
-    const release = this.idle.hold();
-    try {
-      for (;;) {
-        await new Promise((resolve) => setTimeout(resolve, this.pollMs));
-        let state: CardSaleState | null;
-        try {
-          state = await this.host.saleState();
-        } catch (e) {
-          answer = lostConnectionReply(e);
-          break;
-        }
-        const step = openAttemptStep({ status: txn.status as OpenStatus, page: 'nothing', host: hostWordOf(state, orderId) });
-        if (step === 'follow') continue;
-        if (step === 'takeAnswer') answer = state!.answers.find((a) => a.orderId === orderId)!.answer;
-        // Else the sale ended without an answer the host still holds: nobody can say any more what it came to.
-        break;
-      }
-    } finally {
-      release();
-    }
-    let result: ChargeResult;
-    if (answer === null) {
-      const current = (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? txn;
-      const patch = { status: 'uncertain' as const, message: CLOSED_DURING_CHARGE, updatedAt: nowIso() };
-      const applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
-      if (applied) result = { kind: 'uncertain', txn: { ...current, ...patch } };
-      else result = current.status === 'uncertain' ? { kind: 'uncertain', txn: current } : { kind: 'decided', txn: current };
-      await this.noteOpen();
-    } else {
-      result = await this.settle(txn, answer);
-    }
-    this.changeCount.update((n) => n + 1);
-    return result;
-  }
-
-  /**
-   * The charge the page was waiting for when it ended, handed once to the sale page, which shows
-   * it waiting (while the host still runs it) and then how it ended; null when there is none or it
-   * was handed already.
-   */
+  /** See `HostCardSales.takeFollowedCharge`. */
   takeFollowedCharge(): FollowedCharge | null {
-    const followed = this.unshown;
-    this.unshown = null;
-    return followed;
-  }
-
-  /** Whether the attempt is still paid and taken by no sale, as stored now. */
-  async stillPaidUnused(clientUuid: string): Promise<boolean> {
-    const txn = await this.store.getCardTxnByClientUuid(clientUuid);
-    return !!txn && isPaidUnused(txn);
+    return this.sales.takeFollowedCharge();
   }
 
   async refreshOpen(): Promise<void> {
@@ -325,36 +135,30 @@ export class CardReaderService {
   }
 
   configFor(posDeviceId: ServerId | null | undefined): CardReaderConfig | null {
-    if (!this.supported || posDeviceId === null || posDeviceId === undefined || posDeviceId === '') return null;
-    const config = this.configState()[String(posDeviceId)];
-    return config && config.provider ? config : null;
+    return this.readers.configFor(posDeviceId);
   }
 
   isConnected(posDeviceId: ServerId | null | undefined): boolean {
-    return this.configFor(posDeviceId) !== null;
+    return this.readers.isConnected(posDeviceId);
   }
 
   /** A config with a provider is stored as a copy; null or provider 0 removes the terminal's entry. */
-  async saveConfig(posDeviceId: ServerId, config: CardReaderConfig | null): Promise<void> {
-    await this.load();
-    const map = { ...this.configState() };
-    if (config && config.provider) map[posDeviceId] = { ...config };
-    else delete map[posDeviceId];
-    await this.store.setMeta({ cardReaders: map });
-    this.configState.set(map);
+  saveConfig(posDeviceId: ServerId, config: CardReaderConfig | null): Promise<void> {
+    return this.readers.saveConfig(posDeviceId, config);
   }
 
   /**
    * Charges the amount on the terminal under the cart's order reference, unless that reference
-   * already has an open attempt or a paid one for this terminal and amount that no sale took.
-   * `taken` names attempts already given to other rows of the same submission: one charge pays
-   * at most one row.
+   * already has an open attempt, or a paid one the cart's row may take (`chargeToReuse`: one charge
+   * pays one row, `taken` names those given to other rows of the same submission, and only for
+   * the lines it was made for). `lines` are the cart's lines, kept on a new attempt: what it pays for.
    */
   async charge(
     posDeviceId: ServerId,
     amount: Money,
     orderRef: string,
     taken: ReadonlySet<string> = new Set(),
+    lines?: readonly LineQty[],
   ): Promise<ChargeResult> {
     await this.load();
     const config = this.configFor(posDeviceId);
@@ -364,10 +168,7 @@ export class CardReaderService {
     const open = await this.openLeft(orderRef);
     if (open) return { kind: 'uncertain', txn: open };
     const log = await this.store.allCardTxn();
-    const mine = log.filter((t) => t.orderRef === orderRef);
-    const paid = mine.find(
-      (t) => isPaidUnused(t) && t.posDeviceId === posDeviceId && t.amount === amount && !taken.has(t.clientUuid),
-    );
+    const paid = chargeToReuse(log, orderRef, { posDeviceId, amount }, taken, lines ?? []);
     if (paid) return { kind: 'paid', txn: paid };
 
     const started = nowIso();
@@ -387,6 +188,7 @@ export class CardReaderService {
       saleClientUuid: null,
       createdAt: started,
       updatedAt: started,
+      ...(lines ? { cartLines: chargedLinesOf(lines) } : {}),
     };
     txn.id = await this.store.saveCardTxn(txn);
     const asking = this.noteOpen().then(() => this.ask(txn as StoredTxn, config, log));
@@ -413,26 +215,26 @@ export class CardReaderService {
       if (!open) return null;
       const orderId = bridgeOrderId(open.clientUuid);
       const host: HostWord = state === undefined ? 'unasked' : taken.has(open.clientUuid) ? 'unknown' : hostWordOf(state, orderId);
-      switch (this.stepFor(open, host)) {
+      switch (this.sales.stepFor(open, host)) {
         case 'wait':
-          await (this.charging.get(open.clientUuid) ?? this.following.get(open.clientUuid))?.catch(() => undefined);
+          await (this.charging.get(open.clientUuid) ?? this.sales.followed(open.clientUuid))?.catch(() => undefined);
           // What the host says may have changed meanwhile.
           state = undefined;
           break;
         case 'writeAgain':
-          await this.writeAgain(open.clientUuid);
+          await this.answers.writeAgain(open.clientUuid);
           taken.add(open.clientUuid);
           break;
         case 'askHost':
-          state = await this.hostState();
+          state = await this.sales.hostState();
           break;
         case 'follow':
-          void this.follow(open);
+          void this.sales.follow(open);
           break;
         case 'takeAnswer':
-          await this.settle(open, state!.answers.find((a) => a.orderId === orderId)!.answer);
+          await this.answers.settle(open, state!.answers.find((a) => a.orderId === orderId)!.answer);
           taken.add(open.clientUuid);
-          this.changeCount.update((n) => n + 1);
+          this.changed();
           break;
         case 'markUncertain': {
           // Nobody can say any more what it came to; from now on it is asked about as in doubt.
@@ -446,17 +248,9 @@ export class CardReaderService {
     }
   }
 
-  /**
-   * Writes the answers the terminal gave that could not be written onto their attempts, before
-   * anything else is charged or listed. Fails with `UnstoredAnswerError` when one still cannot be.
-   */
-  async writeUnwritten(): Promise<void> {
-    for (const clientUuid of [...this.unwritten.keys()]) await this.writeAgain(clientUuid);
-  }
-
-  private async writeAgain(clientUuid: string): Promise<void> {
-    const held = this.unwritten.get(clientUuid);
-    if (held) await this.settle(held.txn, held.reply);
+  /** See `CardAnswers.writeUnwritten`. */
+  writeUnwritten(): Promise<void> {
+    return this.answers.writeUnwritten();
   }
 
   /** Asks the terminal for the stored attempt and stores its answer. */
@@ -470,112 +264,20 @@ export class CardReaderService {
     } catch (e) {
       // The call failed, yet the host may still run the sale or have kept its answer. This page
       // has nothing of the attempt any more but what the host says.
-      const state = await this.hostState();
+      const state = await this.sales.hostState();
       const step = openAttemptStep({ status: 'pending', page: 'nothing', host: hostWordOf(state, orderId) });
       if (step === 'follow') {
         this.charging.delete(txn.clientUuid);
-        return this.follow(txn);
+        return this.sales.follow(txn);
       }
       reply = step === 'takeAnswer' ? state!.answers.find((a) => a.orderId === orderId)!.answer : lostConnectionReply(e);
     } finally {
       release();
     }
-    const result = await this.settle(txn, reply, log);
+    const result = await this.answers.settle(txn, reply, log);
     // Refused as busy, perhaps for a sale this page lost track of: that sale is taken in.
-    if (outcomeStatus(reply) === 'notSent') await this.askHostOnce();
+    if (outcomeStatus(reply) === 'notSent') await this.sales.askHostOnce();
     return result;
-  }
-
-  /**
-   * Stores the terminal's answer on the attempt, as the charge that asked would have: checked,
-   * and only while the attempt is pending. An attempt an operator decided meanwhile keeps the
-   * answer beside the verdict (see `lateAnswer`). `log` may hold the attempt itself; without it
-   * the log is read as it is now. Once stored, the host may let go of the answer. An answer that
-   * cannot be stored is kept on the page and fails with `UnstoredAnswerError`.
-   */
-  private async settle(txn: StoredTxn, reply: unknown, log?: readonly CardTxn[]): Promise<ChargeResult> {
-    let result: ChargeResult;
-    try {
-      result = await this.write(txn, reply, log);
-    } catch (e) {
-      this.unwritten.set(txn.clientUuid, { txn, reply });
-      // Paid by what the terminal says; whether its reference was given before is left to the write again.
-      const fields = replyFields(reply);
-      const paid = outcomeStatus(reply) === 'approved' && approvalProblem(fields, txn.amount, []) === null;
-      throw new UnstoredAnswerError(txn, paid, fields.referenceNumber, e);
-    }
-    this.unwritten.delete(txn.clientUuid);
-    this.forget(bridgeOrderId(txn.clientUuid));
-    await this.noteOpen();
-    return result;
-  }
-
-  private async write(txn: StoredTxn, reply: unknown, log?: readonly CardTxn[]): Promise<ChargeResult> {
-    const others = (log ?? (await this.store.allCardTxn())).filter((t) => t.clientUuid !== txn.clientUuid);
-    const fields = replyFields(reply);
-    let status = outcomeStatus(reply);
-    let message = fields.message;
-    if (status === 'approved') {
-      const problem = approvalProblem(fields, txn.amount, others);
-      if (problem) [status, message] = ['uncertain', problem];
-    }
-    const patch = { ...fields, status, message, updatedAt: nowIso() };
-    // An operator may have decided the attempt from the review list meanwhile; that verdict stands.
-    let applied = await this.store.updateCardTxnWhile(txn.id, ['pending'], patch);
-    let done: CardTxn = { ...txn, ...patch };
-    if (!applied) {
-      // In doubt only for want of this answer (this page could not follow the sale to its end):
-      // the answer is taken as if it had come in time. Taken already, it changes nothing more.
-      const current = await this.store.getCardTxnByClientUuid(txn.clientUuid);
-      if (current?.id != null && current.status === 'uncertain' && current.lateOutcome === undefined) {
-        const answered = { ...current, ...patch };
-        if (sameAnswer(current, answered)) [applied, done] = [true, current];
-        else if (await this.store.updateCardTxnWhile(current.id, ['uncertain'], patch)) [applied, done] = [true, answered];
-      }
-    }
-    if (!applied) {
-      const decided = await this.lateAnswer(txn, reply, others);
-      this.changeCount.update((n) => n + 1);
-      return { kind: 'decided', txn: decided };
-    }
-    if (status === 'approved') return { kind: 'paid', txn: done };
-    if (status === 'uncertain') return { kind: 'uncertain', txn: done };
-    return { kind: 'failed', message: message || NOT_PAID };
-  }
-
-  /**
-   * An answer for an attempt no longer pending, after an operator decided it. The answer is never
-   * dropped: its outcome and message are kept on the attempt beside the verdict, and where the two
-   * disagree on money the terminal's side wins the doubt. After a "not paid" verdict an approval
-   * makes the attempt paid and unused (listed for review, to refund or to use) or, when it fails
-   * its checks, in doubt again. After a "paid" verdict an approval fills in the figures the
-   * operator left empty; a refusal puts an attempt no sale took in doubt again, so its cart is not
-   * sold on it, while one a sale took stays with that sale and the review list shows the refusal.
-   * An answer already kept changes nothing more. Gives the attempt as stored now.
-   */
-  private async lateAnswer(txn: StoredTxn, reply: unknown, others: readonly CardTxn[]): Promise<CardTxn> {
-    const current = (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? txn;
-    if (current.id == null || !decidedByHand(current) || current.lateOutcome !== undefined) return current;
-    const fields = replyFields(reply);
-    const outcome = outcomeStatus(reply);
-    const updatedAt = nowIso();
-    const late = { lateOutcome: outcome, lateMessage: fields.message, updatedAt };
-    let patch: Partial<CardTxn> = late;
-    if (outcome === 'approved' && current.status === 'resolvedNotPaid') {
-      const problem = approvalProblem(fields, current.amount, others);
-      patch = problem
-        ? { ...fields, ...late, status: 'uncertain', message: problem }
-        : { ...fields, ...late, status: 'approved', message: LATE_APPROVAL };
-    } else if (outcome === 'approved') {
-      // The figures are all the approval adds; an attempt that has them all agrees with it already.
-      const missing = missingFields(current, fields);
-      if (Object.keys(missing).length === 0) return current;
-      patch = { ...missing, ...late };
-    } else if (refused(outcome) && current.status === 'resolvedPaid') {
-      patch = { ...late, status: 'uncertain', message: lateRefusal(fields.message) };
-    }
-    if (await this.store.updateCardTxnWhile(current.id, [current.status], patch)) return { ...current, ...patch };
-    return (await this.store.getCardTxnByClientUuid(txn.clientUuid)) ?? current;
   }
 
   /** Marks the attempts as taken by the sale (or "test", "dismissed"). */
@@ -608,98 +310,14 @@ export class CardReaderService {
     return applied;
   }
 
-  /** The attempts of a cart's order reference still in doubt, or paid and taken by no sale; newest first. */
-  async unsettled(orderRef: string): Promise<CardTxn[]> {
-    const txns = await this.store.cardTxnByStatus([...OPEN_STATUSES, ...PAID_STATUSES]);
-    return txns.filter((t) => t.orderRef === orderRef && (isOpen(t) || isPaidUnused(t)));
-  }
-
-  /** A cart's charges still in doubt or paid and taken by no sale: their total, and whether one is in doubt; null when none. */
-  async unsettledTotal(orderRef: string | null | undefined): Promise<{ amount: Money; open: boolean } | null> {
-    const txns = orderRef ? await this.unsettled(orderRef) : [];
-    if (txns.length === 0) return null;
-    return { amount: txns.reduce((sum, t) => sum + BigInt(t.amount), 0n).toString(), open: txns.some(isOpen) };
-  }
-
-  /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */
-  async unusedPaid(): Promise<CardTxn[]> {
-    return (await this.store.cardTxnByStatus(PAID_STATUSES)).filter(isPaidUnused);
-  }
-
-  /**
-   * The charges still to settle: what the review list shows, by the rule that leaving the device
-   * counts them by (open, paid and taken by no sale, refused after a sale took them).
-   */
-  toSettle(): Promise<CardChargesToSettle> {
-    return cardChargesToSettle(this.store);
-  }
-
-  /** The review list closes a refusal that came after a sale took the charge; the charge stays with its sale. */
-  async closeRefusal(txn: CardTxn): Promise<void> {
-    if (txn.id == null) return;
-    await this.store.updateCardTxnWhile(txn.id, ['used'], { lateReviewed: true, updatedAt: nowIso() });
-  }
-
-  /**
-   * A sale saved with a charge whose marking as used then failed still names the charge in its
-   * payment rows; without this the charge would be offered for a refund though a sale took it.
-   */
-  async settleUsedBySales(): Promise<void> {
-    const unused = await this.unusedPaid();
-    if (unused.length === 0) return;
-    const wanted = new Set(unused.map((t) => t.clientUuid));
-    const now = nowIso();
-    for (const sale of await this.store.salesPaidWithCardTxn([...wanted])) {
-      for (const row of sale.pardakhtList ?? []) {
-        const uuid = row.cardTxnClientUuid;
-        if (!uuid || !wanted.delete(uuid)) continue;
-        const txn = unused.find((t) => t.clientUuid === uuid)!;
-        await this.store.updateCardTxn(txn.id!, { status: 'used', saleClientUuid: sale.clientUuid, updatedAt: now });
-      }
-    }
-  }
-
-  /** The newest attempts, highest id first. */
-  recent(n = 50): Promise<CardTxn[]> {
-    return this.store.recentCardTxn(n);
-  }
-}
-
-function hasId(txn: CardTxn): txn is StoredTxn {
-  return txn.id != null;
-}
-
-/**
- * Decided by an operator, who may have answered before the terminal did, and perhaps taken by a
- * sale since. An attempt the terminal answered in time is not: its answer is the one kept.
- */
-function decidedByHand(txn: CardTxn): boolean {
-  return txn.status === 'resolvedPaid' || txn.status === 'resolvedNotPaid' || txn.status === 'used';
-}
-
-/** The attempt holds this answer already: the same status, message and terminal figures. */
-function sameAnswer(txn: CardTxn, answered: CardTxn): boolean {
-  const keys = ['status', 'message', 'providerCode', 'terminalId', 'referenceNumber', 'traceNumber', 'paidAmount'] as const;
-  return keys.every((key) => txn[key] === answered[key]);
-}
-
-/** Whether a settled charge left its attempt paid and taken by no sale, for a cart (not a test). */
-async function paidNow(outcome: Promise<ChargeResult>): Promise<boolean> {
-  const result = await outcome;
-  return (result.kind === 'paid' || result.kind === 'decided') && isPaidUnused(result.txn) && !isTestCharge(result.txn);
-}
-
-/** The terminal says it took nothing. */
-function refused(outcome: CardTxnStatus): boolean {
-  return outcome === 'declined' || outcome === 'notSent';
-}
-
-/** The terminal's figures of an approval where the attempt has none; its message is not one of them. */
-function missingFields(txn: CardTxn, fields: ReplyFields): Partial<ReplyFields> {
-  const missing: Partial<Record<keyof ReplyFields, string>> = {};
-  for (const key of ['providerCode', 'terminalId', 'referenceNumber', 'traceNumber', 'paidAmount'] as const) {
-    const value = fields[key];
-    if (value !== null && txn[key] === null) missing[key] = value;
-  }
-  return missing;
+  // The log's queries, for the review list and the sale screen (see `CardReview`).
+  stillPaidUnused = (clientUuid: string): Promise<boolean> => this.review.stillPaidUnused(clientUuid);
+  unsettled = (orderRef: string): Promise<CardTxn[]> => this.review.unsettled(orderRef);
+  carried = (orderRef: string | null | undefined): Promise<CarriedCharge[]> => this.review.carried(orderRef);
+  unsettledTotal = (orderRef: string | null | undefined): Promise<{ amount: Money; open: boolean } | null> => this.review.unsettledTotal(orderRef);
+  unusedPaid = (): Promise<CardTxn[]> => this.review.unusedPaid();
+  toSettle = (): Promise<CardChargesToSettle> => this.review.toSettle();
+  closeRefusal = (txn: CardTxn): Promise<void> => this.review.closeRefusal(txn);
+  settleUsedBySales = (): Promise<void> => this.review.settleUsedBySales();
+  recent = (n = 50): Promise<CardTxn[]> => this.review.recent(n);
 }

@@ -56,6 +56,8 @@ export class PaymentPanelComponent {
   readonly raveshPardakhtList = input<readonly RaveshPardakht[]>([]);
   readonly naghdSari = input<readonly Money[]>([]);
   readonly creditWarning = input<string | null>(null);
+  /** A terminal of the device is connected to the program (see `PanelInputs.terminalConnected`). */
+  readonly terminalConnected = input(false);
 
   readonly headerDiscountChange = output<string>();
   readonly submitRequested = output<void>();
@@ -73,6 +75,7 @@ export class PaymentPanelComponent {
       hasRealCustomer: this.hasRealCustomer,
       raveshPardakhtList: this.raveshPardakhtList,
       tanzimat: this.tanzimat,
+      terminalConnected: this.terminalConnected,
     },
     {
       nasieAmountChange: (amount) => this.nasieAmountChange.emit(amount),

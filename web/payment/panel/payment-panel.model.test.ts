@@ -6,6 +6,7 @@ import {
   HEADER_DISCOUNT_INVALID,
   NASIE_NEEDS_CUSTOMER,
   POS_DEVICE_MISSING,
+  POS_TERMINAL_OR_CODE,
   PaymentPanelModel,
   TRANSFER_METHOD_MISSING,
 } from './payment-panel.model';
@@ -27,6 +28,7 @@ interface Setup {
   hasRealCustomer?: boolean;
   raveshPardakhtList?: RaveshPardakht[];
   tanzimat?: Record<string, boolean>;
+  terminalConnected?: boolean;
 }
 
 function panel(setup: Setup = {}) {
@@ -41,6 +43,7 @@ function panel(setup: Setup = {}) {
       hasRealCustomer: () => setup.hasRealCustomer ?? false,
       raveshPardakhtList: () => setup.raveshPardakhtList ?? [],
       tanzimat: () => setup.tanzimat ?? {},
+      terminalConnected: () => setup.terminalConnected ?? false,
     },
     { nasieAmountChange: (amount) => nasie.push(amount), focusAmount: (noe) => focused.push(noe) },
   );
@@ -162,6 +165,42 @@ describe('PaymentPanelModel submission checks', () => {
           raveshPardakhtId: 'r1',
         },
       ],
+    },
+    {
+      name: 'with a connected terminal, a card row naming neither a terminal nor a tracking code is refused',
+      setup: { posDevices: TWO_TERMINALS, raveshPardakhtList: [ravesh('r1', 'pos', 1)], terminalConnected: true },
+      act: (m) => {
+        m.selectMethod('pos');
+        m.onCodeRahgiriChange('pos', '  ');
+      },
+      message: POS_TERMINAL_OR_CODE,
+    },
+    {
+      name: 'with a connected terminal, the tracking code of a charge made by hand lets the row through',
+      setup: { posDevices: TWO_TERMINALS, raveshPardakhtList: [ravesh('r1', 'pos', 1)], terminalConnected: true },
+      act: (m) => {
+        m.selectMethod('pos');
+        m.onCodeRahgiriChange('pos', '77');
+      },
+      message: null,
+      payments: [{ noe: 'pos', mablagh: '1000000', posDeviceId: null, codeRahgiri: '77', raveshPardakhtId: 'r1' }],
+    },
+    {
+      name: 'with a connected terminal, a chosen terminal lets the row through',
+      setup: { posDevices: TWO_TERMINALS, raveshPardakhtList: [ravesh('r1', 'pos', 1)], terminalConnected: true },
+      act: (m) => {
+        m.selectMethod('pos');
+        m.onPosDeviceChange('pos', 't2');
+      },
+      message: null,
+      payments: [{ noe: 'pos', mablagh: '1000000', posDeviceId: 't2', codeRahgiri: null, raveshPardakhtId: 'r1' }],
+    },
+    {
+      name: 'with a connected terminal, mixed leaves a card row of 0 without a terminal: no card row is recorded',
+      setup: { posDevices: TWO_TERMINALS, raveshPardakhtList: [ravesh('r1', 'pos', 1)], terminalConnected: true },
+      act: (m) => m.mixed(),
+      message: null,
+      payments: [{ noe: 'naghd', mablagh: '1000000', posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null }],
     },
     {
       name: 'a transfer row while several methods leave the choice open',

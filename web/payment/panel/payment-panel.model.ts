@@ -23,6 +23,8 @@ export interface PanelInputs {
   raveshPardakhtList(): readonly RaveshPardakht[];
   /** Display settings; an absent key counts as shown. */
   tanzimat(): Readonly<Record<string, boolean>>;
+  /** A terminal of the device is connected to the program: a card row is charged on the terminal it names. */
+  terminalConnected(): boolean;
 }
 
 export interface PanelEffects {
@@ -34,8 +36,15 @@ export interface PanelEffects {
 export const HEADER_DISCOUNT_INVALID = 'تخفیف کل از جمع قابلتخفیف ردیفها بیشتر است.';
 export const CASH_BELOW_SHARE = 'وجه نقد دریافتی کمتر از سهم نقد است.';
 export const POS_DEVICE_MISSING = 'کارتخوان را برای پرداخت پوز انتخاب کنید.';
+export const POS_TERMINAL_OR_CODE =
+  'کارتخوان ردیف کارت را انتخاب کنید تا مبلغ به آن فرستاده شود، یا کد رهگیری پرداختی را که روی کارتخوان زده شده بنویسید.';
 export const TRANSFER_METHOD_MISSING = 'روش کارتبهکارت/انتقال را انتخاب کنید.';
 export const NASIE_NEEDS_CUSTOMER = 'برای نسیه باید یک مشتری (غیر از مشتری عمومی) انتخاب کنید.';
+
+/** A card row to record that names neither a terminal nor the tracking code of a charge made by hand. */
+export function needsTerminalOrCode(row: PanelRow): boolean {
+  return amountValue(row.mablagh) > 0n && !row.posDeviceId && !(row.codeRahgiri ?? '').trim();
+}
 
 /** The payment rows of one cart and every rule about them; the panel component only renders it. */
 export class PaymentPanelModel {
@@ -183,6 +192,10 @@ export class PaymentPanelModel {
     const rows = this.rows();
     if (rows.some((row) => row.noe === 'pos' && !row.posDeviceId && !row.raveshPardakhtId))
       return POS_DEVICE_MISSING;
+    // Where a terminal is connected, a card row that names none would be recorded as paid by card
+    // with nothing charged: it names the terminal, or the tracking code of a charge made by hand.
+    if (this.inputs.terminalConnected() && rows.some((row) => row.noe === 'pos' && needsTerminalOrCode(row)))
+      return POS_TERMINAL_OR_CODE;
     if (rows.some((row) => row.noe === 'enteghal' && !row.raveshPardakhtId))
       return TRANSFER_METHOD_MISSING;
     if (rows.some((row) => row.noe === 'nasie') && !this.inputs.hasRealCustomer())

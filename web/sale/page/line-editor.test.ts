@@ -16,7 +16,7 @@ const bound: Record<string, ShortcutAction> = { Delete: 'deleteLine', '+': 'qtyI
 function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { id: string } | null; mayEmpty?: boolean } = {}) {
   const cart = new CartService();
   const pageError = signal('');
-  const submission = { mayEmptyCart: vi.fn(async () => options.mayEmpty ?? true), cartEmptied: vi.fn() };
+  const submission = { mayChangeLines: vi.fn(async (_after: readonly CartLine[]) => options.mayEmpty ?? true), cartEmptied: vi.fn() };
   const page = { cart, pageError, submission, kalaList: signal(options.kala ?? [makeKala('1'), makeKala('2', { vazni: true })]) };
   const requireApproval = vi.fn(async (_reason: string) => options.approver ?? null);
   const log = vi.fn(async (..._args: unknown[]): Promise<unknown> => undefined);
@@ -110,7 +110,7 @@ describe('SaleLineEditor', () => {
     const event = keyIn(cell, key);
     editor.onRowKeydown(event, cart.lines()[0]);
     await vi.waitFor(() => expect(cart.lineCount()).toBe(lines));
-    if (teadad) expect(cart.lines()[0].teadad).toBe(teadad);
+    if (teadad) await vi.waitFor(() => expect(cart.lines()[0].teadad).toBe(teadad));
     expect(event.defaultPrevented).toBe(prevented);
   });
 
@@ -129,13 +129,28 @@ describe('SaleLineEditor', () => {
       expect(agreed.submission.cartEmptied).toHaveBeenCalledOnce();
     });
 
-    it('a line that leaves others in the cart asks nothing and keeps the reference', async () => {
+    it('every removal or lowering hands the submission the cart as it would leave it, and waits for its yes', async () => {
       const { cart, editor, submission } = makeEditor({ mayEmpty: false });
-      cart.addKala(makeKala('1'));
-      cart.addKala(makeKala('2'));
-      await editor.confirmRemoveLine(cart.lines()[0]);
-      expect(cart.lineCount()).toBe(1);
-      expect([submission.mayEmptyCart.mock.calls.length, submission.cartEmptied.mock.calls.length]).toEqual([0, 0]);
+      cart.addKala(makeKala('1'), '3');
+      cart.addKala(makeKala('2', { vazni: true }), '2');
+      const [a, b] = cart.lines();
+      const after = () => submission.mayChangeLines.mock.lastCall![0].map((l) => [l.kalaId, l.teadad]);
+      await editor.confirmRemoveLine(a);
+      expect(after()).toEqual([['2', '2.000']]);
+      await editor.decrementLine(a);
+      expect(after()).toEqual([['1', '2.000'], ['2', '2.000']]);
+      const { event } = cellChange('1');
+      editor.onTableQtyChange(event, a);
+      await vi.waitFor(() => expect(after()).toEqual([['1', '1.000'], ['2', '2.000']]));
+      editor.onQtyChange({ line: b, teadad: '0.5' });
+      await vi.waitFor(() => expect(after()).toEqual([['1', '3.000'], ['2', '0.500']]));
+      expect(cart.lines().map((l) => l.teadad)).toEqual(['3.000', '2.000']);
+
+      submission.mayChangeLines.mockClear();
+      editor.incrementLine(a);
+      editor.onQtyChange({ line: b, teadad: '4' });
+      await vi.waitFor(() => expect(cart.lines().map((l) => l.teadad)).toEqual(['4.000', '4.000']));
+      expect(submission.mayChangeLines).not.toHaveBeenCalled();
     });
 
     it('a manager refusing a sent last line keeps the line and its reference', async () => {
@@ -167,12 +182,12 @@ describe('SaleLineEditor', () => {
     ['0', '1', '2.000', 'تعداد باید مثبت باشد.', '۲'],
     ['abc', '1', '2.000', 'تعداد باید مثبت باشد.', '۲'],
     ['-1', '1', '2.000', 'تعداد باید مثبت باشد.', '۲'],
-  ])('items-table quantity %s for item %s: stores %s, says "%s", shows %s', (text, kalaId, stored, message, shown) => {
+  ])('items-table quantity %s for item %s: stores %s, says "%s", shows %s', async (text, kalaId, stored, message, shown) => {
     const { cart, editor, pageError } = makeEditor();
     cart.addKala(makeKala(kalaId, { vazni: kalaId === '2' }), '2');
     const { event, field } = cellChange(text);
     editor.onTableQtyChange(event, cart.lines()[0]);
-    expect(cart.lines()[0].teadad).toBe(stored);
+    await vi.waitFor(() => expect(cart.lines()[0].teadad).toBe(stored));
     expect(pageError()).toBe(message);
     expect(field.value).toBe(shown);
   });
@@ -183,11 +198,11 @@ describe('SaleLineEditor', () => {
     ['0', '2.000', ''],
     ['abc', '2.000', ''],
     ['0.0004', '2.000', 'تعداد باید مثبت باشد.'],
-  ])('tile panel quantity %s on an item sold whole: %s, says "%s"', (teadad, stored, message) => {
+  ])('tile panel quantity %s on an item sold whole: %s, says "%s"', async (teadad, stored, message) => {
     const { cart, editor, pageError } = makeEditor();
     cart.addKala(makeKala('1'), '2');
     editor.onQtyChange({ line: cart.lines()[0], teadad });
-    expect(cart.lines()[0].teadad).toBe(stored);
+    await vi.waitFor(() => expect(cart.lines()[0].teadad).toBe(stored));
     expect(pageError()).toBe(message);
   });
 

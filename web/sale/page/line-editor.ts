@@ -17,7 +17,7 @@ import { AuditService } from '../../sync';
 import type { ShortcutAction } from '../shortcuts';
 import { LINE_NOT_CHANGED, QTY_NOT_POSITIVE_MESSAGE, quantityAsNumber } from '../widgets';
 import type { SalePageContext, SaleTableOrders } from './context';
-import { findKala, positiveQuantity, stepQuantity, tableQtyVerdict } from './line-rules';
+import { findKala, lowersLine as lowers, positiveQuantity, stepQuantity, tableQtyVerdict } from './line-rules';
 
 export const DELETE_SENT_LINE_REASON = 'حذف ردیفِ ارسالشده به آشپزخانه';
 
@@ -53,28 +53,50 @@ export class SaleLineEditor {
     private readonly deps: LineEditorDeps,
   ) {}
 
+  /** Changes of lines that may ask first run one after another, each on the cart the last one left. */
+  private turn: Promise<unknown> = Promise.resolve();
+
   incrementLine(line: CartLine): void {
     this.edit(line, { teadad: quantityText(stepQuantity(line.teadad, 1n)) });
   }
 
   decrementLine(line: CartLine): Promise<void> {
-    const next = stepQuantity(line.teadad, -1n);
-    if (next <= 0n) return this.confirmRemoveLine(line);
-    this.page.cart.updateLineTeadad(line.clientUuid, quantityText(next));
-    return Promise.resolve();
+    return this.inTurn(async () => {
+      const now = this.current(line);
+      if (!now) return;
+      const next = stepQuantity(now.teadad, -1n);
+      if (next <= 0n) return this.removeNow(now);
+      if (await this.mayChange(now, quantityText(next))) this.page.cart.updateLineTeadad(now.clientUuid, quantityText(next));
+    });
   }
 
   /**
-   * Removes the line; one the kitchen already has needs a manager, and the removal is audited. The
-   * cart's last line goes as the cart goes on cancelling: a card payment of the cart that no sale
-   * took, or one still in doubt, is named first, and the emptied cart lets its card reference go.
-   * Every button that removes a line (the delete buttons and key, a quantity stepped to 0, the
-   * line sheet's delete) comes here.
+   * Removes the line; one the kitchen already has needs a manager, and the removal is audited. A
+   * line a card charge of the cart was made for, and the cart's last line while it carries a
+   * charge, go only once the cashier agrees (see `mayChangeLines`); the emptied cart lets its card
+   * reference go. Every button that removes a line (the delete buttons and key, a quantity stepped
+   * to 0, the line sheet's delete) comes here.
    */
-  async confirmRemoveLine(line: CartLine): Promise<void> {
+  confirmRemoveLine(line: CartLine): Promise<void> {
+    return this.inTurn(() => this.removeNow(line));
+  }
+
+  /**
+   * Before the line takes `teadad` (null: it is removed): a change that lowers or removes it asks
+   * first when a card charge needs it. True once it may go ahead.
+   */
+  mayChange(line: CartLine, teadad: string | null): Promise<boolean> {
+    if (teadad !== null && !lowers(line, teadad)) return Promise.resolve(true);
+    const lines = this.page.cart.lines();
+    const after =
+      teadad === null ? lines.filter((l) => l.clientUuid !== line.clientUuid) : lines.map((l) => (l.clientUuid === line.clientUuid ? { ...l, teadad } : l));
+    return this.page.submission.mayChangeLines(after);
+  }
+
+  private async removeNow(line: CartLine): Promise<void> {
     const { cart, submission } = this.page;
-    const last = cart.lineCount() === 1 && cart.lines()[0].clientUuid === line.clientUuid;
-    if (last && !(await submission.mayEmptyCart())) return;
+    const now = this.current(line);
+    if (!now || !(await this.mayChange(now, null))) return;
     const sentText = this.table.tableMode() ? this.table.tableSentQty()[line.clientUuid] : undefined;
     const sent = sentText === undefined ? null : readQuantity(sentText);
     if (sent !== null && sent > 0n) {
@@ -86,8 +108,20 @@ export class SaleLineEditor {
         console.warn('[sale] auditing a removed sent line failed', err);
       }
     }
+    const had = cart.lineCount();
     cart.removeLine(line.clientUuid);
-    if (last && cart.lineCount() === 0) submission.cartEmptied();
+    if (had > 0 && cart.lineCount() === 0) submission.cartEmptied();
+  }
+
+  /** The line as the cart holds it now, or undefined once it is gone. */
+  private current(line: CartLine): CartLine | undefined {
+    return this.page.cart.lines().find((l) => l.clientUuid === line.clientUuid);
+  }
+
+  private inTurn(work: () => Promise<void>): Promise<void> {
+    const run = this.turn.then(work);
+    this.turn = run.catch(() => undefined);
+    return run;
   }
 
   onRowKeydown(event: KeyboardEvent, line: CartLine): void {
@@ -105,16 +139,23 @@ export class SaleLineEditor {
     else void this.decrementLine(line);
   }
 
+  /** A quantity that lowers the line may ask first (see `mayChange`); any other is taken at once. */
   onTableQtyChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
     const kala = findKala(this.page.kalaList(), line.kalaId);
     const verdict = tableQtyVerdict(field.value, kala?.vazni === true);
-    if (verdict.ok && this.edit(line, { teadad: verdict.teadad })) {
-      field.value = shownQuantity(verdict.teadad);
+    if (!verdict.ok) {
+      this.page.pageError.set(verdict.message);
+      field.value = shownQuantity(line.teadad);
       return;
     }
-    if (!verdict.ok) this.page.pageError.set(verdict.message);
-    field.value = shownQuantity(line.teadad);
+    const apply = (now: CartLine) => (field.value = shownQuantity(this.edit(now, { teadad: verdict.teadad }) ? verdict.teadad : now.teadad));
+    if (!lowers(line, verdict.teadad)) return void apply(line);
+    void this.inTurn(async () => {
+      const now = this.current(line);
+      if (now && (await this.mayChange(now, verdict.teadad))) apply(now);
+      else field.value = shownQuantity(now?.teadad ?? line.teadad);
+    });
   }
 
   /** A refused price shows the line's own again; a taken one arrives through the binding. */
@@ -140,8 +181,15 @@ export class SaleLineEditor {
     const scaled = readQuantity(teadad);
     if (scaled === null || scaled <= 0n) return;
     const stored = positiveQuantity(teadad);
-    if (stored === null) this.page.pageError.set(QTY_NOT_POSITIVE_MESSAGE);
-    else this.edit(line, { teadad: stored });
+    if (stored === null) return this.page.pageError.set(QTY_NOT_POSITIVE_MESSAGE);
+    if (!lowers(line, stored)) {
+      this.edit(line, { teadad: stored });
+      return;
+    }
+    void this.inTurn(async () => {
+      const now = this.current(line);
+      if (now && (await this.mayChange(now, stored))) this.edit(now, { teadad: stored });
+    });
   }
 
   onPriceChange({ line, mablaghVahed }: { line: CartLine; mablaghVahed: string }): void {

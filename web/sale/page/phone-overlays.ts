@@ -5,7 +5,7 @@ import { itemRefusal, type CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../widgets';
 import type { SalePageContext } from './context';
-import { findKala, raisedQuantity } from './line-rules';
+import { findKala, lowersLine, raisedQuantity } from './line-rules';
 
 /** The line sheet's draft, with what the page needs to apply it. */
 export type SaleLineDraft = CartSheetDraft;
@@ -24,6 +24,8 @@ export class PhoneOverlays {
     private readonly page: SalePageContext,
     private readonly backStack: Pick<OverlayBackStack, 'register'>,
     private readonly removeLine: (line: CartLine) => unknown,
+    /** Before an edit takes the line to `teadad`: true once it may (a lowered line may ask first). */
+    private readonly mayChange: (line: CartLine, teadad: string) => Promise<boolean> = async () => true,
   ) {}
 
   /**
@@ -49,9 +51,18 @@ export class PhoneOverlays {
     this.sheetDraft.set(editLineDraft(line, findKala(this.page.kalaList(), line.kalaId) ?? null, teadad));
   }
 
-  /** Applies the sheet: an edit to its line, an add as a new line that is never merged. */
+  /**
+   * Applies the sheet: an edit to its line, once the line may take the sheet's quantity; an add as
+   * a new line that is never merged.
+   */
   onSheetSave(draft: SaleLineDraft): void {
     this.sheetDraft.set(null);
+    const line = draft.clientUuid ? this.page.cart.lines().find((l) => l.clientUuid === draft.clientUuid) : undefined;
+    if (!line || !lowersLine(line, draft.teadad)) return this.applySheet(draft);
+    void this.mayChange(line, draft.teadad).then((agreed) => agreed && this.applySheet(draft));
+  }
+
+  private applySheet(draft: SaleLineDraft): void {
     const refused = applyLineDraft(this.page.cart, draft);
     if (refused) this.page.pageError.set(refused);
   }

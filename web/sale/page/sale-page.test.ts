@@ -7,11 +7,11 @@ import { provideRouter } from '@angular/router';
 
 import { ManagerApprovalService, OperatorSessionService } from '../../access';
 import { OVERLAY_HISTORY_HOST } from '../../frame/widgets/overlay-back-stack';
-import { CardReaderService } from '../../payment/card';
+import { CardReaderService, type CarriedCharge } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { CartService } from '../../sale-core';
 import { POS_STORE, readCardOrderRefs, type Dastgah, type PosStore } from '../../store';
-import { makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
+import { makeCardTxn, makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
 import { AuditService, DeviceApiService, DeviceSessionService, SyncService } from '../../sync';
 import { PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
@@ -19,6 +19,8 @@ import { REFERENCE_READ_FAILED } from './reference-data';
 
 /** The order reference of a cart the terminal charged 300,000 for, which no sale took. */
 const CHARGED_REF = 'ref-charged';
+/** That charge, made for the lines the test gives it. */
+let charged: CarriedCharge;
 
 describe('SalePage', () => {
   const store = useTestStore();
@@ -65,7 +67,9 @@ describe('SalePage', () => {
             isConnected: () => false,
             ready: Promise.resolve(),
             takeFollowedCharge: () => null,
-            unsettledTotal: async (ref: string | null) => (ref === CHARGED_REF ? { amount: '300000', open: false } : null),
+            openTxns: signal([]),
+            changes: signal(0),
+            carried: async (ref: string | null) => (ref === CHARGED_REF ? [charged] : []),
           },
         },
       ],
@@ -145,9 +149,10 @@ describe('SalePage', () => {
     expect(cart.lines()[0].teadad).toBe('3.000');
     expect(rows()[0].querySelector<HTMLInputElement>('[data-cell=qty]')!.value).toBe('۳');
 
+    // A removal first reads the cart's card charges, which may need a question.
     expect(press('price', 1, 'Delete')).toBe(true);
+    await vi.waitFor(() => expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']));
     await fixture.whenStable();
-    expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']);
     expect(root.querySelector('.missing-price')).toBeNull();
   });
 
@@ -177,6 +182,8 @@ describe('SalePage', () => {
       if (layout === 'tile') await store().setMeta({ saleLayout: 'tile' });
       const bed = await render({}, layout === 'phone' ? phoneScreen() : null);
       bed.cart.addKala(bed.page.kalaList()[0], '1', '300000');
+      const cartLines = bed.cart.lines().map(({ clientUuid, teadad }) => ({ clientUuid, teadad }));
+      charged = { txn: makeCardTxn({ orderRef: CHARGED_REF, amount: '300000', referenceNumber: 'REF2', cartLines }), paid: true, reference: 'REF2' };
       const key = bed.page.submission.page.cartKey();
       await store().setCardOrderRef(key, CHARGED_REF);
       await bed.fixture.whenStable();
@@ -223,16 +230,37 @@ describe('SalePage', () => {
       await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
     });
 
-    it('a line that is not the last goes unasked; a last line with no such payment goes unasked and lets the reference go', async () => {
+    it("another customer's line goes unasked; the charged line asks even with that line left, and a yes lets the reference go", async () => {
       const { root, fixture, page, cart, refNow, settle } = await chargedCart('table');
-      cart.addKala(page.kalaList()[1], '1', '5000');
-      await fixture.whenStable();
-      click(root, 'tr.line-row .delete-btn');
+      const banner = () => root.querySelector('.sale-banner--card')?.textContent?.trim() ?? null;
+      await vi.waitFor(async () => {
+        await fixture.whenStable();
+        expect(banner()).toBe('💳 این سبد ۳۰۰,۰۰۰ ریال با کارتخوان پرداخت کرده است (مرجع REF2) که هنوز در فاکتوری ثبت نشده است.');
+      });
+      const next = () => {
+        cart.addKala(page.kalaList()[1], '1', '300000');
+        return fixture.whenStable();
+      };
+      await next();
+      click(root, 'tr.line-row:last-child .delete-btn');
       await settle();
       expect([question(root), cart.lineCount(), await refNow()]).toEqual([null, 1, CHARGED_REF]);
 
-      const key = page.submission.page.cartKey();
-      await store().setCardOrderRef(key, 'ref-settled');
+      await next();
+      click(root, 'tr.line-row:first-child .delete-btn');
+      await vi.waitFor(() => expect(question(root)).not.toBeNull());
+      await fixture.whenStable();
+      expect(question(root)!.querySelector('h2')?.textContent).toBe('حذف یا کم کردن ردیفِ پرداختشده؟');
+      expect(question(root)!.querySelector('.note')?.textContent).toContain('برای این سبد ۳۰۰,۰۰۰ ریال با کارتخوان پرداخت شده');
+      click(root, 'app-confirm-dialog .pos-btn--danger');
+      await vi.waitFor(async () => expect([cart.lines().map((l) => l.kalaName), await refNow()]).toEqual([['نان'], null]));
+      await fixture.whenStable();
+      expect(banner()).toBeNull();
+    });
+
+    it('a last line with no such payment goes unasked and lets the reference go', async () => {
+      const { root, page, cart, refNow } = await chargedCart('table');
+      await store().setCardOrderRef(page.submission.page.cartKey(), 'ref-settled');
       click(root, 'tr.line-row .delete-btn');
       await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
       expect(question(root)).toBeNull();

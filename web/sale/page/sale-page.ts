@@ -57,7 +57,6 @@ import { HeldStripComponent } from './tables/held-strip';
 import { MizTransferDialogComponent } from './tables/miz-transfer-dialog';
 import { CartTabsBarComponent } from './tabs';
 import { SaleBannersComponent } from './submission/sale-banners';
-import { CANCEL_MESSAGE } from './submission/texts';
 
 /**
  * The sale screen: the cart on the left, the payment on the right, in the table layout, the tile
@@ -135,7 +134,12 @@ export class SalePage implements SalePageContext {
   readonly tables = injectTableOrders(this);
   readonly entry = injectProductEntry(this);
   readonly editor = injectLineEditor(this, this.tables, (event, action) => this.shortcuts.matches(event, action));
-  readonly phoneOverlays = new PhoneOverlays(this, inject(OverlayBackStack), (line) => this.editor.confirmRemoveLine(line));
+  readonly phoneOverlays = new PhoneOverlays(
+    this,
+    inject(OverlayBackStack),
+    (line) => this.editor.confirmRemoveLine(line),
+    (line, teadad) => this.editor.mayChange(line, teadad),
+  );
   readonly cardLoop = inject(CardChargeLoop);
   private readonly approval = inject(ManagerApprovalService);
   protected readonly keys = new SaleKeyHandling({
@@ -196,7 +200,6 @@ export class SalePage implements SalePageContext {
   protected readonly zeroPrice = isZeroPrice;
   protected readonly qtyShown = shownQuantity;
   protected readonly partyLabel = shownPartyLabel;
-  protected readonly cancelMessage = CANCEL_MESSAGE;
 
   constructor() {
     inject(DestroyRef).onDestroy(() => (this.destroyed = true));

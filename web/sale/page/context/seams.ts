@@ -1,6 +1,8 @@
 import type { Signal } from '@angular/core';
 
 import type { DialogPayment } from '../../../payment';
+import type { CarriedCharge } from '../../../payment/card';
+import type { CartLine } from '../../../sale-core';
 import type { ScanResult } from '../../camera';
 import type { Kala, Sale } from '../../../store';
 
@@ -34,12 +36,20 @@ export interface SaleSubmission {
   cancelSale(): void;
   /** The cancel confirmation is shown; `confirmCancel` empties the cart, `dismissCancel` keeps it. */
   readonly cancelAsked: Signal<boolean>;
+  /** What the cancel confirmation asks, by its title, message and confirm label. */
+  readonly cancelTexts: Signal<{ title: string; message: string; confirmLabel: string }>;
   /** Under the cancel question: the cart's card payment that no sale took, with its amount. */
   readonly cancelNote: Signal<string | null>;
   confirmCancel(): void;
   dismissCancel(): void;
-  /** Before the cart's last line goes: asks as cancelling does when a card payment needs it; true once it may go. */
-  mayEmptyCart(): Promise<boolean>;
+  /**
+   * Before the cart's lines become `after` (a line removed or lowered): asks as cancelling does when
+   * that gives up the lines a card charge of the cart was made for, or empties a cart that carries
+   * one; true once the change may go ahead.
+   */
+  mayChangeLines(after: readonly CartLine[]): Promise<boolean>;
+  /** The card charges the cart carries, as the sale screen shows them. */
+  readonly carried: Signal<readonly CarriedCharge[]>;
   /** The cart lost its last line: its card reference goes with it. */
   cartEmptied(): void;
   /** The success notice of the last save, while it shows. */

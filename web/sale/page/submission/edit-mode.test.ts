@@ -94,7 +94,8 @@ describe('saving an edit', () => {
     await f.settled();
     expect(f.calls.requireApproval).toHaveBeenCalledOnce();
     expect(f.calls.finalizeSale).not.toHaveBeenCalled();
-    expect(f.calls.editSale).toHaveBeenCalledWith(expect.objectContaining({ id: 5 }), expect.anything(), expect.anything(), 'ghatei');
+    expect(f.calls.editSale).toHaveBeenCalledWith(expect.objectContaining({ id: 5 }), expect.anything(), expect.anything(), 'ghatei',
+      expect.objectContaining({ tabId: 't1' }));
     await vi.waitFor(() => expect(f.model.editing()).toBe(false));
     expect(f.calls.markActiveTab).toHaveBeenLastCalledWith(null);
     expect(f.calls.editNavigate).toHaveBeenCalledWith('/sale', { replaceUrl: true });
@@ -107,7 +108,8 @@ describe('saving an edit', () => {
     f.cart.setHeaderDiscount('500');
     f.model.saveMovaghat();
     await f.settled();
-    expect(f.calls.editSale).toHaveBeenCalledWith(expect.objectContaining({ id: 5 }), expect.anything(), [], 'movaghat');
+    expect(f.calls.editSale).toHaveBeenCalledWith(expect.objectContaining({ id: 5 }), expect.anything(), [], 'movaghat',
+      expect.objectContaining({ tabId: 't1' }));
     expect(f.calls.requireApproval).not.toHaveBeenCalled();
     expect(f.model.editing()).toBe(false);
   });

@@ -90,7 +90,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       navigate: (url) => router.navigateByUrl(url),
       registerBack: (close) => backStack.register(close),
       holdCodes: () => page.entry.holdCodes(),
-      unsettledCharge: async (cartKey) => cardReader.unsettledTotal(await cardRefs.peek(cartKey)),
+      carriedCharges: async (cartKey) => cardReader.carried(await cardRefs.peek(cartKey)),
     },
     inject(SaleSubmissionService),
     returnMode,
@@ -122,6 +122,14 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
         page.pageError.set(EDIT_RESUME_FAILED);
       });
     });
+  });
+
+  // The card charges the cart carries show on the sale screen: read again whenever the cart on the
+  // page, its emptiness, a submission or the card log may have changed them.
+  const hasLines = computed(() => page.cart.lineCount() > 0);
+  effect(() => {
+    void [submission.cartKey(), hasLines(), submission.submitting(), cardReader.openTxns(), cardReader.changes(), holder.busy()];
+    untracked(() => void submission.refreshCarried());
   });
 
   // On a phone the overlay closes itself once the cart is empty, taking its history entry with it.

@@ -21,7 +21,7 @@ describe('a submission that outlives its page', () => {
     const f = chargingFixture();
     f.model.submitNew();
     await f.charging();
-    expect(f.calls.chargeCardReaders).toHaveBeenCalledWith(expect.anything(), 'tab:t1');
+    expect(f.calls.chargeCardReaders).toHaveBeenCalledWith(expect.anything(), 'tab:t1', f.cart.lines());
     f.detach();
     const again = f.reopen();
     expect(again.model.submitting()).toBe(true);
@@ -32,7 +32,10 @@ describe('a submission that outlives its page', () => {
     expect(f.calls.chargeCardReaders).toHaveBeenCalledOnce();
     expect(f.calls.finalizeSale).toHaveBeenCalledOnce();
     expect(again.model.notice()).toEqual({ shomare: 'P1-000009', change: null });
-    expect([f.cart.lineCount(), f.calls.dropCardOrderRef.mock.calls]).toEqual([0, [['tab:t1']]]);
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), expect.anything(), expect.objectContaining({
+      sold: expect.objectContaining({ cartKey: 'tab:t1', cardTxnClientUuids: ['txn-1'] }),
+    }));
+    expect(f.cart.lineCount()).toBe(0);
   });
 
   it.each([

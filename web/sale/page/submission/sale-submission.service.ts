@@ -2,8 +2,9 @@ import { Injectable, signal } from '@angular/core';
 
 import type { CardCharging } from '../../../payment/card';
 import { NoPrinterError, type ExitSlipView, type PrintContext, type PrintOptions, type ReceiptPromptOptions, type ReceiptView } from '../../../print';
-import { maxDiscountPercent, toTotalsLines, type CartService, type CartSnapshot, type FinalizeOptions, type Sale, type SalePayment } from '../../../sale-core';
-import type { Karbar, SaleVaziat, ServerId } from '../../../store';
+import { GENERIC_CUSTOMER_LABEL, maxDiscountPercent, toTotalsLines, type CartService, type CartSnapshot, type FinalizeOptions, type Sale, type SalePayment } from '../../../sale-core';
+import type { Karbar, SaleVaziat, ServerId, SoldCartWrite } from '../../../store';
+import { emptyTabCart } from '../tabs';
 import { injectSubmissionServices } from './submission-services';
 import * as T from './texts';
 
@@ -21,12 +22,18 @@ export interface SubmissionServices {
   /** The shift a settled provisional sale goes into; fails with a Persian sentence when none is open. */
   settleShiftOf(sale: Sale): Promise<string>;
   finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
-  editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat): Promise<Sale>;
-  chargeCardReaders(payments: readonly SalePayment[], cartKey: string): Promise<CardCharging>;
-  markUsed(cardTxnClientUuids: readonly string[], saleClientUuid: string): Promise<void>;
+  editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, sold: SoldCartWrite): Promise<Sale>;
+  /** Charges the card rows for the cart keyed `cartKey`, whose lines they pay for. */
+  chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: CartSnapshot['lines']): Promise<CardCharging>;
+  /** The card attempts changed in the store (a sale took some): the open list is read again. */
+  cardsChanged(): void;
   dropCardOrderRef(cartKey: string): Promise<void>;
   /** The active tab takes the (just emptied) cart and loses its edit mark. */
   clearActiveTab(): void;
+  /** The cart tab on the sale screen now, or null before the tabs are read. */
+  activeTabId(): string | null;
+  /** A stored sale emptied the tab's stored copy: the tab in memory follows (see `CartTabsService.emptied`). */
+  tabEmptied(tabId: string): void;
   /** Deletes a table's order once its queued saves are in. */
   removeTableOrder(mizName: string): Promise<void>;
   ask(receipt: ReceiptView, slip: ExitSlipView | null, options?: ReceiptPromptOptions): void;
@@ -70,6 +77,8 @@ export interface SaleNotice {
 /** What names the cart a submission runs on, taken when it starts. */
 interface Run {
   cartKey: string;
+  /** The tab the cart is in; null on a table. */
+  tabId: string | null;
   returning: boolean;
   operatorId: ServerId | null;
   mizName: string | null;
@@ -141,11 +150,13 @@ export class SaleSubmissionService {
 
   private begin(page: SubmissionPage): Run | null {
     if (this.submittingState() || this.page !== page) return null;
+    const mizName = page.mizName();
     const run: Run = {
       cartKey: page.cartKey(),
+      tabId: mizName ? null : this.d.activeTabId(),
       returning: page.returnMode(),
       operatorId: this.d.operator()?.id ?? null,
-      mizName: page.mizName(),
+      mizName,
       edited: page.editedSale(),
     };
     this.running = run;
@@ -182,7 +193,7 @@ export class SaleSubmissionService {
       let charged = payments;
       // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
       if (!run.returning) {
-        const charging = await this.d.chargeCardReaders(payments, run.cartKey);
+        const charging = await this.d.chargeCardReaders(payments, run.cartKey, snapshot.lines);
         if (!charging.ok) {
           if (charging.alert) this.say(run, charging.alert);
           return;
@@ -245,32 +256,30 @@ export class SaleSubmissionService {
   }
 
   private async completeSale(run: Run, snapshot: CartSnapshot, payments: SalePayment[], change: string | null, approverId: ServerId | null): Promise<void> {
+    const sold = soldCart(run, payments);
     const options: FinalizeOptions = run.returning
-      ? { noe: 'bargasht', aslClientUuid: null, taeedKonandeKarbarId: approverId }
-      : { noe: 'forosh' };
+      ? { noe: 'bargasht', aslClientUuid: null, taeedKonandeKarbarId: approverId, sold }
+      : { noe: 'forosh', sold };
     const sale = run.edited
-      ? await this.d.editSale(run.edited, snapshot, payments, 'ghatei')
+      ? await this.d.editSale(run.edited, snapshot, payments, 'ghatei', sold)
       : await this.d.finalizeSale(snapshot, payments, options);
-    // Stored: whatever became of the page meanwhile, this cart is sold and is tidied up.
+    // Stored, with its cart's place emptied, its card charges used and its card reference gone:
+    // whatever became of the page meanwhile, the cart on screen follows before anything else runs.
+    const page = this.pageFor(run);
+    this.emptySoldCart(run, snapshot, page);
+    if (sold.cardTxnClientUuids.length > 0) this.d.cardsChanged();
     if (run.returning) {
       await this.d.audit('return_no_invoice', sale.clientUuid, null, { mablaghKol: sale.mablaghKol }, approverId).catch(() => undefined);
     }
-    const page = this.pageFor(run);
     const { receipt, slip } = this.d.receiptOf(sale, {
-      ...this.d.printContext(snapshot.customerLabel || this.d.cart.customerLabel()),
+      ...this.d.printContext(snapshot.customerLabel || GENERIC_CUSTOMER_LABEL),
       kalaNameOf: (id) => page?.kalaNameOf(id) ?? nameOnLine(snapshot, id),
     });
     this.lastSaleState.set(sale);
     this.lastReceiptView = receipt;
-    const cardIds = payments.flatMap((p) => (p.cardTxnClientUuid ? [p.cardTxnClientUuid] : []));
-    if (cardIds.length > 0) {
-      void this.d.markUsed(cardIds, sale.clientUuid).catch(() => undefined);
-      void this.printCardSale(receipt, slip);
-    } else {
-      this.d.ask(receipt, slip);
-    }
+    if (sold.cardTxnClientUuids.length > 0) void this.printCardSale(receipt, slip);
+    else this.d.ask(receipt, slip);
     this.showNotice({ shomare: sale.shomareDastgah, change });
-    this.emptySoldCart(run, snapshot, page);
     page?.resetPanel();
     page?.focusBarcode();
     if (run.edited) page?.finishEdit();
@@ -285,14 +294,13 @@ export class SaleSubmissionService {
   }
 
   /**
-   * Empties the sold cart and its tab and drops its card reference. Without its page the cart is
-   * emptied only while it still holds the sold lines: another page may have put another cart there.
+   * The stored sale emptied its cart's place in the store; the cart in memory follows. Without its
+   * page the cart is emptied only while it still holds the sold lines: another page may have put
+   * another cart there. The tab the cart was in is emptied either way.
    */
   private emptySoldCart(run: Run, snapshot: CartSnapshot, page: SubmissionPage | null): void {
-    void this.d.dropCardOrderRef(run.cartKey).catch((err) => console.error('[card] dropping the order reference failed', err));
-    if (!page && !sameLines(this.d.cart.snapshot(), snapshot)) return;
-    this.d.cart.clear();
-    if (!run.mizName) this.d.clearActiveTab();
+    if (page || sameLines(this.d.cart.snapshot(), snapshot)) this.d.cart.clear();
+    if (run.tabId) this.d.tabEmptied(run.tabId);
   }
 
   /**
@@ -330,9 +338,10 @@ export class SaleSubmissionService {
     const release = this.d.holdIdleLock();
     try {
       const snapshot = this.d.cart.snapshot();
+      const sold = soldCart(run, []);
       const sale = run.edited
-        ? await this.d.editSale(run.edited, snapshot, [], 'movaghat')
-        : await this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat' });
+        ? await this.d.editSale(run.edited, snapshot, [], 'movaghat', sold)
+        : await this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat', sold });
       const here = this.pageFor(run);
       this.showNotice({ shomare: sale.shomareDastgah, change: null });
       this.emptySoldCart(run, snapshot, here);
@@ -358,6 +367,17 @@ export class SaleSubmissionService {
   letCardRefGo(page: SubmissionPage): void {
     void this.d.dropCardOrderRef(page.cartKey()).catch((err) => console.error('[card] dropping the order reference failed', err));
   }
+}
+
+/** What the run's sale takes with it into its own transaction: its cart's place, its card charges, its card reference. */
+function soldCart(run: Run, payments: readonly SalePayment[]): SoldCartWrite {
+  return {
+    cartKey: run.cartKey,
+    tabId: run.tabId,
+    emptyCart: emptyTabCart(),
+    mizName: run.mizName,
+    cardTxnClientUuids: payments.flatMap((p) => (p.cardTxnClientUuid ? [p.cardTxnClientUuid] : [])),
+  };
 }
 
 function sameLines(a: CartSnapshot, b: CartSnapshot): boolean {

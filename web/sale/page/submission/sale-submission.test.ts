@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { SETTLE_NEEDS_OPEN_SHIFT } from '../../../sale-core';
 import type { Sale, SalePayment } from '../../../store';
 import { LOOKUP_LIMIT_MS } from '../../entry/code-queue';
-import { KALA, submissionFixture, type FixtureOptions } from './testing/fixture';
+import { KALA, carriedOf, submissionFixture, type FixtureOptions } from './testing/fixture';
 import * as T from './texts';
 
 describe('saveErrorMessage', () => {
@@ -42,9 +42,14 @@ describe('submission guards', () => {
     const f = withLine();
     f.model.submitNew();
     await f.settled();
-    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), [{ noe: 'naghd', mablagh: '1000' }], { noe: 'forosh' });
+    // The sale empties its tab and lets its card reference go in its own transaction.
+    const sold = { cartKey: 'tab:t1', tabId: 't1', mizName: null, cardTxnClientUuids: [] };
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), [{ noe: 'naghd', mablagh: '1000' }], {
+      noe: 'forosh',
+      sold: expect.objectContaining(sold),
+    });
     expect(f.model.notice()).toEqual({ shomare: 'P1-000009', change: null });
-    expect(f.cart.lineCount()).toBe(0);
+    expect([f.cart.lineCount(), f.calls.tabEmptied.mock.calls]).toEqual([0, [['t1']]]);
   });
 
   it('lets one submission through while a second press waits, and saves before clearing the cart', async () => {
@@ -154,6 +159,7 @@ describe('approvals', () => {
       noe: 'bargasht',
       aslClientUuid: null,
       taeedKonandeKarbarId: '99',
+      sold: expect.objectContaining({ cartKey: 'tab:t1', cardTxnClientUuids: [] }),
     });
     expect(f.calls.audit).toHaveBeenCalledWith('return_no_invoice', 'new-9', null, { mablaghKol: '2000' }, '99');
   });
@@ -200,10 +206,10 @@ describe('cancelling', () => {
     ['a paid charge no sale took: named with its amount', { amount: '5000', open: false }, T.cancelChargeNote('5000', false)],
   ])('asks first, %s; confirming empties the cart, declining keeps it', async (_name, charge, note) => {
     const f = withLine();
-    f.calls.unsettledCharge.mockResolvedValue(charge);
+    f.calls.carriedCharges.mockResolvedValue(carriedOf(charge));
     f.model.cancelSale();
     await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.calls.unsettledCharge).toHaveBeenCalledWith('tab:t1');
+    expect(f.calls.carriedCharges).toHaveBeenCalledWith('tab:t1');
     expect(f.model.cancelNote()).toBe(note);
     f.model.dismissCancel();
     expect([f.model.cancelAsked(), f.cart.lineCount()]).toEqual([false, 1]);
@@ -216,14 +222,14 @@ describe('cancelling', () => {
 
   it('a cart whose card payments cannot be read is asked about all the same, cancelled or emptied of its last line', async () => {
     const f = withLine();
-    f.calls.unsettledCharge.mockRejectedValue(new DOMException('closed', 'InvalidStateError'));
+    f.calls.carriedCharges.mockRejectedValue(new DOMException('closed', 'InvalidStateError'));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     f.model.cancelSale();
     await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
     expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
     f.model.dismissCancel();
 
-    const mayEmpty = f.model.mayEmptyCart();
+    const mayEmpty = f.model.mayChangeLines([]);
     await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
     expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
     f.model.dismissCancel();
@@ -233,7 +239,7 @@ describe('cancelling', () => {
 
   it('an edit is left at once, unless its cart has a card payment no sale took', async () => {
     const f = withLine();
-    f.calls.unsettledCharge.mockResolvedValueOnce({ amount: '1000', open: false });
+    f.calls.carriedCharges.mockResolvedValueOnce(carriedOf({ amount: '1000', open: false }));
     await f.edit.startEdit(5);
     await f.model.cancelEdit();
     expect([f.model.cancelAsked(), f.model.editing()]).toEqual([true, true]);
@@ -249,7 +255,7 @@ describe('leaving return mode', () => {
     ['after the question when its cart has a card payment no sale took', { amount: '1000', open: false }, true],
   ])('%s', async (_name, charge, asked) => {
     const f = withLine({ returnMode: true });
-    f.calls.unsettledCharge.mockResolvedValueOnce(charge);
+    f.calls.carriedCharges.mockResolvedValueOnce(carriedOf(charge));
     f.model.cancelReturnNoInvoice();
     if (asked) {
       await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
@@ -272,7 +278,10 @@ describe('after the save', () => {
     f.calls.chargeCardReaders.mockResolvedValueOnce({ ok: true, rows, cashOff: '400' });
     f.model.submitNew();
     await f.settled();
-    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), rows, { noe: 'forosh' });
+    expect(f.calls.finalizeSale).toHaveBeenCalledWith(expect.anything(), rows, {
+      noe: 'forosh',
+      sold: expect.objectContaining({ cartKey: 'tab:t1', cardTxnClientUuids: ['txn-1'] }),
+    });
     expect(f.model.notice()).toEqual({ shomare: 'P1-000009', change: '400' });
   });
 

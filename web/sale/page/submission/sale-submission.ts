@@ -1,9 +1,10 @@
 import { computed, signal, type Signal } from '@angular/core';
 
 import type { DialogPayment, PaymentPanelComponent } from '../../../payment';
+import { carriedTotal, changeAsks, type CarriedCharge } from '../../../payment/card';
 import type { ReceiptView } from '../../../print';
-import type { CartService, Sale, SalePayment } from '../../../sale-core';
-import type { Money, ServerId } from '../../../store';
+import type { CartLine, CartService, Sale, SalePayment } from '../../../sale-core';
+import type { ServerId } from '../../../store';
 import type { SaleSubmission } from '../context';
 import type { SaleEditModel } from './edit-mode';
 import type { SaleSubmissionService, SubmissionPage } from './sale-submission.service';
@@ -42,8 +43,8 @@ export interface SubmissionDeps {
    * until the release it gives is called.
    */
   holdCodes(): Promise<() => void>;
-  /** The card charges of the cart that no sale took yet: their amount, and whether one is in doubt. */
-  unsettledCharge(cartKey: string): Promise<{ amount: Money; open: boolean } | null>;
+  /** The card charges the cart carries: open, or paid and taken by no sale (see `CardReaderService.carried`). */
+  carriedCharges(cartKey: string): Promise<CarriedCharge[]>;
 }
 
 export type { SaleNotice } from './sale-submission.service';
@@ -79,8 +80,13 @@ export class SaleSubmissionModel implements SaleSubmission {
   private askingCancel = false;
   /** The cancel confirmation is shown. */
   readonly cancelAsked = computed(() => this.cancelAction() !== null);
+  /** What the cancel confirmation asks: emptying the cart, or a change that gives up a card charge's lines. */
+  readonly cancelTexts = signal<T.DropTexts>(T.CANCEL_TEXTS);
   /** Under the cancel question: the cart's card payment that no sale took, with its amount. */
   readonly cancelNote = signal<string | null>(null);
+  /** The card charges the cart on the page carries, as last read; the sale screen shows them. */
+  readonly carried = signal<readonly CarriedCharge[]>([]);
+  private carriedReads = 0;
   readonly showPayment = this.showPaymentState.asReadonly();
   readonly notice: SaleSubmissionService['notice'];
   readonly lastSale: SaleSubmissionService['lastSale'];
@@ -114,6 +120,11 @@ export class SaleSubmissionModel implements SaleSubmission {
       kalaNameOf: (kalaId) => d.kalaNameOf(kalaId),
       settleTable: () => d.settleTable(),
     };
+  }
+
+  /** The card order key of the cart on the page. */
+  cartKey(): string {
+    return this.d.cartKey();
   }
 
   /** Attaches the page to the running submissions; the call returned detaches it. */
@@ -275,46 +286,67 @@ export class SaleSubmissionModel implements SaleSubmission {
    * a card payment that no sale took, which the question then names with its amount.
    */
   private async askCancel(cancel: () => void, always: boolean): Promise<void> {
-    await this.askDrop(always, (agreed) => agreed && cancel());
+    await this.askDrop(always ? () => true : (carried) => carried.length > 0, (agreed) => agreed && cancel());
   }
 
   /**
-   * Puts the cancel question (see `askCancel`) and hands `answer` whether the cart may go: at once
-   * when nothing needs asking, else once the cashier answers. False, and `answer` is never called,
-   * when a question is open already or a submission began meanwhile.
+   * Puts the question (see `askCancel`) and hands `answer` whether the cart may go on: at once
+   * when `asks` says nothing needs asking, else once the cashier answers. `change`, when given, is
+   * a change of the cart's lines that stops short of emptying it, which the question names as such.
+   * False, and `answer` is never called, when a question is open already or a submission began
+   * meanwhile.
    */
-  private async askDrop(always: boolean, answer: (agreed: boolean) => void): Promise<boolean> {
+  private async askDrop(
+    asks: (carried: readonly CarriedCharge[]) => boolean,
+    answer: (agreed: boolean, asked: boolean) => void,
+    change?: readonly CartLine[],
+  ): Promise<boolean> {
     if (this.askingCancel || this.cancelAction()) return false;
     this.askingCancel = true;
     let note: string | null = null;
+    let asked: boolean;
+    const after = change && change.length > 0 ? T.CHANGE_TEXTS : T.CANCEL_TEXTS;
     try {
-      const charge = await this.d.unsettledCharge(this.d.cartKey());
-      note = charge ? T.cancelChargeNote(charge.amount, charge.open) : null;
+      const carried = await this.d.carriedCharges(this.d.cartKey());
+      asked = asks(carried);
+      const given = change ? carried.filter((c) => change.length === 0 || changeAsks([c.txn], this.d.cart.lines(), change)) : carried;
+      const total = carriedTotal(given.length > 0 ? given : carried);
+      note = total ? T.chargeNote(total.amount, total.open, after.after) : null;
     } catch (err) {
       // It may carry a payment no sale took: the cart never goes unasked.
       console.error('[card] reading the cart\'s card payments failed', err);
-      note = T.CANCEL_CHARGE_UNREAD;
+      asked = true;
+      note = T.chargeUnreadNote(after.after);
     } finally {
       this.askingCancel = false;
     }
     if (this.submitting()) return false;
-    if (!always && note === null) {
-      answer(true);
+    if (!asked) {
+      answer(true, false);
       return true;
     }
+    this.cancelTexts.set(after);
     this.cancelNote.set(note);
-    this.cancelAction.set(answer);
+    this.cancelAction.set((agreed) => answer(agreed, true));
     return true;
   }
 
   /**
-   * Before the cart's last line is removed: a cart that carries a card payment no sale took, or
-   * one still in doubt, is asked about as cancelling asks, from whichever button removes it.
-   * True once the line may go.
+   * Before the cart's lines become `after` (a line removed, or its quantity lowered, from whichever
+   * button): a change that gives up the lines a card charge of the cart was made for, or empties a
+   * cart that carries one, asks as cancelling does, naming the charge. A yes lets the cart's card
+   * order reference go: the charge stays in the review list as paid and unused, to refund, and
+   * the cart is charged under a reference of its own. True once the change may go ahead.
    */
-  mayEmptyCart(): Promise<boolean> {
+  mayChangeLines(after: readonly CartLine[]): Promise<boolean> {
+    const before = this.d.cart.lines();
     return new Promise((resolve) => {
-      void this.askDrop(false, resolve).then((asked) => asked || resolve(false));
+      const answer = (agreed: boolean, asked: boolean) => {
+        // The cart kept some lines and gave up a charge's: the charge is no longer the cart's.
+        if (agreed && asked && after.length > 0) this.letCardRefGo();
+        resolve(agreed);
+      };
+      void this.askDrop((carried) => changeAsks(carried.map((c) => c.txn), before, after), answer, after).then((asked) => asked || resolve(false));
     });
   }
 
@@ -323,7 +355,25 @@ export class SaleSubmissionModel implements SaleSubmission {
    * next customer's cart is charged under its own. A payment the cart made stays in the review list.
    */
   cartEmptied(): void {
+    this.letCardRefGo();
+  }
+
+  private letCardRefGo(): void {
     this.runner.letCardRefGo(this.page);
+    this.carried.set([]);
+  }
+
+  /** Reads again the card charges the cart carries, for the sale screen; a later read wins. */
+  async refreshCarried(): Promise<void> {
+    const read = ++this.carriedReads;
+    let carried: readonly CarriedCharge[];
+    try {
+      carried = await this.d.carriedCharges(this.d.cartKey());
+    } catch (err) {
+      console.error('[card] reading the cart\'s card payments failed', err);
+      return;
+    }
+    if (read === this.carriedReads) this.carried.set(carried);
   }
 
   confirmCancel(): void {

@@ -1,4 +1,6 @@
-import { unsettledChargeNote } from '../tables/drop-question';
+import { unsettledChargeNote, type DropTexts } from '../tables/drop-question';
+
+export type { DropTexts };
 
 export const MARKETER_NEEDS_PARTY = 'فروش بازاریاب باید طرف حساب مشخص داشته باشد';
 export const OPEN_A_SHIFT = 'ابتدا یک شیفت باز کنید (منوی «شیفت»).';
@@ -20,17 +22,37 @@ export const CANCEL_MESSAGE =
   'سبد فعلی خالی میشود و قابل بازگشت نیست؛ در صورت نیاز، بهجای انصراف «نگهداشت» را بزنید.';
 export const NOTICE_MS = 3800;
 
+/** The question before the cart is emptied. */
+export const CANCEL_TEXTS: DropTexts = { title: CANCEL_TITLE, message: CANCEL_MESSAGE, confirmLabel: 'بله، انصراف', after: 'انصراف' };
+
+/** The question before a line a card charge was made for is removed or lowered, the cart keeping other lines. */
+export const CHANGE_TEXTS: DropTexts = {
+  title: 'حذف یا کم کردن ردیفِ پرداختشده؟',
+  message:
+    'پرداخت کارتخوانِ این سبد برای ردیفهایی بوده است که این تغییر از آنها کم میکند؛ پس از آن، این پرداخت دیگر به این سبد تعلق ندارد و سبد جداگانه پرداخت میشود.',
+  confirmLabel: 'بله، تغییر بده',
+  after: 'این تغییر',
+};
+
+/** Under the question of a cart whose card payment no sale took yet; `after` names what is done. */
+export function chargeNote(amount: string, open: boolean, after: string): string {
+  return unsettledChargeNote(amount, open, after);
+}
+
 /** Under the cancel question of a cart whose card payment no sale took yet. */
 export function cancelChargeNote(amount: string, open: boolean): string {
-  return unsettledChargeNote(amount, open, 'انصراف');
+  return chargeNote(amount, open, CANCEL_TEXTS.after);
 }
 
 /**
- * Under the cancel question when the cart's card payments could not be read: it may carry one, so
- * the question is put all the same.
+ * Under the question when the cart's card payments could not be read: it may carry one, so the
+ * question is put all the same.
  */
-export const CANCEL_CHARGE_UNREAD =
-  'پرداختهای کارتخوان این سبد خوانده نشد و ممکن است پرداختی داشته باشد که در هیچ فاکتوری ثبت نشده است؛ پس از انصراف، آن را در «تنظیمات ← اتصال کارتخوان» بررسی کنید.';
+export function chargeUnreadNote(after: string): string {
+  return `پرداختهای کارتخوان این سبد خوانده نشد و ممکن است پرداختی داشته باشد که در هیچ فاکتوری ثبت نشده است؛ پس از ${after}، آن را در «تنظیمات ← اتصال کارتخوان» بررسی کنید.`;
+}
+
+export const CANCEL_CHARGE_UNREAD = chargeUnreadNote(CANCEL_TEXTS.after);
 
 /**
  * Another operator signed in while the sale was being paid (the register locked on a question):

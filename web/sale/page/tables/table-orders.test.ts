@@ -8,7 +8,7 @@ import { OperatorSessionService } from '../../../access';
 import { POS_PRINTER, type KitchenTicketView } from '../../../print';
 import { CartService } from '../../../sale-core';
 import { POS_STORE, readCardOrderRefs, type PosStore } from '../../../store';
-import { makeCardTxn, makeKala, useTestStore } from '../../../store/testing/fixtures';
+import { makeCardTxn, makeKala, makeOutboxRow, makeSale, useTestStore } from '../../../store/testing/fixtures';
 import { DeviceSessionService } from '../../../sync';
 import type { SalePageContext } from '../context';
 import { unsettledChargeNote } from './drop-question';
@@ -92,6 +92,30 @@ describe('SaleTableOrdersModel', () => {
     expect(names((await real.getTableOrderByMiz('میز ۱'))?.cart.lines)).toEqual(['چلوکباب کوبیده']);
     const meta = await real.getMeta();
     expect(meta.cartTabs.map((t) => names(t.cart.lines))).toEqual([['نان']]);
+  });
+
+  it('a table opened over an order whose lines a stored sale holds shows only the others; with none it is a free table', async () => {
+    const { real, cart, model, settle } = await setUp();
+    await model.loadTableContext('میز ۱', null);
+    cart.addKala(KEBAB, '1', '100');
+    cart.addKala(COFFEE, '1', '100');
+    await settle('میز ۱');
+    const [kebab, coffee] = cart.lines();
+    const line = (l: typeof kebab) => ({ clientUuid: l.clientUuid, kalaId: l.kalaId, teadad: l.teadad, mablaghVahed: l.mablaghVahed, takhfif: '0', darsadeMaliat: '0', aslClientUuid: null });
+    const soldWith = async (...lines: (typeof kebab)[]) => {
+      const sale = makeSale({ tarikh: new Date().toISOString(), kalaList: lines.map(line) });
+      await real.saveSaleWithOutbox(sale, makeOutboxRow('faktor', sale.clientUuid));
+    };
+    await soldWith(kebab);
+    await model.loadTableContext(null, 'میز ۱');
+    await model.loadTableContext('میز ۱', null);
+    expect(names(cart.lines())).toEqual(['قهوه اسپرسو']);
+
+    await soldWith(coffee);
+    await model.loadTableContext(null, 'میز ۱');
+    await model.loadTableContext('میز ۱', null);
+    expect([cart.lineCount(), cart.mizName()]).toEqual([0, 'میز ۱']);
+    await settle('میز ۱');
   });
 
   it('prints, after a failed ticket, only the station that failed and those after it', async () => {

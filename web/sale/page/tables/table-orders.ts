@@ -380,7 +380,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     if (token !== this.contextToken) return;
     await this.tabs.flushActive();
     await this.queue.idle(name);
-    const order = await this.store.getTableOrderByMiz(name);
+    const order = await this.unsold(name, await this.store.getTableOrderByMiz(name));
     if (token !== this.contextToken) return;
     if (order) {
       this.page.cart.restore({ ...order.cart, mizName: name });
@@ -392,6 +392,23 @@ export class SaleTableOrdersModel implements SaleTableOrders {
       this.tableSentQty.set({});
     }
     this.activeMizName.set(name);
+  }
+
+  /**
+   * The table's stored order without the lines a stored sale holds (the register stopped between
+   * storing the table's sale and deleting its order): those are never offered again, and an order
+   * left with none is deleted, so the table opens as a free one.
+   */
+  private async unsold(name: string, order: TableOrder | undefined): Promise<TableOrder | undefined> {
+    const lines = order?.cart?.lines ?? [];
+    if (!order || lines.length === 0) return order;
+    const sold = await this.store.soldLineUuids(lines.map((l) => l.clientUuid));
+    if (sold.size === 0) return order;
+    console.warn('[miz] the table order held lines of a stored sale; they are left out', name);
+    const left = lines.filter((l) => !sold.has(l.clientUuid));
+    if (left.length > 0) return { ...order, cart: { ...order.cart, lines: left } };
+    await this.queue.remove(name);
+    return undefined;
   }
 
   private leaveTable(): void {

@@ -10,6 +10,8 @@ import { CartTabsService } from './cart-tabs.service';
 interface Device {
   meta: Partial<DeviceMeta>;
   writes: Partial<DeviceMeta>[];
+  /** The stored sales, by local id: their vaziat and the cart lines they hold. */
+  sales?: Map<number, { vaziat: string; lines: string[] }>;
   /** Holds every read until called, when set. */
   gate?: Promise<void>;
 }
@@ -34,6 +36,12 @@ async function start(dev: Device) {
             dev.meta = { ...dev.meta, ...structuredClone(patch) };
             return true;
           },
+          getSale: async (id: number) => {
+            const sale = dev.sales?.get(id);
+            return sale && { id, vaziat: sale.vaziat };
+          },
+          soldLineUuids: async (uuids: string[], except: number | null = null) =>
+            new Set(uuids.filter((u) => [...(dev.sales ?? [])].some(([id, sale]) => id !== except && sale.lines.includes(u)))),
         },
       },
     ],
@@ -171,5 +179,25 @@ describe('CartTabsService', () => {
     run.cart.clear();
     await run.tabs.clearActive();
     expect(storedTab(dev, run.tabs.activeTabId())!.editingSaleId).toBeNull();
+  });
+
+  it.each([
+    ['its only line was sold: an empty cart without its edit mark', 'ghatei', ['sold'], [], null],
+    ['a line added after the sale is kept', 'ghatei', ['sold', 'new'], ['new'], 42],
+    ['the provisional sale it edits holds its lines: kept as they are', 'movaghat', ['sold', 'new'], ['sold', 'new'], 42],
+  ])('a tab restored over a stored sale, %s, and stored so at once', async (_name, vaziat, lines, kept, mark) => {
+    const dev = device();
+    let run = await start(dev);
+    for (const id of lines) run.cart.addKala(makeKala(id, { name: id }), '1', '100');
+    TestBed.tick();
+    await run.tabs.setEditingForActive(42);
+    const uuidOf = new Map(run.cart.lines().map((l) => [l.kalaName, l.clientUuid]));
+    dev.sales = new Map([[42, { vaziat, lines: [uuidOf.get('sold')!] }]]);
+    dev.writes.length = 0;
+
+    run = await start(dev);
+    expect([names(run.cart), run.tabs.tabs()[0].editingSaleId]).toEqual([kept, mark]);
+    const written = kept.length === lines.length ? [] : [kept];
+    expect(dev.writes.map((w) => w.cartTabs![0].cart.lines.map((l) => l.kalaName))).toEqual(written);
   });
 });

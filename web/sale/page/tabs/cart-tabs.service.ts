@@ -66,24 +66,45 @@ export class CartTabsService {
   }
 
   /**
-   * Reads the stored tabs and loads the active one's cart. When the device record cannot be read
-   * the tabs stay unloaded: writing a fresh tab list then would wipe the stored carts.
+   * Reads the stored tabs and loads the active one's cart. A tab's lines that a stored sale holds
+   * are never offered again (the register stopped between storing a sale and emptying its tab): they
+   * are left out, and a tab left with none holds an empty cart. When the device record or the sales
+   * cannot be read the tabs stay unloaded: writing a fresh tab list then would wipe the stored carts.
    */
   async load(): Promise<void> {
     if (this.loadedState()) return;
     try {
       const meta = await this.store.getMeta();
       const stored = readCartTabs(meta).slice(0, MAX_CART_TABS);
-      const tabs = stored.length > 0 ? stored : [newTab(1)];
+      const read = stored.length > 0 ? stored : [newTab(1)];
+      const tabs = await Promise.all(read.map((tab) => this.withoutSold(tab)));
       const active = tabs.find((t) => t.id === meta.activeCartTabId) ?? tabs[0];
       this.pendingEdit = active.editingSaleId ?? null;
       this.tabsState.set(tabs);
       this.activeState.set(active.id);
       if (!this.cart.mizName()) this.cart.restore(active.cart);
       this.loadedState.set(true);
+      if (tabs.some((tab, i) => tab !== read[i])) await this.flushNow();
     } catch (err) {
       console.error('[tabs] reading the cart tabs failed', err);
     }
+  }
+
+  /**
+   * The tab without the lines a stored sale holds; the same tab when it has none of them. The
+   * provisional sale a tab edits holds the tab's lines as long as it is provisional.
+   */
+  private async withoutSold(tab: CartTab): Promise<CartTab> {
+    const lines = tab.cart?.lines ?? [];
+    if (lines.length === 0) return tab;
+    const edited = tab.editingSaleId == null ? undefined : await this.store.getSale(tab.editingSaleId);
+    const except = edited?.vaziat === 'movaghat' ? (edited.id ?? null) : null;
+    const sold = await this.store.soldLineUuids(lines.map((l) => l.clientUuid), except);
+    if (sold.size === 0) return tab;
+    console.warn('[tabs] a tab held lines of a stored sale; they are left out', tab.id);
+    const left = lines.filter((l) => !sold.has(l.clientUuid));
+    const cart = left.length > 0 ? { ...tab.cart, lines: left } : emptyTabCart();
+    return { ...tab, cart, editingSaleId: left.length > 0 ? tab.editingSaleId : null };
   }
 
   /** The edit mark the active tab had at start-up, once. */
@@ -134,6 +155,20 @@ export class CartTabsService {
     const active = this.activeTab();
     if (!active || active.editingSaleId === saleId) return Promise.resolve();
     this.updateActive({ editingSaleId: saleId });
+    return this.flushNow();
+  }
+
+  /**
+   * A stored sale took the tab's cart (its stored copy is emptied already): the tab takes the cart
+   * as it is now when it is the active one and holds an ordinary cart, else an empty cart, and
+   * loses its edit mark.
+   */
+  emptied(id: string): Promise<void> {
+    if (!this.loadedState()) return Promise.resolve();
+    const current = this.cart.snapshot();
+    const cart = id === this.activeState() && !current.mizName ? current : emptyTabCart();
+    const updatedAt = new Date().toISOString();
+    this.tabsState.update((tabs) => tabs.map((t) => (t.id === id ? { ...t, cart, editingSaleId: null, updatedAt } : t)));
     return this.flushNow();
   }
 

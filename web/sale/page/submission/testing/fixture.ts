@@ -5,7 +5,8 @@ import { CartService } from '../../../../sale-core';
 import type { Customer, Kala, Sale, SalePayment } from '../../../../store';
 import { CodeQueue } from '../../../entry/code-queue';
 import { SaleEditModel, type EditDeps } from '../edit-mode';
-import type { CardCharging } from '../../../../payment/card';
+import type { CardCharging, CarriedCharge } from '../../../../payment/card';
+import { makeCardTxn } from '../../../../store/testing/fixtures';
 import { SaleSubmissionModel, type SubmissionDeps } from '../sale-submission';
 import { SaleSubmissionService, type SubmissionServices } from '../sale-submission.service';
 
@@ -54,6 +55,16 @@ export interface FixtureOptions {
   routeHasEdit?: boolean;
 }
 
+/**
+ * One charge the cart carries, of that amount: open, or paid and taken by no sale; made for the
+ * lines named (every line of the cart when none are).
+ */
+export function carriedOf(charge: { amount: string; open: boolean } | null, cartLines?: { clientUuid: string; teadad: string }[]): CarriedCharge[] {
+  if (!charge) return [];
+  const txn = makeCardTxn({ amount: charge.amount, status: charge.open ? 'uncertain' : 'approved', referenceNumber: charge.open ? null : 'REF2', ...(cartLines ? { cartLines } : {}) });
+  return [{ txn, paid: !charge.open, reference: txn.referenceNumber }];
+}
+
 /** The submission over a real cart, with every service outside it recorded. */
 export function submissionFixture(o: FixtureOptions = {}) {
   const cart = new CartService();
@@ -72,14 +83,15 @@ export function submissionFixture(o: FixtureOptions = {}) {
   };
   const calls = {
     finalizeSale: vi.fn(async () => stored),
-    editSale: vi.fn(async (sale: Sale, _c: unknown, _p: unknown, vaziat: string) => ({ ...sale, vaziat }) as Sale),
+    editSale: vi.fn(async (sale: Sale, _c: unknown, _p: unknown, vaziat: string, _sold: unknown) => ({ ...sale, vaziat }) as Sale),
     requireApproval: vi.fn(async () => (o.approve === false ? null : { id: '99' })),
     audit: vi.fn(async () => undefined),
     creditCheck: vi.fn(async (_cart: unknown, _amount: string) => ({ warning: 'بیش از سقف', exceeds: o.creditExceeds ?? false })),
-    chargeCardReaders: vi.fn(async (p: readonly SalePayment[], _cartKey: string): Promise<CardCharging> => ({ ok: true, rows: [...p] })),
+    chargeCardReaders: vi.fn(async (p: readonly SalePayment[], _cartKey: string, _lines: unknown): Promise<CardCharging> => ({ ok: true, rows: [...p] })),
     dropCardOrderRef: vi.fn(async (_cartKey: string) => undefined),
+    tabEmptied: vi.fn((_tabId: string) => undefined),
     holdIdleLock: vi.fn(() => vi.fn()),
-    unsettledCharge: vi.fn(async (_cartKey: string): Promise<{ amount: string; open: boolean } | null> => null),
+    carriedCharges: vi.fn(async (_cartKey: string): Promise<CarriedCharge[]> => []),
     validateCart: vi.fn(),
     settleShiftOf: vi.fn(async (_sale: Sale) => 'shift-1'),
     ask: vi.fn(),
@@ -127,9 +139,11 @@ export function submissionFixture(o: FixtureOptions = {}) {
     finalizeSale: calls.finalizeSale,
     editSale: calls.editSale,
     chargeCardReaders: calls.chargeCardReaders,
-    markUsed: async () => undefined,
+    cardsChanged: () => undefined,
     dropCardOrderRef: calls.dropCardOrderRef,
     clearActiveTab: () => undefined,
+    activeTabId: () => (o.tableMode ? null : 't1'),
+    tabEmptied: calls.tabEmptied,
     removeTableOrder: async () => undefined,
     ask: calls.ask,
     printReceipt: async () => undefined,
@@ -163,7 +177,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
       calls.backClose = close;
       return calls.release;
     },
-    unsettledCharge: calls.unsettledCharge,
+    carriedCharges: calls.carriedCharges,
     holdCodes: () => codes.hold(),
   };
   const model = new SaleSubmissionModel(deps, runner, signal(o.returnMode ?? false), edit);

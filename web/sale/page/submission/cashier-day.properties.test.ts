@@ -1,0 +1,75 @@
+// A cashier's day as random sequences of what a cashier does, over the real services and one
+// store: customers' lines added, lowered and removed, tabs, held carts, cancelling, paying by cash,
+// card, card and cash, and on account, with a terminal that approves, declines, times out or
+// answers late, writes the disk refuses, and the page dying at any write of a step and starting
+// again. After every step a card approval is on exactly one sale, for lines that sale holds, or
+// waits in the review list; no line is in two sales; and every sale has its one outbox row.
+import fc from 'fast-check';
+
+import { RegisterDay, type Command, type Step } from './testing/register-day';
+
+const add = fc.record({ kind: fc.constant('add' as const), item: fc.integer({ min: 0, max: 2 }), qty: fc.constantFrom('1' as const, '2' as const) });
+const edit = fc.oneof(
+  { weight: 1, arbitrary: fc.record({ kind: fc.constant('lower' as const), line: fc.nat(2), agree: fc.boolean() }) },
+  { weight: 2, arbitrary: fc.record({ kind: fc.constant('remove' as const), line: fc.nat(2), agree: fc.boolean() }) },
+);
+const terminal = fc.oneof(
+  { weight: 3, arbitrary: fc.constant('approve' as const) },
+  { weight: 2, arbitrary: fc.constantFrom('decline' as const, 'timeoutPaid' as const, 'timeoutNot' as const, 'late' as const) },
+);
+const pay = fc.record({
+  kind: fc.constant('pay' as const),
+  method: fc.constantFrom('cash' as const, 'card' as const, 'mixed' as const, 'credit' as const),
+  terminal,
+  spare: fc.constantFrom('use' as const, 'anew' as const, 'cancel' as const),
+  saleWriteFails: fc.boolean(),
+});
+/** What happens between customers: tabs, held carts, a cancel, a full disk, a restart. */
+const aside: fc.Arbitrary<Command> = fc.oneof(
+  fc.record({ kind: fc.constant('tab' as const), to: fc.nat(3) }),
+  fc.record({ kind: fc.constant('hold' as const) }),
+  fc.record({ kind: fc.constant('resume' as const), index: fc.nat(2) }),
+  fc.record({ kind: fc.constant('cancel' as const), agree: fc.boolean() }),
+  fc.record({ kind: fc.constant('diskFull' as const) }),
+  fc.record({ kind: fc.constant('restart' as const), hostToo: fc.boolean() }),
+);
+/** A customer: lines scanned, perhaps changed, then paid; perhaps something aside first. */
+const customer: fc.Arbitrary<Command[]> = fc
+  .tuple(fc.array(aside, { maxLength: 1 }), fc.array(add, { minLength: 1, maxLength: 2 }), fc.array(edit, { maxLength: 2 }), pay)
+  .map(([before, adds, edits, paid]) => [...before, ...adds, ...edits, paid]);
+
+/** Now and then, the write of a step at which the page dies. */
+const death = fc.oneof({ weight: 5, arbitrary: fc.constant(undefined) }, { weight: 1, arbitrary: fc.integer({ min: 1, max: 10 }) });
+const day: fc.Arbitrary<Step[]> = fc
+  .array(customer, { minLength: 1, maxLength: 5 })
+  .chain((customers) => {
+    const commands = customers.flat();
+    return fc.array(death, { minLength: commands.length, maxLength: commands.length }).map((deaths) =>
+      commands.map((command, i) => (deaths[i] === undefined ? { command } : { command, dieAtWrite: deaths[i] })),
+    );
+  });
+
+describe("a cashier's day", () => {
+  beforeEach(() => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  });
+
+  it('sells every cart once and never loses or misplaces a card approval, whatever fails and whenever the page dies', async () => {
+    await fc.assert(
+      fc.asyncProperty(day, async (steps) => {
+        const register = new RegisterDay();
+        await register.open();
+        try {
+          for (const [i, step] of steps.entries()) {
+            await register.run(step);
+            expect(await register.check(), `after step ${i + 1}: ${JSON.stringify(step)}`).toEqual([]);
+          }
+        } finally {
+          await register.close();
+        }
+      }),
+      { numRuns: 300 },
+    );
+  }, 600_000);
+});
