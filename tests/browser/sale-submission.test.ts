@@ -1,6 +1,7 @@
 // Sales submitted on the sale page against the stand-in server, with a shift opened on the shift
 // page: a cash sale stored while the server drops its pushes and received once afterwards; a table's
-// sale that ends on the tables page; a provisional sale settled through the history page's edit, and
+// sale that ends on the tables page; a payment row and a cash received refused by name, with no
+// sale stored until they are mended; a provisional sale settled through the history page's edit, and
 // an edit refused for a sale that has a return.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
@@ -107,6 +108,35 @@ describe('submitting a sale', () => {
     assert.deepEqual(await readAll(page, 'tableOrder'), []);
     const [stored] = await sales(page);
     assert.equal(stored.mizName, 'میز ۱');
+    await page.close();
+  });
+
+  it('a payment row or cash received the register cannot take is refused by name, and no sale is stored until it is mended', async () => {
+    const page = await saleWithShift();
+    const sale = salePage(page);
+    await sale.scan('101');
+    const panel = sale.root.locator('app-payment-panel');
+    await panel.locator('.chip[data-method=naghd]').click();
+    const amount = panel.locator('[data-payment-amount=naghd]');
+    assert.equal(await amount.inputValue(), '۱۶۵,۰۰۰');
+    // Pasted with a decimal point it once read as 125, and 16 digits were taken as the cash received.
+    await amount.fill('12.5');
+    await waitForText(panel.locator('.amount-error'), '«مبلغ نقد» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
+    const cash = panel.locator('#pay-vajh-daryafti');
+    await cash.fill('1234567890123456');
+    await waitForText(panel.locator('.cash-error'), '«وجه نقد دریافتی از مشتری» بیش از ۱۵ رقم است؛ عدد را دوباره وارد کنید.');
+    await waitForValue(() => sale.submit.isDisabled(), true);
+    await cash.press('Enter');
+    await waitForText(panel.locator('.alert.error'), '«مبلغ نقد» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
+    assert.deepEqual(await sales(page), []);
+
+    await amount.fill('165000');
+    await cash.fill('');
+    await waitForValue(() => panel.locator('.amount-error, .cash-error').count(), 0);
+    await sale.submit.click();
+    await sale.prompt.waitFor();
+    const [stored] = await sales(page);
+    assert.deepEqual(stored.pardakhtList.map((p) => [p.noe, p.mablagh]), [['naghd', '165000']]);
     await page.close();
   });
 });

@@ -74,6 +74,13 @@ describe('PaymentDialogComponent', () => {
     const cash = $<HTMLInputElement>('input.cash');
     cash.value = '1200000';
     cash.dispatchEvent(new Event('input', { bubbles: true }));
+    await fixture.whenStable();
+    expect(texts('.change')).toEqual(['باقی به مشتری: ۲۰۰,۰۰۰']);
+    // Refused, the cash keeps its figure but shows no change worked out from it.
+    cash.value = '1e6';
+    cash.dispatchEvent(new Event('input', { bubbles: true }));
+    await fixture.whenStable();
+    expect([texts('.cash-error'), texts('.change')]).toEqual([['«دریافتی نقد» عدد درستی نیست؛ فقط رقم وارد کنید.'], []]);
     pick($<HTMLSelectElement>('select.noe'), 'nasie');
     await fixture.whenStable();
     expect(el.querySelector('input.cash')).toBeNull();
@@ -105,12 +112,18 @@ describe('PaymentDialogComponent', () => {
       expect($<HTMLInputElement>('[data-payment-amount]').value).toBe('۰');
     });
 
-    it('takes Persian digits, drops a minus and confirms on Enter with what was just typed', async () => {
+    it('takes Persian digits, refuses a minus by name until it is gone and confirms on Enter with what was just typed', async () => {
       const user = await keys();
       $<HTMLInputElement>('[data-payment-amount]').focus();
       await user.keyboard('۶۰۰۰۰۰{Home}-');
       await fixture.whenStable();
-      expect($<HTMLInputElement>('[data-payment-amount]').value).toBe('۶۰۰,۰۰۰');
+      expect($<HTMLInputElement>('[data-payment-amount]').value).toBe('-۶۰۰,۰۰۰');
+      await user.keyboard('{Enter}');
+      await fixture.whenStable();
+      expect(texts('[role=alert]')).toEqual(['«مبلغ نقد» عدد درستی نیست؛ فقط رقم وارد کنید.', '«مبلغ نقد» عدد درستی نیست؛ فقط رقم وارد کنید.']);
+      await user.keyboard('{Backspace}');
+      await fixture.whenStable();
+      expect([$<HTMLInputElement>('[data-payment-amount]').value, texts('.amount-error')]).toEqual(['۶۰۰,۰۰۰', []]);
       $<HTMLButtonElement>('.add-row').click();
       await fixture.whenStable();
       pick(el.querySelectorAll<HTMLSelectElement>('select.noe')[1], 'pos');

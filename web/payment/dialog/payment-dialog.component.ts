@@ -76,16 +76,15 @@ export class PaymentDialogComponent implements OnInit {
     this.model.setNoe(index, (event.target as HTMLSelectElement).value as DialogNoe);
   }
 
+  /** A refused amount stays in its field as typed, beside its refusal. */
   onAmountChange(event: Event, index: number): void {
     const field = event.target as HTMLInputElement;
-    this.model.setAmount(index, field.value);
-    showAmount(field, this.model.rows()[index]?.mablagh ?? '0');
+    if (this.model.setAmount(index, field.value)) showAmount(field, this.model.rows()[index]?.mablagh ?? '0');
   }
 
   onCashReceivedChange(event: Event): void {
     const field = event.target as HTMLInputElement;
-    this.model.setCashReceived(field.value);
-    showAmount(field, this.model.cashReceived());
+    if (this.model.setCashReceived(field.value)) showAmount(field, this.model.cashReceived());
   }
 
   onKeydown(event: KeyboardEvent): void {

@@ -1,3 +1,4 @@
+import { figureRefusal } from '../../sale-core/text';
 import type { PosDevice } from '../../store';
 import {
   DIALOG_AMOUNT_OVER,
@@ -157,6 +158,20 @@ describe('PaymentDialogModel rows', () => {
     expect(model.error()).toBeNull();
     model.setNoe(0, 'pos');
     expect(model.rows()[0].posDeviceId).toBe('t1');
+  });
+
+  it('a refused amount stays with its row, named by its method, and the cash refusal with the cash field', () => {
+    const model = dialog();
+    model.addRow();
+    expect(model.setAmount(1, '12.5')).toBe(false);
+    model.removeRow(0);
+    model.setNoe(0, 'pos');
+    expect(model.amountRefusal(model.rows()[0])).toBe(figureRefusal('مبلغ کارتخوان', 'fraction'));
+    model.setNoe(0, 'naghd');
+    model.setCashReceived('1e21');
+    // The last cash row turned to card takes the cash field, and its refusal, away.
+    model.setNoe(0, 'pos');
+    expect(model.cashRefusal()).toBeNull();
   });
 
   it('works out the change from the cash rows only', () => {

@@ -1,9 +1,9 @@
 export {
   absoluteDigits,
-  amountDigits,
   amountValue,
   atLeastZero,
-  cashDigits,
+  readCashReceived,
+  readPaymentAmount,
   signOf,
   sumAmounts,
 } from './payment-amount';

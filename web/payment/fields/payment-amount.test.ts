@@ -1,22 +1,7 @@
-import { amountDigits, amountValue, cashDigits } from './payment-amount';
+import { amountValue } from './payment-amount';
 import { showAmount } from './amount-field';
 
 describe('payment amount texts', () => {
-  it.each([
-    ['۱۲۳', '123', '123'],
-    ['\u0664\u0665', '45', '45'],
-    ['۰۰۷', '7', '7'],
-    ['000', '0', '0'],
-    ['-500', '500', '500'],
-    ['1,250,000', '1250000', '1250000'],
-    ['12.5', '125', '125'],
-    ['', '0', ''],
-    ['ریال', '0', ''],
-  ])('%j reads as amount %j and cash figure %j', (typed, amount, cash) => {
-    expect(amountDigits(typed)).toBe(amount);
-    expect(cashDigits(typed)).toBe(cash);
-  });
-
   it.each([
     ['1500', 1500n],
     ['-20', -20n],

@@ -1,18 +1,20 @@
-import { normalizeDigits } from '../../sale-core/text';
+import { normalizeDigits, readTypedMoney, type FigureReading } from '../../sale-core/text';
 
 /**
- * The digits of a typed amount in canonical form: digits of any kind normalised, everything else
- * dropped, leading zeros removed, "0" when nothing is left. Card charges are matched to their rows
- * by comparing these texts, so two spellings of one amount must never both reach a row.
+ * A payment amount as typed, read as every money field of the register reads one
+ * (`readTypedMoney`): a decimal point, a sign, an exponent, a letter or more than 15 digits is
+ * refused. A figure taken is in canonical form: ASCII digits without leading zeros, "0" for a
+ * blank field. Card charges are matched to their rows by comparing these texts, so two spellings
+ * of one amount must never both reach a row.
  */
-export function amountDigits(text: string | null | undefined): string {
-  return cashDigits(text) || '0';
+export function readPaymentAmount(text: string | null | undefined): FigureReading<string> {
+  return readTypedMoney(text);
 }
 
-/** As `amountDigits`, but the empty text when no digit was typed (a figure not given). */
-export function cashDigits(text: string | null | undefined): string {
-  const digits = normalizeDigits(text ?? '').replace(/[^0-9]/g, '');
-  return digits === '' ? '' : digits.replace(/^0+(?=\d)/, '');
+/** As `readPaymentAmount`, but the empty text when no digit was typed: a cash received not given. */
+export function readCashReceived(text: string | null | undefined): FigureReading<string> {
+  const reading = readTypedMoney(text);
+  return reading.ok && !/\d/.test(normalizeDigits(text ?? '')) ? { ok: true, value: '' } : reading;
 }
 
 /** An amount text as exact rials; a text that is not a whole number counts as 0. */

@@ -99,6 +99,10 @@ describe('PaymentPanelComponent', () => {
     await fixture.whenStable();
     expect(texts('.pool')).toEqual(['کم داده:۸۰,۰۰۰']);
     expect($('.pool')!.classList.contains('short')).toBe(true);
+    // No change is worked out from the figure before a refused one.
+    type(cash, '۳۰۰٫۵');
+    await fixture.whenStable();
+    expect([texts('.cash-error'), texts('.pool')]).toEqual([['«وجه نقد دریافتی از مشتری» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.'], []]);
   });
 
   it('adds one note per quick-cash press and submits on Enter in the cash field', async () => {
@@ -114,13 +118,24 @@ describe('PaymentPanelComponent', () => {
     expect(fixture.componentInstance.submits).toBe(1);
   });
 
-  it('keeps the amount field canonical and reports the credit row', async () => {
+  it('keeps the amount field canonical, refuses a figure it cannot take by name and reports the credit row', async () => {
     fixture.componentInstance.panel().toggleMethod('nasie');
     await fixture.whenStable();
     const amount = $<HTMLInputElement>('[data-payment-amount="nasie"]')!;
-    type(amount, '-۰۰۱۲');
+    type(amount, '۰۰۱۲');
     await fixture.whenStable();
     expect(amount.value).toBe('۱۲');
+    expect(texts('.balance')).toEqual(['باقیمانده۳۷۹,۹۸۸']);
+    // A pasted decimal point stays as typed beside its refusal; the row keeps 12.
+    type(amount, '12.5');
+    const cash = $<HTMLInputElement>('#pay-vajh-daryafti')!;
+    type(cash, '1234567890123456');
+    await fixture.whenStable();
+    expect([amount.value, cash.value]).toEqual(['12.5', '۱,۲۳۴,۵۶۷,۸۹۰,۱۲۳,۴۵۶']);
+    expect(texts('[role=alert]:is(.amount-error, .cash-error)')).toEqual([
+      '«مبلغ نسیه / طرف حساب» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.',
+      '«وجه نقد دریافتی از مشتری» بیش از ۱۵ رقم است؛ عدد را دوباره وارد کنید.',
+    ]);
     expect(texts('.balance')).toEqual(['باقیمانده۳۷۹,۹۸۸']);
     $<HTMLButtonElement>('.pay-row .remove')!.click();
     await fixture.whenStable();

@@ -128,16 +128,15 @@ export class PaymentPanelComponent {
     return amountValue(this.totals().roundingAmount || '0');
   }
 
+  /** A refused amount stays in its field as typed, beside its refusal. */
   protected onAmountInput(row: PanelRow, event: Event): void {
     const field = event.target as HTMLInputElement;
-    this.model.onAmountInput(row.noe, field.value);
-    showAmount(field, this.model.rowOf(row.noe)?.mablagh ?? '0');
+    if (this.model.onAmountInput(row.noe, field.value)) showAmount(field, this.model.rowOf(row.noe)?.mablagh ?? '0');
   }
 
   protected onCashReceivedInput(event: Event): void {
     const field = event.target as HTMLInputElement;
-    this.model.onCashReceivedInput(field.value);
-    showAmount(field, this.model.cashReceived());
+    if (this.model.onCashReceivedInput(field.value)) showAmount(field, this.model.cashReceived());
   }
 
   /**

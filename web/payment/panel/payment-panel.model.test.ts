@@ -1,8 +1,10 @@
 import { signal } from '@angular/core';
 
+import { figureRefusal } from '../../sale-core/text';
 import type { PaymentNoe, PosDevice, RaveshPardakht } from '../../store';
 import {
   CASH_BELOW_SHARE,
+  CASH_RECEIVED_FIELD,
   HEADER_DISCOUNT_INVALID,
   NASIE_NEEDS_CUSTOMER,
   POS_DEVICE_MISSING,
@@ -356,8 +358,31 @@ describe('PaymentPanelModel rows', () => {
     expect(model.cashReceived()).toBe('200000');
     model.onCashReceivedInput('۵۰۰,۰۰۰');
     expect(model.cashReceived()).toBe('500000');
+    // A refused text stays in the field until a press puts the new figure there.
     model.onCashReceivedInput('ریال');
-    expect(model.cashReceived()).toBe('');
+    expect(model.cashRefusal()).toBe(figureRefusal(CASH_RECEIVED_FIELD, 'notPlain'));
+    model.onQuickCash('100000');
+    expect([model.cashReceived(), model.cashRefusal()]).toEqual(['600000', null]);
+  });
+
+  it('a refused amount stops the rows until the panel or the cashier puts a whole amount in its field', () => {
+    const { model, nasie } = panel({ posDevices: ONE_TERMINAL, hasRealCustomer: true });
+    model.mixed();
+    model.onAmountInput('pos', '300000');
+    expect(model.onAmountInput('pos', '12.5')).toBe(false);
+    expect([amounts(model), model.lastMethod()]).toEqual([['naghd:1000000', 'pos:300000'], 'pos']);
+    // Pay in full settles on the card row: its field shows the new amount, the refusal goes.
+    model.payFull();
+    expect([amounts(model), model.amountRefusal(model.rowOf('pos')!)]).toEqual([['naghd:1000000', 'pos:0'], null]);
+    // A refused credit amount is not reported as the party's credit; the refusal goes with its row.
+    model.toggleMethod('nasie');
+    model.onAmountInput('nasie', '1e21');
+    expect(model.missingMessage()).toBe(figureRefusal('مبلغ نسیه / طرف حساب', 'notPlain'));
+    model.removeMethod('nasie');
+    model.onCashReceivedInput('-5');
+    expect(model.missingMessage()).toBe(figureRefusal(CASH_RECEIVED_FIELD, 'notPlain'));
+    model.reset();
+    expect([model.cashRefusal(), nasie]).toEqual([null, ['0', '0']]);
   });
 
   it('resets to an empty panel', () => {

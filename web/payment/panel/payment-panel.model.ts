@@ -1,9 +1,9 @@
 import { computed, signal } from '@angular/core';
 
-import { formatRial } from '../../sale-core/text';
+import { figureRefusal, formatRial, type FigureProblem } from '../../sale-core/text';
 import type { PaymentNoe, PosDevice, RaveshPardakht, SalePayment, ServerId } from '../../store';
-import { amountDigits, amountValue, atLeastZero, cashDigits, sumAmounts } from '../fields';
-import { PAYMENT_METHODS, type PaymentMethod } from './payment-methods';
+import { amountValue, atLeastZero, readCashReceived, readPaymentAmount, sumAmounts } from '../fields';
+import { PAYMENT_METHODS, paymentMethod, type PaymentMethod } from './payment-methods';
 
 export interface PanelRow {
   readonly noe: PaymentNoe;
@@ -12,6 +12,8 @@ export interface PanelRow {
   readonly posDeviceId: ServerId | null;
   readonly codeRahgiri: string | null;
   readonly raveshPardakhtId: ServerId | null;
+  /** Why the amount last typed into the row was not taken; the row keeps `mablagh` meanwhile. */
+  readonly refused?: FigureProblem;
 }
 
 /** What the panel reads of its page; the getters may read signals. */
@@ -41,6 +43,14 @@ export const POS_TERMINAL_OR_CODE =
 export const TRANSFER_METHOD_MISSING = 'روش کارتبهکارت/انتقال را انتخاب کنید.';
 export const NASIE_NEEDS_CUSTOMER = 'برای نسیه باید یک مشتری (غیر از مشتری عمومی) انتخاب کنید.';
 
+/** The cash-received field as the panel labels it. */
+export const CASH_RECEIVED_FIELD = 'وجه نقد دریافتی از مشتری';
+
+/** A row's amount field, named by its method as the row is headed. */
+function amountField(noe: PaymentNoe): string {
+  return 'مبلغ ' + paymentMethod(noe).name;
+}
+
 /** A card row to record that names neither a terminal nor the tracking code of a charge made by hand. */
 export function needsTerminalOrCode(row: PanelRow): boolean {
   return amountValue(row.mablagh) > 0n && !row.posDeviceId && !(row.codeRahgiri ?? '').trim();
@@ -52,6 +62,8 @@ export class PaymentPanelModel {
   readonly error = signal<string | null>(null);
   /** Digit text; empty when not given. */
   readonly cashReceived = signal('');
+  /** Why the cash received last typed was not taken; `cashReceived` keeps the figure before. */
+  readonly cashRefusal = signal<string | null>(null);
   readonly lastMethod = signal<PaymentNoe | null>(null);
 
   readonly totalEntered = computed(() => sumAmounts(this.rows().map((row) => row.mablagh)));
@@ -148,9 +160,25 @@ export class PaymentPanelModel {
     this.lastMethod.set(target);
   }
 
-  onAmountInput(noe: PaymentNoe, text: string): void {
-    this.change(() => this.patchRow(noe, () => ({ mablagh: amountDigits(text) })));
+  /**
+   * The row's amount as typed; false when it was refused (a pasted "12.5", a sign, an exponent,
+   * more than 15 digits): the row keeps its amount and names the refusal until a whole amount is
+   * typed or the panel sets the row's amount itself.
+   */
+  onAmountInput(noe: PaymentNoe, text: string): boolean {
+    const reading = readPaymentAmount(text);
+    if (!reading.ok) {
+      this.patchRow(noe, () => ({ refused: reading.problem }));
+      return false;
+    }
+    this.change(() => this.patchRow(noe, () => ({ mablagh: reading.value, refused: undefined })));
     this.lastMethod.set(noe);
+    return true;
+  }
+
+  /** The refusal of the amount last typed into the row, naming its field, or null. */
+  amountRefusal(row: PanelRow): string | null {
+    return row.refused ? figureRefusal(amountField(row.noe), row.refused) : null;
   }
 
   onPosDeviceChange(noe: PaymentNoe, id: ServerId | null): void {
@@ -166,13 +194,18 @@ export class PaymentPanelModel {
     this.patchRow(noe, () => ({ codeRahgiri: code === '' ? null : code }));
   }
 
-  /** Each press adds one note to the cash received. */
+  /** Each press adds one note to the cash received, which the field then shows in place of a refused text. */
   onQuickCash(amount: string): void {
     this.cashReceived.update((cash) => (amountValue(cash) + amountValue(amount)).toString());
+    this.cashRefusal.set(null);
   }
 
-  onCashReceivedInput(text: string): void {
-    this.cashReceived.set(cashDigits(text));
+  /** The cash received as typed; false when it was refused, as a row's amount is (`onAmountInput`). */
+  onCashReceivedInput(text: string): boolean {
+    const reading = readCashReceived(text);
+    this.cashRefusal.set(reading.ok ? null : figureRefusal(CASH_RECEIVED_FIELD, reading.problem));
+    if (reading.ok) this.cashReceived.set(reading.value);
+    return reading.ok;
   }
 
   canSubmit(): boolean {
@@ -181,6 +214,9 @@ export class PaymentPanelModel {
 
   /** The first reason the rows cannot be recorded, or null. */
   missingMessage(): string | null {
+    // A field showing a figure it did not take would record the figure before it.
+    const refused = this.refusal();
+    if (refused !== null) return refused;
     if (!this.inputs.headerTakhfifValid()) return HEADER_DISCOUNT_INVALID;
     const pool = this.baghiePool();
     if (pool !== null && pool < 0n) return CASH_BELOW_SHARE;
@@ -221,6 +257,11 @@ export class PaymentPanelModel {
 
   /** The whole payable amount as one cash payment, for a panel the cashier left without rows. */
   tryAutoAssignCash(): SalePayment[] | null {
+    const refused = this.cashRefusal();
+    if (refused !== null) {
+      this.error.set(refused);
+      return null;
+    }
     if (!this.inputs.headerTakhfifValid()) {
       this.error.set(HEADER_DISCOUNT_INVALID);
       return null;
@@ -264,6 +305,7 @@ export class PaymentPanelModel {
     this.change(() => this.rows.set([]));
     this.error.set(null);
     this.cashReceived.set('');
+    this.cashRefusal.set(null);
     this.lastMethod.set(null);
   }
 
@@ -279,9 +321,24 @@ export class PaymentPanelModel {
     this.rows.update((rows) => [...rows, row]);
   }
 
+  /** The first refused figure still standing, rows in order and then the cash received, or null. */
+  private refusal(): string | null {
+    for (const row of this.rows()) if (row.refused) return this.amountRefusal(row);
+    return this.cashRefusal();
+  }
+
+  /**
+   * Changes the method's row. An amount the panel sets itself (pay in full) is what the field shows
+   * from then on, so a refusal of the text typed before it goes.
+   */
   private patchRow(noe: PaymentNoe, patch: (row: PanelRow) => Partial<PanelRow>): void {
     this.rows.update((rows) =>
-      rows.map((row) => (row.noe === noe ? { ...row, ...patch(row) } : row)),
+      rows.map((row) => {
+        if (row.noe !== noe) return row;
+        const changes = patch(row);
+        const shown = changes.mablagh !== undefined && changes.mablagh !== row.mablagh;
+        return { ...row, ...changes, ...(shown ? { refused: undefined } : {}) };
+      }),
     );
   }
 
