@@ -85,6 +85,31 @@ describe('OperatorSessionService', () => {
     presence?.back();
   }
 
+  const GESTURES: Record<string, string[]> = {
+    keydown: ['keydown', 'keyup'],
+    pointerdown: ['pointerdown', 'pointerup', 'click'],
+    touchstart: ['touchstart', 'touchend', 'click'],
+  };
+
+  /**
+   * A gesture on the page: its first event, then (once `between` has run) the rest of it. Gives
+   * the events the page heard.
+   */
+  async function press(type: string, between: () => Promise<void> = async () => undefined): Promise<string[]> {
+    const heard: string[] = [];
+    const hear = (event: Event) => heard.push(event.type);
+    const [first, ...rest] = GESTURES[type];
+    for (const name of GESTURES[type]) document.addEventListener(name, hear);
+    try {
+      document.body.dispatchEvent(new Event(first, { bubbles: true, cancelable: true }));
+      await between();
+      for (const name of rest) document.body.dispatchEvent(new Event(name, { bubbles: true, cancelable: true }));
+    } finally {
+      for (const name of GESTURES[type]) document.removeEventListener(name, hear);
+    }
+    return heard;
+  }
+
   afterEach(() => vi.useRealTimers());
 
   it.each<[string, Partial<Karbar> | null, string | null]>([
@@ -280,6 +305,38 @@ describe('OperatorSessionService', () => {
       expect(t.locked()).toBe(true);
     });
 
+    // Each case: what the host says was slept since the last input and how far the date and time
+    // moved meanwhile, with the steady clock standing still; the first input after it; then whether
+    // that input locks the register, and whether the page has the input (null: not looked at).
+    it.each<[string, string, number, number, boolean, boolean | null]>([
+      ['slept eight hours', 'keydown', hours(8), hours(8), true, false],
+      ['slept eight hours', 'pointerdown', hours(8), hours(8), true, false],
+      ['slept eight hours', 'touchstart', hours(8), hours(8), true, false],
+      ['slept two minutes', 'keydown', 2 * 60_000, 2 * 60_000, false, true],
+      ['slept two minutes', 'pointerdown', 2 * 60_000, 2 * 60_000, false, true],
+      ['had its date and time set eight hours forward', 'keydown', 0, hours(8), false, null],
+    ])('a machine that %s: the first %s after it looks at the time slept before it counts', async (_what, type, sleep, moved, locks, reaches) => {
+      const t = await signedIn();
+      slept += sleep;
+      wall += moved;
+      const heard = await press(type, () => vi.waitFor(() => expect(t.locked()).toBe(locks)));
+      if (reaches !== null) expect(heard).toEqual(reaches ? GESTURES[type] : []);
+      if (locks) return;
+      // The input is the operator's, after the sleep: the limit counts from it.
+      await passAnswered(5 * 60_000 - IDLE_CHECK_INTERVAL_MS);
+      expect(t.locked()).toBe(false);
+      await passAnswered(2 * IDLE_CHECK_INTERVAL_MS);
+      expect(t.locked()).toBe(true);
+    });
+
+    it('hands the page every input after a date and time set forward that a check has seen', async () => {
+      const t = await signedIn();
+      wall += hours(8);
+      await passAnswered(IDLE_CHECK_INTERVAL_MS);
+      expect(await press('keydown')).toEqual(['keydown', 'keyup']);
+      expect(t.locked()).toBe(false);
+    });
+
     it('counts a sleep on the lock screen against nobody who signs in after it', async () => {
       const t = await signedIn();
       t.lock();
@@ -303,6 +360,20 @@ describe('OperatorSessionService', () => {
       comeBack();
       await vi.waitFor(() => expect(t.locked()).toBe(true));
     });
+  });
+
+  it('an input after the limit, before the check has run, locks at once and does not reach the page', async () => {
+    await store().setMeta({ idleLockMinutes: 5 });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const t = session();
+    await t.init();
+    await t.login(karbar());
+    steady += 5 * 60_000; // the timers held back, as for a page the browser let run again
+    wall += 5 * 60_000;
+    expect(await press('keydown')).toEqual([]);
+    expect(t.locked()).toBe(true);
+    // Input on the lock screen is the lock screen's.
+    expect(await press('keydown')).toEqual(['keydown', 'keyup']);
   });
 
   it('does not lock while work holds it off, unless that work waits for a person; the lock comes after', async () => {
@@ -383,7 +454,9 @@ describe('OperatorSessionService', () => {
     const remove = vi.spyOn(window, 'removeEventListener');
     const clear = vi.spyOn(globalThis, 'clearInterval');
     TestBed.resetTestingModule();
-    expect(remove.mock.calls.map((c) => c[0]).sort()).toEqual(['keydown', 'pointerdown', 'touchstart', 'wheel']);
+    expect(remove.mock.calls.map((c) => c[0])).toEqual(
+      expect.arrayContaining(['keydown', 'pointerdown', 'touchstart', 'wheel', 'keyup', 'click']),
+    );
     expect(clear).toHaveBeenCalledTimes(1);
     expect(presence).toBeNull();
     s.lastActivity = 0;

@@ -13,7 +13,29 @@ export const IDLE_CHECK_INTERVAL_MS = 10_000;
 /** How long an idle check waits for the host to say how long the machine slept. */
 export const SLEEP_LOOK_LIMIT_MS = 2_000;
 
+/**
+ * How far the date and time may run ahead of the steady clock between two inputs before the
+ * machine is taken to have slept in between (or the date and time to have been set forward).
+ */
+export const WAKE_GAP_MS = 1_000;
+
+/** Inputs that start a gesture; each is the operator's activity. */
 const ACTIVITY_EVENTS = ['pointerdown', 'keydown', 'wheel', 'touchstart'] as const;
+/** The rest of a gesture: what follows an input that the idle lock took reaches no page. */
+const GESTURE_EVENTS = [
+  'keypress',
+  'keyup',
+  'pointerup',
+  'pointercancel',
+  'mousedown',
+  'mouseup',
+  'click',
+  'dblclick',
+  'contextmenu',
+  'touchmove',
+  'touchend',
+  'touchcancel',
+] as const;
 
 /**
  * Who works at the register. A start always comes up locked: the operator who was signed in last
@@ -59,9 +81,46 @@ export class OperatorSessionService {
   private slept: { signIn: number; ms: number } | null = null;
   /** Sign-ins so far: time slept before the latest one is no idle time of the operator it let in. */
   private signIns = 0;
+  /**
+   * Both clocks' readings at the last input or answer of the host: the date and time gone further
+   * than the steady clock since tells that the machine may have slept.
+   */
+  private seen = this.readings();
+  /**
+   * While the host is asked how long the machine slept before an input: the steady clock's reading
+   * at the latest input meanwhile, and whether those inputs are held from the page (the dates and
+   * times say the limit may have passed).
+   */
+  private waking: { last: number; held: boolean } | null = null;
+  /** An input the lock took began a gesture: the rest of it reaches no page either. */
+  private gestureTaken = false;
   private readonly noteActivity = () => {
     this.lastActivity = this.clock();
+    this.seen = this.readings();
     if (this.awaySince) this.awaySince = this.readings();
+  };
+  /**
+   * An input: it counts as the operator's unless the idle limit has passed, which the first input
+   * after a sleep would otherwise hide. Then the register locks at once and the input, with the
+   * rest of its gesture, does not reach the page. Where the host tells the time slept, an input
+   * after the date and time ran ahead of the steady clock waits for its figure first.
+   */
+  private readonly onInput = (event: Event) => {
+    if (this.waking) {
+      this.waking.last = this.clock();
+      if (this.waking.held) this.take(event);
+      return;
+    }
+    this.gestureTaken = false;
+    if (this.lockedState() || !this.operatorState()) return this.noteActivity();
+    const gap = this.sleptTime && this.slept ? this.gapSinceSeen() : 0;
+    if (gap > WAKE_GAP_MS) return this.lookBeforeInput(event, gap);
+    this.checkIdle();
+    if (this.lockedState()) this.take(event);
+    else this.noteActivity();
+  };
+  private readonly onGesture = (event: Event) => {
+    if (this.gestureTaken) this.take(event);
   };
   private readonly noteAway = () => {
     this.awaySince ??= this.readings();
@@ -104,6 +163,7 @@ export class OperatorSessionService {
   async login(karbar: Karbar): Promise<void> {
     this.operatorState.set(karbar);
     this.lockedState.set(false);
+    this.waking = null;
     this.noteActivity();
     this.signIns++;
     void this.lookAtSleep();
@@ -116,12 +176,14 @@ export class OperatorSessionService {
    */
   lock(): void {
     this.lockedState.set(true);
+    this.waking = null;
     this.approvals.settle(null);
   }
 
   async logout(): Promise<void> {
     this.operatorState.set(null);
     this.lockedState.set(true);
+    this.waking = null;
     this.approvals.settle(null);
     await this.store.setMeta({ operatorKarbarId: null });
   }
@@ -135,9 +197,11 @@ export class OperatorSessionService {
 
   private startTracking(): void {
     if (this.timer !== null) return;
+    // On the window, capturing: the session sees each input before any page does, and can keep it.
     for (const type of ACTIVITY_EVENTS) {
-      this.window?.addEventListener(type, this.noteActivity, { passive: true });
+      this.window?.addEventListener(type, this.onInput, { capture: true, passive: type === 'wheel' });
     }
+    for (const type of GESTURE_EVENTS) this.window?.addEventListener(type, this.onGesture, { capture: true });
     this.timer = setInterval(() => this.check(), IDLE_CHECK_INTERVAL_MS);
     if (this.presence.hidden()) this.noteAway();
     this.stopWatchingPresence = this.presence.watch(this.noteAway, this.noteBack);
@@ -153,6 +217,41 @@ export class OperatorSessionService {
     if (!this.sleptTime) return this.checkIdle();
     const limit = new Promise<void>((resolve) => setTimeout(resolve, SLEEP_LOOK_LIMIT_MS));
     void Promise.race([this.lookAtSleep(), limit]).then(() => this.checkIdle());
+  }
+
+  /**
+   * An input after the date and time ran `gap` ahead of the steady clock: the machine slept, or the
+   * date and time were set forward, and the host tells which. The time slept is idle time from
+   * before the input, so it is added first and the input counts only after it: if the limit passed,
+   * the register locks. Inputs meanwhile wait with it; where the dates and times say the limit
+   * may have passed they are kept from the page until the host has answered.
+   */
+  private lookBeforeInput(event: Event, gap: number): void {
+    const waking = { last: this.clock(), held: this.clock() - this.lastActivity + gap >= this.idleMinutes * 60_000 };
+    this.waking = waking;
+    if (waking.held) this.take(event);
+    const limit = new Promise<void>((resolve) => setTimeout(resolve, SLEEP_LOOK_LIMIT_MS));
+    void Promise.race([this.lookAtSleep(), limit]).then(() => {
+      if (this.waking !== waking) return;
+      this.waking = null;
+      this.checkIdle();
+      if (this.lockedState()) return;
+      this.lastActivity = Math.max(this.lastActivity, waking.last);
+      this.seen = this.readings();
+    });
+  }
+
+  /** Keeps an input from the page, and the rest of the gesture it began. */
+  private take(event: Event): void {
+    if (event.type !== 'wheel') event.preventDefault(); // a wheel is heard passively, so scrolling stays smooth
+    event.stopImmediatePropagation();
+    this.gestureTaken = true;
+  }
+
+  /** How far the date and time went beyond the steady clock since the last input or answer of the host. */
+  private gapSinceSeen(): number {
+    const now = this.readings();
+    return now.wall - this.seen.wall - (now.steady - this.seen.steady);
   }
 
   /**
@@ -172,9 +271,10 @@ export class OperatorSessionService {
     }
     if (typeof ms !== 'number' || !Number.isFinite(ms) || signIn !== this.signIns) return;
     const last = this.slept?.signIn === signIn ? this.slept : null;
-    if (last && ms <= last.ms) return; // an earlier look answering late
+    if (last && ms < last.ms) return; // an earlier look answering late
     if (last) this.lastActivity -= ms - last.ms;
     this.slept = { signIn, ms };
+    this.seen = this.readings();
   }
 
   /**
@@ -203,6 +303,7 @@ export class OperatorSessionService {
     this.timer = null;
     this.stopWatchingPresence?.();
     this.stopWatchingPresence = null;
-    for (const type of ACTIVITY_EVENTS) this.window?.removeEventListener(type, this.noteActivity);
+    for (const type of ACTIVITY_EVENTS) this.window?.removeEventListener(type, this.onInput, { capture: true });
+    for (const type of GESTURE_EVENTS) this.window?.removeEventListener(type, this.onGesture, { capture: true });
   }
 }

@@ -301,6 +301,32 @@ describe('CartService', () => {
     expect(saved.lines).toHaveLength(1);
   });
 
+  describe('a header discount the register refused', () => {
+    const refused = '«تخفیف کل» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.';
+    const other: CartSnapshot = { ...new CartService().snapshot(), takhfif: '300', mizName: 'میز ۲' };
+
+    it.each<[string, (c: CartService) => void, string]>([
+      ['a discount is taken', (c) => c.setHeaderDiscount('700'), '700'],
+      ['the cart is cleared', (c) => c.clear(), '0'],
+      ['another cart is loaded (a held cart, a table, an edited sale, a tab)', (c) => c.restore(other), '300'],
+      ['the same cart is loaded again', (c) => c.restore(c.snapshot()), '500'],
+    ])('stands beside the discount before until %s', (_when, then, takhfif) => {
+      cart.addKala(tea);
+      cart.setHeaderDiscount('500');
+      cart.refuseHeaderDiscount(refused);
+      expect([cart.headerDiscountRefusal(), cart.takhfif()]).toEqual([refused, '500']);
+      then(cart);
+      expect([cart.headerDiscountRefusal(), cart.takhfif()]).toEqual([null, takhfif]);
+    });
+
+    it('is no part of a snapshot', () => {
+      cart.setHeaderDiscount('500');
+      const before = cart.snapshot();
+      cart.refuseHeaderDiscount(refused);
+      expect(cart.snapshot()).toEqual(before);
+    });
+  });
+
   it('sets the party with the generic label for an empty one, and an empty header discount as 0', () => {
     cart.setCustomer('7', 'u7', '');
     expect([cart.customerId(), cart.customerClientUuid(), cart.customerLabel()]).toEqual(['7', 'u7', GENERIC_CUSTOMER_LABEL]);

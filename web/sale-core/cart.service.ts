@@ -101,6 +101,7 @@ export class CartService {
   private readonly tozihatState = signal('');
   private readonly baMaliatState = signal(false);
   private readonly roundingUnitState = signal('0');
+  private readonly headerDiscountRefusalState = signal<string | null>(null);
 
   readonly lines = this.linesState.asReadonly();
   readonly customerId = this.customerIdState.asReadonly();
@@ -112,6 +113,13 @@ export class CartService {
   readonly tozihat = this.tozihatState.asReadonly();
   readonly baMaliat = this.baMaliatState.asReadonly();
   readonly roundingUnit = this.roundingUnitState.asReadonly();
+  /**
+   * Why the header discount last typed was not taken, naming its field; null once a discount is
+   * taken or the cart is emptied or replaced. While it is set the cart keeps the discount before,
+   * and the cart is not stored: it would be stored with a discount other than the one on screen.
+   * It belongs to the screen, not to the cart: no snapshot carries it.
+   */
+  readonly headerDiscountRefusal = this.headerDiscountRefusalState.asReadonly();
 
   readonly totals = computed(() =>
     lenientTotals(toTotalsLines(this.linesState()), this.takhfifState() || '0', this.baMaliatState(), this.roundingUnitState()),
@@ -193,6 +201,12 @@ export class CartService {
 
   setHeaderDiscount(text: string): void {
     this.takhfifState.set(text || '0');
+    this.headerDiscountRefusalState.set(null);
+  }
+
+  /** A typed header discount was refused with `message`: the cart keeps the one before, and is not stored meanwhile. */
+  refuseHeaderDiscount(message: string): void {
+    this.headerDiscountRefusalState.set(message);
   }
 
   setTozihat(text: string): void {
@@ -226,6 +240,7 @@ export class CartService {
     this.mizNameState.set(null);
     this.takhfifState.set('0');
     this.tozihatState.set('');
+    this.headerDiscountRefusalState.set(null);
   }
 
   snapshot(): CartSnapshot {
@@ -248,6 +263,7 @@ export class CartService {
     this.mizNameState.set(cart.mizName ?? null);
     this.takhfifState.set(cart.takhfif || '0');
     this.tozihatState.set(cart.tozihat || '');
+    this.headerDiscountRefusalState.set(null);
   }
 
   private newLine(item: Kala, teadad: string, mablaghVahed: string, takhfif: string): CartLine {

@@ -31,7 +31,9 @@ function totals(mablaghKol: string, extra: Partial<Totals> = {}): Totals {
       [posDevices]="posDevices"
       [naghdSari]="['100000', '500000']"
       [hasRealCustomer]="true"
+      [headerDiscountRefusal]="refusal()"
       (headerDiscountChange)="headerDiscount.set($event)"
+      (headerDiscountRefused)="refusal.set($event)"
       (submitRequested)="submits = submits + 1"
       (nasieAmountChange)="nasie.push($event)"
     />
@@ -40,6 +42,8 @@ function totals(mablaghKol: string, extra: Partial<Totals> = {}): Totals {
 class Page {
   readonly totals = signal(totals('380000'));
   readonly headerDiscount = signal('0');
+  /** The cart's refusal of the header discount last typed. */
+  readonly refusal = signal<string | null>(null);
   readonly baMaliat = signal(false);
   readonly panel = viewChild.required(PaymentPanelComponent);
   posDevices: PosDevice[] = [{ id: 't1', name: 'ملت' }];
@@ -164,6 +168,12 @@ describe('PaymentPanelComponent', () => {
     await fixture.whenStable();
     expect(texts('.header-discount-error')).toEqual(['«تخفیف کل فاکتور» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.']);
     expect([fixture.componentInstance.headerDiscount(), $<HTMLInputElement>('#pay-takhfif-kol')!.value]).toEqual(['50000', '12.5']);
+    expect(fixture.componentInstance.refusal()).toBe(texts('.header-discount-error')[0]);
+    // The cart emptied (or another loaded) drops the refusal: the field shows the cart's discount again.
+    fixture.componentInstance.headerDiscount.set('0');
+    fixture.componentInstance.refusal.set(null);
+    await fixture.whenStable();
+    expect([texts('.header-discount-error'), $<HTMLInputElement>('#pay-takhfif-kol')!.value]).toEqual([[], '۰']);
   });
 
   it('on a device that charges tax, shows the tax between the discounts and the payable, so the lines add up', async () => {

@@ -2,12 +2,13 @@ import {
   afterNextRender,
   ChangeDetectionStrategy,
   Component,
+  effect,
   ElementRef,
   Injector,
   inject,
   input,
   output,
-  signal,
+  untracked,
 } from '@angular/core';
 
 import {
@@ -48,6 +49,8 @@ export const HEADER_DISCOUNT_FIELD = 'تخفیف کل فاکتور';
 export class PaymentPanelComponent {
   readonly totals = input.required<Totals>();
   readonly headerDiscount = input<Money>('0');
+  /** Why the header discount last typed was not taken (the cart's), or null. */
+  readonly headerDiscountRefusal = input<string | null>(null);
   /** The device charges tax: the tax line stands between the discounts and the payable, so the figures add up. */
   readonly baMaliat = input(false);
   readonly posDevices = input<readonly PosDevice[]>([]);
@@ -60,6 +63,8 @@ export class PaymentPanelComponent {
   readonly terminalConnected = input(false);
 
   readonly headerDiscountChange = output<string>();
+  /** A typed header discount that is no whole amount, as its refusal naming the field. */
+  readonly headerDiscountRefused = output<string>();
   readonly submitRequested = output<void>();
   readonly nasieAmountChange = output<string>();
 
@@ -83,9 +88,6 @@ export class PaymentPanelComponent {
     },
   );
 
-  /** Why the header discount last typed was not taken, or null. */
-  protected readonly headerDiscountError = signal<string | null>(null);
-
   protected readonly formatRial = formatRial;
   /** The room an amount field's figure needs, for its width: an amount of any length shows whole. */
   protected readonly need = (text: string): string => figureCss(figureWidth(text));
@@ -108,6 +110,17 @@ export class PaymentPanelComponent {
     if (methods) methods.scrollTop = 0;
   };
   toggleMethod = (noe: PaymentNoe) => this.model.toggleMethod(noe);
+
+  constructor() {
+    // The field keeps a refused figure as typed beside its refusal. A refusal the cart drops with no
+    // discount taken (the cart emptied, another cart loaded) leaves the field with the cart's discount.
+    let refused = false;
+    effect(() => {
+      const now = this.headerDiscountRefusal() !== null;
+      if (refused && !now) untracked(() => this.showHeaderDiscount());
+      refused = now;
+    });
+  }
 
   focusDiscount(): void {
     this.focusNow('#pay-takhfif-kol');
@@ -146,10 +159,14 @@ export class PaymentPanelComponent {
   protected onHeaderDiscountChange(event: Event): void {
     const field = event.target as HTMLInputElement;
     const reading = readTypedMoney(field.value);
-    this.headerDiscountError.set(reading.ok ? null : figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
-    if (!reading.ok) return;
+    if (!reading.ok) return this.headerDiscountRefused.emit(figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
     showAmount(field, reading.value);
     this.headerDiscountChange.emit(reading.value);
+  }
+
+  private showHeaderDiscount(): void {
+    const field = this.host.nativeElement.querySelector<HTMLInputElement>('#pay-takhfif-kol');
+    if (field) showAmount(field, this.headerDiscount());
   }
 
   protected onCashReceivedEnter(event: Event): void {

@@ -11,6 +11,8 @@ interface Page {
   blocked?: boolean;
   card?: 'waiting' | 'failed' | null;
   keys?: Partial<Record<ShortcutAction, string>>;
+  /** The page refuses what was typed into a field. */
+  refuses?: boolean;
 }
 
 interface Press {
@@ -21,12 +23,17 @@ interface Press {
   inField?: boolean;
   /** On a button of a modal dialog that is not the page's own (the shell's sign-out question). */
   inDialog?: boolean;
+  /** Typing before the key: into the field it is pressed in, into it and then left, or into another field. */
+  typed?: 'here' | 'then left' | 'elsewhere';
 }
 
 afterEach(() => document.body.replaceChildren());
 
 /** Presses the key on a page in the given state; gives what the page did and whether the key's own action was stopped. */
-function press(page: Page, { key, code = '', alt = false, inField = false, inDialog = false }: Press): { did: string[]; prevented: boolean } {
+function press(
+  page: Page,
+  { key, code = '', alt = false, inField = false, inDialog = false, typed }: Press,
+): { did: string[]; prevented: boolean } {
   const did: string[] = [];
   const keys = { ...defaultBindings(), ...page.keys };
   const record = (name: string) => () => void did.push(name);
@@ -50,6 +57,10 @@ function press(page: Page, { key, code = '', alt = false, inField = false, inDia
     submitNew: record('submitNew'),
     cancelSale: record('cancelSale'),
     toggleMethod: (noe) => void did.push('toggle:' + noe),
+    takeTyped: (field) => {
+      did.push('take:' + field.id);
+      return page.refuses !== true;
+    },
   };
   const keysHandling = new SaleKeyHandling(deps);
   let parent: HTMLElement = document.body;
@@ -58,12 +69,21 @@ function press(page: Page, { key, code = '', alt = false, inField = false, inDia
     parent.setAttribute('role', 'dialog');
     parent.setAttribute('aria-modal', 'true');
   }
-  const target = parent.appendChild(document.createElement(inField ? 'input' : inDialog ? 'button' : 'div'));
+  const target = parent.appendChild(document.createElement(inField || typed ? 'input' : inDialog ? 'button' : 'div'));
+  target.id = 'here';
+  const other = document.body.appendChild(document.createElement('input'));
+  other.id = 'other';
   const event = new KeyboardEvent('keydown', { key, code, altKey: alt, bubbles: true, cancelable: true });
-  const listener = (e: KeyboardEvent) => keysHandling.onGlobalKeydown(e);
-  document.addEventListener('keydown', listener);
+  const listeners = {
+    keydown: (e: Event) => keysHandling.onGlobalKeydown(e as KeyboardEvent),
+    input: (e: Event) => keysHandling.onFieldInput(e),
+    change: (e: Event) => keysHandling.onFieldChange(e),
+  };
+  for (const [type, listener] of Object.entries(listeners)) document.addEventListener(type, listener);
+  if (typed) (typed === 'elsewhere' ? other : target).dispatchEvent(new Event('input', { bubbles: true }));
+  if (typed === 'then left') target.dispatchEvent(new Event('change', { bubbles: true }));
   target.dispatchEvent(event);
-  document.removeEventListener('keydown', listener);
+  for (const [type, listener] of Object.entries(listeners)) document.removeEventListener(type, listener);
   return { did, prevented: event.defaultPrevented };
 }
 
@@ -114,6 +134,14 @@ describe('sale page keys', () => {
     ['Escape on a failed card charge', { ...table, card: 'failed' }, { key: 'Escape' }, ['closeCard'], true],
     ['Escape while the card charge waits', { ...table, card: 'waiting' }, { key: 'Escape' }, [], false],
     ['submit under the card overlay', { ...table, card: 'failed' }, { key: 'F12' }, [], false],
+    ['submit in a field typed into: the typing is taken first', table, { key: 'F12', typed: 'here' }, ['take:here', 'submitNew'], true],
+    ['submit, tile layout, in a field typed into', tile, { key: 'F12', typed: 'here' }, ['take:here', 'openPayment'], true],
+    ['submit in a field whose typing is refused', { ...table, refuses: true }, { key: 'F12', typed: 'here' }, ['take:here'], true],
+    ['hold in a field typed into', table, { key: 'F8', typed: 'here' }, ['take:here', 'hold'], true],
+    ['hold in a field whose typing is refused', { ...table, refuses: true }, { key: 'F8', typed: 'here' }, ['take:here'], true],
+    ['submit in a field already left once typed', table, { key: 'F12', typed: 'then left' }, ['submitNew'], true],
+    ['submit after typing into another field', table, { key: 'F12', typed: 'elsewhere' }, ['submitNew'], true],
+    ['a key that stores nothing takes no typing', table, { key: 'F4', typed: 'here' }, ['customer'], true],
   ])('%s', (_name, page, key, did, prevented) => {
     expect(press(page, key)).toEqual({ did, prevented });
   });

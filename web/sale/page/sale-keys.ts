@@ -24,7 +24,14 @@ export interface SaleKeyDeps {
   submitNew(): void;
   cancelSale(): void;
   toggleMethod(noe: PaymentNoe): void;
+  /**
+   * Takes what was typed into the field as leaving it does (its change event); false when the
+   * page refused it, so that the key which stores the cart does nothing beside the refusal.
+   */
+  takeTyped(field: TextField): boolean;
 }
+
+type TextField = HTMLInputElement | HTMLTextAreaElement;
 
 /** The digits the payment panel shows on its method chips. */
 const METHOD_KEYS: Readonly<Record<string, PaymentNoe>> = { '1': 'naghd', '2': 'pos', '3': 'nasie', '4': 'enteghal' };
@@ -58,10 +65,14 @@ export class SaleKeyHandling {
         run: () => (table() ? d.focusSearchBox() : d.focusGridSearch()),
       },
       { fits: is('customer'), prevent: true, run: () => d.openCustomerPicker() },
-      { fits: is('hold'), prevent: true, run: () => !d.tableMode() && !d.editing() && d.hold() },
+      { fits: is('hold'), prevent: true, run: (e) => !d.tableMode() && !d.editing() && this.typingTaken(e) && d.hold() },
       { fits: is('headerDiscount'), prevent: true, run: () => table() && d.focusHeaderDiscount() },
       { fits: is('cashReceived'), prevent: true, run: () => table() && d.focusCashReceived() },
-      { fits: is('submit'), prevent: true, run: () => (table() ? d.submitNew() : d.openPayment()) },
+      {
+        fits: is('submit'),
+        prevent: true,
+        run: (e) => this.typingTaken(e) && (table() ? d.submitNew() : d.openPayment()),
+      },
       {
         fits: (e) => table() && d.matches(e, 'cancel'),
         prevent: false,
@@ -79,6 +90,29 @@ export class SaleKeyHandling {
         run: () => d.openPayment(),
       },
     ];
+  }
+
+  /** The field typed into since it last reported its edit, if any. */
+  private typed: TextField | null = null;
+
+  onFieldInput(event: Event): void {
+    if (isTextField(event.target)) this.typed = event.target;
+  }
+
+  onFieldChange(event: Event): void {
+    if (event.target === this.typed) this.typed = null;
+  }
+
+  /**
+   * A field reports its edit only when it is left, and a key pressed in it leaves nothing: the
+   * keys that store the cart take the field's typing first, so that what the field shows is what
+   * is stored. False when it was refused.
+   */
+  private typingTaken(event: KeyboardEvent): boolean {
+    const field = this.typed;
+    if (field === null || field !== event.target) return true;
+    this.typed = null;
+    return this.deps.takeTyped(field);
   }
 
   onGlobalKeydown(event: KeyboardEvent): void {
@@ -106,6 +140,10 @@ export class SaleKeyHandling {
  */
 function inModalDialog(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest('[aria-modal="true"]') !== null;
+}
+
+function isTextField(target: EventTarget | null): target is TextField {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
 }
 
 function isField(target: EventTarget | null): boolean {

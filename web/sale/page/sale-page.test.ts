@@ -1,7 +1,7 @@
 // The sale page as the cashier meets it: the lists it opens with (and what it keeps when one
 // cannot be read), the device's tax and rounding pushed into the cart, the row keys of the items
 // table, the party row's picker, and the cart's last line removed from every layout.
-import { signal } from '@angular/core';
+import { signal, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
@@ -9,6 +9,7 @@ import { ManagerApprovalService, OperatorSessionService } from '../../access';
 import { OVERLAY_HISTORY_HOST } from '../../frame/widgets/overlay-back-stack';
 import { CardReaderService, type CarriedCharge } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
+import { ShiftService } from '../../shift';
 import { CartService } from '../../sale-core';
 import { POS_STORE, readCardOrderRefs, type Dastgah, type PosStore } from '../../store';
 import { makeCardTxn, makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
@@ -16,6 +17,7 @@ import { AuditService, DeviceApiService, DeviceSessionService, SyncService } fro
 import { PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
 import { REFERENCE_READ_FAILED } from './reference-data';
+import { SaleSubmissionService } from './submission/sale-submission.service';
 
 /** The order reference of a cart the terminal charged 300,000 for, which no sale took. */
 const CHARGED_REF = 'ref-charged';
@@ -35,7 +37,7 @@ describe('SalePage', () => {
     };
   };
 
-  async function render(over: Partial<PosStore> = {}, phone: ReturnType<typeof phoneScreen> | null = null) {
+  async function render(over: Partial<PosStore> = {}, phone: ReturnType<typeof phoneScreen> | null = null, more: Provider[] = []) {
     const real = store();
     await real.putKala([makeKala('1', { name: 'دوغ محلی' }), makeKala('2', { name: 'نان', sellPrice: '0' })]);
     await real.saveLocalCustomer(makeCustomer('c1', { id: '103', name: 'زهرا احمدی' }));
@@ -72,6 +74,7 @@ describe('SalePage', () => {
             carried: async (ref: string | null) => (ref === CHARGED_REF ? [charged] : []),
           },
         },
+        ...more,
       ],
     });
     const fixture = TestBed.createComponent(SalePage);
@@ -264,6 +267,72 @@ describe('SalePage', () => {
       click(root, 'tr.line-row .delete-btn');
       await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
       expect(question(root)).toBeNull();
+    });
+  });
+
+  describe('a figure typed into a field not yet left', () => {
+    type Layout = 'table' | 'tile';
+    /** What the cart held when it went to be paid (the tile layout's dialog) or saved (the table layout's panel). */
+    interface HandedOver {
+      takhfif: string;
+      price: string;
+    }
+
+    /** A page in the layout, with an open shift and one line at 5,000, and what it hands over, as it happens. */
+    async function page(layout: Layout) {
+      if (layout === 'tile') await store().setMeta({ saleLayout: 'tile' });
+      const shift = { hasOpenShift: signal(true), shiftRead: signal(true) };
+      const bed = await render({}, null, [{ provide: ShiftService, useValue: shift }]);
+      const handed: HandedOver[] = [];
+      const record = () => void handed.push({ takhfif: bed.cart.takhfif(), price: bed.cart.lines()[0].mablaghVahed });
+      vi.spyOn(TestBed.inject(SaleSubmissionService), 'submit').mockImplementation(async () => record());
+      const { submission } = bed.page;
+      const openPayment = submission.openPayment.bind(submission);
+      vi.spyOn(submission, 'openPayment').mockImplementation(() => {
+        openPayment();
+        if (submission.showPayment()) record();
+      });
+      bed.cart.addKala(bed.page.kalaList()[0], '1', '5000');
+      await bed.fixture.whenStable();
+      return { ...bed, handed };
+    }
+
+    /** Types the text into the field as the keyboard does, and presses the key there without leaving it. */
+    function typeAndPress(root: HTMLElement, selector: string, text: string, key: string) {
+      const field = root.querySelector<HTMLInputElement>(selector)!;
+      field.focus();
+      field.value = text;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      field.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    }
+
+    const before: HandedOver = { takhfif: '0', price: '5000' };
+
+    // A refusal names its field: the header discount, or the item whose price it is.
+    it.each<[string, Layout, string, string, HandedOver | null, string]>([
+      ["the tile panel's header discount", 'tile', '.panel-header-discount', '1000', { ...before, takhfif: '1000' }, ''],
+      ["the tile panel's header discount, refused", 'tile', '.panel-header-discount', '12.5', null, 'تخفیف کل'],
+      ["the tile panel's price", 'tile', '.panel-line__price', '7000', { ...before, price: '7000' }, ''],
+      ["the tile panel's price, refused", 'tile', '.panel-line__price', '12.5', null, 'دوغ محلی'],
+      ["the items table's price", 'table', '[data-cell=price]', '7000', { ...before, price: '7000' }, ''],
+      ["the items table's price, refused", 'table', '[data-cell=price]', '12.5', null, 'دوغ محلی'],
+      ["the payment panel's header discount", 'table', '#pay-takhfif-kol', '1000', { ...before, takhfif: '1000' }, ''],
+    ])('%s: F12 hands over what the field shows, or only its refusal', async (_name, layout, selector, text, handedOver, refusal) => {
+      const { root, fixture, page: salePage, cart, handed } = await page(layout);
+      typeAndPress(root, selector, text, 'F12');
+      await vi.waitFor(() => expect(salePage.submitting()).toBe(false));
+      await fixture.whenStable();
+      expect(handed).toEqual(handedOver ? [handedOver] : []);
+      expect(root.querySelector('app-payment-dialog') !== null).toBe(handedOver !== null && layout === 'tile');
+      const shown = root.querySelector('.sale-alert, .panel-header-discount-error')?.textContent ?? '';
+      expect(shown).toEqual(refusal ? expect.stringContaining(refusal) : '');
+      if (refusal) expect([cart.takhfif(), cart.lines()[0].mablaghVahed]).toEqual([before.takhfif, before.price]);
+    });
+
+    it('is in the cart the hold key puts aside', async () => {
+      const { root } = await page('table');
+      typeAndPress(root, '[data-cell=price]', '7000', 'F8');
+      await vi.waitFor(async () => expect((await store().allHeldOrders()).map((h) => h.cart.lines[0].mablaghVahed)).toEqual(['7000']));
     });
   });
 });

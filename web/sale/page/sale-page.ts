@@ -94,7 +94,11 @@ import { SaleBannersComponent } from './submission/sale-banners';
     SaleBannersComponent,
   ],
   providers: [SaleCustomerModel, { provide: PAYMENT_SHORTCUT_KEYS, useExisting: ShortcutService }],
-  host: { '(document:keydown)': 'keys.onGlobalKeydown($event)' },
+  host: {
+    '(document:keydown)': 'keys.onGlobalKeydown($event)',
+    '(document:input)': 'keys.onFieldInput($event)',
+    '(document:change)': 'keys.onFieldChange($event)',
+  },
   templateUrl: './sale-page.html',
   styleUrl: './sale-page.css',
 })
@@ -163,6 +167,7 @@ export class SalePage implements SalePageContext {
     submitNew: () => this.submission.submitNew(),
     cancelSale: () => this.submission.cancelSale(),
     toggleMethod: (noe) => this.panel()?.toggleMethod(noe),
+    takeTyped: (field) => this.takeTyped(field),
   });
 
   readonly stockWarningSet = computed(() => stockWarnings(this.cart.lines(), this.kalaList()));
@@ -352,6 +357,16 @@ export class SalePage implements SalePageContext {
     this.layoutKnown.set(true);
     this.focusBarcode();
     await reading;
+  }
+
+  /** The field's change, as leaving it reports it; false when the page refused what it held. */
+  private takeTyped(field: HTMLInputElement | HTMLTextAreaElement): boolean {
+    const shown = this.pageError();
+    this.pageError.set('');
+    field.dispatchEvent(new Event('change', { bubbles: true }));
+    const refusal = this.pageError();
+    if (refusal === '') this.pageError.set(shown);
+    return refusal === '';
   }
 
   /** A dialog that takes every key is open. */

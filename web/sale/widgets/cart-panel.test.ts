@@ -25,7 +25,8 @@ const totals: PanelTotals = { mablaghKolBedoneTakhfif: '7000', maliat: '630', ma
                     (priceChange)="sent.push(['price', $event.line.clientUuid, $event.mablaghVahed])"
                     (discountChange)="sent.push(['discount', $event.line.clientUuid, $event.takhfif])"
                     (noteChange)="sent.push(['note', $event.line.clientUuid, $event.tozihat])"
-                    (headerDiscountChange)="sent.push(['header', $event])"
+                    [headerDiscountRefusal]="refusal()"
+                    (headerDiscountChange)="sent.push(['header', $event])" (headerDiscountRefused)="refusal.set($event)"
                     (increment)="sent.push(['+', $event.clientUuid])" (decrement)="sent.push(['-', $event.clientUuid])"
                     (removeLine)="sent.push(['remove', $event.clientUuid])" (pickCustomer)="sent.push(['customer'])"
                     (hold)="sent.push(['hold'])" (clear)="sent.push(['clear'])" (pay)="sent.push(['pay'])" />
@@ -34,14 +35,17 @@ const totals: PanelTotals = { mablaghKolBedoneTakhfif: '7000', maliat: '630', ma
 class Host {
   readonly lines = signal<WidgetLine[]>([]);
   readonly totals = signal<PanelTotals>(totals);
+  /** The cart's refusal of the header discount last typed. */
+  readonly refusal = signal<string | null>(null);
   readonly warnings = new Set(['b']);
   sent: string[][] = [];
 }
 
-async function mount(lines: WidgetLine[], panelTotals: PanelTotals = totals) {
+async function mount(lines: WidgetLine[], panelTotals: PanelTotals = totals, refusal: string | null = null) {
   const fixture = TestBed.createComponent(Host);
   fixture.componentInstance.lines.set(lines);
   fixture.componentInstance.totals.set(panelTotals);
+  fixture.componentInstance.refusal.set(refusal);
   await fixture.whenStable();
   const root = fixture.nativeElement as HTMLElement;
   const $ = <E extends HTMLElement>(selector: string) => root.querySelector<E>(selector)!;
@@ -70,9 +74,14 @@ describe('CartPanelComponent', () => {
     root.querySelector<HTMLButtonElement>('.note-btn')!.click();
     await fixture.whenStable();
     const note = await edit('.panel-line__note', ' بدون یخ ');
-    // A header discount that is no whole amount is refused here by its name and not sent.
-    await edit('.panel-header-discount', '12.5');
-    expect(root.querySelector('.panel-header-discount-error')?.textContent).toBe('«تخفیف کل» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
+    // A header discount that is no whole amount is not sent: its refusal goes to the cart, which
+    // the panel shows it from.
+    expect(await edit('.panel-header-discount', '12.5')).toBe('۲,۵۰۰');
+    expect(host.refusal()).toBe('«تخفیف کل» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
+    expect(root.querySelector('.panel-header-discount-error')?.textContent).toBe(host.refusal());
+    host.refusal.set(null);
+    await fixture.whenStable();
+    expect(root.querySelector('.panel-header-discount-error')).toBeNull();
     expect(host.sent).toEqual([
       ['qty', 'a', '1٫5'],
       ['price', 'a', '۱۲۰,۰۰۰'],
@@ -102,14 +111,18 @@ describe('CartPanelComponent', () => {
     expect([...root.querySelectorAll('.note-btn')].map((b) => b.classList.contains('has-note'))).toEqual([false, true]);
   });
 
-  it.each([
-    ['no lines', [], totals, [true, true, true], 'سبد خالی است'],
-    ['a line without a price', [line('a', { mablaghVahed: '0' })], totals, [false, false, true], 'فی ردیفهای قرمز را وارد کنید.'],
-    ['a header discount above the lines', [line('a')], { ...totals, headerTakhfifValid: false }, [false, false, true],
+  const TOO_LONG = '«تخفیف کل» از ۱۵ رقم بیشتر است.';
+  // Each case: the lines, the totals, the cart's refusal of a typed header discount; then whether
+  // hold, cancel and pay are disabled, and the message shown.
+  it.each<[string, WidgetLine[], PanelTotals, string | null, boolean[], string | null]>([
+    ['no lines', [], totals, null, [true, true, true], 'سبد خالی است'],
+    ['a line without a price', [line('a', { mablaghVahed: '0' })], totals, null, [false, false, true], 'فی ردیفهای قرمز را وارد کنید.'],
+    ['a header discount above the lines', [line('a')], { ...totals, headerTakhfifValid: false }, null, [false, false, true],
       'تخفیف کل از جمع قابلتخفیف ردیفها بیشتر است'],
-    ['priced lines', [line('a')], totals, [false, false, false], null],
-  ])('with %s the buttons are %j', async (_case, lines, panelTotals, disabled, message) => {
-    const { root, buttons } = await mount(lines, panelTotals);
+    ['a header discount the cart refused', [line('a')], totals, TOO_LONG, [false, false, true], TOO_LONG],
+    ['priced lines', [line('a')], totals, null, [false, false, false], null],
+  ])('with %s the buttons are %j', async (_case, lines, panelTotals, refusal, disabled, message) => {
+    const { root, buttons } = await mount(lines, panelTotals, refusal);
     expect(buttons()).toEqual(disabled);
     if (message) expect(root.textContent).toContain(message);
   });

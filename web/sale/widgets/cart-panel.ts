@@ -36,6 +36,8 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
   readonly totals = input.required<PanelTotals>();
   readonly customerLabel = input(GENERIC_CUSTOMER_LABEL);
   readonly headerDiscount = input('0');
+  /** Why the header discount last typed was not taken (the cart's), or null. */
+  readonly headerDiscountRefusal = input<string | null>(null);
   readonly stockWarnings = input<ReadonlySet<string>>(new Set());
   readonly showHold = input(true);
   readonly showHeaderDiscount = input(true);
@@ -50,13 +52,12 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
   readonly discountChange = output<{ line: L; takhfif: string }>();
   readonly noteChange = output<{ line: L; tozihat: string }>();
   readonly headerDiscountChange = output<string>();
+  /** A typed header discount that is no whole amount, as its refusal naming the field. */
+  readonly headerDiscountRefused = output<string>();
   readonly pickCustomer = output<void>();
   readonly hold = output<void>();
   readonly clear = output<void>();
   readonly pay = output<void>();
-
-  /** Why the header discount last typed was not taken, or null. */
-  protected readonly headerDiscountError = signal<string | null>(null);
 
   /** Lines whose note field is open; the panel's own, forgotten with it. */
   private readonly openNotes = signal<ReadonlySet<string>>(new Set());
@@ -68,7 +69,9 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
 
   protected readonly empty = computed(() => this.lines().length === 0);
   protected readonly missingPrice = computed(() => this.lines().some((line) => isZeroPrice(line.mablaghVahed)));
-  protected readonly payBlocked = computed(() => panelPayBlocked(this.lines(), this.totals()));
+  protected readonly payBlocked = computed(
+    () => panelPayBlocked(this.lines(), this.totals()) || this.headerDiscountRefusal() !== null,
+  );
 
   protected readonly zeroPrice = isZeroPrice;
   protected readonly formatRial = formatRial;
@@ -123,11 +126,11 @@ export class CartPanelComponent<L extends WidgetLine = WidgetLine> {
     this.noteChange.emit({ line, tozihat: (event.target as HTMLInputElement).value });
   }
 
-  /** The header discount as typed; one that is no whole amount is refused here by its name and not sent. */
+  /** The header discount as typed; one that is no whole amount goes out as its refusal, by the field's name. */
   protected onHeaderDiscountChange(event: Event): void {
     const reading = readTypedMoney(this.changed(event, formatMoneyInput(this.headerDiscount())));
-    this.headerDiscountError.set(reading.ok ? null : figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
     if (reading.ok) this.headerDiscountChange.emit(reading.value);
+    else this.headerDiscountRefused.emit(figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
   }
 
   /**

@@ -71,6 +71,32 @@ describe('submission guards', () => {
   });
 });
 
+describe('a header discount the register refused', () => {
+  const refused = '«تخفیف کل فاکتور» از ۱۵ رقم بیشتر است.';
+  type F = ReturnType<typeof withLine>;
+
+  // Each way of storing the cart, and what shows that it went ahead.
+  it.each<[string, (f: F) => void, (f: F) => unknown]>([
+    ['the submit key or the panel’s Enter', (f) => f.model.submitNew(), (f) => f.calls.finalizeSale.mock.calls.length],
+    ['the pay button', (f) => f.model.openPayment(), (f) => (f.model.showPayment() ? 1 : 0)],
+    ['the provisional save', (f) => f.model.saveMovaghat(), (f) => f.calls.finalizeSale.mock.calls.length],
+  ])('%s stores nothing with the discount before while it shows, and goes ahead once one is taken', async (_way, store, went) => {
+    const f = withLine();
+    f.cart.setHeaderDiscount('100');
+    f.cart.refuseHeaderDiscount(refused);
+    expect(f.model.canSubmitNew()).toBe(false);
+    store(f);
+    await f.settled();
+    expect([went(f), f.pageError(), f.cart.lineCount()]).toEqual([0, '', 1]);
+
+    f.cart.setHeaderDiscount('200');
+    expect(f.model.canSubmitNew()).toBe(true);
+    store(f);
+    await f.settled();
+    expect(went(f)).toBe(1);
+  });
+});
+
 describe('codes and the submission', () => {
   const NAN = { ...KALA, id: '8', code: '8', name: 'نان' };
   const ABB = { ...KALA, id: '9', code: '9', name: 'آب' };

@@ -137,14 +137,22 @@ export class SaleSubmissionModel implements SaleSubmission {
     return this.editing() || this.d.hasOpenShift();
   }
 
-  /** Whether the cart itself can be saved: lines, prices, quantities and the header discount. */
+  /**
+   * Whether the cart itself can be saved: lines, prices, quantities and the header discount. A
+   * header discount typed and refused leaves the cart with the one before it, which is not the
+   * one on screen: the refusal shown is the answer until a discount is taken.
+   */
   private cartReady(): boolean {
     const lines = this.d.cart.lines();
     return (
       lines.length > 0 &&
       lines.every((l) => positive(l.mablaghVahed) && positive(l.teadad)) &&
-      this.d.cart.totals().headerTakhfifValid
+      this.discountReady()
     );
+  }
+
+  private discountReady(): boolean {
+    return this.d.cart.totals().headerTakhfifValid && this.d.cart.headerDiscountRefusal() === null;
   }
 
   private blocked(): boolean {
@@ -238,7 +246,7 @@ export class SaleSubmissionModel implements SaleSubmission {
       if (!this.shiftOk()) return this.d.pageError.set(T.OPEN_A_SHIFT);
       if (this.d.marketerBlocked()) return this.d.pageError.set(T.MARKETER_NEEDS_PARTY);
       if (this.d.cart.lines().some((l) => !positive(l.mablaghVahed))) return this.d.pageError.set(T.MISSING_PRICE);
-      if (!this.d.cart.totals().headerTakhfifValid) return;
+      if (!this.discountReady()) return;
       return this.runner.saveMovaghat(this.page);
     });
   }

@@ -144,6 +144,18 @@ describe('CartTabsService', () => {
     expect(tabs.tabs()).toEqual([only]);
   });
 
+  it('leaves a refused header discount behind on a switch: neither tab comes back with it', async () => {
+    const { tabs, cart } = await start(device());
+    cart.setHeaderDiscount('500');
+    await tabs.addTab();
+    cart.refuseHeaderDiscount('«تخفیف کل» از ۱۵ رقم بیشتر است.');
+    await tabs.switchTo(tabs.tabs()[0].id);
+    expect([cart.headerDiscountRefusal(), cart.takhfif()]).toEqual([null, '500']);
+    cart.refuseHeaderDiscount('«تخفیف کل» از ۱۵ رقم بیشتر است.');
+    await tabs.switchTo(tabs.tabs()[1].id);
+    expect([cart.headerDiscountRefusal(), cart.takhfif()]).toEqual([null, '0']);
+  });
+
   it('loses at most the last 150 ms of typing on a restart, and nothing after a switch', async () => {
     const dev = device();
     let run = await start(dev);
