@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { describe, expect, it, vi } from 'vitest';
 
 import { DetailsOnBackDirective } from './close-on-back';
-import { OverlayBackStack, type OverlayClose } from './overlay-back-stack';
+import { OverlayBackStack, type OverlayClose, type OverlayOptions } from './overlay-back-stack';
 
 @Component({
   imports: [DetailsOnBackDirective],
@@ -14,8 +14,9 @@ class Menu {}
 describe('DetailsOnBackDirective', () => {
   async function mount() {
     const places: OverlayClose[] = [];
+    const options: (OverlayOptions | undefined)[] = [];
     const release = vi.fn();
-    const stack = { register: vi.fn((close: OverlayClose) => (places.push(close), release)) };
+    const stack = { register: vi.fn((close: OverlayClose, given?: OverlayOptions) => (places.push(close), options.push(given), release)) };
     TestBed.configureTestingModule({ providers: [{ provide: OverlayBackStack, useValue: stack }] });
     const fixture = TestBed.createComponent(Menu);
     await fixture.whenStable();
@@ -26,7 +27,7 @@ describe('DetailsOnBackDirective', () => {
         details.addEventListener('toggle', () => resolve(), { once: true });
         details.open = open;
       });
-    return { fixture, details, places, release, toggle };
+    return { fixture, details, places, options, release, toggle };
   }
 
   it('takes a place on the back stack only while it is open; Back closes it', async () => {
@@ -50,5 +51,33 @@ describe('DetailsOnBackDirective', () => {
     expect(places).toHaveLength(2);
     fixture.destroy();
     expect(release).toHaveBeenCalledTimes(2);
+  });
+
+  it('closes on Escape through the stack, and gives its place up as it closes', async () => {
+    const { details, places, options, release, toggle } = await mount();
+    await toggle(true);
+    expect(options[0]?.escape?.()).toBe(true);
+    const closed = new Promise((resolve) => details.addEventListener('toggle', resolve, { once: true }));
+    places[0]('escape');
+    await closed;
+    expect(details.open).toBe(false);
+    expect(release).toHaveBeenCalledOnce();
+  });
+
+  it('closes on a click outside it, and that click reaches nothing under it', async () => {
+    const { details, toggle } = await mount();
+    await toggle(true);
+    const under = vi.fn();
+    document.addEventListener('click', under);
+    const shade = details.querySelector('.details-shade') as HTMLElement;
+    expect(getComputedStyle(shade).position).toBe('fixed');
+    shade.click();
+    document.removeEventListener('click', under);
+    expect(details.open).toBe(false);
+    expect(under).not.toHaveBeenCalled();
+    // A click inside the panel is the panel's.
+    await toggle(true);
+    (details.querySelector('div:not(.details-shade)') as HTMLElement).click();
+    expect(details.open).toBe(true);
   });
 });

@@ -39,22 +39,28 @@ export class CloseOnBackDirective {
 
 /**
  * The same place on the back stack for a `<details>` that opens over the page (a menu, a help
- * note): while it is open, Back closes it. Its own toggle, a click inside it or leaving the page
- * closes it as before.
+ * note): while it is open, Back and Escape close it, and so does a click outside it, which goes no
+ * further than that: a shade over the page under it takes the click. Its own toggle, a click inside
+ * it or leaving the page closes it as before.
  */
 @Directive({ selector: 'details[appDetailsOnBack]', host: { '(toggle)': 'toggled()' } })
 export class DetailsOnBackDirective implements OnDestroy {
   private readonly details: HTMLDetailsElement = inject(ElementRef).nativeElement;
   private readonly stack = inject(OverlayBackStack);
+  private readonly shade = this.makeShade();
   private release: OverlayRelease | null = null;
 
   protected toggled(): void {
     if (this.details.open && !this.release) {
-      this.release = this.stack.register(() => {
-        // The stack has let it go already.
-        this.release = null;
-        this.details.open = false;
-      });
+      this.placeShade();
+      this.release = this.stack.register(
+        (why) => {
+          // On Back and on leaving the page the stack has let it go already; on Escape it goes as it toggles.
+          if (why !== 'escape') this.release = null;
+          this.close();
+        },
+        { escape: () => true },
+      );
     } else if (!this.details.open && this.release) {
       const release = this.release;
       this.release = null;
@@ -64,5 +70,38 @@ export class DetailsOnBackDirective implements OnDestroy {
 
   ngOnDestroy(): void {
     this.release?.();
+    this.shade.remove();
+  }
+
+  private close(): void {
+    this.details.open = false;
+  }
+
+  /** A clear layer over the whole window, under the open panel: a click on it only closes the panel. */
+  private makeShade(): HTMLElement {
+    const shade = this.details.ownerDocument.createElement('div');
+    shade.className = 'details-shade';
+    shade.setAttribute('aria-hidden', 'true');
+    Object.assign(shade.style, { position: 'fixed', inset: '0', background: 'transparent' });
+    shade.addEventListener('click', (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      this.close();
+    });
+    return shade;
+  }
+
+  /** Right after the summary, under the panel that follows it at the panel's own height. */
+  private placeShade(): void {
+    const summary = this.details.querySelector(':scope > summary');
+    const panel = [...this.details.children].find((child) => child !== summary && child !== this.shade);
+    if (panel) {
+      const z = getComputedStyle(panel).zIndex;
+      this.shade.style.zIndex = z === 'auto' ? '' : z;
+    }
+    if (this.shade.parentNode !== this.details) {
+      if (summary) summary.after(this.shade);
+      else this.details.prepend(this.shade);
+    }
   }
 }
