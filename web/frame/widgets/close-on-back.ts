@@ -1,21 +1,22 @@
 import { ApplicationRef, DestroyRef, Directive, ElementRef, inject, output, type OnDestroy } from '@angular/core';
 
-import { OverlayBackStack, type OverlayOptions, type OverlayRelease } from './overlay-back-stack';
+import { OverlayBackStack, type OverlayClose, type OverlayOptions, type OverlayRelease } from './overlay-back-stack';
 
 /**
  * Gives the overlay being created a place on the back stack for as long as it exists, so that the
  * device's Back runs `close`, its cancel, instead of leaving the page under it; leaving the page
- * runs it too. This holds on every screen: a phone turned on its side is wider than the phone
- * layout and has the same Back. After a Back the page is brought up to date at once: an overlay
- * still there then cannot close now (the terminal is working, a print runs) and keeps its place,
- * so the page stays where it is. Call it from a constructor.
+ * runs it too, and so does Escape when `options.escape` says so. This holds on every screen: a
+ * phone turned on its side is wider than the phone layout and has the same Back. After a Back or an Escape the
+ * page is brought up to date at once: an overlay still there then cannot close now (the terminal is
+ * working, a print runs) and keeps its place, so the page stays where it is; a cancel may say so
+ * itself by returning false. Call it from a constructor.
  */
-export function closeOnBack(close: () => void, options?: OverlayOptions): void {
+export function closeOnBack(close: OverlayClose, options?: OverlayOptions): void {
   const app = inject(ApplicationRef);
   let open = true;
   const release = inject(OverlayBackStack).register((why) => {
-    close();
-    if (why === 'back' && open) app.tick();
+    if (close(why) === false) return false;
+    if (why !== 'leave' && open) app.tick();
     return !open;
   }, options);
   inject(DestroyRef).onDestroy(() => {

@@ -2,7 +2,7 @@ import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { NavigationEnd, NavigationSkipped, NavigationStart, Router, type Event as RouterEvent, provideRouter } from '@angular/router';
 import { Subject } from 'rxjs';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
 import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayClose, type OverlayHistoryHost, type OverlayRelease } from './overlay-back-stack';
 
@@ -387,10 +387,11 @@ describe('Escape through the overlay stack', () => {
     });
     const stack = TestBed.inject(OverlayBackStack);
     const page = vi.fn();
-    w.win.addEventListener('keydown', page);
+    document.addEventListener('keydown', page);
+    onTestFinished(() => document.removeEventListener('keydown', page));
     const press = (init: KeyboardEventInit = {}) => {
-      const event = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true, ...init });
-      w.win.dispatchEvent(event);
+      const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true, ...init });
+      document.body.dispatchEvent(event);
       return event;
     };
     return { stack, page, press };

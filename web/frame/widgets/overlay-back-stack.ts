@@ -1,11 +1,11 @@
-import { DestroyRef, Injectable, InjectionToken, inject } from '@angular/core';
+import { DOCUMENT, DestroyRef, Injectable, InjectionToken, inject } from '@angular/core';
 import { NavigationCancel, NavigationEnd, NavigationError, NavigationSkipped, NavigationStart, Router } from '@angular/router';
 
-/** The window's history, its popstate event and its keys, as far as the overlay stack uses them. */
+/** The window's history and its popstate event, as far as the overlay stack uses them. */
 export interface OverlayHistoryHost {
   readonly history: Pick<History, 'state' | 'pushState' | 'back'>;
-  addEventListener(type: 'popstate' | 'keydown', listener: (event: Event) => void, options?: boolean): void;
-  removeEventListener(type: 'popstate' | 'keydown', listener: (event: Event) => void, options?: boolean): void;
+  addEventListener(type: 'popstate', listener: (event: Event) => void, options?: boolean): void;
+  removeEventListener(type: 'popstate', listener: (event: Event) => void, options?: boolean): void;
 }
 
 export const OVERLAY_HISTORY_HOST = new InjectionToken<OverlayHistoryHost | null>('OVERLAY_HISTORY_HOST', {
@@ -80,7 +80,6 @@ export class OverlayBackStack {
   private nextId = 1;
   private readonly onPopState = (event: Event) => this.popState(event);
   private readonly onKeydown = (event: Event) => this.keydown(event as KeyboardEvent);
-  private listening = false;
   private destroyed = false;
 
   constructor() {
@@ -101,23 +100,20 @@ export class OverlayBackStack {
         this.settle();
       }
     });
+    // Heard before the router, so that the router never hears of the stack's own steps, and before
+    // any key handler of the page, so that Escape closes the topmost overlay only.
+    this.host?.addEventListener('popstate', this.onPopState, true);
+    const keys = inject(DOCUMENT).defaultView;
+    keys?.addEventListener('keydown', this.onKeydown, true);
     inject(DestroyRef).onDestroy(() => {
       events.unsubscribe();
       this.destroyed = true;
-      if (!this.listening) return;
       this.host?.removeEventListener('popstate', this.onPopState, true);
-      this.host?.removeEventListener('keydown', this.onKeydown, true);
+      keys?.removeEventListener('keydown', this.onKeydown, true);
     });
   }
 
   register(close: OverlayClose, options: OverlayOptions = {}): OverlayRelease {
-    if (!this.listening && this.host) {
-      this.listening = true;
-      // Heard before the router, so that the router never hears of the stack's own steps, and
-      // before any key handler of the page, so that Escape closes the topmost overlay only.
-      this.host.addEventListener('popstate', this.onPopState, true);
-      this.host.addEventListener('keydown', this.onKeydown, true);
-    }
     const entry: OverlayEntry = {
       id: this.nextId++,
       close,
@@ -223,7 +219,7 @@ export class OverlayBackStack {
     const top = this.overlays.at(-1);
     if (!top || !top.escape()) return;
     event.preventDefault();
-    event.stopPropagation();
+    event.stopImmediatePropagation();
     if (!event.repeat) this.closeOne(top, 'escape');
   }
 
