@@ -27,14 +27,15 @@ export function closeOnBack(close: OverlayClose, options?: OverlayOptions): void
 
 /**
  * The same place on the back stack for an element that is no dialog (a list dropped down over the
- * page): while it is shown, Back emits `back`, and the page hides it.
+ * page, a question in the page): while it is shown and the topmost, Back and Escape emit `back`,
+ * and the page hides it.
  */
 @Directive({ selector: '[appCloseOnBack]' })
 export class CloseOnBackDirective {
   readonly back = output<void>();
 
   constructor() {
-    closeOnBack(() => this.back.emit());
+    closeOnBack(() => this.back.emit(), { escape: () => true });
   }
 }
 
