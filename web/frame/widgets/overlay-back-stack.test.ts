@@ -116,6 +116,33 @@ describe('OverlayBackStack on the window history', () => {
     expect(close).not.toHaveBeenCalled();
   });
 
+  it('closes three overlays from the top by Escape, by Back and by a cancel of its own, and the history is as it was', async () => {
+    const closed: string[] = [];
+    const open = (name: string) => {
+      const release: OverlayRelease = stack.register(
+        (why) => {
+          closed.push(`${name} ${why}`);
+          release();
+        },
+        { escape: () => true },
+      );
+      return release;
+    };
+    const cancelLowest = open('party');
+    open('keypad');
+    open('question');
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    expect(closed).toEqual(['question escape']);
+    await vi.waitFor(() => expect(mark()).toBe(2));
+    await back();
+    expect(closed).toEqual(['question escape', 'keypad back']);
+    cancelLowest();
+    await onPage();
+    await back();
+    expect(history.state).toEqual(BEFORE);
+    expect(closed).toEqual(['question escape', 'keypad back']);
+  });
+
   it('steps over the entry of an overlay that has gone when Back lands on it', async () => {
     const lower = vi.fn();
     const releaseLower = stack.register(lower);
