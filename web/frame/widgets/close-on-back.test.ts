@@ -1,6 +1,6 @@
 import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 
 import { DetailsOnBackDirective } from './close-on-back';
 import { OverlayBackStack, type OverlayClose, type OverlayOptions } from './overlay-back-stack';
@@ -67,17 +67,20 @@ describe('DetailsOnBackDirective', () => {
   it('closes on a click outside it, and that click reaches nothing under it', async () => {
     const { details, toggle } = await mount();
     await toggle(true);
-    const under = vi.fn();
-    document.addEventListener('click', under);
-    const shade = details.querySelector('.details-shade') as HTMLElement;
-    expect(getComputedStyle(shade).position).toBe('fixed');
-    shade.click();
-    document.removeEventListener('click', under);
+    const under = document.body.appendChild(document.createElement('button'));
+    onTestFinished(() => under.remove());
+    const heard = vi.fn();
+    under.addEventListener('click', heard);
+    document.addEventListener('click', heard);
+    onTestFinished(() => document.removeEventListener('click', heard));
+    under.click();
     expect(details.open).toBe(false);
-    expect(under).not.toHaveBeenCalled();
-    // A click inside the panel is the panel's.
+    expect(heard).not.toHaveBeenCalled();
+    // Once it is closed, clicks are the page's again; a click inside the panel is the panel's.
+    under.click();
+    expect(heard).toHaveBeenCalledTimes(2);
     await toggle(true);
-    (details.querySelector('div:not(.details-shade)') as HTMLElement).click();
+    details.querySelector('div')!.click();
     expect(details.open).toBe(true);
   });
 });

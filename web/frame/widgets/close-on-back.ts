@@ -42,24 +42,25 @@ export class CloseOnBackDirective {
 /**
  * The same place on the back stack for a `<details>` that opens over the page (a menu, a help
  * note): while it is open, Back and Escape close it, and so does a click outside it, which goes no
- * further than that: a shade over the page under it takes the click. Its own toggle, a click inside
- * it or leaving the page closes it as before.
+ * further: heard on the window before anything else, it is stopped there, its default action with
+ * it. Its own toggle, a click inside it or leaving the page closes it as before.
  */
 @Directive({ selector: 'details[appDetailsOnBack]', host: { '(toggle)': 'toggled()' } })
 export class DetailsOnBackDirective implements OnDestroy {
   private readonly details: HTMLDetailsElement = inject(ElementRef).nativeElement;
   private readonly stack = inject(OverlayBackStack);
-  private readonly shade = this.makeShade();
+  private readonly window = this.details.ownerDocument.defaultView;
+  private readonly outside = (event: Event) => this.pressedOutside(event);
   private release: OverlayRelease | null = null;
 
   protected toggled(): void {
     if (this.details.open && !this.release) {
-      this.placeShade();
+      this.listen(true);
       this.release = this.stack.register(
         (why) => {
           // On Back and on leaving the page the stack has let it go already; on Escape it goes as it toggles.
           if (why !== 'escape') this.release = null;
-          this.close();
+          this.details.open = false;
         },
         { escape: () => true },
       );
@@ -68,42 +69,26 @@ export class DetailsOnBackDirective implements OnDestroy {
       this.release = null;
       release();
     }
+    if (!this.details.open) this.listen(false);
   }
 
   ngOnDestroy(): void {
     this.release?.();
-    this.shade.remove();
+    this.listen(false);
   }
 
-  private close(): void {
-    this.details.open = false;
-  }
-
-  /** A clear layer over the whole window, under the open panel: a click on it only closes the panel. */
-  private makeShade(): HTMLElement {
-    const shade = this.details.ownerDocument.createElement('div');
-    shade.className = 'details-shade';
-    shade.setAttribute('aria-hidden', 'true');
-    Object.assign(shade.style, { position: 'fixed', inset: '0', background: 'transparent' });
-    shade.addEventListener('click', (event) => {
-      event.preventDefault();
-      event.stopPropagation();
-      this.close();
-    });
-    return shade;
-  }
-
-  /** Right after the summary, under the panel that follows it at the panel's own height. */
-  private placeShade(): void {
-    const summary = this.details.querySelector(':scope > summary');
-    const panel = [...this.details.children].find((child) => child !== summary && child !== this.shade);
-    if (panel) {
-      const z = getComputedStyle(panel).zIndex;
-      this.shade.style.zIndex = z === 'auto' ? '' : z;
+  private listen(on: boolean): void {
+    for (const type of ['pointerdown', 'mousedown', 'click'] as const) {
+      if (on) this.window?.addEventListener(type, this.outside, true);
+      else this.window?.removeEventListener(type, this.outside, true);
     }
-    if (this.shade.parentNode !== this.details) {
-      if (summary) summary.after(this.shade);
-      else this.details.prepend(this.shade);
-    }
+  }
+
+  /** A press outside the open panel reaches nothing; its click closes the panel. */
+  private pressedOutside(event: Event): void {
+    if (!this.details.open || (event.target instanceof Node && this.details.contains(event.target))) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.type === 'click') this.details.open = false;
   }
 }
