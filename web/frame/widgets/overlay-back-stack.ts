@@ -127,11 +127,6 @@ export class OverlayBackStack {
     return () => this.release(entry);
   }
 
-  /** The topmost overlay, the one Back and Escape go to; none when no overlay is open. */
-  get topmost(): OverlayClose | null {
-    return this.overlays.at(-1)?.close ?? null;
-  }
-
   /** The history may move: no step of its own or navigation of the router's is under way or due. */
   private still(): boolean {
     return this.host !== null && !this.destroyed && !this.stepping && !this.following && this.navigation === null;
