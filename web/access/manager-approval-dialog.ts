@@ -36,7 +36,7 @@ import { isManager } from './sections';
     @if (approval.pending(); as request) {
       <div class="backdrop pos-backdrop">
         <div class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" aria-labelledby="approval-title"
-             appModalFocus (keydown)="keepEnterInside($event)">
+             [appModalFocus]="onCancel" (keydown)="keepEnterInside($event)">
           <h2 id="approval-title">تأیید مدیر لازم است</h2>
           <p class="reason">{{ request.reason }}</p>
           @if (selected(); as approver) {
@@ -204,12 +204,11 @@ export class ManagerApprovalDialogComponent {
     if (event.key === 'Enter') event.stopPropagation();
   }
 
+  protected readonly onCancel = () => this.approval.settle(null);
+
   private onWindowKey(event: KeyboardEvent): void {
     if (!this.approval.pending()) return;
-    if (event.key === 'Escape') {
-      event.stopPropagation();
-      this.approval.settle(null);
-    } else if (event.key === 'Enter' && !(event.target instanceof Node && this.host.contains(event.target))) {
+    if (event.key === 'Enter' && !(event.target instanceof Node && this.host.contains(event.target))) {
       event.preventDefault();
       event.stopPropagation();
     }

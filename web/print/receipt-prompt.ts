@@ -17,8 +17,8 @@ import { PosIconComponent } from '../frame/widgets/pos-icon';
 import { formatRial, toFa } from './print-text';
 import { ReceiptPromptService } from './receipt-prompt.service';
 
-/** Keys the prompt keeps from every other handler of the page while it is open. */
-const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
+/** Keys the prompt keeps from every other handler of the page while it is open; Escape is its cancel. */
+const HELD_KEYS = new Set(['Enter', 'F12', 'F9']);
 
 /**
  * The receipt question above every page. While it is open, Enter prints unless it is pressed on one
@@ -35,7 +35,7 @@ const HELD_KEYS = new Set(['Enter', 'Escape', 'F12', 'F9']);
     @if (prompt.receipt(); as receipt) {
       <div class="backdrop">
         <div #dialog class="dialog pos-card" role="dialog" aria-modal="true" aria-labelledby="receipt-prompt-title"
-             appModalFocus modalFollowsPage>
+             [appModalFocus]="onCancel" modalFollowsPage>
           <div class="tile"><app-pos-icon name="printer" /></div>
           <div class="sold">فروش ثبت شد</div>
           <h2 id="receipt-prompt-title">رسید چاپ شود؟</h2>
@@ -186,7 +186,8 @@ export class ReceiptPromptComponent {
     if (event.key === 'Enter' && !event.repeat && enterBelongsToControl(event, this.dialog()?.nativeElement)) return;
     event.preventDefault();
     if (event.repeat) return;
-    if (event.key === 'Escape') this.prompt.cancel();
-    else if (event.key === 'Enter') void this.prompt.confirm();
+    if (event.key === 'Enter') void this.prompt.confirm();
   }
+
+  protected readonly onCancel = () => this.prompt.cancel();
 }

@@ -124,24 +124,27 @@ describe('ConfirmDialogComponent', () => {
     });
   });
 
-  it('Escape cancels and keeps its default action; other keys are ignored', async () => {
+  it('Escape cancels and goes no further than the question; other keys are ignored', async () => {
     const { host } = await render();
-    const escape = key(document.body, 'Escape');
+    const seen: string[] = [];
+    const listener = (e: KeyboardEvent) => seen.push(e.key);
+    document.addEventListener('keydown', listener);
+    key(document.body, 'Escape');
     key(document.body, 'a');
     key(document.body, ' ');
-    expect(escape.defaultPrevented).toBe(false);
+    document.removeEventListener('keydown', listener);
     expect([host.confirmed, host.cancelled]).toEqual([0, 1]);
+    expect(seen).toEqual(['a', ' ']);
   });
 
-  it('the event goes on to other document listeners', async () => {
+  it('an Enter goes on to other document listeners', async () => {
     await render();
     const seen: string[] = [];
     const listener = (e: KeyboardEvent) => seen.push(e.key);
     document.addEventListener('keydown', listener);
     key(document.body, 'Enter');
-    key(document.body, 'Escape');
     document.removeEventListener('keydown', listener);
-    expect(seen).toEqual(['Enter', 'Escape']);
+    expect(seen).toEqual(['Enter']);
   });
 
   it('the backdrop cancels; a click inside the card does nothing; the buttons emit once each', async () => {

@@ -8,8 +8,8 @@ let lastId = 0;
 /**
  * A modal yes/no question. It never closes itself: the caller renders it while its own condition holds
  * and clears that condition in its confirm and cancel handlers. While shown it holds the focus; Escape
- * (and so the device's Back) cancels from anywhere but another dialog, and Enter confirms unless it is
- * pressed on one of its buttons, which then does only what that button says.
+ * and the device's Back cancel while it is the topmost overlay, and Enter confirms from anywhere but
+ * another dialog, unless it is pressed on one of its buttons, which then does only what that button says.
  */
 @Component({
   selector: 'app-confirm-dialog',
@@ -22,7 +22,7 @@ let lastId = 0;
   template: `
     <div class="backdrop pos-backdrop" (click)="cancel.emit()">
       <div #dialog class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" [attr.aria-labelledby]="titleId"
-           appModalFocus (click)="$event.stopPropagation()">
+           [appModalFocus]="onCancel" (click)="$event.stopPropagation()">
         <h2 [id]="titleId">{{ title() }}</h2>
         <p class="message">{{ message() }}</p>
         @if (note()) {
@@ -71,14 +71,14 @@ export class ConfirmDialogComponent {
   protected readonly titleId = `confirm-dialog-title-${++lastId}`;
   private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
 
+  protected readonly onCancel = () => this.cancel.emit();
+
   protected onKeydown(event: KeyboardEvent): void {
     // A key pressed in another dialog (one opened over this question) is that dialog's.
     const dialog = this.dialog()?.nativeElement;
     const modal = event.target instanceof Element ? event.target.closest('[aria-modal="true"]') : null;
     if (modal && modal !== dialog) return;
-    if (event.key === 'Escape') {
-      if (!event.repeat) this.cancel.emit();
-    } else if (event.key === 'Enter') {
+    if (event.key === 'Enter') {
       // A held Enter presses nothing a second time, neither the dialog nor a focused button.
       if (event.repeat) event.preventDefault();
       else if (!enterBelongsToControl(event, dialog)) {

@@ -6,13 +6,12 @@ import { ConfirmDialogComponent } from './confirm-dialog';
 import { ModalFocusDirective } from './modal-focus';
 import { OverlayBackStack, type OverlayClose, type OverlayOptions } from './overlay-back-stack';
 
-/** A dialog that closes on Escape only while `closable` holds, with a search field of its own Escape. */
+/** A dialog whose cancel closes it only while `closable` holds, with a search field that hears its keys. */
 @Component({
   imports: [ModalFocusDirective],
-  host: { '(document:keydown.escape)': 'escape()' },
   template: `
     @if (open()) {
-      <div role="dialog" aria-modal="true" appModalFocus [modalFollowsPage]="follows()">
+      <div role="dialog" aria-modal="true" [appModalFocus]="escape" [modalFollowsPage]="follows()">
         <input type="search" (keydown.escape)="heard.push('field')" />
       </div>
     }
@@ -24,10 +23,10 @@ class Host {
   readonly follows = signal(false);
   readonly heard: string[] = [];
 
-  escape(): void {
+  readonly escape = () => {
     this.heard.push('dialog');
     if (this.closable()) this.open.set(false);
-  }
+  };
 }
 
 describe('ModalFocusDirective on the back stack', () => {
@@ -50,7 +49,7 @@ describe('ModalFocusDirective on the back stack', () => {
     expect(release).toHaveBeenCalledOnce();
   });
 
-  it("runs the dialog's own Escape on Back, at the dialog and not at its focused field, and says it closed", async () => {
+  it("runs the dialog's own cancel on Back, no key event its focused field could hear, and says it closed", async () => {
     const { host, places, dialog } = await mount();
     dialog()!.querySelector('input')!.focus();
     expect(places[0].close('back')).toBe(true);
@@ -65,8 +64,9 @@ describe('ModalFocusDirective on the back stack', () => {
     expect(dialog()).not.toBeNull();
   });
 
-  it('follows the page only when the dialog says so', async () => {
+  it('follows the page only when the dialog says so, and takes Escape as its cancel', async () => {
     const { fixture, host, places } = await mount();
+    expect(places[0].options?.escape?.()).toBe(true);
     expect(places[0].options?.followsPage?.()).toBe(false);
     host.follows.set(true);
     await fixture.whenStable();

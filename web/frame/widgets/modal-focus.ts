@@ -2,6 +2,13 @@ import { ConfigurableFocusTrapFactory } from '@angular/cdk/a11y';
 import { DOCUMENT, Directive, ElementRef, afterNextRender, booleanAttribute, inject, input, type OnDestroy } from '@angular/core';
 
 import { closeOnBack } from './close-on-back';
+import type { OverlayCloseReason } from './overlay-back-stack';
+
+/**
+ * A dialog's own cancel, as its cancel button runs it. It returns false when the dialog cannot
+ * close now (the terminal is working); the dialog then stays and so does the page.
+ */
+export type ModalCancel = (why: OverlayCloseReason) => boolean | void;
 
 /** Controls whose own Enter (press, follow, open, new line) a dialog leaves to them. */
 const OWN_ENTER = 'button, a[href], select, textarea, summary';
@@ -25,17 +32,19 @@ export function enterBelongsToControl(event: KeyboardEvent, dialog: Element | nu
  * focus that lands outside comes back, and on close the focus returns to where it was. Dialogs
  * opened over another take the focus from it and hand it back when they close.
  *
- * Its place on the back stack while it is open: the device's Back does what Escape does in the
- * dialog, its own cancel, and leaves the page only once no dialog is open. A dialog whose Escape does
- * nothing at the moment (the terminal is working) keeps the page where it is. Leaving the page
- * cancels it the same way, so no question follows the cashier to another page; `modalFollowsPage`
- * marks a dialog that goes along when the register itself moves to another page.
+ * Its place among the page's overlays while it is open, given its cancel (`[appModalFocus]="cancel"`):
+ * the device's Back and Escape run that cancel while it is the topmost, and Back leaves the page
+ * only once no dialog is open. A dialog whose cancel cannot close it at the moment (the terminal is
+ * working) keeps the page where it is. Leaving the page cancels it the same way, so no question
+ * follows the cashier to another page; `modalFollowsPage` marks a dialog that goes along when the
+ * register itself moves to another page.
  */
 @Directive({
   selector: '[appModalFocus]',
   host: { tabindex: '-1' },
 })
 export class ModalFocusDirective implements OnDestroy {
+  readonly appModalFocus = input.required<ModalCancel>();
   readonly modalFollowsPage = input(false, { transform: booleanAttribute });
 
   private readonly element: HTMLElement = inject(ElementRef).nativeElement;
@@ -48,16 +57,7 @@ export class ModalFocusDirective implements OnDestroy {
       this.trap.attachAnchors();
       if (!this.element.contains(this.document.activeElement)) this.element.focus();
     });
-    closeOnBack(() => this.pressEscape(), { followsPage: () => this.modalFollowsPage() });
-  }
-
-  /**
-   * Escape pressed on the dialog itself, not on a field in it: a field's own Escape (clearing a
-   * search) is no cancel of the dialog.
-   */
-  private pressEscape(): void {
-    const escape = new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true, composed: true });
-    this.element.dispatchEvent(escape);
+    closeOnBack((why) => this.appModalFocus()(why), { followsPage: () => this.modalFollowsPage(), escape: () => true });
   }
 
   ngOnDestroy(): void {

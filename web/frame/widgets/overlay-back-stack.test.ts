@@ -1,9 +1,10 @@
 import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { Router, provideRouter } from '@angular/router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { NavigationEnd, NavigationSkipped, NavigationStart, Router, type Event as RouterEvent, provideRouter } from '@angular/router';
+import { Subject } from 'rxjs';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
-import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayClose, type OverlayRelease } from './overlay-back-stack';
+import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayClose, type OverlayHistoryHost, type OverlayRelease } from './overlay-back-stack';
 
 /** Runs a history step and waits for the popstate event it causes. */
 function popped(step: () => void): Promise<void> {
@@ -113,6 +114,33 @@ describe('OverlayBackStack on the window history', () => {
     await back();
     expect(history.state).toEqual(BEFORE);
     expect(close).not.toHaveBeenCalled();
+  });
+
+  it('closes three overlays from the top by Escape, by Back and by a cancel of its own, and the history is as it was', async () => {
+    const closed: string[] = [];
+    const open = (name: string) => {
+      const release: OverlayRelease = stack.register(
+        (why) => {
+          closed.push(`${name} ${why}`);
+          release();
+        },
+        { escape: () => true },
+      );
+      return release;
+    };
+    const cancelLowest = open('party');
+    open('keypad');
+    open('question');
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    expect(closed).toEqual(['question escape']);
+    await vi.waitFor(() => expect(mark()).toBe(2));
+    await back();
+    expect(closed).toEqual(['question escape', 'keypad back']);
+    cancelLowest();
+    await onPage();
+    await back();
+    expect(history.state).toEqual(BEFORE);
+    expect(closed).toEqual(['question escape', 'keypad back']);
   });
 
   it('steps over the entry of an overlay that has gone when Back lands on it', async () => {
@@ -242,5 +270,192 @@ describe('OverlayBackStack when the page is left', () => {
     expect(await router.navigateByUrl('/shift')).toBe(true);
     expect(closed).toEqual(['approval leave', 'question']);
     expect(host.history.back).not.toHaveBeenCalled();
+  });
+});
+
+/**
+ * A window of its own, its history a list of entries, and a router over it that behaves as
+ * Angular's does: it follows a popstate a task later and, when the URL differs, ends its navigation
+ * by writing the state it restored onto the entry in force; its own navigations push an entry.
+ * Its navigations take a few tasks, as guards and lazy pages do on a slow phone.
+ */
+function fakeWindow(start: string[]) {
+  const target = new EventTarget();
+  const entries = start.map((url, i) => ({ url, state: { navigationId: i + 1 } as Record<string, unknown> }));
+  let at = entries.length - 1;
+  let navigationId = entries.length;
+  const events = new Subject<RouterEvent>();
+  const settle = async (tasks = 3) => {
+    for (let i = 0; i < tasks; i++) await new Promise((resolve) => setTimeout(resolve));
+  };
+  const history = {
+    get state() {
+      return structuredClone(entries[at].state);
+    },
+    pushState(state: Record<string, unknown>, _title: string, url = entries[at].url) {
+      entries.splice(at + 1);
+      entries.push({ url, state: structuredClone(state) });
+      at++;
+    },
+    replaceState(state: Record<string, unknown>, _title: string, url = entries[at].url) {
+      entries[at] = { url, state: structuredClone(state) };
+    },
+    back() {
+      setTimeout(() => {
+        at = Math.max(0, at - 1);
+        target.dispatchEvent(new Event('popstate'));
+      });
+    },
+  };
+  const win = Object.assign(target, { history }) as unknown as OverlayHistoryHost & EventTarget;
+  let url = entries[at].url;
+  const router = {
+    events,
+    get url() {
+      return url;
+    },
+    async navigateByUrl(to: string) {
+      const id = ++navigationId;
+      events.next(new NavigationStart(id, to, 'imperative'));
+      await settle();
+      history.pushState({ navigationId: id }, '', to);
+      url = to;
+      events.next(new NavigationEnd(id, to, to));
+    },
+  };
+  /** The router follows the history, after the stack heard the popstate first. */
+  const follow = () =>
+    target.addEventListener('popstate', () => {
+      const to = entries[at].url;
+      const { navigationId: _old, ...restored } = history.state;
+      setTimeout(async () => {
+        const id = ++navigationId;
+        if (to === url) return void events.next(new NavigationSkipped(id, to, 'same URL'));
+        events.next(new NavigationStart(id, to, 'popstate'));
+        await settle();
+        history.replaceState({ ...restored, navigationId: id }, '', to);
+        url = to;
+        events.next(new NavigationEnd(id, to, to));
+      });
+    });
+  /** Back as the device gives it, once the history has come to rest. */
+  const pressBack = async () => {
+    history.back();
+    await settle(12);
+  };
+  const inForce = () => ({ url: entries[at].url, marked: 'posOverlay' in entries[at].state });
+  return { win, router, follow, pressBack, settle: () => settle(12), inForce, entries: () => entries.slice(0, at + 1).map((e) => e.url) };
+}
+
+describe('OverlayBackStack with the router following the history', () => {
+  function mount(start: string[]) {
+    const w = fakeWindow(start);
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: OVERLAY_HISTORY_HOST, useValue: w.win },
+        { provide: Router, useValue: w.router },
+      ],
+    });
+    const stack = TestBed.inject(OverlayBackStack);
+    return { ...w, stack };
+  }
+
+  it('leaves a page reached by Back over a closed overlay clean, so the next overlay opens and stays on it', async () => {
+    const w = mount(['/login', '/sale']);
+    // The menu is open when one of its links is taken: its entry stays under the next page.
+    w.stack.register(() => {});
+    w.follow();
+    await w.router.navigateByUrl('/shift');
+    expect(w.entries()).toEqual(['/login', '/sale', '/sale', '/shift']);
+
+    await w.pressBack();
+    expect(w.inForce()).toEqual({ url: '/sale', marked: false });
+    expect(w.router.url).toBe('/sale');
+
+    // The customer picker, opened and then closed by its cancel: the register stays on the sale page.
+    const picker = vi.fn();
+    const release = w.stack.register(picker);
+    await w.settle();
+    expect(w.inForce()).toEqual({ url: '/sale', marked: true });
+    release();
+    await w.settle();
+    expect(w.entries()).toEqual(['/login', '/sale']);
+    expect(w.inForce()).toEqual({ url: '/sale', marked: false });
+    expect(picker).not.toHaveBeenCalled();
+  });
+
+  it('puts an overlay that follows the register to another page on that page: one Back closes it and keeps the page', async () => {
+    const w = mount(['/miz', '/sale?miz=1']);
+    w.follow();
+    const why: string[] = [];
+    const question = w.stack.register((reason) => void why.push(reason), { followsPage: () => true });
+    await w.router.navigateByUrl('/miz');
+    await w.settle();
+    expect(w.inForce()).toEqual({ url: '/miz', marked: true });
+
+    await w.pressBack();
+    expect(why).toEqual(['back']);
+    expect(w.inForce()).toEqual({ url: '/miz', marked: false });
+    expect(w.router.url).toBe('/miz');
+    question();
+    await w.settle();
+    expect(w.inForce()).toEqual({ url: '/miz', marked: false });
+  });
+});
+
+describe('Escape through the overlay stack', () => {
+  function mount() {
+    const w = fakeWindow(['/sale']);
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: OVERLAY_HISTORY_HOST, useValue: w.win },
+        { provide: Router, useValue: w.router },
+      ],
+    });
+    const stack = TestBed.inject(OverlayBackStack);
+    const page = vi.fn();
+    document.addEventListener('keydown', page);
+    onTestFinished(() => document.removeEventListener('keydown', page));
+    const press = (init: KeyboardEventInit = {}) => {
+      const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true, ...init });
+      document.body.dispatchEvent(event);
+      return event;
+    };
+    return { stack, page, press };
+  }
+
+  const cases: [string, { escape?: boolean; closes?: boolean; repeat?: boolean; key?: string }, { upper: number; page: boolean }][] = [
+    ['goes to the topmost only, never the one under it or the page', { escape: true }, { upper: 1, page: false }],
+    ['keeps the page under one that cannot close now', { escape: true, closes: false }, { upper: 1, page: false }],
+    ['closes nothing when held down', { escape: true, repeat: true }, { upper: 0, page: false }],
+    ['is left to an overlay that hears it itself', { escape: false }, { upper: 0, page: true }],
+    ['leaves every other key to the page', { escape: true, key: 'Enter' }, { upper: 0, page: true }],
+  ];
+
+  it.each(cases)('%s', (_case, given, expected) => {
+    const { stack, page, press } = mount();
+    const lower = vi.fn();
+    stack.register(lower, { escape: () => true });
+    const upper = vi.fn<OverlayClose>(() => given.closes);
+    stack.register(upper, { escape: () => given.escape ?? false });
+    const event = press({ repeat: given.repeat, key: given.key ?? 'Escape' });
+    expect(upper).toHaveBeenCalledTimes(expected.upper);
+    if (expected.upper) expect(upper).toHaveBeenCalledWith('escape');
+    expect(lower).not.toHaveBeenCalled();
+    expect(page).toHaveBeenCalledTimes(expected.page ? 1 : 0);
+    expect(event.defaultPrevented).toBe(!expected.page);
+  });
+
+  it('goes to the overlay under once the upper has gone, and to the page once none is open', () => {
+    const { stack, page, press } = mount();
+    const lower = vi.fn();
+    const releaseLower = stack.register(lower, { escape: () => true });
+    const releaseUpper = stack.register(() => {}, { escape: () => true });
+    releaseUpper();
+    press();
+    expect(lower).toHaveBeenCalledExactlyOnceWith('escape');
+    releaseLower();
+    press();
+    expect(page).toHaveBeenCalledOnce();
   });
 });

@@ -1,7 +1,7 @@
-import { DestroyRef, Injectable, InjectionToken, inject } from '@angular/core';
+import { DOCUMENT, DestroyRef, Injectable, InjectionToken, inject } from '@angular/core';
 import { NavigationCancel, NavigationEnd, NavigationError, NavigationSkipped, NavigationStart, Router } from '@angular/router';
 
-/** The window's history and its popstate event, as far as the overlay back stack uses them. */
+/** The window's history and its popstate event, as far as the overlay stack uses them. */
 export interface OverlayHistoryHost {
   readonly history: Pick<History, 'state' | 'pushState' | 'back'>;
   addEventListener(type: 'popstate', listener: (event: Event) => void, options?: boolean): void;
@@ -13,20 +13,28 @@ export const OVERLAY_HISTORY_HOST = new InjectionToken<OverlayHistoryHost | null
   factory: () => (typeof window !== 'undefined' && window.history ? window : null),
 });
 
+/** Why an overlay is asked to close: the device's Back, the Escape key, or its page being left. */
+export type OverlayCloseReason = 'back' | 'escape' | 'leave';
+
 /**
- * Closes an overlay: `back` for the device's Back, `leave` when its page is being left. It returns
- * false when the overlay cannot close now (the terminal is working, a print runs); on Back it then
- * keeps its place and the page stays where it is.
+ * Closes an overlay, its own cancel. It returns false when the overlay cannot close now (the
+ * terminal is working, a print runs); on Back and on Escape it then keeps its place and the page
+ * stays where it is.
  */
-export type OverlayClose = (why: 'back' | 'leave') => boolean | void;
+export type OverlayClose = (why: OverlayCloseReason) => boolean | void;
 
 export interface OverlayOptions {
   /**
    * The overlay belongs to the work rather than to its page, so it goes with the page the register
-   * itself moves on to (the receipt question after a table's sale). Back and a page the cashier
-   * goes back to close it as any other.
+   * itself moves on to (the receipt question after a table's sale) and is on that page's Back.
+   * Back and a page the cashier goes back to close it as any other.
    */
   readonly followsPage?: () => boolean;
+  /**
+   * Escape is this overlay's cancel too: while it is the topmost, the stack hears Escape before
+   * anything else on the page and closes it. Without it the overlay hears Escape itself.
+   */
+  readonly escape?: () => boolean;
 }
 
 export type OverlayRelease = () => void;
@@ -35,6 +43,7 @@ interface OverlayEntry {
   id: number;
   readonly close: OverlayClose;
   readonly followsPage: () => boolean;
+  readonly escape: () => boolean;
   /** Its history entry has been added. */
   pushed: boolean;
 }
@@ -42,12 +51,18 @@ interface OverlayEntry {
 type HistoryState = Record<string, unknown> | null;
 
 /**
- * Ties overlays to the browser history, so the device's Back closes the topmost overlay instead of
- * leaving the page. Each overlay gets a history entry on the same URL, marked with its id and with
- * this interface's run (a reload starts a new one); the rest of the state (the router's) is kept,
- * so the router ignores these entries. An entry whose overlay has gone is stepped over as soon as
- * it is the one in force, so however many overlays close, in whatever order, the history is left
- * as it was before they opened.
+ * The overlays of the page, the topmost last: Back and Escape go to the topmost's own cancel.
+ *
+ * Each overlay gets a history entry on the same URL, marked with its id and with this interface's
+ * run (a reload starts a new one); the rest of the state (the router's) is kept, so the router
+ * finds nothing to do on them. An entry whose overlay has gone is stepped over as soon as it is the
+ * one in force and the history is still, so however many overlays close, in whatever order, the
+ * history is left as it was before they opened.
+ *
+ * A Back that lands on another page's entry is followed by the router, which ends its navigation by
+ * writing the state it restored (marks and all) onto the entry in force: the stack moves the
+ * history only once that navigation has ended, so the marks land back on the dead entry they came
+ * from and are stepped over with it, never on the page's own entry.
  */
 @Injectable({ providedIn: 'root' })
 export class OverlayBackStack {
@@ -58,21 +73,25 @@ export class OverlayBackStack {
   private deferred: OverlayEntry[] = [];
   /** A step back this stack took itself and whose popstate has not come yet. */
   private stepping = false;
+  /** A Back the router has yet to follow: it starts its navigation a task after the popstate. */
+  private following = false;
   /** The router's navigation that is under way (its id), which the history must not be moved under. */
   private navigation: number | null = null;
   private nextId = 1;
   private readonly onPopState = (event: Event) => this.popState(event);
-  private listening = false;
+  private readonly onKeydown = (event: Event) => this.keydown(event as KeyboardEvent);
+  private destroyed = false;
 
   constructor() {
     const router = inject(Router);
     const events = router.events.subscribe((event) => {
       if (event instanceof NavigationStart) {
         const throughHistory = event.navigationTrigger === 'popstate';
-        // The router moves the history itself, except when it follows it; meanwhile the stack keeps still.
-        this.navigation = throughHistory ? null : event.id;
+        // The router moves the history itself, or writes its state onto the entry in force when it
+        // follows it; meanwhile the stack keeps still.
+        this.navigation = event.id;
+        if (throughHistory) this.following = false;
         if (pathOf(event.url) !== pathOf(router.url)) this.leave(throughHistory);
-        this.settle();
       } else if (
         (event instanceof NavigationEnd || event instanceof NavigationCancel || event instanceof NavigationError || event instanceof NavigationSkipped) &&
         event.id === this.navigation
@@ -81,28 +100,36 @@ export class OverlayBackStack {
         this.settle();
       }
     });
+    // Heard before the router, so that the router never hears of the stack's own steps, and before
+    // any key handler of the page, so that Escape closes the topmost overlay only.
+    this.host?.addEventListener('popstate', this.onPopState, true);
+    const keys = inject(DOCUMENT).defaultView;
+    keys?.addEventListener('keydown', this.onKeydown, true);
     inject(DestroyRef).onDestroy(() => {
       events.unsubscribe();
-      if (this.listening) this.host?.removeEventListener('popstate', this.onPopState, true);
+      this.destroyed = true;
+      this.host?.removeEventListener('popstate', this.onPopState, true);
+      keys?.removeEventListener('keydown', this.onKeydown, true);
     });
   }
 
   register(close: OverlayClose, options: OverlayOptions = {}): OverlayRelease {
-    if (!this.listening && this.host) {
-      this.listening = true;
-      // Heard before the router, so that the router never hears of the stack's own steps.
-      this.host.addEventListener('popstate', this.onPopState, true);
-    }
-    const entry: OverlayEntry = { id: this.nextId++, close, followsPage: options.followsPage ?? (() => false), pushed: false };
+    const entry: OverlayEntry = {
+      id: this.nextId++,
+      close,
+      followsPage: options.followsPage ?? (() => false),
+      escape: options.escape ?? (() => false),
+      pushed: false,
+    };
     this.overlays.push(entry);
     this.deferred.push(entry);
     this.settle();
     return () => this.release(entry);
   }
 
-  /** The history may move: no step of its own or navigation of the router's is under way. */
+  /** The history may move: no step of its own or navigation of the router's is under way or due. */
   private still(): boolean {
-    return this.host !== null && !this.stepping && this.navigation === null;
+    return this.host !== null && !this.destroyed && !this.stepping && !this.following && this.navigation === null;
   }
 
   /** Steps over a dead entry in force, or else gives the waiting overlays their entries. */
@@ -115,7 +142,8 @@ export class OverlayBackStack {
     }
     const waiting = this.deferred;
     this.deferred = [];
-    for (const entry of waiting) if (this.overlays.includes(entry)) this.pushEntry(entry);
+    // In the order they lie, so that the topmost's entry is the last.
+    for (const entry of this.overlays) if (waiting.includes(entry)) this.pushEntry(entry);
   }
 
   private pushEntry(entry: OverlayEntry): void {
@@ -156,15 +184,41 @@ export class OverlayBackStack {
     }
     // An overlay that cannot close now keeps its place: it takes a new entry on top, so the page stays.
     for (const entry of kept) {
-      entry.id = this.nextId++;
-      entry.pushed = false;
       this.overlays.push(entry);
-      this.deferred.push(entry);
+      this.repush(entry);
     }
-    this.settle();
+    // The router follows the popstate a task later (its navigation, if the URL differs, ends by
+    // writing the restored state onto the entry in force): the history stays still until then.
+    this.following = true;
+    setTimeout(() =>
+      setTimeout(() => {
+        this.following = false;
+        this.settle();
+      }),
+    );
   }
 
-  private closeOne(entry: OverlayEntry, why: 'back' | 'leave'): boolean | void {
+  /** The overlay's entry is no longer the one it needs: it takes a new one, on top, once the history is still. */
+  private repush(entry: OverlayEntry): void {
+    entry.id = this.nextId++;
+    entry.pushed = false;
+    if (!this.deferred.includes(entry)) this.deferred.push(entry);
+  }
+
+  /**
+   * Escape, heard before anything else on the page: the topmost overlay's cancel, when Escape is
+   * its. A held Escape closes one overlay, not the ones below it too.
+   */
+  private keydown(event: KeyboardEvent): void {
+    if (event.key !== 'Escape' || event.isComposing) return;
+    const top = this.overlays.at(-1);
+    if (!top || !top.escape()) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (!event.repeat) this.closeOne(top, 'escape');
+  }
+
+  private closeOne(entry: OverlayEntry, why: OverlayCloseReason): boolean | void {
     try {
       return entry.close(why);
     } catch (err) {
@@ -177,7 +231,9 @@ export class OverlayBackStack {
   /**
    * The page is being left: every overlay closes as its cancel, the topmost first, so no question
    * follows the cashier to another page. A move the register makes itself takes along those that
-   * follow the work, unless `all` (going back through the history, or to the lock screen).
+   * follow the work, unless `all` (going back through the history, or to the lock screen): each
+   * takes a new entry on the page moved to, so that page's Back closes it; the entries left behind
+   * on the old page are stepped over when Back reaches them.
    */
   private leave(all: boolean): void {
     for (const entry of [...this.overlays].reverse()) {
@@ -186,6 +242,7 @@ export class OverlayBackStack {
       this.closeOne(entry, 'leave');
     }
     this.deferred = this.deferred.filter((entry) => this.overlays.includes(entry));
+    for (const entry of this.overlays) this.repush(entry);
   }
 
   /**

@@ -31,7 +31,7 @@ import type { CardChargeLoop } from './card-charge-loop';
     @if (loop().cardState(); as state) {
       <div class="card-overlay">
         <div #dialog class="card-overlay__box" role="dialog" aria-modal="true" aria-labelledby="card-overlay-title"
-             appModalFocus [attr.data-phase]="state.phase">
+             [appModalFocus]="cancel" [attr.data-phase]="state.phase">
           @switch (state.phase) {
             @case ('waiting') {
               <h2 id="card-overlay-title">کارت را روی کارتخوان بکشید</h2>
@@ -186,6 +186,17 @@ export class CardOverlayComponent {
     if (this.loop().closeCardState()) this.closed.emit();
   }
 
+  /**
+   * Escape and Back: a finished charge closes, a spare approval is left unused, and while the
+   * terminal works the overlay stays, and the page with it.
+   */
+  protected readonly cancel = (): boolean | void => {
+    const phase = this.loop().cardState()?.phase;
+    if (phase === 'failed' || phase === 'paid') this.close();
+    else if (phase === 'spare') this.loop().decideSpare('cancel');
+    else if (phase) return false;
+  };
+
   protected typeRef(event: Event): void {
     this.loop().cardRefInput.set((event.target as HTMLInputElement).value);
   }
@@ -202,12 +213,6 @@ export class CardOverlayComponent {
     // action (typing, pressing a focused button) still happens.
     event.stopPropagation();
     const inside = event.target instanceof Node && this.host.nativeElement.contains(event.target);
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      if ((state.phase === 'failed' || state.phase === 'paid') && !event.repeat) this.close();
-      if (state.phase === 'spare' && !event.repeat) this.loop().decideSpare('cancel');
-    } else if (!inside) {
-      event.preventDefault();
-    }
+    if (!inside) event.preventDefault();
   }
 }

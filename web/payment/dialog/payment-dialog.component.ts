@@ -87,12 +87,9 @@ export class PaymentDialogComponent implements OnInit {
     if (this.model.setCashReceived(field.value)) showAmount(field, this.model.cashReceived());
   }
 
+  protected readonly onCancel = () => this.close.emit();
+
   onKeydown(event: KeyboardEvent): void {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      this.close.emit();
-      return;
-    }
     if (event.key !== 'Enter') return;
     // A button's Enter is that button's click (cancel, remove, add), never a confirmation.
     if (enterBelongsToControl(event, this.host.nativeElement)) return;

@@ -3,7 +3,6 @@ import {
   Component,
   DestroyRef,
   ElementRef,
-  HostListener,
   afterNextRender,
   booleanAttribute,
   computed,
@@ -88,10 +87,7 @@ export class CameraScannerComponent {
    * Escape, and so the device's Back, stops the camera at once: a picture left running would go on
    * adding what it sees.
    */
-  @HostListener('document:keydown.escape')
-  protected onEscape(): void {
-    this.finish();
-  }
+  protected readonly onCancel = () => this.finish();
 
   /** Closes by the user's button or by a result: the page hears of it through `closed`. */
   protected finish(): void {

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, output, signal } from '@angular/core';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { ShortcutService } from '../shortcuts';
@@ -41,10 +41,7 @@ export class TanzimatDialogComponent {
   readonly saving = signal(false);
   readonly error = signal('');
 
-  @HostListener('document:keydown.escape')
-  protected onEscape(): void {
-    this.close.emit();
-  }
+  protected readonly onCancel = () => this.close.emit();
 
   toggle(key: string, on: boolean): void {
     const next = new Set(this.ticked());

@@ -31,7 +31,7 @@ const GRID: readonly KeypadKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9',
   template: `
     <div class="backdrop pos-backdrop" (click)="cancelled.emit()">
       <div #dialog class="pos-card pos-dialog keypad" role="dialog" aria-modal="true" [attr.aria-label]="title()"
-           appModalFocus (click)="$event.stopPropagation()">
+           [appModalFocus]="onCancel" (click)="$event.stopPropagation()">
         <h3 class="keypad__title">{{ title() }}</h3>
         @if (item()) {
           <p class="keypad__item" data-keypad-item>{{ item() }}</p>
@@ -87,6 +87,8 @@ export class NumericKeypadDialogComponent {
     inject(DestroyRef).onDestroy(() => doc.removeEventListener('keydown', listener, true));
   }
 
+  protected readonly onCancel = () => this.cancelled.emit();
+
   protected label(key: KeypadKey): string {
     if (key === 'back') return '⌫';
     if (key === '.') return '٫';
@@ -112,9 +114,6 @@ export class NumericKeypadDialogComponent {
       case 'scanned':
         event.preventDefault();
         this.scanned.emit(action.code);
-        return;
-      case 'cancel':
-        this.cancelled.emit();
         return;
       case 'confirm':
         if (event.repeat) event.preventDefault();

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, HostListener, computed, inject, input, output, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, input, output, signal } from '@angular/core';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { toFa } from '../../sale-core';
@@ -49,10 +49,7 @@ export class PorkarbordManageDialogComponent {
   private readonly kalaById = computed(() => new Map(this.kalaList().map((k) => [String(k.id), k])));
   protected readonly fa = toFa;
 
-  @HostListener('document:keydown.escape')
-  protected onEscape(): void {
-    this.close.emit();
-  }
+  protected readonly onCancel = () => this.close.emit();
 
   protected nameOf(id: ServerId): string {
     return this.kalaById().get(String(id))?.name ?? String(id);

@@ -39,7 +39,6 @@ function press(
   const record = (name: string) => () => void did.push(name);
   const deps: SaleKeyDeps = {
     cardPhase: () => page.card ?? null,
-    closeCardOverlay: record('closeCard'),
     blocked: () => page.blocked === true,
     matches: (event, action) => event.key === keys[action],
     tileLayout: () => page.tile === true,
@@ -131,7 +130,7 @@ describe('sale page keys', () => {
     ['Enter on a button of another modal dialog, tile layout', tile, { key: 'Enter', inDialog: true }, [], false],
     ['Escape in another modal dialog', table, { key: 'Escape', inDialog: true }, [], false],
     ['submit in another modal dialog', table, { key: 'F12', inDialog: true }, [], false],
-    ['Escape on a failed card charge', { ...table, card: 'failed' }, { key: 'Escape' }, ['closeCard'], true],
+    ['Escape on a failed card charge, which is the overlay\'s', { ...table, card: 'failed' }, { key: 'Escape' }, [], false],
     ['Escape while the card charge waits', { ...table, card: 'waiting' }, { key: 'Escape' }, [], false],
     ['submit under the card overlay', { ...table, card: 'failed' }, { key: 'F12' }, [], false],
     ['submit in a field typed into: the typing is taken first', table, { key: 'F12', typed: 'here' }, ['take:here', 'submitNew'], true],

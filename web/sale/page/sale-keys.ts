@@ -2,9 +2,8 @@ import type { PaymentNoe } from '../../store';
 import type { ShortcutAction } from '../shortcuts';
 
 export interface SaleKeyDeps {
-  /** The card overlay's phase, or null while it is not shown. */
+  /** The card overlay's phase, or null while it is not shown: the keys are the overlay's then. */
   cardPhase(): 'waiting' | 'failed' | 'uncertain' | 'spare' | 'paid' | null;
-  closeCardOverlay(): void;
   /** A dialog that takes every key is open. */
   blocked(): boolean;
   matches(event: KeyboardEvent, action: ShortcutAction): boolean;
@@ -116,14 +115,7 @@ export class SaleKeyHandling {
   }
 
   onGlobalKeydown(event: KeyboardEvent): void {
-    const phase = this.deps.cardPhase();
-    if (phase !== null) {
-      if (event.key === 'Escape' && (phase === 'failed' || phase === 'paid') && !event.defaultPrevented) {
-        event.preventDefault();
-        this.deps.closeCardOverlay();
-      }
-      return;
-    }
+    if (this.deps.cardPhase() !== null) return;
     if (event.defaultPrevented || this.deps.blocked() || inModalDialog(event.target)) return;
     const inField = isField(event.target);
     const rule = this.rules.find((r) => r.fits(event, inField));

@@ -148,7 +148,6 @@ export class SalePage implements SalePageContext {
   private readonly approval = inject(ManagerApprovalService);
   protected readonly keys = new SaleKeyHandling({
     cardPhase: () => this.cardLoop.cardState()?.phase ?? null,
-    closeCardOverlay: () => void (this.cardLoop.closeCardState() && this.focusBarcode()),
     blocked: () => this.keyboardTaken(),
     matches: (event, action) => this.shortcuts.matches(event, action),
     tileLayout: () => this.tileLayout(),

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, HostListener, computed, inject, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, output } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
 import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
@@ -53,8 +53,5 @@ export class ShortcutsPopoverComponent {
     return shortcutRows((action) => this.shortcuts.keyFor(action));
   });
 
-  @HostListener('document:keydown.escape')
-  protected onEscape(): void {
-    this.close.emit();
-  }
+  protected readonly onCancel = () => this.close.emit();
 }

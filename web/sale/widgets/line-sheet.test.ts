@@ -64,7 +64,7 @@ async function mount(draft: Partial<PageDraft> = {}, showDiscount = true) {
     $(selector)!.click();
     await fixture.whenStable();
   };
-  return { fixture, host, root, $, type, click, stack, release, back: () => backs[0]('back') };
+  return { fixture, host, root, $, type, click, stack, release, back: () => backs[0]('back'), escape: () => backs[0]('escape') };
 }
 
 describe('LineSheetComponent', () => {
@@ -132,11 +132,11 @@ describe('LineSheetComponent', () => {
     expect(m.release).toHaveBeenCalledTimes(1);
   });
 
-  it('cancels on Back as on Escape', async () => {
+  it('cancels on Back as on Escape, both through its place on the stack', async () => {
     const m = await mount();
     m.back();
     expect(m.host.events).toEqual(['cancel']);
-    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    m.escape();
     expect(m.host.events).toEqual(['cancel', 'cancel']);
   });
 

@@ -21,7 +21,6 @@ import type { LineDraft } from './widget-line';
 @Component({
   selector: 'app-line-sheet',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(document:keydown.escape)': 'onCancel()' },
   imports: [ModalFocusDirective, MoneyInputDirective],
   templateUrl: './line-sheet.html',
   styleUrls: ['./stepper.css', './line-sheet.css'],
@@ -89,6 +88,8 @@ export class LineSheetComponent<D extends LineDraft = LineDraft> {
   protected onRemove(): void {
     this.remove.emit();
   }
+
+  protected readonly cancelSheet = () => this.onCancel();
 
   protected onCancel(): void {
     this.cancel.emit();

@@ -35,7 +35,6 @@ import {
   selector: 'app-customer-picker-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [ModalFocusDirective, PosIconComponent],
-  host: { '(document:keydown.escape)': 'onEscape($event)' },
   templateUrl: './customer-picker-dialog.html',
   styleUrl: './customer-picker-dialog.css',
 })
@@ -124,9 +123,5 @@ export class CustomerPickerDialogComponent {
     this.createLocalCustomer.emit(verdict);
   }
 
-  protected onEscape(event: Event): void {
-    event.preventDefault();
-    event.stopPropagation();
-    this.close.emit();
-  }
+  protected readonly onCancel = () => this.close.emit();
 }

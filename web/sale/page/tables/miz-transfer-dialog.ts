@@ -14,11 +14,10 @@ export function matchTables(tables: readonly Miz[], query: string): readonly Miz
   selector: 'app-miz-transfer-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [ModalFocusDirective],
-  host: { '(document:keydown.escape)': 'close.emit()' },
   template: `
     <div class="backdrop pos-backdrop" (click)="close.emit()">
       <div class="dialog pos-card pos-dialog" role="dialog" aria-modal="true" aria-labelledby="miz-transfer-title"
-           appModalFocus (click)="$event.stopPropagation()">
+           [appModalFocus]="onCancel" (click)="$event.stopPropagation()">
         <h2 id="miz-transfer-title">انتقال به میز دیگر</h2>
         <input #search type="search" class="pos-input" placeholder="جستوجوی میز…" aria-label="جستوجوی میز…"
                [value]="query()" (input)="query.set(search.value)" />
@@ -48,6 +47,8 @@ export function matchTables(tables: readonly Miz[], query: string): readonly Miz
   `,
 })
 export class MizTransferDialogComponent {
+  protected readonly onCancel = () => this.close.emit();
+
   readonly freeTables = input.required<readonly Miz[]>();
   readonly pick = output<string>();
   readonly close = output<void>();
