@@ -89,8 +89,8 @@ try {
 
 const ms = (values, q) => at(values, q).toFixed(0);
 const spreadOf = (values) =>
-  `median ${ms(values, 0.5)} ms, quartiles ${ms(values, 0.25)} and ${ms(values, 0.75)} ms, ${ms(values, 0)} to ${Math.max(...values).toFixed(0)} ms`;
-const late = `${missed.register} register and ${missed.floor} floor runs gave no first load within ${runTimeoutMs / 1000} s and their pairs were run again`;
+  `median ${ms(values, 0.5)} ms, quartiles ${ms(values, 0.25)} and ${ms(values, 0.75)} ms, ${Math.min(...values).toFixed(0)} to ${Math.max(...values).toFixed(0)} ms`;
+const late = `${missed.register} register and ${missed.floor} floor runs gave no first load within ${runTimeoutMs / 1000} s; their pairs were not counted`;
 if (ratios.length < pairs) {
   console.log(`startup: only ${ratios.length} of ${pairs} pairs reported their first loads (target ${pairs} pairs: ${verdicts.always(false)})`);
   console.log(verdicts.machine());
