@@ -32,10 +32,13 @@ export async function runInChromium({ entry, name, fn, args, tsconfigRaw, extraA
   const scripts = new Map(bundle.outputFiles.map((file) => [file.path, file.text]));
   const html = '<!doctype html><meta charset="utf-8"><script type="module" src="/bench.js"></script>';
 
+  // A page isolated from other origins reads the clock in steps of microseconds rather than a
+  // tenth of a millisecond, which is the whole of a fast floor.
+  const isolated = { 'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp' };
   const server = createServer((req, res) => {
     const script = scripts.get(req.url);
-    if (script !== undefined) res.writeHead(200, { 'content-type': 'text/javascript' }).end(script);
-    else res.writeHead(200, { 'content-type': 'text/html' }).end(html);
+    if (script !== undefined) res.writeHead(200, { ...isolated, 'content-type': 'text/javascript' }).end(script);
+    else res.writeHead(200, { ...isolated, 'content-type': 'text/html' }).end(html);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();

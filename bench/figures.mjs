@@ -12,6 +12,11 @@ export const at = (values, q) => {
 export const figures = (values, digits = 2) =>
   `median ${at(values, 0.5).toFixed(digits)} ms, p95 ${at(values, 0.95).toFixed(digits)} ms`;
 
+/** "p5 … ms, quartiles … and … ms, p95 … ms, max … ms": how widely one figure's times spread. */
+export const spread = (values, digits = 2) =>
+  `p5 ${at(values, 0.05).toFixed(digits)} ms, quartiles ${at(values, 0.25).toFixed(digits)} and ${at(values, 0.75).toFixed(digits)} ms, ` +
+  `p95 ${at(values, 0.95).toFixed(digits)} ms, max ${Math.max(...values).toFixed(digits)} ms`;
+
 const met = (ok) => (ok ? 'met' : 'NOT met');
 
 /**

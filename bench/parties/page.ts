@@ -1,19 +1,20 @@
 // Runs inside headless Chromium: 50,000 parties in the real IndexedDB, the parties route opened
-// again and again until its first rows are laid out, each beside a bare read of every party, then
+// again and again until its first rows are laid out and until every party is read and counted,
+// each beside a bare read of the first parties and one of every party (the floors), then
 // keystrokes in its search box timed until the list is laid out, each beside the search alone on
-// the page's ready index (the floor).
+// the page's ready index (its floor).
 import '@angular/compiler';
 import { ApplicationRef, provideZonelessChangeDetection } from '@angular/core';
 import { createApplication } from '@angular/platform-browser';
 import { Router, provideRouter } from '@angular/router';
 
-import type { CustomerBook } from '../../web/reference/customer-book';
+import { FIRST_PARTIES, type CustomerBook } from '../../web/reference/customer-book';
 import { CustomerPage } from '../../web/reference/customer-page';
 import { searchParties } from '../../web/sale/customer/picker/customer-choice';
 import { POS_STORE, PosStore, type Customer } from '../../web/store';
 import { SyncService } from '../../web/sync';
 import { BenchRoot, EmptyPage, layOutPage, timeOpens, timeTyping } from '../page-steps';
-import { dropDatabase } from '../seed-records';
+import { dropDatabase, request } from '../seed-records';
 
 /** A big shop's parties: names, 11-digit mobiles, a code on two of every three. */
 function makeParties(count: number): Customer[] {
@@ -27,6 +28,11 @@ function makeParties(count: number): Customer[] {
     updatedAt: '2026-01-01T08:00:00.000Z',
     isLocalOnly: i % 500 === 0,
   }));
+}
+
+/** The floor of the first rows: the first parties in the store's key order, in one native read. */
+function bareFirst(db: IDBDatabase, limit: number): Promise<number> {
+  return request(db.transaction('customer', 'readonly').objectStore('customer').getAll(null, limit)).then((rows) => rows.length);
 }
 
 export async function run(count: number, opens: number, keystrokes: string[], passes: number) {
@@ -54,21 +60,30 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
   const router = app.injector.get(Router);
   const appRef = app.injector.get(ApplicationRef);
   const rows = () => document.querySelectorAll('app-customer-page .row');
+  const heading = () => document.querySelector('app-customer-page .heading-metric strong')?.textContent ?? '';
 
+  const db = await request(indexedDB.open(name));
   // One warm-up of each, then they alternate so that neither always runs on a warmer engine.
   await store.allCustomer();
+  await bareFirst(db, FIRST_PARTIES);
   const floorOpen: number[] = [];
-  const { open } = await timeOpens({
+  const floorAll: number[] = [];
+  const { open, settled: all } = await timeOpens({
     router,
     route: '/customer',
     opens,
     rows,
+    settled: () => heading() !== '…' && heading() !== '',
     floor: async (counted) => {
-      const start = performance.now();
-      await store.allCustomer();
+      let start = performance.now();
+      await bareFirst(db, FIRST_PARTIES);
       if (counted) floorOpen.push(performance.now() - start);
+      start = performance.now();
+      await store.allCustomer();
+      if (counted) floorAll.push(performance.now() - start);
     },
   });
+  db.close();
 
   const page = document.querySelector('app-customer-page')!;
   // The page keeps its book in a protected field; the benchmark reads it from the live page.
@@ -85,12 +100,24 @@ export async function run(count: number, opens: number, keystrokes: string[], pa
     floor: (text) => searchParties(index, text),
   });
   const rebuilds = book.indexBuilds - buildsBefore;
-  const heading = page.querySelector('.heading-metric strong')?.textContent;
+  const lastHeading = heading();
 
   app.destroy();
   store.close();
   await dropDatabase(name);
-  return { count: index.list.length, open, floorOpen, type: typing.type, floor: typing.floor, rebuilds, shown: typing.most, heading };
+  return {
+    count: index.list.length,
+    firstRows: FIRST_PARTIES,
+    open,
+    floorOpen,
+    all,
+    floorAll,
+    type: typing.type,
+    floor: typing.floor,
+    rebuilds,
+    shown: typing.most,
+    heading: lastHeading,
+  };
 }
 
 (globalThis as unknown as { benchRun: typeof run }).benchRun = run;

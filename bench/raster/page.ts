@@ -1,5 +1,7 @@
 // Runs inside headless Chromium: the first conversion with the load of its chunk, then timed
-// conversions, then the pixel stage alone on the already decoded picture (the floor).
+// conversions, then by turns the pixel stage alone on one decoded picture (the floor), the layout
+// stage alone (the receipt laid out and decoded as a picture), and the pixel stage on the picture
+// that layout just gave, never drawn before.
 // The conversion's own module, not the print folder's index: that one also exports the receipt
 // question's component, which cannot load without Angular's compiler.
 import { htmlToEscPos } from '../../web/print/html-to-escpos';
@@ -26,10 +28,15 @@ export async function benchRun(rounds: number, lines: number) {
   const dots = dotWidth(OPTIONS.widthMm, OPTIONS.dpi);
   const { picture, height } = await pagePicture(html, OPTIONS.widthMm, dots);
   const floor: number[] = [];
+  const layout: number[] = [];
+  const firstDraw: number[] = [];
   for (let i = 0; i < rounds + 1; i++) {
     floor.push((await timed(() => assembleEscPos(pictureToRaster(picture, dots, height, 160), true)))[0]);
+    const [laidOut, fresh] = await timed(() => pagePicture(html, OPTIONS.widthMm, dots));
+    layout.push(laidOut);
+    firstDraw.push((await timed(() => assembleEscPos(pictureToRaster(fresh.picture, dots, height, 160), true)))[0]);
   }
-  return { firstMs, bytes: first.length, rows: height, times, floor: floor.slice(1) };
+  return { firstMs, bytes: first.length, rows: height, times, floor: floor.slice(1), layout: layout.slice(1), firstDraw: firstDraw.slice(1) };
 }
 
 Object.assign(globalThis, { benchRun });

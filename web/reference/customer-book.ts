@@ -7,17 +7,29 @@ import type { Customer } from '../store';
 export const NAME_REQUIRED = 'نام را وارد کنید.';
 export const CREATE_FAILED = 'ثبت طرف حساب انجام نشد؛ دوباره تلاش کنید.';
 
+/** More rows than the tallest window shows with the list's buffer. */
+export const FIRST_PARTIES = 40;
+
 export interface CustomerBookDeps {
+  /** The first `limit` parties, in the order of `allCustomer`. */
+  firstCustomers(limit: number): Promise<Customer[]>;
   allCustomer(): Promise<Customer[]>;
   createLocalCustomer(typed: { name: string; mobile: string }): Promise<Customer>;
 }
 
 /**
  * The parties page: the list, its search and the new-party form. The search index follows only
- * the list, so a key press runs the search on the index it already has.
+ * the list, so a key press runs the search on the index it already has. The first parties are read
+ * and shown while the rest are read, which at a shop of tens of thousands takes a good second;
+ * until then a search lists the matches among those read, which come first in its answer anyway,
+ * and the count waits for all.
  */
 export class CustomerBook {
   readonly parties = signal<readonly Customer[]>([]);
+  /** Some rows can be shown. */
+  readonly loaded = signal(false);
+  /** Every party has been read. */
+  readonly complete = signal(false);
   readonly query = signal('');
   readonly formOpen = signal(false);
   readonly name = signal('');
@@ -34,10 +46,25 @@ export class CustomerBook {
   });
   readonly shown = computed(() => searchParties(this.index(), this.query()));
 
+  /** The latest read begun; an older one ending after it does not replace its list. */
+  private reads = 0;
+
   constructor(private readonly deps: CustomerBookDeps) {}
 
   async load(): Promise<void> {
-    this.parties.set(await this.deps.allCustomer());
+    const read = ++this.reads;
+    const first = await this.deps.firstCustomers(FIRST_PARTIES);
+    if (read === this.reads) this.parties.set(first);
+    this.loaded.set(true);
+    await this.readAll();
+  }
+
+  private async readAll(): Promise<void> {
+    const read = ++this.reads;
+    const all = await this.deps.allCustomer();
+    if (read !== this.reads) return;
+    this.parties.set(all);
+    this.complete.set(true);
   }
 
   toggleForm(): void {
@@ -69,6 +96,6 @@ export class CustomerBook {
     this.name.set('');
     this.mobile.set('');
     this.formOpen.set(false);
-    await this.load();
+    await this.readAll();
   }
 }

@@ -5,7 +5,7 @@ import { untilShown } from '../frame/testing/until-shown';
 import { POS_STORE } from '../store';
 import { makeCustomer, useTestStore } from '../store/testing/fixtures';
 import { OutboxService, SyncService } from '../sync';
-import { CREATE_FAILED, CustomerBook, NAME_REQUIRED } from './customer-book';
+import { CREATE_FAILED, CustomerBook, FIRST_PARTIES, NAME_REQUIRED } from './customer-book';
 import { CustomerPage } from './customer-page';
 
 describe('CustomerPage', () => {
@@ -86,6 +86,24 @@ describe('CustomerPage', () => {
     await until(() => expect(root.querySelector('.empty')?.textContent).toBe('طرف حسابی یافت نشد'));
   });
 
+  it('shows the first parties while the rest are read, and neither counts nor says none was found before all are', async () => {
+    const parties = Array.from({ length: FIRST_PARTIES + 5 }, (_, i) => makeCustomer(`c${String(i).padStart(3, '0')}`, { name: `مشتری ${i}` }));
+    await store().putCustomer(parties);
+    let releaseAll!: () => void;
+    const held = new Promise<void>((resolve) => (releaseAll = resolve));
+    const readAll = store().allCustomer.bind(store());
+    vi.spyOn(store(), 'allCustomer').mockImplementation(async () => (await held, readAll()));
+    const { until, rows, type, metric, root } = await render();
+    await until(() => expect(rows().length).toBeGreaterThan(0));
+    expect([rows()[0].split(' | ')[1], metric()]).toEqual(['مشتری 0', '…']);
+
+    type('customerSearch', 'مشتری 44');
+    await until(() => expect(root.querySelector('.empty')?.textContent).toBe('در حال خواندن همهٔ طرف حسابها…'));
+    releaseAll();
+    await until(() => expect(rows().map((r) => r.split(' | ')[1])).toEqual(['مشتری 44']));
+    expect(metric()).toBe('۴۵');
+  });
+
   it('refuses a blank name and a mobile of other than 11 digits, keeping what was typed in ASCII digits', async () => {
     const { until, type, field, toggle, submit, error, rows } = await render();
     await until(() => expect(toggle().textContent?.trim()).toBe('+ طرف حساب جدید'));
@@ -147,6 +165,7 @@ describe('CustomerBook', () => {
     const parties = Array.from({ length: 30 }, (_, i) => makeCustomer(`c${i}`, { name: `مشتری ${i}`, mobile: `0912000${String(i).padStart(4, '0')}` }));
     let stored = parties;
     const book = new CustomerBook({
+      firstCustomers: async (limit) => stored.slice(0, limit),
       allCustomer: async () => stored,
       createLocalCustomer: async (typed) => {
         const made = makeCustomer('new', { ...typed, isLocalOnly: true });
@@ -170,5 +189,34 @@ describe('CustomerBook', () => {
     book.query.set('0935');
     expect(book.shown().map((c) => c.name)).toEqual(['نرگس']);
     expect(book.indexBuilds).toBe(built + 1);
+  });
+
+  it('shows the first parties from a bounded read, and a search finds a party past them once the rest are read', async () => {
+    const parties = Array.from({ length: FIRST_PARTIES + 20 }, (_, i) => makeCustomer(`c${String(i).padStart(3, '0')}`, { name: `مشتری ${i}` }));
+    const asked: number[] = [];
+    let releaseAll!: () => void;
+    const book = new CustomerBook({
+      firstCustomers: async (limit) => (asked.push(limit), parties.slice(0, limit)),
+      allCustomer: () => new Promise((resolve) => (releaseAll = () => resolve(parties))),
+      createLocalCustomer: () => Promise.reject(new Error('not here')),
+    });
+    const loading = book.load();
+    await vi.waitFor(() => expect(book.loaded()).toBe(true));
+    expect([asked, book.shown(), book.complete()]).toEqual([[FIRST_PARTIES], parties.slice(0, FIRST_PARTIES), false]);
+
+    const last = `مشتری ${parties.length - 1}`;
+    book.query.set(last);
+    expect(book.shown()).toEqual([]);
+    book.query.set('مشتری 5');
+    const readSoFar = book.shown().map((c) => c.name);
+
+    releaseAll();
+    await loading;
+    expect(book.complete()).toBe(true);
+    // What was listed before is where the full answer begins.
+    expect(book.shown().map((c) => c.name).slice(0, readSoFar.length)).toEqual(readSoFar);
+    expect(book.shown().length).toBeGreaterThan(readSoFar.length);
+    book.query.set(last);
+    expect(book.shown().map((c) => c.name)).toEqual([last]);
   });
 });

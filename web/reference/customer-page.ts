@@ -21,7 +21,7 @@ export const CUSTOMER_ROW_STEP_PX = 86;
       <app-page-header title="مشتریان" section="دفتر مشتریان" icon="customer"
         description="یک دفتر منظم برای شناخت مشتری و ثبت ارتباطهای تازه."
         help="نام، موبایل یا کد را جستجو کنید. برای مشتری جدید، نام و موبایل ۱۱ رقمی لازم است. مشتری محلی پس از همگامسازی به سرور ارسال میشود.">
-        <div class="heading-metric"><strong>{{ fa(book.parties().length) }}</strong><span>مشتری ثبتشده</span></div>
+        <div class="heading-metric"><strong>{{ book.complete() ? fa(book.parties().length) : '…' }}</strong><span>مشتری ثبتشده</span></div>
       </app-page-header>
 
       <div class="toolbar">
@@ -47,9 +47,9 @@ export const CUSTOMER_ROW_STEP_PX = 86;
 
       @if (loadFailed()) {
         <div class="alert" role="alert">خواندن طرف حسابهای این دستگاه ناموفق بود؛ صفحه را دوباره باز کنید.</div>
-      } @else if (loaded()) {
+      } @else if (book.loaded()) {
         @if (book.shown().length === 0) {
-          <p class="empty">طرف حسابی یافت نشد</p>
+          <p class="empty">{{ book.complete() ? 'طرف حسابی یافت نشد' : 'در حال خواندن همهٔ طرف حسابها…' }}</p>
         }
         <!-- Hidden rather than removed while empty: the next key press then needs no new viewport. -->
         <cdk-virtual-scroll-viewport class="list-viewport" [class.is-empty]="book.shown().length === 0" [itemSize]="rowStep" minBufferPx="172" maxBufferPx="344">
@@ -105,14 +105,13 @@ export class CustomerPage {
   private readonly sync = inject(SyncService);
 
   protected readonly book = new CustomerBook({
+    firstCustomers: (limit) => this.store.firstCustomers(limit),
     allCustomer: () => this.store.allCustomer(),
     createLocalCustomer: (typed) => this.sync.createLocalCustomer(typed),
   });
   protected readonly fa = toFa;
   protected readonly rowStep = CUSTOMER_ROW_STEP_PX;
-  private readonly reading = trackLoad(this.book.load(), 'the parties');
-  protected readonly loaded = this.reading.loaded;
-  protected readonly loadFailed = this.reading.failed;
+  protected readonly loadFailed = trackLoad(this.book.load(), 'the parties').failed;
 
   protected trackParty(_: number, party: Customer): string {
     return party.clientUuid;

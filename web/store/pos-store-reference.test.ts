@@ -112,6 +112,7 @@ describe('PosStore reference data', () => {
     expect((await store.getCustomer(55))?.clientUuid).toBe('55');
     expect((await store.getCustomerByClientUuid('local-uuid'))?.id).toBeNull();
     expect((await store.allCustomer()).map((c) => c.clientUuid)).toEqual(['55', 'local-2', 'local-uuid']);
+    expect([(await store.firstCustomers(2)).map((c) => c.clientUuid), (await store.firstCustomers(9)).length]).toEqual([['55', 'local-2'], 3]);
     await store.putCustomer([makeCustomer('local-uuid', { deleted: true })]);
     expect(await store.getCustomerByClientUuid('local-uuid')).toBeUndefined();
   });

@@ -161,6 +161,10 @@ export class ReferenceStore extends DeviceStore {
   async allCustomer(): Promise<Customer[]> {
     return readReferenceRecords('customer', await this.db.customer.toArray());
   }
+  /** The readable among the first `limit` stored parties, in the order of `allCustomer`. */
+  async firstCustomers(limit: number): Promise<Customer[]> {
+    return readReferenceRecords('customer', await this.db.customer.limit(limit).toArray());
+  }
   async allKarbar(): Promise<Karbar[]> {
     return readReferenceRecords('karbar', await this.db.karbar.toArray());
   }
