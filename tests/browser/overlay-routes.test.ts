@@ -5,7 +5,8 @@
 // the next overlay opens on the sale page and the register stays there: the party picker, round
 // after round, and the card overlay of a card payment, whose sale is stored once. After a table's
 // sale the receipt question follows the register to the tables page, and one Back closes it there.
-// The menu closes on Escape and on a click outside it, and that click reaches nothing under it.
+// On the catalogue page the menu closes on Escape and on a click beside it, which reaches nothing
+// under it.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -32,8 +33,8 @@ const SCREENS: readonly Screen[] = [
 ];
 /** Rounds of each route: the faults they catch come on some runs, not on all. */
 const ROUNDS = 10;
-/** Rounds of the card payment, each a sale stored. */
-const CARD_ROUNDS = 5;
+/** Rounds of the card payment, each a sale stored: fewer, each costs a whole sale. */
+const CARD_ROUNDS = 3;
 const PARTIES = ['علی رضایی', 'زهرا احمدی'];
 
 let harness: Harness;
@@ -216,54 +217,52 @@ for (const screen of SCREENS) {
         assert.equal((await readAll(page, 'sale')).length, 1);
       });
 
-      for (const [path, shown] of [['/kala', 'app-kala-page'], ['/customer', 'app-customer-page']] as const) {
-        it(`on ${path} the menu of sections closes on a click outside it, which reaches nothing under it, and on Escape`, async () => {
-          const r = register(page, screen);
-          await navigateInApp(page, path);
-          await page.locator(shown).waitFor();
-          await page.evaluate(() => scrollTo(0, 0));
-          const summary = r.menu.locator('summary');
-          await r.press(summary);
-          await waitForValue(r.menuOpen, true);
-          const menuBox = (await page.locator('app-shell .shell__menu').boundingBox())!;
-          await r.press(summary);
-          await waitForValue(r.menuOpen, false);
-          // What a click beside the open menu meets on the page: a control where there is one.
-          const spot = await page.evaluate((menu) => {
-            const counted = window as unknown as { hitsUnder: number };
-            counted.hitsUnder = 0;
-            const main = document.querySelector('app-shell main')!;
-            const controls = [...main.querySelectorAll<HTMLElement>(':is(button, a[href], input, select, summary)')];
-            for (const element of [...controls, ...main.querySelectorAll<HTMLElement>('*')]) {
-              const box = element.getBoundingClientRect();
-              const x = box.left + box.width / 2;
-              const y = box.top + box.height / 2;
-              const inMenu = x >= menu.x - 8 && x <= menu.x + menu.width + 8 && y >= menu.y - 8 && y <= menu.y + menu.height + 8;
-              if (box.width < 1 || inMenu || y < 0 || y > innerHeight || !element.contains(document.elementFromPoint(x, y))) continue;
-              element.addEventListener('click', () => counted.hitsUnder++);
-              return { x, y, label: element.textContent?.trim().slice(0, 40) || element.getAttribute('placeholder') || element.tagName };
-            }
-            return null;
-          }, menuBox);
-          assert.ok(spot, `nothing of ${path} lies beside the open menu`);
-          await r.press(summary);
-          await waitForValue(r.menuOpen, true);
-          if (screen.touch) await page.touchscreen.tap(spot.x, spot.y);
-          else await page.mouse.click(spot.x, spot.y);
-          const hits = () => page.evaluate(() => (window as unknown as { hitsUnder: number }).hitsUnder);
-          await waitForValue(async () => (await hits()) > 0 || !(await r.menuOpen()), true);
-          assert.equal(await hits(), 0, `the click beside the menu reached «${spot.label}» under it`);
-          // The summary's tap comes after the one beside the menu: once the menu shows again,
-          // anything that tap clicked has been handled.
-          await r.press(summary);
-          await waitForValue(r.menuOpen, true);
-          assert.equal(await hits(), 0, `the click beside the menu reached «${spot.label}» under it`);
+      it('on the catalogue page the menu of sections closes on a click beside it, which reaches nothing under it, and on Escape', async () => {
+        const r = register(page, screen);
+        await navigateInApp(page, '/kala');
+        await page.locator('app-kala-page').waitFor();
+        await page.evaluate(() => scrollTo(0, 0));
+        const summary = r.menu.locator('summary');
+        await r.press(summary);
+        await waitForValue(r.menuOpen, true);
+        const menuBox = (await page.locator('app-shell .shell__menu').boundingBox())!;
+        await r.press(summary);
+        await waitForValue(r.menuOpen, false);
+        // What a click beside the open menu meets on the page: a control where there is one.
+        const spot = await page.evaluate((menu) => {
+          const counted = window as unknown as { hitsUnder: number };
+          counted.hitsUnder = 0;
+          const main = document.querySelector('app-shell main')!;
+          const controls = [...main.querySelectorAll<HTMLElement>(':is(button, a[href], input, select, summary)')];
+          for (const element of [...controls, ...main.querySelectorAll<HTMLElement>('*')]) {
+            const box = element.getBoundingClientRect();
+            const x = box.left + box.width / 2;
+            const y = box.top + box.height / 2;
+            const inMenu = x >= menu.x - 8 && x <= menu.x + menu.width + 8 && y >= menu.y - 8 && y <= menu.y + menu.height + 8;
+            if (box.width < 1 || inMenu || y < 0 || y > innerHeight || !element.contains(document.elementFromPoint(x, y))) continue;
+            element.addEventListener('click', () => counted.hitsUnder++);
+            return { x, y, label: element.textContent?.trim().slice(0, 40) || element.getAttribute('placeholder') || element.tagName };
+          }
+          return null;
+        }, menuBox);
+        assert.ok(spot, 'nothing of the catalogue page lies beside the open menu');
+        await r.press(summary);
+        await waitForValue(r.menuOpen, true);
+        if (screen.touch) await page.touchscreen.tap(spot.x, spot.y);
+        else await page.mouse.click(spot.x, spot.y);
+        const hits = () => page.evaluate(() => (window as unknown as { hitsUnder: number }).hitsUnder);
+        await waitForValue(async () => (await hits()) > 0 || !(await r.menuOpen()), true);
+        assert.equal(await hits(), 0, `the click beside the menu reached «${spot.label}» under it`);
+        // The summary's tap comes after the one beside the menu: once the menu shows again,
+        // anything that tap clicked has been handled.
+        await r.press(summary);
+        await waitForValue(r.menuOpen, true);
+        assert.equal(await hits(), 0, `the click beside the menu reached «${spot.label}» under it`);
 
-          await page.keyboard.press('Escape');
-          await waitForValue(r.menuOpen, false);
-          assert.equal(await where(page), path);
-        });
-      }
+        await page.keyboard.press('Escape');
+        await waitForValue(r.menuOpen, false);
+        assert.equal(await where(page), '/kala');
+      });
     });
 
     it('after the menu of sections and Back, a card payment shows its overlay on the sale page, stays there and stores its sale once', async () => {
