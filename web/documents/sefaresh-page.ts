@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, effect, inject, signal, untracked } from '@angular/core';
 
 import { ManagerApprovalService, OperatorSessionService } from '../access';
-import { OverlayBackStack } from '../frame/widgets/overlay-back-stack';
+import { ModalFocusDirective } from '../frame/widgets/modal-focus';
 import { PageHeaderComponent } from '../frame/widgets/page-header';
 import { pishFaktorView, POS_PRINTER } from '../print';
 import { CartService, formatRial, quantityText, readQuantity, toFa } from '../sale-core';
@@ -29,6 +29,7 @@ import { SefareshPhone } from './sefaresh-phone';
     LineCardsComponent,
     LineSheetComponent,
     CustomerPickerDialogComponent,
+    ModalFocusDirective,
   ],
   templateUrl: './sefaresh-page.html',
   styleUrls: ['./document-page.css', './sefaresh-page.css'],
@@ -82,7 +83,7 @@ export class SefareshPage {
     now: () => new Date(),
   });
 
-  protected readonly phone = new SefareshPhone(this.cart, this.model.catalogue, this.model.error, inject(OverlayBackStack));
+  protected readonly phone = new SefareshPhone(this.cart, this.model.catalogue, this.model.error);
   protected readonly lineTotals = computed(() => this.cart.totals().lineTotals.map((line) => String(line.total)));
   protected readonly reviewTitle = computed(() => (this.model.editing() ? 'ثبت تغییرات سفارش' : 'ثبت سفارش'));
 

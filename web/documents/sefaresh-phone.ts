@@ -1,55 +1,35 @@
 import { signal, type WritableSignal } from '@angular/core';
 
-import type { OverlayBackStack, OverlayRelease } from '../frame/widgets/overlay-back-stack';
 import { itemRefusal, quantityText, readQuantity, type CartLine, type CartService } from '../sale-core';
 import type { Kala } from '../store';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../sale/widgets';
 
 const ONE = 1_000_000n;
 
-type BackStack = Pick<OverlayBackStack, 'register'>;
-
-/** A full-screen overlay that holds a place on the back stack while it is open, so Back closes it. */
-export class BackStackOverlay {
+/** A full-screen overlay of the phone's order page; while it is shown, Back runs `hide`. */
+export class PhoneOverlay {
   private readonly shown = signal(false);
   readonly open = this.shown.asReadonly();
-  private release: OverlayRelease | null = null;
-
-  constructor(private readonly backStack: BackStack) {}
 
   show(): void {
-    if (this.shown()) return;
     this.shown.set(true);
-    this.release = this.backStack.register(() => {
-      this.release = null;
-      this.shown.set(false);
-    });
   }
 
-  hide(): void {
-    this.shown.set(false);
-    const release = this.release;
-    this.release = null;
-    release?.();
-  }
+  readonly hide = (): void => this.shown.set(false);
 }
 
 /** The order page's phone overlays: the review, the order list and the line sheet. */
 export class SefareshPhone {
-  readonly review: BackStackOverlay;
-  readonly list: BackStackOverlay;
-  /** The line sheet registers itself on the back stack while it is shown. */
+  readonly review = new PhoneOverlay();
+  readonly list = new PhoneOverlay();
+  /** The line sheet is an overlay of the page while it is shown. */
   readonly sheetDraft = signal<CartSheetDraft | null>(null);
 
   constructor(
     private readonly cart: CartService,
     private readonly catalogue: () => readonly Kala[],
     private readonly error: WritableSignal<string>,
-    backStack: BackStack,
-  ) {
-    this.review = new BackStackOverlay(backStack);
-    this.list = new BackStackOverlay(backStack);
-  }
+  ) {}
 
   /** Opens only with lines, and with the error of an earlier attempt cleared. */
   openReview(): void {

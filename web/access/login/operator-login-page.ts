@@ -12,7 +12,7 @@ import {
 } from '@angular/core';
 import { Router } from '@angular/router';
 
-import { CloseOnBackDirective } from '../../frame/widgets/close-on-back';
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { toFa } from '../../sale-core/text';
 import { POS_STORE } from '../../store';
@@ -33,7 +33,7 @@ const KEYPAD_ROWS = [['1', '2', '3'], ['4', '5', '6'], ['7', '8', '9']] as const
 @Component({
   selector: 'app-operator-login-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [AccessShellComponent, PosIconComponent, ManagerApprovalDialogComponent, CloseOnBackDirective],
+  imports: [AccessShellComponent, PosIconComponent, ManagerApprovalDialogComponent, ModalFocusDirective],
   templateUrl: './operator-login-page.html',
   styleUrl: './operator-login-page.css',
 })
@@ -59,6 +59,7 @@ export class OperatorLoginPage {
     navigate: (path) => this.router.navigateByUrl(path),
     reload: () => location.replace(document.baseURI),
   });
+  protected readonly cancelLeave = (): void => this.model.cancelLeave();
 
   protected readonly ready = this.warmup.ready;
   protected readonly keypadRows = KEYPAD_ROWS;

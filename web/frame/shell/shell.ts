@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, signal, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
 import { Router, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 
 import { toFa } from '../../sale-core/text';
@@ -13,8 +13,8 @@ import {
   allowedSections,
 } from '../neighbours';
 import { ThemeToggleComponent } from '../theme/theme-toggle';
-import { DetailsOnBackDirective } from '../widgets/close-on-back';
 import { ConfirmDialogComponent } from '../widgets/confirm-dialog';
+import { ModalFocusDirective } from '../widgets/modal-focus';
 import { OverlayBackStack } from '../widgets/overlay-back-stack';
 import { PosIconComponent } from '../widgets/pos-icon';
 import { PRIMARY_NAV, SHELL_NAV, roleLabel, visible, type NavItem } from './shell-nav';
@@ -38,7 +38,7 @@ const LOGOUT_NOTE = 'شیفت شما باز میماند؛ اگر کارتان �
     PosIconComponent,
     ConfirmDialogComponent,
     ManagerApprovalDialogComponent,
-    DetailsOnBackDirective,
+    ModalFocusDirective,
   ],
   templateUrl: './shell.html',
   styleUrl: './shell.css',
@@ -55,6 +55,13 @@ export class ShellComponent {
   private readonly backStack = inject(OverlayBackStack);
 
   readonly tick = signal(0);
+  /** The «بخشها» menu is open: an overlay over the page, closed by Back, Escape or a click outside it. */
+  protected readonly menuOpen = signal(false);
+  private readonly more = viewChild.required<ElementRef<HTMLDetailsElement>>('more');
+  protected readonly closeMore = (): void => {
+    this.more().nativeElement.open = false;
+    this.menuOpen.set(false);
+  };
   readonly allowed = computed(() => allowedSections(this.operatorSession.operator(), this.session.dastgah()));
   readonly canSell = computed(() => this.allowed().includes('forosh'));
   readonly nav = computed(() => this.visible(SHELL_NAV));

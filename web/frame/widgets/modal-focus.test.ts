@@ -1,6 +1,6 @@
 import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
 import { ConfirmDialogComponent } from './confirm-dialog';
 import { ModalFocusDirective } from './modal-focus';
@@ -29,12 +29,18 @@ class Host {
   };
 }
 
+/** A stand-in for the overlay stack that keeps each place it is asked for. */
+function fakeStack() {
+  const places: { close: OverlayClose; options?: OverlayOptions }[] = [];
+  const release = vi.fn();
+  const stack = { register: vi.fn((close: OverlayClose, options?: OverlayOptions) => (places.push({ close, options }), release)) };
+  TestBed.configureTestingModule({ providers: [{ provide: OverlayBackStack, useValue: stack }] });
+  return { places, release };
+}
+
 describe('ModalFocusDirective on the back stack', () => {
   async function mount() {
-    const places: { close: OverlayClose; options?: OverlayOptions }[] = [];
-    const release = vi.fn();
-    const stack = { register: vi.fn((close: OverlayClose, options?: OverlayOptions) => (places.push({ close, options }), release)) };
-    TestBed.configureTestingModule({ providers: [{ provide: OverlayBackStack, useValue: stack }] });
+    const { places, release } = fakeStack();
     const fixture = TestBed.createComponent(Host);
     await fixture.whenStable();
     const dialog = () => (fixture.nativeElement as HTMLElement).querySelector('[role=dialog]');
@@ -71,6 +77,139 @@ describe('ModalFocusDirective on the back stack', () => {
     host.follows.set(true);
     await fixture.whenStable();
     expect(places[0].options?.followsPage?.()).toBe(true);
+  });
+});
+
+/**
+ * Overlays that are no dialog: a sheet that is a state of an element always in the page, and a
+ * menu in a `<details>` that closes on a click outside it.
+ */
+@Component({
+  imports: [ModalFocusDirective],
+  template: `
+    <input class="page" />
+    <div class="sheet" [appModalFocus]="closeSheet" modalTrap="false" [modalEscape]="sheetEscape()" [modalOpen]="sheet()">
+      <input class="field" />
+    </div>
+    <details #more (toggle)="menu.set(more.open)" [appModalFocus]="closeMenu" modalTrap="false" modalOutside [modalOpen]="menu()">
+      <summary>بخشها</summary>
+      <div class="panel">منو</div>
+    </details>
+  `,
+})
+class InPage {
+  readonly sheet = signal(false);
+  readonly sheetEscape = signal(true);
+  readonly closable = signal(true);
+  readonly menu = signal(false);
+  readonly why: string[] = [];
+
+  readonly closeSheet = (why: string) => {
+    this.why.push(why);
+    if (this.closable()) this.sheet.set(false);
+  };
+  readonly closeMenu = (why: string) => {
+    this.why.push(why);
+    this.details.open = false;
+    this.menu.set(false);
+  };
+  details!: HTMLDetailsElement;
+}
+
+describe('ModalFocusDirective on an overlay that is no dialog', () => {
+  async function mount() {
+    const { places, release } = fakeStack();
+    const fixture = TestBed.createComponent(InPage);
+    const root = fixture.nativeElement as HTMLElement;
+    document.body.appendChild(root);
+    onTestFinished(() => root.remove());
+    const host = fixture.componentInstance;
+    host.details = root.querySelector('details')!;
+    await fixture.whenStable();
+    const $ = <T extends Element>(selector: string) => root.querySelector<T>(selector)!;
+    /** Opens or closes the menu as a click on its summary does, and waits for its toggle. */
+    const toggle = async (open: boolean) => {
+      const toggled = new Promise((resolve) => host.details.addEventListener('toggle', resolve, { once: true }));
+      host.details.open = open;
+      await toggled;
+      await fixture.whenStable();
+    };
+    return { fixture, host, places, release, $, toggle };
+  }
+
+  it('is an overlay only while it says it is open, and leaves the focus where it is', async () => {
+    const { fixture, host, places, release, $ } = await mount();
+    const page = $<HTMLInputElement>('.page');
+    page.focus();
+    expect(places).toHaveLength(0);
+    host.sheet.set(true);
+    await fixture.whenStable();
+    expect(places).toHaveLength(1);
+    expect(document.activeElement).toBe(page);
+    expect($('.sheet').hasAttribute('tabindex')).toBe(false);
+    // Focus may go to the page under it and stays there: nothing pulls it into the sheet.
+    $<HTMLInputElement>('.field').focus();
+    page.focus();
+    await fixture.whenStable();
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(document.activeElement).toBe(page);
+    host.sheet.set(false);
+    await fixture.whenStable();
+    expect(release).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    { why: 'back', escape: true },
+    { why: 'escape', escape: false },
+  ] as const)('runs its cancel on $why and says whether it closed; Escape is its own only when it says so', async ({ why, escape }) => {
+    const { fixture, host, places, $ } = await mount();
+    host.sheetEscape.set(escape);
+    host.sheet.set(true);
+    await fixture.whenStable();
+    expect(places[0].options?.escape?.()).toBe(escape);
+    host.closable.set(false);
+    expect(places[0].close(why)).toBe(false);
+    host.closable.set(true);
+    expect(places[0].close(why)).toBe(true);
+    expect(host.why).toEqual([why, why]);
+    // The element stays in the page; it is simply no overlay now.
+    expect($('.sheet')).not.toBeNull();
+  });
+
+  it('a menu takes its place while open, gives it up when its own toggle closes it, and closes on Back and Escape', async () => {
+    const { host, places, release, toggle } = await mount();
+    await toggle(true);
+    expect(places).toHaveLength(1);
+    await toggle(false);
+    expect(release).toHaveBeenCalledOnce();
+    await toggle(true);
+    expect(places[1].close('back')).toBe(true);
+    expect(host.details.open).toBe(false);
+    await toggle(true);
+    expect(places[2].options?.escape?.()).toBe(true);
+    expect(places[2].close('escape')).toBe(true);
+    expect(host.details.open).toBe(false);
+    expect(release).toHaveBeenCalledTimes(3);
+  });
+
+  it('closes on a click outside it, and that click reaches nothing under it', async () => {
+    const { host, $, toggle } = await mount();
+    await toggle(true);
+    const under = $<HTMLInputElement>('.page');
+    const heard = vi.fn();
+    under.addEventListener('click', heard);
+    document.addEventListener('click', heard);
+    onTestFinished(() => document.removeEventListener('click', heard));
+    under.click();
+    expect(host.details.open).toBe(false);
+    expect(host.why).toEqual(['outside']);
+    expect(heard).not.toHaveBeenCalled();
+    // Once it is closed, clicks are the page's again; a click inside the panel is the panel's.
+    under.click();
+    expect(heard).toHaveBeenCalledTimes(2);
+    await toggle(true);
+    $<HTMLElement>('.panel').click();
+    expect(host.details.open).toBe(true);
   });
 });
 

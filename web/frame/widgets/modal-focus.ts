@@ -1,14 +1,26 @@
-import { ConfigurableFocusTrapFactory } from '@angular/cdk/a11y';
-import { DOCUMENT, Directive, ElementRef, afterNextRender, booleanAttribute, inject, input, type OnDestroy } from '@angular/core';
+import { ConfigurableFocusTrapFactory, type ConfigurableFocusTrap } from '@angular/cdk/a11y';
+import {
+  ApplicationRef,
+  DOCUMENT,
+  Directive,
+  ElementRef,
+  afterNextRender,
+  booleanAttribute,
+  inject,
+  input,
+  type OnChanges,
+  type OnDestroy,
+  type OnInit,
+} from '@angular/core';
 
-import { closeOnBack } from './close-on-back';
-import type { OverlayCloseReason } from './overlay-back-stack';
+import { OverlayBackStack, type OverlayCloseReason, type OverlayRelease } from './overlay-back-stack';
 
 /**
- * A dialog's own cancel, as its cancel button runs it. It returns false when the dialog cannot
- * close now (the terminal is working); the dialog then stays and so does the page.
+ * An overlay's own cancel, as its cancel button runs it: for the device's Back, for Escape, for its
+ * page being left, or for a click outside an overlay that closes on one (`'outside'`). It returns
+ * false when the overlay cannot close now (the terminal is working); it then stays and so does the page.
  */
-export type ModalCancel = (why: OverlayCloseReason) => boolean | void;
+export type ModalCancel = (why: OverlayCloseReason | 'outside') => boolean | void;
 
 /** Controls whose own Enter (press, follow, open, new line) a dialog leaves to them. */
 const OWN_ENTER = 'button, a[href], select, textarea, summary';
@@ -25,45 +37,123 @@ export function enterBelongsToControl(event: KeyboardEvent, dialog: Element | nu
 }
 
 /**
- * What every modal dialog, sheet, question, keypad and overlay of the register shares.
- *
- * Its hold on the focus, as the CDK's dialog keeps it: the focus moves into the dialog when it opens
- * (unless the dialog has already put it on one of its fields), Tab and Shift+Tab go round inside it,
- * focus that lands outside comes back, and on close the focus returns to where it was. Dialogs
- * opened over another take the focus from it and hand it back when they close.
- *
- * Its place among the page's overlays while it is open, given its cancel (`[appModalFocus]="cancel"`):
- * the device's Back and Escape run that cancel while it is the topmost, and Back leaves the page
- * only once no dialog is open. A dialog whose cancel cannot close it at the moment (the terminal is
- * working) keeps the page where it is. Leaving the page cancels it the same way, so no question
- * follows the cashier to another page; `modalFollowsPage` marks a dialog that goes along when the
+ * What every dialog, sheet, question, keypad, list, menu and help panel over the page shares: its
+ * place among the page's overlays while it is open, given its cancel (`[appModalFocus]="cancel"`).
+ * The device's Back and Escape run that cancel while it is the topmost, and Back leaves the page
+ * only once no overlay is open. An overlay whose cancel cannot close it at the moment (the terminal
+ * is working) keeps the page where it is. Leaving the page cancels it the same way, so no question
+ * follows the cashier to another page; `modalFollowsPage` marks one that goes along when the
  * register itself moves to another page.
+ *
+ * A modal dialog also holds the focus, as the CDK's dialog keeps it: the focus moves into the dialog
+ * when it opens (unless the dialog has already put it on one of its fields), Tab and Shift+Tab go
+ * round inside it, focus that lands outside comes back, and on close the focus returns to where it
+ * was. Dialogs opened over another take the focus from it and hand it back when they close.
+ *
+ * An overlay that is no dialog (`modalTrap="false"`: a list dropped down, a sheet, a menu) leaves
+ * the focus where it is. Such an overlay that is a state of an element always in the page says
+ * when it is open with `modalOpen`; it is an overlay only then. `[modalEscape]="false"` leaves
+ * Escape to the focused control inside it (a search field clears itself), and `modalOutside` makes
+ * a press outside it reach nothing, its click running the cancel.
  */
-@Directive({
-  selector: '[appModalFocus]',
-  host: { tabindex: '-1' },
-})
-export class ModalFocusDirective implements OnDestroy {
+@Directive({ selector: '[appModalFocus]' })
+export class ModalFocusDirective implements OnInit, OnChanges, OnDestroy {
   readonly appModalFocus = input.required<ModalCancel>();
   readonly modalFollowsPage = input(false, { transform: booleanAttribute });
+  readonly modalTrap = input(true, { transform: booleanAttribute });
+  readonly modalEscape = input(true, { transform: booleanAttribute });
+  readonly modalOutside = input(false, { transform: booleanAttribute });
+  readonly modalOpen = input(true, { transform: booleanAttribute });
 
   private readonly element: HTMLElement = inject(ElementRef).nativeElement;
   private readonly document = inject(DOCUMENT);
-  private readonly trap = inject(ConfigurableFocusTrapFactory).create(this.element, { defer: true });
+  private readonly app = inject(ApplicationRef);
+  private readonly stack = inject(OverlayBackStack);
+  private readonly traps = inject(ConfigurableFocusTrapFactory);
+  /** A modal dialog's hold on the focus; none for an overlay that is no dialog. */
+  private trap: ConfigurableFocusTrap | null = null;
   private readonly before = this.document.activeElement;
+  private readonly outside = (event: Event) => this.pressedOutside(event);
+  private detach: (() => void) | null = null;
+  private started = false;
 
   constructor() {
     afterNextRender(() => {
+      if (!this.trap) return;
       this.trap.attachAnchors();
       if (!this.element.contains(this.document.activeElement)) this.element.focus();
     });
-    closeOnBack((why) => this.appModalFocus()(why), { followsPage: () => this.modalFollowsPage(), escape: () => true });
+  }
+
+  ngOnInit(): void {
+    // A trap takes the focus as soon as it is made, so only a modal dialog makes one.
+    if (this.modalTrap()) {
+      this.element.setAttribute('tabindex', '-1');
+      this.trap = this.traps.create(this.element, { defer: true });
+    }
+    this.started = true;
+    this.sync();
+  }
+
+  ngOnChanges(): void {
+    if (this.started) this.sync();
   }
 
   ngOnDestroy(): void {
+    this.detach?.();
+    if (!this.trap) return;
     this.trap.destroy();
     const active = this.document.activeElement;
     const held = active === null || active === this.document.body || this.element.contains(active);
     if (held && this.before instanceof HTMLElement && this.before.isConnected) this.before.focus();
+  }
+
+  private sync(): void {
+    if (this.modalOpen() && !this.detach) this.attach();
+    else if (!this.modalOpen()) this.detach?.();
+  }
+
+  /**
+   * Takes a place among the page's overlays. After a Back or an Escape the page is brought up to
+   * date at once: an overlay still open then cannot close now and keeps its place, so the page
+   * stays where it is; a cancel may say so itself by returning false.
+   */
+  private attach(): void {
+    const place = { open: true };
+    const release: OverlayRelease = this.stack.register(
+      (why) => {
+        if (this.appModalFocus()(why) === false) return false;
+        if (why !== 'leave' && place.open) this.app.tick();
+        return !place.open;
+      },
+      { followsPage: () => this.modalFollowsPage(), escape: () => this.modalEscape() },
+    );
+    const outside = this.modalOutside();
+    if (outside) this.listen(true);
+    this.detach = () => {
+      place.open = false;
+      this.detach = null;
+      if (outside) this.listen(false);
+      release();
+    };
+  }
+
+  private listen(on: boolean): void {
+    const window = this.document.defaultView;
+    for (const type of ['pointerdown', 'mousedown', 'click'] as const) {
+      if (on) window?.addEventListener(type, this.outside, true);
+      else window?.removeEventListener(type, this.outside, true);
+    }
+  }
+
+  /** A press outside the open overlay reaches nothing, heard on the window before anything else; its click runs the cancel. */
+  private pressedOutside(event: Event): void {
+    if (event.target instanceof Node && this.element.contains(event.target)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.type === 'click') {
+      this.appModalFocus()('outside');
+      this.app.tick();
+    }
   }
 }

@@ -1,12 +1,12 @@
-import { booleanAttribute, ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
+import { booleanAttribute, ChangeDetectionStrategy, Component, ElementRef, computed, input, signal, viewChild } from '@angular/core';
 
-import { DetailsOnBackDirective } from './close-on-back';
+import { ModalFocusDirective } from './modal-focus';
 import { PosIconComponent } from './pos-icon';
 
 /** The heading block at the top of every workspace page; the slot takes a headline figure or buttons. */
 @Component({
   selector: 'app-page-header',
-  imports: [PosIconComponent, DetailsOnBackDirective],
+  imports: [PosIconComponent, ModalFocusDirective],
   changeDetection: ChangeDetectionStrategy.OnPush,
   // The title input must not also show as the host's native tooltip.
   host: { '[attr.title]': 'null' },
@@ -19,7 +19,8 @@ import { PosIconComponent } from './pos-icon';
         <p>{{ description() }}</p>
       </div>
       <div class="heading-extra"><ng-content /></div>
-      <details class="page-help" appDetailsOnBack>
+      <details class="page-help" #helpNote (toggle)="helpOpen.set(helpNote.open)"
+               [appModalFocus]="closeHelp" modalTrap="false" modalOutside [modalOpen]="helpOpen()">
         <summary>راهنمای این بخش</summary>
         <div>{{ helpText() }}</div>
       </details>
@@ -171,4 +172,11 @@ export class PageHeaderComponent {
   readonly compact = input(false, { transform: booleanAttribute });
 
   protected readonly helpText = computed(() => this.help() || this.description());
+  /** The help note is open: an overlay over the page, closed by Back, Escape or a click outside it. */
+  protected readonly helpOpen = signal(false);
+  private readonly helpNote = viewChild.required<ElementRef<HTMLDetailsElement>>('helpNote');
+  protected readonly closeHelp = (): void => {
+    this.helpNote().nativeElement.open = false;
+    this.helpOpen.set(false);
+  };
 }

@@ -3,7 +3,6 @@
 // layout closes both.
 import { signal } from '@angular/core';
 
-import type { OverlayClose } from '../../frame/widgets/overlay-back-stack';
 import { CartService } from '../../sale-core';
 import { makeKala } from '../../store/testing/fixtures';
 import type { SalePageContext } from './context';
@@ -13,17 +12,9 @@ function makeOverlays(submitting = false) {
   const cart = new CartService();
   const kala = makeKala('1', { name: 'چای', vazni: true, sellPrice: '0', mojodi: '4' });
   const page = { cart, pageError: signal('old error'), kalaList: signal([kala]), submitting: () => submitting };
-  const registered: OverlayClose[] = [];
-  const released = vi.fn();
-  const backStack = {
-    register: (close: OverlayClose) => {
-      registered.push(close);
-      return released;
-    },
-  };
   const removeLine = vi.fn();
-  const overlays = new PhoneOverlays(page as unknown as SalePageContext, backStack, removeLine);
-  return { cart, kala, page, overlays, registered, released, removeLine };
+  const overlays = new PhoneOverlays(page as unknown as SalePageContext, removeLine);
+  return { cart, kala, page, overlays, removeLine };
 }
 
 describe('PhoneOverlays', () => {
@@ -97,18 +88,17 @@ describe('PhoneOverlays', () => {
     expect(overlays.sheetDraft()).toBeNull();
   });
 
-  it('the favourites sheet: Back closes it; leaving the phone layout closes it and the line sheet and frees its place', () => {
-    const { kala, overlays, registered, released } = makeOverlays();
+  it('the favourites sheet: its cancel closes it; leaving the phone layout closes it and the line sheet', () => {
+    const { kala, overlays } = makeOverlays();
     const leaveFull = vi.fn();
     overlays.openQuick(leaveFull);
-    expect([overlays.quickOpen(), leaveFull.mock.calls.length, registered.length]).toEqual([true, 1, 1]);
-    registered[0]('back');
+    expect([overlays.quickOpen(), leaveFull.mock.calls.length]).toEqual([true, 1]);
+    overlays.closeQuick();
     expect(overlays.quickOpen()).toBe(false);
 
     overlays.openQuick(leaveFull);
     overlays.openAddSheet(kala, null);
     overlays.closeAll();
     expect([overlays.quickOpen(), overlays.sheetDraft()]).toEqual([false, null]);
-    expect(released).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,6 +1,5 @@
 import { signal } from '@angular/core';
 
-import type { OverlayBackStack, OverlayRelease } from '../../frame/widgets/overlay-back-stack';
 import { itemRefusal, type CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../widgets';
@@ -12,17 +11,14 @@ export type SaleLineDraft = CartSheetDraft;
 
 /**
  * The phone's sheets over the sale page: the line sheet (add or edit one line) and the favourites
- * sheet. The line sheet holds its own place on the back stack; the favourites sheet is given one
- * here, so that the device's Back closes it.
+ * sheet. Each is an overlay of the page while it is open, so the device's Back closes it.
  */
 export class PhoneOverlays {
   readonly sheetDraft = signal<SaleLineDraft | null>(null);
   readonly quickOpen = signal(false);
-  private quickRelease: OverlayRelease | null = null;
 
   constructor(
     private readonly page: SalePageContext,
-    private readonly backStack: Pick<OverlayBackStack, 'register'>,
     private readonly removeLine: (line: CartLine) => unknown,
     /** Before an edit takes the line to `teadad`: true once it may (a lowered line may ask first). */
     private readonly mayChange: (line: CartLine, teadad: string) => Promise<boolean> = async () => true,
@@ -83,18 +79,10 @@ export class PhoneOverlays {
     if (this.quickOpen()) return;
     leaveFull();
     this.quickOpen.set(true);
-    this.quickRelease = this.backStack.register(() => {
-      this.quickRelease = null;
-      this.quickOpen.set(false);
-    });
   }
 
-  closeQuick(): void {
-    this.quickOpen.set(false);
-    const release = this.quickRelease;
-    this.quickRelease = null;
-    release?.();
-  }
+  /** Closes the favourites sheet: its close button, Back, or the phone layout left. */
+  readonly closeQuick = (): void => this.quickOpen.set(false);
 
   /** The screen is no longer a phone's: no phone sheet stays open. */
   closeAll(): void {

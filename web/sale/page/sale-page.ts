@@ -16,10 +16,9 @@ import { Router } from '@angular/router';
 
 import { ManagerApprovalService } from '../../access';
 import { FontScaleService } from '../../frame/theme/font-scale-service';
-import { CloseOnBackDirective } from '../../frame/widgets/close-on-back';
 import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
 import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
-import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { PosIconComponent } from '../../frame/widgets/pos-icon';
 import { PAYMENT_SHORTCUT_KEYS, PaymentDialogComponent, PaymentPanelComponent } from '../../payment';
 import { CardChargeLoop, CardOverlayComponent } from '../../payment/card';
@@ -71,7 +70,7 @@ import { SaleBannersComponent } from './submission/sale-banners';
     CardOverlayComponent,
     CartPanelComponent,
     CartTabsBarComponent,
-    CloseOnBackDirective,
+    ModalFocusDirective,
     ConfirmDialogComponent,
     CustomerPickerDialogComponent,
     FavouritesStripComponent,
@@ -140,7 +139,6 @@ export class SalePage implements SalePageContext {
   readonly editor = injectLineEditor(this, this.tables, (event, action) => this.shortcuts.matches(event, action));
   readonly phoneOverlays = new PhoneOverlays(
     this,
-    inject(OverlayBackStack),
     (line) => this.editor.confirmRemoveLine(line),
     (line, teadad) => this.editor.mayChange(line, teadad),
   );
@@ -297,6 +295,8 @@ export class SalePage implements SalePageContext {
     if (!this.tileLayout() && this.isPhone()) this.phoneOverlays.openAddSheet(kala, qty);
     else this.entry.addPicked(kala, qty);
   }
+
+  protected readonly closeHeld = (): void => this.tables.showHeld.set(false);
 
   protected onSearchFull(full: boolean): void {
     if (full) this.phoneOverlays.closeQuick();

@@ -1,7 +1,6 @@
 import {
   ChangeDetectionStrategy,
   Component,
-  DestroyRef,
   ElementRef,
   afterRenderEffect,
   booleanAttribute,
@@ -15,7 +14,7 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { OverlayBackStack, type OverlayRelease } from '../../frame/widgets/overlay-back-stack';
+import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
 import { listPriceText, toFa } from '../../sale-core/text';
 import type { Kala } from '../../store';
 import { PhoneService } from '../phone';
@@ -35,6 +34,7 @@ const ROW_LIMIT = 25;
 @Component({
   selector: 'app-product-typeahead',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ModalFocusDirective],
   templateUrl: './product-typeahead.html',
   styleUrl: './product-typeahead.css',
   host: {
@@ -54,7 +54,6 @@ export class ProductTypeaheadComponent {
 
   private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
   private readonly phone = inject(PhoneService);
-  private readonly backStack = inject(OverlayBackStack);
   private readonly box = viewChild.required<ElementRef<HTMLInputElement>>('box');
 
   protected readonly query = signal('');
@@ -72,6 +71,7 @@ export class ProductTypeaheadComponent {
   });
   protected readonly showList = computed(() => this.open() && this.rows().length > 0);
   protected readonly showEmpty = computed(() => this.open() && this.query() !== '' && this.rows().length === 0);
+  /** On a phone the open search fills the screen: an overlay of the page, which Back closes; Escape stays with the box. */
   protected readonly full = computed(() => this.phoneFullscreen() && this.phone.isPhone() && this.open());
   protected readonly qtyChip = computed(() => {
     const qty = this.armedQty();
@@ -79,7 +79,6 @@ export class ProductTypeaheadComponent {
   });
 
   private wasFull = false;
-  private releaseOverlay: OverlayRelease | null = null;
 
   constructor() {
     effect(() => {
@@ -91,7 +90,6 @@ export class ProductTypeaheadComponent {
       const row = this.host.nativeElement.querySelector<HTMLElement>('.row.highlighted');
       row?.scrollIntoView?.({ block: 'nearest' });
     });
-    inject(DestroyRef).onDestroy(() => this.dropOverlay());
   }
 
   /**
@@ -112,6 +110,8 @@ export class ProductTypeaheadComponent {
     this.open.set(false);
     this.box().nativeElement.blur();
   }
+
+  protected readonly cancelFull = (): void => this.closeFull();
 
   protected onInput(event: Event): void {
     const text = (event.target as HTMLInputElement).value;
@@ -183,21 +183,7 @@ export class ProductTypeaheadComponent {
   private onFullChange(full: boolean): void {
     if (full === this.wasFull) return;
     this.wasFull = full;
-    if (full) {
-      this.releaseOverlay = this.backStack.register(() => {
-        this.releaseOverlay = null;
-        this.closeFull();
-      });
-    } else {
-      this.dropOverlay();
-    }
     this.fullChange.emit(full);
-  }
-
-  private dropOverlay(): void {
-    const release = this.releaseOverlay;
-    this.releaseOverlay = null;
-    release?.();
   }
 
   protected priceText(kala: Kala): string | null {

@@ -3,7 +3,6 @@ import { toSignal } from '@angular/core/rxjs-interop';
 import { ActivatedRoute, Router } from '@angular/router';
 import { map } from 'rxjs';
 
-import { OverlayBackStack } from '../../../frame/widgets/overlay-back-stack';
 import { CardOrderRefs, CardReaderService, cardOrderKey } from '../../../payment/card';
 import { POS_PRINTER, ReceiptPromptService } from '../../../print';
 import { POS_STORE, type ServerId } from '../../../store';
@@ -32,7 +31,6 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
   const holder = inject(CartHolder);
   const cardRefs = inject(CardOrderRefs);
   const cardReader = inject(CardReaderService);
-  const backStack = inject(OverlayBackStack);
   const route = inject(ActivatedRoute);
   const returnMode: Signal<boolean> = toSignal(
     route.queryParamMap.pipe(map((q) => q.get('returnNoInvoice') === '1')),
@@ -88,7 +86,6 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       },
       settleTable: () => page.tables.settleTable(),
       navigate: (url) => router.navigateByUrl(url),
-      registerBack: (close) => backStack.register(close),
       holdCodes: () => page.entry.holdCodes(),
       carriedCharges: async (cartKey) => cardReader.carried(await cardRefs.peek(cartKey)),
     },

@@ -322,18 +322,16 @@ describe('after the save', () => {
     expect(settle).toHaveBeenCalledOnce();
   });
 
-  it('the phone overlay holds a back-stack entry that Back closes and a close releases', () => {
+  it("the phone overlay opens once with lines and closes on Back, its cancel", () => {
     const f = withLine();
     f.model.openPay();
     f.model.openPay();
     expect(f.model.payOpen()).toBe(true);
     f.model.closePay();
-    expect(f.calls.release).toHaveBeenCalledOnce();
-    f.model.openPay();
-    expect(f.calls.backClose!()).toBe(true);
     expect(f.model.payOpen()).toBe(false);
-    f.model.closePay();
-    expect(f.calls.release).toHaveBeenCalledOnce();
+    f.model.openPay();
+    expect(f.model.cancelPay()).toBe(true);
+    expect(f.model.payOpen()).toBe(false);
   });
 
   it('the phone overlay stays on Back while the sale is being stored', async () => {
@@ -343,7 +341,7 @@ describe('after the save', () => {
     f.model.openPay();
     f.model.submitNew();
     await vi.waitFor(() => expect(f.calls.finalizeSale).toHaveBeenCalled());
-    expect(f.calls.backClose!()).toBe(false);
+    expect(f.model.cancelPay()).toBe(false);
     expect(f.model.payOpen()).toBe(true);
     release(f.stored);
     await f.settled();

@@ -34,11 +34,6 @@ export interface SubmissionDeps {
   settleTable(): Promise<void>;
   navigate(url: string): Promise<unknown>;
   /**
-   * Gives the phone's payment overlay its place on the back stack; the call returned releases it.
-   * `close` answers false when the overlay cannot close now.
-   */
-  registerBack(close: () => boolean): () => void;
-  /**
    * Resolves once every code scanned so far has been answered; codes scanned from then on wait
    * until the release it gives is called.
    */
@@ -66,7 +61,6 @@ export class SaleSubmissionModel implements SaleSubmission {
   private readonly showPaymentState = signal(false);
   /** A submission waits for the codes scanned before it. */
   private readonly startingState = signal(false);
-  private payRelease: (() => void) | null = null;
 
   readonly submitting: Signal<boolean>;
   readonly editing: Signal<boolean>;
@@ -412,19 +406,16 @@ export class SaleSubmissionModel implements SaleSubmission {
   openPay(): void {
     if (this.payOpen() || this.d.cart.lineCount() === 0) return;
     this.payOpen.set(true);
-    // While the sale is being stored the overlay stays: Back then keeps the page where it is.
-    this.payRelease = this.d.registerBack(() => {
-      if (this.submitting()) return false;
-      this.payRelease = null;
-      this.payOpen.set(false);
-      return true;
-    });
   }
 
   closePay(): void {
     this.payOpen.set(false);
-    const release = this.payRelease;
-    this.payRelease = null;
-    release?.();
   }
+
+  /** The phone's payment overlay's cancel (Back): while the sale is being stored it stays, and so does the page. */
+  readonly cancelPay = (): boolean => {
+    if (this.submitting()) return false;
+    this.closePay();
+    return true;
+  };
 }

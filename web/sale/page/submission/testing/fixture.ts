@@ -101,8 +101,6 @@ export function submissionFixture(o: FixtureOptions = {}) {
     navigate: vi.fn(async () => true),
     leaveReturnMode: vi.fn(),
     openNote: vi.fn(),
-    release: vi.fn(),
-    backClose: null as null | (() => boolean),
   };
   const editDeps: EditDeps = {
     cart,
@@ -173,10 +171,6 @@ export function submissionFixture(o: FixtureOptions = {}) {
     kalaNameOf: (kalaId) => ({ name: String(kalaId), vahedName: '' }),
     settleTable: async () => undefined,
     navigate: calls.navigate,
-    registerBack: (close) => {
-      calls.backClose = close;
-      return calls.release;
-    },
     carriedCharges: calls.carriedCharges,
     holdCodes: () => codes.hold(),
   };

@@ -251,7 +251,6 @@ class Page {
         kalaNameOf: (id) => ({ name: String(id), vahedName: '' }),
         settleTable: async () => undefined,
         navigate: async () => true,
-        registerBack: () => () => undefined,
         holdCodes: async () => () => undefined,
         carriedCharges: async (key) => this.cards.carried(await this.refs.peek(key)),
       },
