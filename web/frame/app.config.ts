@@ -1,3 +1,4 @@
+import { LocationStrategy } from '@angular/common';
 import { provideHttpClient, withFetch, withInterceptors } from '@angular/common/http';
 import { ApplicationConfig, isDevMode, provideAppInitializer, provideBrowserGlobalErrorListeners } from '@angular/core';
 import { provideRouter } from '@angular/router';
@@ -11,11 +12,14 @@ import { routes } from './app.routes';
 import { DesktopReceiptPrinter, POS_PRINTER, ReceiptPrinter } from './neighbours';
 import { startUp } from './start-up';
 import { syncAccess } from './sync-access';
+import { OverlayLocationStrategy } from './widgets/overlay-location-strategy';
 
 export const appConfig: ApplicationConfig = {
   providers: [
     provideBrowserGlobalErrorListeners(),
     provideRouter(routes),
+    // The router does not follow the overlay stack's own steps through the history.
+    { provide: LocationStrategy, useClass: OverlayLocationStrategy },
     // Inside the desktop shell through fetch, so that the fetch bridge carries every request.
     provideHttpClient(...(isDesktopShell ? [withFetch()] : []), withInterceptors([deviceApiInterceptor])),
     { provide: POS_STORE, useFactory: () => new PosStore() },

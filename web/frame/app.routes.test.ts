@@ -1,4 +1,5 @@
-import { Component } from '@angular/core';
+import { Location } from '@angular/common';
+import { Component, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { Router, provideRouter } from '@angular/router';
 
@@ -6,6 +7,7 @@ import type { Dastgah, Karbar } from '../store';
 import { HeldOrdersService } from '../sale/held-orders.service';
 import { DeviceSessionService, SyncService } from '../sync';
 import { routes } from './app.routes';
+import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayHistoryHost } from './widgets/overlay-back-stack';
 import { OperatorSessionService } from './neighbours';
 
 @Component({ template: '' })
@@ -23,7 +25,7 @@ interface Case {
 
 const karbar = (naghsh: string | null | undefined) => ({ id: 'k1', name: 'رضا', naghsh, faal: true }) as unknown as Karbar;
 
-async function navigate(c: Case) {
+async function navigate(c: Case, extra: Provider[] = [], before = () => {}) {
   const operator = c.naghsh === undefined ? null : karbar(c.naghsh);
   const operatorState = { operator: () => operator, locked: () => c.locked ?? false, logout: vi.fn(async () => {}) };
   TestBed.configureTestingModule({
@@ -40,12 +42,33 @@ async function navigate(c: Case) {
       { provide: OperatorSessionService, useValue: operatorState },
       { provide: SyncService, useValue: { online: () => true, lastSyncAt: () => null, pendingCount: () => 0, errorCount: () => 0, oldestPendingAt: () => null } },
       { provide: HeldOrdersService, useValue: { count: () => 0 } },
+      ...extra,
     ],
   });
   const router = TestBed.inject(Router);
   TestBed.createComponent(Root);
+  before();
   await router.navigateByUrl(c.url);
   return { url: router.url, operatorState };
+}
+
+/** A history whose step back lands only when the test says so. */
+function slowHistory() {
+  const state: { current: Record<string, unknown> } = { current: { navigationId: 1 } };
+  const host = Object.assign(new EventTarget(), {
+    history: {
+      get state() {
+        return state.current;
+      },
+      pushState: (next: Record<string, unknown>) => void (state.current = next),
+      back: vi.fn(),
+    },
+  });
+  const land = () => {
+    state.current = { navigationId: 1 };
+    host.dispatchEvent(new Event('popstate'));
+  };
+  return { host: host as unknown as OverlayHistoryHost, land };
 }
 
 describe('route table', () => {
@@ -81,6 +104,26 @@ describe('route table', () => {
     expect(url).toBe('/login');
     expect(operatorState.logout).toHaveBeenCalled();
   });
+
+  // The history goes back a while after it is asked to: an address written meanwhile would be the one it goes back from.
+  const leads = ['a cashier at "/"', 'an enrolled device without operator', 'an unknown address', 'a query parameter of the sale page'];
+  it.each(cases.filter((c) => leads.includes(c.name)))(
+    'takes $name to $ends only once the overlay stack has stepped back over an overlay that has gone',
+    async (c) => {
+      const { host, land } = slowHistory();
+      const tasks = () => new Promise((resolve) => setTimeout(resolve, 0));
+      let ended = false;
+      // The stack's step starts before the router's navigation does.
+      const step = () => TestBed.inject(OverlayBackStack).register(() => {})();
+      const navigation = navigate(c, [{ provide: OVERLAY_HISTORY_HOST, useValue: host }], step).then((r) => ((ended = true), r));
+      expect(host.history.back).toHaveBeenCalledOnce();
+      for (let i = 0; i < 5; i++) await tasks();
+      expect(ended).toBe(false);
+      expect(TestBed.inject(Location).path()).toBe('');
+      land();
+      expect((await navigation).url).toBe(c.ends);
+    },
+  );
 
   it('declares no route title', () => {
     const titled = (list: typeof routes): boolean => list.some((r) => r.title !== undefined || titled(r.children ?? []));

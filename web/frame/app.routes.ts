@@ -2,16 +2,25 @@ import { Routes } from '@angular/router';
 
 import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
 import { loadSalePage, loadShell } from './page-loaders';
+import { overlayStepLanded } from './widgets/overlay-back-stack';
 
+// Every navigation is matched against one of the first three, and none writes the address before
+// the overlay stack's own step back has landed.
 export const routes: Routes = [
-  { path: 'activation', loadComponent: () => import('../sync/activation-page').then((m) => m.ActivationPage) },
+  {
+    path: 'activation',
+    canMatch: [overlayStepLanded],
+    loadComponent: () => import('../sync/activation-page').then((m) => m.ActivationPage),
+  },
   {
     path: 'login',
+    canMatch: [overlayStepLanded],
     canActivate: [activatedGuard],
     loadComponent: () => import('../access/login/operator-login-page').then((m) => m.OperatorLoginPage),
   },
   {
     path: '',
+    canMatch: [overlayStepLanded],
     canActivate: [activatedGuard, operatorGuard],
     loadComponent: loadShell,
     children: [

@@ -4,7 +4,7 @@ import { NavigationEnd, NavigationSkipped, NavigationStart, Router, type Event a
 import { Subject } from 'rxjs';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
-import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayClose, type OverlayHistoryHost, type OverlayRelease } from './overlay-back-stack';
+import { OVERLAY_HISTORY_HOST, OverlayBackStack, overlayStepLanded, type OverlayClose, type OverlayHistoryHost, type OverlayRelease } from './overlay-back-stack';
 
 /** Runs a history step and waits for the popstate event it causes. */
 function popped(step: () => void): Promise<void> {
@@ -279,7 +279,19 @@ describe('OverlayBackStack when the page is left', () => {
  * by writing the state it restored onto the entry in force; its own navigations push an entry.
  * Its navigations take a few tasks, as guards and lazy pages do on a slow phone.
  */
-function fakeWindow(start: string[]) {
+interface FakeWindowOptions {
+  /** Tasks a step back takes to land: a slow phone's can outlast a navigation started after it. */
+  readonly backTasks?: number;
+  /**
+   * Which entry a step back lands on when an entry was pushed while it was on its way: the one
+   * before the entry in force when it was asked for, or the one before the entry in force when it lands.
+   */
+  readonly backFrom?: 'asked' | 'landing';
+  /** The router's guards, run before it writes the address, as Angular's are. */
+  readonly guards?: (() => boolean | Promise<boolean>)[];
+}
+
+function fakeWindow(start: string[], options: FakeWindowOptions = {}) {
   const target = new EventTarget();
   const entries = start.map((url, i) => ({ url, state: { navigationId: i + 1 } as Record<string, unknown> }));
   let at = entries.length - 1;
@@ -301,8 +313,9 @@ function fakeWindow(start: string[]) {
       entries[at] = { url, state: structuredClone(state) };
     },
     back() {
-      setTimeout(() => {
-        at = Math.max(0, at - 1);
+      const asked = at;
+      void settle(options.backTasks ?? 1).then(() => {
+        at = Math.max(0, (options.backFrom === 'asked' ? asked : at) - 1);
         target.dispatchEvent(new Event('popstate'));
       });
     },
@@ -317,6 +330,7 @@ function fakeWindow(start: string[]) {
     async navigateByUrl(to: string) {
       const id = ++navigationId;
       events.next(new NavigationStart(id, to, 'imperative'));
+      for (const guard of options.guards ?? []) await guard();
       await settle();
       history.pushState({ navigationId: id }, '', to);
       url = to;
@@ -348,8 +362,8 @@ function fakeWindow(start: string[]) {
 }
 
 describe('OverlayBackStack with the router following the history', () => {
-  function mount(start: string[]) {
-    const w = fakeWindow(start);
+  function mount(start: string[], options: FakeWindowOptions = {}) {
+    const w = fakeWindow(start, options);
     TestBed.configureTestingModule({
       providers: [
         { provide: OVERLAY_HISTORY_HOST, useValue: w.win },
@@ -401,6 +415,33 @@ describe('OverlayBackStack with the router following the history', () => {
     await w.settle();
     expect(w.inForce()).toEqual({ url: '/miz', marked: false });
   });
+
+  // On a phone the pay screen closes as the sale is stored and the register goes on to the tables
+  // page at once: the stack's step over the pay screen's entry is still on its way then.
+  it.each(['asked', 'landing'] as const)(
+    "takes the register to the tables page after a table's sale although its step over the pay screen is still on its way (lands from the entry %s)",
+    async (backFrom) => {
+      const w = mount(['/miz', '/sale?miz=1'], { backTasks: 6, backFrom, guards: [() => TestBed.runInInjectionContext(overlayStepLanded)] });
+      w.follow();
+      const pay = w.stack.register(() => {});
+      expect(w.inForce()).toEqual({ url: '/sale?miz=1', marked: true });
+
+      pay();
+      const why: string[] = [];
+      w.stack.register((reason) => void why.push(reason), { followsPage: () => true });
+      await w.router.navigateByUrl('/miz');
+      await w.settle();
+      expect(w.router.url).toBe('/miz');
+      expect(w.inForce()).toEqual({ url: '/miz', marked: true });
+      expect(w.entries()).toEqual(['/miz', '/sale?miz=1', '/miz', '/miz']);
+
+      // One Back closes the receipt question and keeps the tables page.
+      await w.pressBack();
+      expect(why).toEqual(['back']);
+      expect(w.inForce()).toEqual({ url: '/miz', marked: false });
+      expect(w.router.url).toBe('/miz');
+    },
+  );
 });
 
 describe('Escape through the overlay stack', () => {

@@ -73,6 +73,10 @@ export class OverlayBackStack {
   private deferred: OverlayEntry[] = [];
   /** A step back this stack took itself and whose popstate has not come yet. */
   private stepping = false;
+  /** Navigations held until that step has landed. */
+  private landed: (() => void)[] = [];
+  /** The popstates of the stack's own steps, told apart by whichever listener hears them first. */
+  private readonly ownSteps = new WeakSet<Event>();
   /** A Back the router has yet to follow: it starts its navigation a task after the popstate. */
   private following = false;
   /** The router's navigation that is under way (its id), which the history must not be moved under. */
@@ -100,14 +104,17 @@ export class OverlayBackStack {
         this.settle();
       }
     });
-    // Heard before the router, so that the router never hears of the stack's own steps, and before
-    // any key handler of the page, so that Escape closes the topmost overlay only.
+    // Heard before the page's listeners, which never hear of the stack's own steps. The router's
+    // listener is on the window already, and a window calls its listeners in the order they came,
+    // capture or not: the router's location strategy asks `ownStep` instead (`OverlayLocationStrategy`).
+    // The keys are heard before any key handler of the page, so that Escape closes the topmost overlay only.
     this.host?.addEventListener('popstate', this.onPopState, true);
     const keys = inject(DOCUMENT).defaultView;
     keys?.addEventListener('keydown', this.onKeydown, true);
     inject(DestroyRef).onDestroy(() => {
       events.unsubscribe();
       this.destroyed = true;
+      this.stepLanded();
       this.host?.removeEventListener('popstate', this.onPopState, true);
       keys?.removeEventListener('keydown', this.onKeydown, true);
     });
@@ -167,10 +174,40 @@ export class OverlayBackStack {
     return !this.overlays.some((entry) => entry.pushed && entry.id === id);
   }
 
+  /**
+   * Resolves once no step back of the stack's own is on its way. The history goes back some time
+   * after it is asked to: an entry the router pushed meanwhile would be the one the step then goes
+   * back from, leaving the address on the page the register has just left while the router, which
+   * never hears the step, stays on the new one. A navigation waits for this before it writes the
+   * address (`overlayStepLanded`).
+   */
+  afterOwnStep(): true | Promise<true> {
+    if (!this.stepping) return true;
+    return new Promise((resolve) => this.landed.push(() => resolve(true)));
+  }
+
+  private stepLanded(): void {
+    this.stepping = false;
+    const held = this.landed;
+    this.landed = [];
+    for (const go of held) go();
+  }
+
+  /**
+   * The popstate is the landing of a step back the stack took itself: nothing else is to follow
+   * it. Asked by the stack and by the router's location strategy, in either order.
+   */
+  ownStep(event: Event): boolean {
+    if (this.ownSteps.has(event)) return true;
+    if (!this.stepping) return false;
+    this.ownSteps.add(event);
+    return true;
+  }
+
   private popState(event: Event): void {
-    if (this.stepping) {
-      this.stepping = false;
+    if (this.ownStep(event)) {
       event.stopImmediatePropagation();
+      this.stepLanded();
       this.settle();
       return;
     }
@@ -262,6 +299,14 @@ export class OverlayBackStack {
     this.deferred = this.deferred.filter((e) => e !== entry);
     this.settle();
   }
+}
+
+/**
+ * A guard for every route: the navigation waits until the overlay stack's own step back has
+ * landed, before the router writes the address.
+ */
+export function overlayStepLanded(): true | Promise<true> {
+  return inject(OverlayBackStack).afterOwnStep();
 }
 
 function pathOf(url: string): string {
