@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 
-import { OVERLAY_HISTORY_HOST } from './frame/widgets/overlay-back-stack';
+import { OVERLAY_HISTORY_HOST } from './ui/overlay-back-stack';
 import './test-waits';
 
 // In a real browser the tests' page shares its session history with the test runner's own page.

@@ -2,7 +2,7 @@
 // the same lines that only reads each quantity and price and adds up the gross amounts. The ratio
 // is the verdict; the share of a frame, an absolute time, counts on a quiet machine.
 import { Verdicts } from '../figures.mjs';
-import { parseMoney, parseQty } from '../../web/sale-core/text/amount-parse';
+import { parseMoney, parseQty } from '../../web/text/amount-parse';
 import { computeTotalsWithRounding, type TotalsLine } from '../../web/sale-core/totals';
 
 const LINES = 300;

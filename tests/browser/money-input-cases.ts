@@ -30,7 +30,7 @@ export interface FieldDriver {
 /** The test page with the bundled money field logic attached to `#money`. */
 async function moneyInputPage(): Promise<string> {
   const out = await build({
-    entryPoints: [join(ROOT, 'web/sale-core/text/money-input-caret.ts')],
+    entryPoints: [join(ROOT, 'web/text/money-input-caret.ts')],
     bundle: true,
     format: 'iife',
     globalName: 'moneyInput',

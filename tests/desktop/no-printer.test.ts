@@ -13,7 +13,7 @@ import { after, before, describe, it } from 'node:test';
 import { build } from 'esbuild';
 
 import { startStandIn, type StandIn } from '../../tools/stand-in/server';
-import { formatRial } from '../../web/sale-core/text/amount-text';
+import { formatRial } from '../../web/text/amount-text';
 import { DesktopHost, repoRoot } from './harness';
 import { PrivateCups, SocketPrinter } from './private-cups';
 import { Day } from './shop-day/day';

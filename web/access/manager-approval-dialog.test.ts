@@ -3,7 +3,7 @@ import { pbkdf2Sync } from 'node:crypto';
 import { Component, signal } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 
-import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
+import { ConfirmDialogComponent } from '../ui/confirm-dialog';
 import { POS_STORE, type Karbar } from '../store';
 import { useTestStore } from '../store/testing/fixtures';
 import { ManagerApprovalDialogComponent } from './manager-approval-dialog';

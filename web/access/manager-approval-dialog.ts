@@ -13,8 +13,8 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective } from '../frame/widgets/modal-focus';
-import { toFa } from '../sale-core/text';
+import { ModalFocusDirective } from '../ui/modal-focus';
+import { toFa } from '../text';
 import { Karbar, POS_STORE } from '../store';
 import { ManagerApprovalService, type ApprovalRequest } from './manager-approval.service';
 import { OperatorSessionService } from './operator-session.service';

@@ -2,7 +2,7 @@
 // button, and Tab never leaves the dialog.
 import { TestBed } from '@angular/core/testing';
 
-import { enterOn, expectTabStaysInside, inBrowser } from '../frame/testing/modal-keys';
+import { enterOn, expectTabStaysInside, inBrowser } from '../ui/testing/modal-keys';
 import { POS_STORE, type Karbar } from '../store';
 import { useTestStore } from '../store/testing/fixtures';
 import { ManagerApprovalDialogComponent } from './manager-approval-dialog';

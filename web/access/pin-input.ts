@@ -1,4 +1,4 @@
-import { normalizeDigits } from '../sale-core/text';
+import { normalizeDigits } from '../text';
 
 /** The longest PIN an operator can have. */
 export const PIN_MAX_LENGTH = 6;

@@ -1,6 +1,6 @@
 import { Injectable, InjectionToken, inject } from '@angular/core';
 
-import { localStorageOrNull } from '../frame/theme/theme-globals';
+import { localStorageOrNull } from '../ui/theme/theme-globals';
 import { MONOTONIC_CLOCK } from './monotonic-clock';
 import { WALL_CLOCK } from './wall-clock';
 

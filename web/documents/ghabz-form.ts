@@ -1,6 +1,6 @@
 // The rules of the exit-slip form as plain functions. Quantities are exact: decimals are scaled to
 // integers as the store does, so what the page allows is what the store's check allows.
-import { MAX_MONEY_DIGITS, normalizeDigits, readTypedQuantity, toFa } from '../sale-core/text';
+import { MAX_MONEY_DIGITS, normalizeDigits, readTypedQuantity, toFa } from '../text';
 import { scaledDecimal, type GhabzLine, type HavaleBaz, type HavaleLine } from '../store';
 
 const SCALE_DIGITS = 6;

@@ -1,10 +1,10 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
 import { OperatorSessionService } from '../access';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { PageHeaderComponent } from '../ui/page-header';
 import { badgeClass, listStatusLabel } from '../history/sale-text';
 import { POS_PRINTER } from '../print';
-import { toFa } from '../sale-core/text';
+import { toFa } from '../text';
 import { POS_STORE, uuid7, type HavaleLine } from '../store';
 import { AuditService, DeviceSessionService, SyncService } from '../sync';
 import { scaledText } from './ghabz-form';

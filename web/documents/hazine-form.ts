@@ -1,6 +1,6 @@
 // The rules of the receipts and payments form as plain functions: the checks before a save, the
 // record a save stores, and the labels of the day's list and of a printed receipt.
-import { normalizeDigits } from '../sale-core/text';
+import { normalizeDigits } from '../text';
 import type { Bank, Customer, Hazine, HazineNoe, HesabBanki, IsoTime, Money, ServerId } from '../store';
 import { parseSarresidDate } from './jalali';
 

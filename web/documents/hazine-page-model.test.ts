@@ -17,7 +17,7 @@ import {
   todayList,
 } from './hazine-form';
 import { AMOUNT_FIELD, HazinePageModel, PICK_PARTY_LABEL, PRINT_FAILED, SAVE_FAILED, type HazinePageDeps } from './hazine-page-model';
-import { figureRefusal } from '../sale-core/text';
+import { figureRefusal } from '../text';
 
 const NOW = new Date('2026-11-01T08:15:00.000Z');
 

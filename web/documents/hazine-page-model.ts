@@ -2,7 +2,7 @@ import { computed, signal } from '@angular/core';
 
 import { hazineReceiptView, NoPrinterError, type HazineReceiptView, type PrintOptions } from '../print';
 import type { CustomerPick, NewCustomerRequest } from '../sale/customer/picker';
-import { figureRefusal, readTypedMoney } from '../sale-core/text';
+import { figureRefusal, readTypedMoney } from '../text';
 import type { Bank, Company, Customer, Dastgah, DeviceMeta, Hazine, HazineNoe, HesabBanki, Karbar, PosDevice, ServerId, Shift } from '../store';
 import {
   bankName,

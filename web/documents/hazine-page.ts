@@ -2,10 +2,10 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
 import { OperatorSessionService } from '../access';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { PageHeaderComponent } from '../ui/page-header';
 import { badgeClass, listStatusLabel } from '../history/sale-text';
 import { POS_PRINTER } from '../print';
-import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../sale-core/text';
+import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../text';
 import { CustomerPickerDialogComponent } from '../sale/customer/picker';
 import { ShiftService } from '../shift';
 import { POS_STORE, uuid7, type HazineNoe, type ServerId } from '../store';

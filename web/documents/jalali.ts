@@ -1,6 +1,6 @@
 // The Solar Hijri calendar by Borkowski's arithmetic: 33-year cycles corrected by the published
 // table of break years. Whole-number arithmetic only, so every engine gives the same day.
-import { normalizeDigits } from '../sale-core/text';
+import { normalizeDigits } from '../text';
 
 /** Solar Hijri years at which the 33-year cycle restarts. */
 const BREAKS = [-61, 9, 38, 199, 426, 686, 756, 818, 1111, 1181, 1210, 1635, 2060, 2097, 2192, 2262, 2324, 2394, 2456, 3178];

@@ -1,8 +1,8 @@
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, effect, inject, signal, untracked } from '@angular/core';
 
 import { ManagerApprovalService, OperatorSessionService } from '../access';
-import { ModalFocusDirective } from '../frame/widgets/modal-focus';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { ModalFocusDirective } from '../ui/modal-focus';
+import { PageHeaderComponent } from '../ui/page-header';
 import { pishFaktorView, POS_PRINTER } from '../print';
 import { CartService, formatRial, quantityText, readQuantity, toFa } from '../sale-core';
 import { CameraScanButtonComponent, type ScanHandler } from '../sale/camera';

@@ -3,7 +3,7 @@ import { NavigationCancel, NavigationEnd, NavigationError, NavigationStart, Rout
 
 import { ReceiptPromptComponent } from './neighbours';
 import { FontScaleService } from './theme/font-scale-service';
-import { LoadingOverlayComponent } from './widgets/loading-overlay';
+import { LoadingOverlayComponent } from '../ui/loading-overlay';
 
 /** A slow navigation shows the progress bar after this long… */
 export const PROGRESS_BAR_DELAY_MS = 80;

@@ -12,7 +12,7 @@ import { routes } from './app.routes';
 import { DesktopReceiptPrinter, POS_PRINTER, ReceiptPrinter } from './neighbours';
 import { startUp } from './start-up';
 import { syncAccess } from './sync-access';
-import { OverlayLocationStrategy } from './widgets/overlay-location-strategy';
+import { OverlayLocationStrategy } from '../ui/overlay-location-strategy';
 
 export const appConfig: ApplicationConfig = {
   providers: [

@@ -7,7 +7,7 @@ import type { Dastgah, Karbar } from '../store';
 import { HeldOrdersService } from '../sale/held-orders.service';
 import { DeviceSessionService, SyncService } from '../sync';
 import { routes } from './app.routes';
-import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayHistoryHost } from './widgets/overlay-back-stack';
+import { OVERLAY_HISTORY_HOST, OverlayBackStack, type OverlayHistoryHost } from '../ui/overlay-back-stack';
 import { OperatorSessionService } from './neighbours';
 
 @Component({ template: '' })

@@ -2,7 +2,7 @@ import { Routes } from '@angular/router';
 
 import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
 import { loadSalePage, loadShell } from './page-loaders';
-import { overlayStepLanded } from './widgets/overlay-back-stack';
+import { overlayStepLanded } from '../ui/overlay-back-stack';
 
 // Every navigation is matched against one of the first three, and none writes the address before
 // the overlay stack's own step back has landed.

@@ -5,7 +5,7 @@ import { POS_STORE } from '../store';
 import { DeviceSessionService, SyncService } from '../sync';
 import { DesktopUpdateService, OperatorSessionService } from './neighbours';
 import { showStoreUpgrade } from './store-upgrade-notice';
-import { ThemeService } from './theme/theme-service';
+import { ThemeService } from '../ui/theme/theme-service';
 
 /** The browser's persistent-storage request, where the browser offers one. */
 export type PersistRequest = (() => Promise<unknown>) | null;

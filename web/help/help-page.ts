@@ -1,7 +1,7 @@
 import { AfterViewInit, ChangeDetectionStrategy, Component, DOCUMENT, DestroyRef, computed, inject } from '@angular/core';
 import { ActivatedRoute } from '@angular/router';
 
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { PageHeaderComponent } from '../ui/page-header';
 import { ShortcutService } from '../sale/shortcuts';
 import { helpShortcutRows } from './help-shortcuts';
 import { helpTopics } from './help-topics';

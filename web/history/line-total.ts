@@ -1,4 +1,4 @@
-import { QTY_SCALE, parseMoney, parseQty } from '../sale-core/text';
+import { QTY_SCALE, parseMoney, parseQty } from '../text';
 import type { SaleLine } from '../store';
 
 /**

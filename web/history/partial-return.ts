@@ -2,7 +2,7 @@
 // operator typed, and the return cart with its refund.
 import { quantityText } from '../sale-core/cart-quantity';
 import { returnShares, type ReturnShares } from '../sale-core/return-totals';
-import { parseQty, readTypedQuantity } from '../sale-core/text';
+import { parseQty, readTypedQuantity } from '../text';
 import {
   uuid7,
   type CartLine,

@@ -2,7 +2,7 @@ import { computed, signal } from '@angular/core';
 
 import { paymentLabel, saleReceiptView, type ReceiptView } from '../print';
 import { INVALID_CART, INVALID_PAYMENT, validateSaleCart, type FinalizeOptions } from '../sale-core';
-import { formatRial } from '../sale-core/text';
+import { formatRial } from '../text';
 import type {
   CartSnapshot,
   Company,

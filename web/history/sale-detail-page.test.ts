@@ -5,7 +5,7 @@ import { ActivatedRoute, Router, convertToParamMap } from '@angular/router';
 import { defer, of } from 'rxjs';
 
 import { ManagerApprovalService, OperatorSessionService } from '../access';
-import { untilShown } from '../frame/testing/until-shown';
+import { untilShown } from '../ui/testing/until-shown';
 import { POS_PRINTER, type ReceiptView } from '../print';
 import { SaleBuilderService } from '../sale-core';
 import { saleBuilderFakes } from '../sale-core/testing/sale-builder-fakes';

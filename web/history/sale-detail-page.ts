@@ -2,11 +2,11 @@ import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, afterRender
 import { ActivatedRoute, Router } from '@angular/router';
 
 import { OperatorSessionService } from '../access';
-import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { ConfirmDialogComponent } from '../ui/confirm-dialog';
+import { PageHeaderComponent } from '../ui/page-header';
 import { POS_PRINTER } from '../print';
 import { SaleBuilderService } from '../sale-core';
-import { formatRial, toFa } from '../sale-core/text';
+import { formatRial, toFa } from '../text';
 import { POS_STORE } from '../store';
 import { DeviceSessionService } from '../sync';
 import { lineTotal } from './line-total';

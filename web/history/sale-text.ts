@@ -1,5 +1,5 @@
 // How an invoice's state, kind and time read in the sales history.
-import { toFa } from '../sale-core/text/amount-text';
+import { toFa } from '../text/amount-text';
 import type { Sale, SyncStatus } from '../store';
 
 export type BadgeTone = 'pending' | 'sent' | 'error';

@@ -1,5 +1,5 @@
 // Finding invoices in the list read when the sales page opened.
-import { normalizeDigits } from '../sale-core/text';
+import { normalizeDigits } from '../text';
 import type { Sale } from '../store';
 
 /** A sale with what the filter compares, worked out once when the list is read. */

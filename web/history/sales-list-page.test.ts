@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { Router } from '@angular/router';
 
-import { untilShown } from '../frame/testing/until-shown';
+import { untilShown } from '../ui/testing/until-shown';
 import { POS_STORE, type Sale } from '../store';
 import { makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
 import { FIRST_ROWS } from './sales-list-model';

@@ -2,8 +2,8 @@ import { CdkFixedSizeVirtualScroll, CdkVirtualForOf, CdkVirtualScrollViewport } 
 import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
 import { Router } from '@angular/router';
 
-import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { formatRial, toFa } from '../sale-core/text';
+import { PageHeaderComponent } from '../ui/page-header';
+import { formatRial, toFa } from '../text';
 import { POS_STORE, type Sale } from '../store';
 import { badgeClass, formatSaleDate, listStatusLabel, vaziatBadge } from './sale-text';
 import { SalesListModel } from './sales-list-model';

@@ -1,4 +1,4 @@
-import { figureRefusal, type FigureProblem } from '../sale-core/text';
+import { figureRefusal, type FigureProblem } from '../text';
 import type { PaymentNoe, RaveshPardakht } from '../store';
 import { PaymentDialogModel, type DialogNoe } from './dialog/payment-dialog.model';
 import { PaymentPanelModel } from './panel/payment-panel.model';

@@ -2,7 +2,7 @@
  * Line totals of printed documents, computed exactly: a quantity has decimals, and binary
  * floating point would print some products a rial out.
  */
-import { QTY_SCALE, parseMoney, parseQty } from '../sale-core/text';
+import { QTY_SCALE, parseMoney, parseQty } from '../text';
 
 /** teadad × price in units of 1 / QTY_SCALE rial. */
 function scaledProduct(teadad: string, price: string): bigint {

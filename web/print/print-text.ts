@@ -1,5 +1,5 @@
 import type { HazineNoe } from '../store';
-import { formatRial, toFa } from '../sale-core/text';
+import { formatRial, toFa } from '../text';
 
 export { formatRial, toFa };
 

@@ -6,8 +6,8 @@ import { NavigationEnd, Router, provideRouter } from '@angular/router';
 import { filter, firstValueFrom } from 'rxjs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { enterOn, expectTabStaysInside, inBrowser } from '../frame/testing/modal-keys';
-import { OVERLAY_HISTORY_HOST } from '../frame/widgets/overlay-back-stack';
+import { enterOn, expectTabStaysInside, inBrowser } from '../ui/testing/modal-keys';
+import { OVERLAY_HISTORY_HOST } from '../ui/overlay-back-stack';
 import { deferred } from '../host-bridge/fake-shell';
 import { POS_PRINTER } from './pos-printer';
 import { toFa } from './print-text';

@@ -12,8 +12,8 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective, enterBelongsToControl } from '../frame/widgets/modal-focus';
-import { PosIconComponent } from '../frame/widgets/pos-icon';
+import { ModalFocusDirective, enterBelongsToControl } from '../ui/modal-focus';
+import { PosIconComponent } from '../ui/pos-icon';
 import { formatRial, toFa } from './print-text';
 import { ReceiptPromptService } from './receipt-prompt.service';
 

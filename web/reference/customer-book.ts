@@ -1,7 +1,7 @@
 import { computed, signal } from '@angular/core';
 
 import { buildPartyIndex, MOBILE_LENGTH_ERROR, searchParties } from '../sale/customer/picker/customer-choice';
-import { normalizeDigits } from '../sale-core/text';
+import { normalizeDigits } from '../text';
 import type { Customer } from '../store';
 
 export const NAME_REQUIRED = 'نام را وارد کنید.';

@@ -1,7 +1,7 @@
 import { provideHttpClient } from '@angular/common/http';
 import { TestBed } from '@angular/core/testing';
 
-import { untilShown } from '../frame/testing/until-shown';
+import { untilShown } from '../ui/testing/until-shown';
 import { POS_STORE } from '../store';
 import { makeCustomer, useTestStore } from '../store/testing/fixtures';
 import { OutboxService, SyncService } from '../sync';

@@ -1,8 +1,8 @@
 import { CdkFixedSizeVirtualScroll, CdkVirtualForOf, CdkVirtualScrollViewport } from '@angular/cdk/scrolling';
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
-import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { toFa } from '../sale-core/text';
+import { PageHeaderComponent } from '../ui/page-header';
+import { toFa } from '../text';
 import { POS_STORE, type Customer } from '../store';
 import { SyncService } from '../sync';
 import { CustomerBook } from './customer-book';

@@ -2,7 +2,7 @@ import { computed, signal } from '@angular/core';
 
 import type { ScanResult } from '../sale/camera';
 import { KALA_ACCESSORS, buildProductIndex, searchProducts } from '../sale/search';
-import { normalizeDigits } from '../sale-core/text';
+import { normalizeDigits } from '../text';
 import type { Kala, KalaGroup, PosStore } from '../store';
 
 export const SCAN_NOT_FOUND = 'کالایی با این بارکد یا کد پیدا نشد.';

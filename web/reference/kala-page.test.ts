@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 
-import { untilShown } from '../frame/testing/until-shown';
+import { untilShown } from '../ui/testing/until-shown';
 import { CAMERA_SCAN_OFFERED } from '../sale/camera';
 import { POS_STORE, type Kala } from '../store';
 import { makeKala, useTestStore } from '../store/testing/fixtures';

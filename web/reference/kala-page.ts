@@ -1,10 +1,10 @@
 import { CdkFixedSizeVirtualScroll, CdkVirtualForOf, CdkVirtualScrollViewport } from '@angular/cdk/scrolling';
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { PageHeaderComponent } from '../ui/page-header';
 import { CameraScanButtonComponent, type ScanHandler } from '../sale/camera';
 import { PictureComponent } from '../sale/pictures';
-import { listPriceText, toFa, UNREADABLE_PRICE } from '../sale-core/text';
+import { listPriceText, toFa, UNREADABLE_PRICE } from '../text';
 import { POS_STORE, type Kala } from '../store';
 import { lastSyncText } from '../sync/sync-page-model';
 import { KalaCatalogue, stockOf } from './kala-catalogue';

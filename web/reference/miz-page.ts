@@ -1,13 +1,13 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { Router } from '@angular/router';
 
-import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { PosIconComponent } from '../frame/widgets/pos-icon';
+import { ConfirmDialogComponent } from '../ui/confirm-dialog';
+import { PageHeaderComponent } from '../ui/page-header';
+import { PosIconComponent } from '../ui/pos-icon';
 import { HeldOrdersService } from '../sale/held-orders.service';
 import { CartHolder } from '../sale/page/tables/cart-holder';
 import { CartService } from '../sale-core';
-import { toFa } from '../sale-core/text';
+import { toFa } from '../text';
 import { POS_STORE } from '../store';
 import { MIZ_STATE_LABELS, MizBoard } from './miz-board';
 import { trackLoad } from './page-load';

@@ -1,5 +1,5 @@
-import { AmountText, parseQty } from './text/amount-parse';
-import { normalizeDigits } from './text/amount-text';
+import { AmountText, parseQty } from '../text/amount-parse';
+import { normalizeDigits } from '../text/amount-text';
 
 /** The Persian decimal separator, which a cashier may type in place of ".". */
 const PERSIAN_DECIMAL = '\u066b';

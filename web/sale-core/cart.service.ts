@@ -1,7 +1,7 @@
 import { Injectable, computed, signal } from '@angular/core';
 
 import { CartLine, CartSnapshot, Kala, ServerId, uuid7 } from '../store';
-import { AmountText, parseMoney, parseQty } from './text/amount-parse';
+import { AmountText, parseMoney, parseQty } from '../text/amount-parse';
 import { quantityText, readQuantity } from './cart-quantity';
 import {
   Figure,

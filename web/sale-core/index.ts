@@ -13,7 +13,7 @@ export {
   separatorDeleteRange,
   toFa,
   type AmountText,
-} from './text';
+} from '../text';
 export type { LineTotals, Totals, TotalsInput, TotalsLine } from './totals';
 export { computeTotalsWithRounding, maxDiscountPercent, toTotalsLines } from './totals';
 

@@ -1,7 +1,7 @@
 import type { Kala } from '../store';
-import { parseMoney, parseQty, QTY_SCALE, type AmountText } from './text/amount-parse';
-import { normalizeDigits } from './text/amount-text';
-import { PLAIN_DECIMAL, plainFigure, readTypedMoney, type Figure } from './text/typed-figure';
+import { parseMoney, parseQty, QTY_SCALE, type AmountText } from '../text/amount-parse';
+import { normalizeDigits } from '../text/amount-text';
+import { PLAIN_DECIMAL, plainFigure, readTypedMoney, type Figure } from '../text/typed-figure';
 export { plainFigure, type Figure };
 import { fitsMoneyDigits, isTaxPercent, type LineTotals, type Totals, type TotalsLine } from './totals';
 

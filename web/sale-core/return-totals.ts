@@ -3,7 +3,7 @@
 // amount is shared out cumulatively over the sale's returns, so however the sale comes back (in
 // one go, line by line, a bit at a time) the returns add up to exactly what the sale took.
 import type { Sale, SaleLine } from '../store';
-import { AmountText, parseMoney, parseQty } from './text/amount-parse';
+import { AmountText, parseMoney, parseQty } from '../text/amount-parse';
 import { parseCart, roundingUnitOf, spreadAndTax, toTotalsLines } from './totals';
 
 /** A recorded sale with the returns already made of it, whatever their state. */

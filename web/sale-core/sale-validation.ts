@@ -1,7 +1,7 @@
 import type { CartLine, CartSnapshot, Dastgah, SaleLine, SalePayment, SaleVaziat } from '../store';
 import { lineProblem, lineTakingSumsPast, saleRefusal, sumsGrewPast } from './line-figures';
 import { returnShares, type ReturnedSale } from './return-totals';
-import { normalizeDigits } from './text/amount-text';
+import { normalizeDigits } from '../text/amount-text';
 import { Totals, computeTotalsWithRounding, toTotalsLines } from './totals';
 
 export const INVALID_CART = 'INVALID_CART';

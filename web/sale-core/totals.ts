@@ -1,6 +1,6 @@
-import { AmountText, parseMoney, parseQty, QTY_SCALE } from './text/amount-parse';
+import { AmountText, parseMoney, parseQty, QTY_SCALE } from '../text/amount-parse';
 import { findTaxedRoundingDiscount } from './taxed-rounding';
-import { MAX_MONEY_DIGITS } from './text/typed-figure';
+import { MAX_MONEY_DIGITS } from '../text/typed-figure';
 
 /** The four fields of a cart or sale line that the totals depend on. */
 export interface TotalsLine {

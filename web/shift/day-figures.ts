@@ -1,4 +1,4 @@
-import { parseQty, QTY_SCALE } from '../sale-core/text';
+import { parseQty, QTY_SCALE } from '../text';
 import type { IsoTime, Money, Sale } from '../store';
 import type { BastanRuzAnswer, RuzAnswer } from '../sync';
 

@@ -1,7 +1,7 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { untilShown } from '../frame/testing/until-shown';
+import { untilShown } from '../ui/testing/until-shown';
 import { POS_STORE } from '../store';
 import { makeOutboxRow, makeSale, useTestStore } from '../store/testing/fixtures';
 import { DeviceApiService, SyncService } from '../sync';

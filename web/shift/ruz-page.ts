@@ -1,8 +1,8 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 
-import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { formatRial, toFa } from '../sale-core/text';
+import { ConfirmDialogComponent } from '../ui/confirm-dialog';
+import { PageHeaderComponent } from '../ui/page-header';
+import { formatRial, toFa } from '../text';
 import { POS_STORE } from '../store';
 import { DeviceApiService, SyncService } from '../sync';
 import { RuzPageModel } from './ruz-page-model';

@@ -4,7 +4,7 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
-import { figureRefusal, type FigureProblem } from '../sale-core/text';
+import { figureRefusal, type FigureProblem } from '../text';
 import { POS_STORE, type JabejaeiVajh, type ServerId, type Shift } from '../store';
 import { makeJabejaei, makeShift, useTestStore } from '../store/testing/fixtures';
 import { DeviceSessionService } from '../sync';

@@ -1,7 +1,7 @@
 import { computed, signal, type Signal } from '@angular/core';
 
 import { NoPrinterError, type PrintOptions, type ShiftReportView } from '../print';
-import { figureRefusal, formatRial, MAX_COUNT_DIGITS, MAX_MONEY_DIGITS, readTypedCount, readTypedMoney, type FigureProblem, type FigureReading } from '../sale-core/text';
+import { figureRefusal, formatRial, MAX_COUNT_DIGITS, MAX_MONEY_DIGITS, readTypedCount, readTypedMoney, type FigureProblem, type FigureReading } from '../text';
 import type { JabejaeiVajh, Money, Shift, UnprintedZNotice } from '../store';
 import { denominations } from './denominations';
 import type { ShiftReport } from './shift-report';

@@ -1,10 +1,10 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, PendingTasks, computed, effect, inject, untracked } from '@angular/core';
 
 import { OperatorSessionService } from '../access';
-import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
-import { PageHeaderComponent } from '../frame/widgets/page-header';
+import { ConfirmDialogComponent } from '../ui/confirm-dialog';
+import { PageHeaderComponent } from '../ui/page-header';
 import { POS_PRINTER, formatPrintDateTime, hazineNoeLabel, shiftReportLayout } from '../print';
-import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../sale-core/text';
+import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../text';
 import type { Shift } from '../store';
 import { AuditService, DeviceSessionService } from '../sync';
 import { denominations } from './denominations';

@@ -1,5 +1,5 @@
 import type { ShiftHazineNoeView, ShiftReportView } from '../print';
-import { parseMoney } from '../sale-core/text';
+import { parseMoney } from '../text';
 import type { Hazine, HazineNoe, JabejaeiVajh, Money, Sale, Shift } from '../store';
 
 /** Receipts and payments of one money-document method. */

@@ -2,8 +2,8 @@ import { ChangeDetectionStrategy, Component, computed, inject, input } from '@an
 
 // Straight from the update area: the frame's neighbours import areas that import this one.
 import { DesktopUpdateBannerComponent } from '../frame/updates/desktop-update-banner';
-import { ThemeToggleComponent } from '../frame/theme/theme-toggle';
-import { PosIconComponent } from '../frame/widgets/pos-icon';
+import { ThemeToggleComponent } from '../ui/theme/theme-toggle';
+import { PosIconComponent } from '../ui/pos-icon';
 import { DeviceSessionService } from './device-session.service';
 
 /** What the welcome panel says before enrolment and before an operator signs in. */

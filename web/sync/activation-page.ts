@@ -1,9 +1,9 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { Router } from '@angular/router';
 
-import { ConfirmDialogComponent } from '../frame/widgets/confirm-dialog';
+import { ConfirmDialogComponent } from '../ui/confirm-dialog';
 import { DesktopDownloadsComponent } from '../frame/updates/desktop-downloads';
-import { PosIconComponent } from '../frame/widgets/pos-icon';
+import { PosIconComponent } from '../ui/pos-icon';
 import { defaultServer, isDesktopShell } from '../host-bridge/host-bridge';
 import { POS_STORE, unsettledCardCharges } from '../store';
 import { AccessShellComponent } from './access-shell';

@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { formatRial, toFa } from '../sale-core/text';
+import { formatRial, toFa } from '../text';
 import type { UnsettledCardCharges } from '../store';
 import type { ActivateAnswer } from './device-api.service';
 import type { DeviceSessionService } from './device-session.service';

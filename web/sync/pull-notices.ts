@@ -1,6 +1,6 @@
 // The sync page's lines about what a pull had to leave aside: records the server sent without
 // the key they are stored under, records the register cannot read, and a company logo the device refused.
-import { toFa } from '../sale-core/text';
+import { toFa } from '../text';
 import type { RefusedLogo } from '../store';
 import { pullLabel } from './pull-labels';
 

@@ -1,4 +1,4 @@
-import { toFa } from '../sale-core/text';
+import { toFa } from '../text';
 import { serverMessageOf } from './device-api-failure';
 import { pullLabel } from './pull-labels';
 

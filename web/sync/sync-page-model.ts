@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { toFa } from '../sale-core/text';
+import { toFa } from '../text';
 import type { OutboxRow, OutboxStatus } from '../store';
 import type { RemovalAnswer } from './outbox.service';
 import { pullLabel } from './pull-labels';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 
-import { PageHeaderComponent } from '../frame/widgets/page-header';
-import { toFa } from '../sale-core/text';
+import { PageHeaderComponent } from '../ui/page-header';
+import { toFa } from '../text';
 import { POS_STORE } from '../store';
 import { STATUS_LABELS, SyncPageModel, kindLabel, lastSyncText } from './sync-page-model';
 import { SyncService } from './sync.service';

@@ -12,9 +12,9 @@ import {
 } from '@angular/core';
 import { Router } from '@angular/router';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { PosIconComponent } from '../../frame/widgets/pos-icon';
-import { toFa } from '../../sale-core/text';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { PosIconComponent } from '../../ui/pos-icon';
+import { toFa } from '../../text';
 import { POS_STORE } from '../../store';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import { AccessShellComponent } from '../../sync/access-shell';

@@ -1,6 +1,6 @@
 import { Signal, computed, signal } from '@angular/core';
 
-import { formatRial, toFa } from '../../sale-core/text';
+import { formatRial, toFa } from '../../text';
 import {
   unsettledCardCharges,
   type Company,

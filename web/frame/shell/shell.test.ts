@@ -6,7 +6,7 @@ import { HeldOrdersService } from '../../sale/held-orders.service';
 import type { Dastgah, Karbar, Shift } from '../../store';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import { ManagerApprovalService, OperatorSessionService, ShiftService } from '../neighbours';
-import { OVERLAY_HISTORY_HOST, OverlayBackStack } from '../widgets/overlay-back-stack';
+import { OVERLAY_HISTORY_HOST, OverlayBackStack } from '../../ui/overlay-back-stack';
 import { ShellComponent } from './shell';
 import { formatSyncAge, isSyncStale, lastSyncLabel } from './sync-age';
 

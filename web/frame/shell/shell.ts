@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
 import { Router, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 
-import { toFa } from '../../sale-core/text';
+import { toFa } from '../../text';
 import { HeldOrdersService } from '../../sale/held-orders.service';
 import { AuditService, DeviceSessionService, SyncService } from '../../sync';
 import {
@@ -12,11 +12,11 @@ import {
   ShiftService,
   allowedSections,
 } from '../neighbours';
-import { ThemeToggleComponent } from '../theme/theme-toggle';
-import { ConfirmDialogComponent } from '../widgets/confirm-dialog';
-import { ModalFocusDirective } from '../widgets/modal-focus';
-import { OverlayBackStack } from '../widgets/overlay-back-stack';
-import { PosIconComponent } from '../widgets/pos-icon';
+import { ThemeToggleComponent } from '../../ui/theme/theme-toggle';
+import { ConfirmDialogComponent } from '../../ui/confirm-dialog';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { OverlayBackStack } from '../../ui/overlay-back-stack';
+import { PosIconComponent } from '../../ui/pos-icon';
 import { PRIMARY_NAV, SHELL_NAV, roleLabel, visible, type NavItem } from './shell-nav';
 import { isSyncStale, lastSyncLabel } from './sync-age';
 

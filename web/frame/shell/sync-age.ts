@@ -1,4 +1,4 @@
-import { toFa } from '../../sale-core/text';
+import { toFa } from '../../text';
 
 export const NEVER_SYNCED = 'هنوز همگام نشده';
 /** A waiting outbox row older than this marks the sync state as stale. */

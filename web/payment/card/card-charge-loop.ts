@@ -8,7 +8,7 @@ import { isPaidUnused, isTestCharge } from './card-providers';
 import { CardReaderService, UnstoredAnswerError } from './card-reader.service';
 import { errorText } from './card-reply';
 import { holdsChargedLines, type LineQty } from './charge-rule';
-import { formatRial } from '../../sale-core/text';
+import { formatRial } from '../../text';
 
 export type CardDecision = 'paid' | 'notPaid' | 'later';
 /** On a paid charge of the cart that no sale took: a card row of this sale, a new charge beside it, or no sale. */

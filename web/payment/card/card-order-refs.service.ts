@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 
-import { toFa } from '../../sale-core/text';
+import { toFa } from '../../text';
 import { POS_STORE, readCardOrderRefs, readCartTabs, uuid7, type MetaLike } from '../../store';
 
 /** What names a cart for its card charges: the sale being edited, the table, the active tab. */

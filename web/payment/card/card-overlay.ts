@@ -14,8 +14,8 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { formatRial } from '../../sale-core/text';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { formatRial } from '../../text';
 import type { CardChargeLoop } from './card-charge-loop';
 
 /**

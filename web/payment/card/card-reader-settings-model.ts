@@ -1,6 +1,6 @@
 // The card-reader section's form rules, its notes and the texts of a transaction line, as plain
 // functions under the component.
-import { formatRial, normalizeDigits, toFa } from '../../sale-core/text';
+import { formatRial, normalizeDigits, toFa } from '../../text';
 import type { CardReaderConfig, CardTxn, Money, ServerId } from '../../store';
 import { providerKinds } from './card-providers';
 import type { ChargeResult } from './card-reader.service';

@@ -1,8 +1,8 @@
 import { ChangeDetectionStrategy, Component, effect, inject, signal, untracked } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
-import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
-import { formatRial } from '../../sale-core/text';
+import { ConfirmDialogComponent } from '../../ui/confirm-dialog';
+import { formatRial } from '../../text';
 import { uuid7, type CardTxn, type Money, type ServerId } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import { cardProviders, cardStatusLabel, providerKinds, type CardConnectionKind } from './card-providers';

@@ -1,6 +1,6 @@
 // What is sent to the card-reader bridge and how its answer is read. Pure functions, so every
 // rule about money and doubt can be checked without a store or a host.
-import { normalizeDigits, toFa } from '../../sale-core/text';
+import { normalizeDigits, toFa } from '../../text';
 import type { CardReaderConfig, CardTxn, CardTxnStatus, Money } from '../../store';
 
 export const SIMULATOR_PROVIDER = 6;

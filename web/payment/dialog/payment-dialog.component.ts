@@ -9,8 +9,8 @@ import {
   output,
 } from '@angular/core';
 
-import { ModalFocusDirective, enterBelongsToControl } from '../../frame/widgets/modal-focus';
-import { figureCss, figureWidth, formatMoneyInput, formatRial, MoneyInputDirective } from '../../sale-core/text';
+import { ModalFocusDirective, enterBelongsToControl } from '../../ui/modal-focus';
+import { figureCss, figureWidth, formatMoneyInput, formatRial, MoneyInputDirective } from '../../text';
 import type { Money, PosDevice } from '../../store';
 import {
   absoluteDigits,

@@ -1,4 +1,4 @@
-import { figureRefusal } from '../../sale-core/text';
+import { figureRefusal } from '../../text';
 import type { PosDevice } from '../../store';
 import {
   DIALOG_AMOUNT_OVER,

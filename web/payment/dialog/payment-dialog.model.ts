@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { figureRefusal, type FigureProblem } from '../../sale-core/text';
+import { figureRefusal, type FigureProblem } from '../../text';
 import type { PosDevice, ServerId } from '../../store';
 import { amountValue, atLeastZero, readCashReceived, readPaymentAmount, sumAmounts } from '../fields';
 

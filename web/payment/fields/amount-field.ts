@@ -1,4 +1,4 @@
-import { formatMoneyInput } from '../../sale-core/text';
+import { formatMoneyInput } from '../../text';
 
 /**
  * Shows the canonical amount in the field the operator is typing in, when what the field shows

@@ -1,4 +1,4 @@
-import { normalizeDigits, readTypedMoney, type FigureReading } from '../../sale-core/text';
+import { normalizeDigits, readTypedMoney, type FigureReading } from '../../text';
 
 /**
  * A payment amount as typed, read as every money field of the register reads one

@@ -19,7 +19,7 @@ import {
   formatRial,
   MoneyInputDirective,
   readTypedMoney,
-} from '../../sale-core/text';
+} from '../../text';
 import type { Totals } from '../../sale-core';
 import type { Money, PaymentNoe, PosDevice, RaveshPardakht, SalePayment } from '../../store';
 import {

@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 
-import { figureRefusal } from '../../sale-core/text';
+import { figureRefusal } from '../../text';
 import type { PaymentNoe, PosDevice, RaveshPardakht } from '../../store';
 import {
   CASH_BELOW_SHARE,

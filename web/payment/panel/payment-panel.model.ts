@@ -1,6 +1,6 @@
 import { computed, signal } from '@angular/core';
 
-import { figureRefusal, formatRial, type FigureProblem } from '../../sale-core/text';
+import { figureRefusal, formatRial, type FigureProblem } from '../../text';
 import type { PaymentNoe, PosDevice, RaveshPardakht, SalePayment, ServerId } from '../../store';
 import { amountValue, atLeastZero, readCashReceived, readPaymentAmount, sumAmounts } from '../fields';
 import { PAYMENT_METHODS, paymentMethod, type PaymentMethod } from './payment-methods';

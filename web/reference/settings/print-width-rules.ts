@@ -1,6 +1,6 @@
 import type { PrinterInfo } from '../../host-bridge/host-bridge';
 import { defaultContentWidthMm } from '../../print';
-import { normalizeDigits, toFa } from '../../sale-core/text';
+import { normalizeDigits, toFa } from '../../text';
 
 export type PaperMm = 58 | 80;
 

@@ -3,14 +3,14 @@ import { Router, RouterLink } from '@angular/router';
 
 import { OperatorSessionService } from '../../access';
 import { FontScaleService, fontScaleOptions } from '../../frame/theme/font-scale-service';
-import { ThemeService } from '../../frame/theme/theme-service';
+import { ThemeService } from '../../ui/theme/theme-service';
 import { DesktopDownloadsComponent } from '../../frame/updates/desktop-downloads';
 import { DesktopUpdateService } from '../../frame/updates/desktop-update.service';
-import { PageHeaderComponent } from '../../frame/widgets/page-header';
+import { PageHeaderComponent } from '../../ui/page-header';
 import { CardReaderSettingsComponent } from '../../payment/card';
 import { POS_PRINTER, receiptTemplates } from '../../print';
 import { ShortcutService, shortcutActions } from '../../sale/shortcuts';
-import { toFa } from '../../sale-core/text';
+import { toFa } from '../../text';
 import { POS_STORE, type PrintMode, type ReceiptTemplate } from '../../store';
 import { AuditService, DeviceSessionService } from '../../sync';
 import { DeviceSettings } from './device-settings';

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, booleanAttribute, inject, input, signal } from '@angular/core';
 
-import { PosIconComponent } from '../../frame/widgets/pos-icon';
+import { PosIconComponent } from '../../ui/pos-icon';
 import { CAMERA_SCAN_OFFERED } from './camera-platform';
 import { CameraScannerComponent } from './camera-scanner';
 import type { ScanHandler } from './scan-result';

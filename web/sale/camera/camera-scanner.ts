@@ -13,8 +13,8 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { PosIconComponent } from '../../frame/widgets/pos-icon';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { PosIconComponent } from '../../ui/pos-icon';
 import { CAMERA_PLATFORM } from './camera-platform';
 import { CameraSession } from './camera-session';
 import { ScanFeedback } from './scan-feedback';

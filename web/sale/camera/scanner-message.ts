@@ -1,4 +1,4 @@
-import { toFa } from '../../sale-core/text';
+import { toFa } from '../../text';
 import type { ScanResult } from './scan-result';
 
 export type ScannerMessageTone = 'error' | 'success' | 'failure' | 'hint';

@@ -1,6 +1,6 @@
 import { Injectable, InjectionToken, inject } from '@angular/core';
 
-import { formatRial, normalizeDigits } from '../../sale-core/text';
+import { formatRial, normalizeDigits } from '../../text';
 import type { ServerId } from '../../store';
 import { SyncService } from '../../sync';
 import { CustomerMandeService } from './customer-mande.service';

@@ -1,5 +1,5 @@
 // The balance lines under the party button.
-import { formatRial } from '../../sale-core/text';
+import { formatRial } from '../../text';
 import type { MandeBalance } from './mande';
 
 let format: Intl.DateTimeFormat | undefined;

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject, output, signal } from '@angular/core';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
+import { ModalFocusDirective } from '../../ui/modal-focus';
 import { ShortcutService } from '../shortcuts';
 import { TanzimatService } from '../tanzimat';
 import { type DisplaySection, displayMapToSave, displaySections } from './display-keys';

@@ -1,7 +1,7 @@
 import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { enterOn, expectTabStaysInside, inBrowser } from '../../frame/testing/modal-keys';
+import { enterOn, expectTabStaysInside, inBrowser } from '../../ui/testing/modal-keys';
 import { NumericKeypadDialogComponent } from './numeric-keypad-dialog';
 
 @Component({

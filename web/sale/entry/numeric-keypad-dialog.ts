@@ -12,7 +12,7 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective, enterBelongsToControl } from '../../frame/widgets/modal-focus';
+import { ModalFocusDirective, enterBelongsToControl } from '../../ui/modal-focus';
 import { formatRial, toFa } from '../../sale-core';
 import { KeypadKeys, type KeypadKey } from './keypad-model';
 

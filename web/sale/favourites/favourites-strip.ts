@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, output, signal } from '@angular/core';
 
-import { listPriceText, UNREADABLE_PRICE } from '../../sale-core/text';
+import { listPriceText, UNREADABLE_PRICE } from '../../text';
 import type { Kala } from '../../store';
 import { PictureComponent } from '../pictures';
 import { PorkarbordService } from './porkarbord.service';

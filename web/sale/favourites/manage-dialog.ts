@@ -1,8 +1,8 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, output, signal } from '@angular/core';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
+import { ModalFocusDirective } from '../../ui/modal-focus';
 import { toFa } from '../../sale-core';
-import { listPriceText } from '../../sale-core/text';
+import { listPriceText } from '../../text';
 import type { Kala, ServerId } from '../../store';
 import type { BestSeller } from '../../sync';
 import { FavouritesDraft } from './manage-draft';

@@ -1,5 +1,5 @@
 import type { CartLine } from '../../sale-core';
-import { formatMoneyInput, formatRial, widestFigure, type FigureWidth } from '../../sale-core/text';
+import { formatMoneyInput, formatRial, widestFigure, type FigureWidth } from '../../text';
 import { shownQuantity } from './line-editor';
 
 const NONE: FigureWidth = { em: 0, px: 0 };

@@ -4,8 +4,8 @@ import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
-import { enterOn, expectTabStaysInside, inBrowser } from '../../frame/testing/modal-keys';
-import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
+import { enterOn, expectTabStaysInside, inBrowser } from '../../ui/testing/modal-keys';
+import { OverlayBackStack } from '../../ui/overlay-back-stack';
 import { POS_STORE, type Miz } from '../../store';
 import { useTestStore } from '../../store/testing/fixtures';
 import { TanzimatDialogComponent } from '../display-settings';

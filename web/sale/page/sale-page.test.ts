@@ -6,7 +6,7 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
 import { ManagerApprovalService, OperatorSessionService } from '../../access';
-import { OVERLAY_HISTORY_HOST } from '../../frame/widgets/overlay-back-stack';
+import { OVERLAY_HISTORY_HOST } from '../../ui/overlay-back-stack';
 import { CardReaderService, type CarriedCharge } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { ShiftService } from '../../shift';

@@ -16,10 +16,10 @@ import { Router } from '@angular/router';
 
 import { ManagerApprovalService } from '../../access';
 import { FontScaleService } from '../../frame/theme/font-scale-service';
-import { ConfirmDialogComponent } from '../../frame/widgets/confirm-dialog';
-import { LoadingOverlayComponent } from '../../frame/widgets/loading-overlay';
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { PosIconComponent } from '../../frame/widgets/pos-icon';
+import { ConfirmDialogComponent } from '../../ui/confirm-dialog';
+import { LoadingOverlayComponent } from '../../ui/loading-overlay';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { PosIconComponent } from '../../ui/pos-icon';
 import { PAYMENT_SHORTCUT_KEYS, PaymentDialogComponent, PaymentPanelComponent } from '../../payment';
 import { CardChargeLoop, CardOverlayComponent } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';

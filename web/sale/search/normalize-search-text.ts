@@ -1,4 +1,4 @@
-import { normalizeDigits } from '../../sale-core/text';
+import { normalizeDigits } from '../../text';
 
 // Marks that change nothing about which word was meant: vowel signs and other combining marks,
 // the superscript alef, Quranic annotation marks, the zero-width non-joiner and the tatweel. The

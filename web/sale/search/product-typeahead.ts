@@ -14,8 +14,8 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { listPriceText, toFa } from '../../sale-core/text';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { listPriceText, toFa } from '../../text';
 import type { Kala } from '../../store';
 import { PhoneService } from '../phone';
 import { KALA_ACCESSORS, buildProductIndex, searchProducts } from './product-index';

@@ -1,4 +1,4 @@
-import { normalizeDigits } from '../../sale-core/text';
+import { normalizeDigits } from '../../text';
 
 /** A quantity typed before the search text: "2.5*شیر" arms 2.5 for the next item. */
 export interface QtyPrefix {

@@ -1,4 +1,4 @@
-import { normalizeDigits } from '../../sale-core/text';
+import { normalizeDigits } from '../../text';
 import { parseQtyPrefix } from './qty-prefix';
 
 export type TypeaheadEnter<T> =

@@ -2,7 +2,7 @@ import { Component, signal, viewChild } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { OverlayBackStack } from '../../frame/widgets/overlay-back-stack';
+import { OverlayBackStack } from '../../ui/overlay-back-stack';
 import type { Kala } from '../../store';
 import { PHONE_QUERY } from '../phone';
 import { ProductTypeaheadComponent, type TypeaheadPick } from './product-typeahead';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject, output } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
+import { ModalFocusDirective } from '../../ui/modal-focus';
 import { ShortcutService, shortcutActions } from '../shortcuts';
 
 interface Cap {

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, input, output, signal } from '@angular/core';
 
-import { KeyLabelComponent } from '../../frame/widgets/key-label';
+import { KeyLabelComponent } from '../../ui/key-label';
 import { GENERIC_CUSTOMER_LABEL } from '../../sale-core/cart.service';
 import {
   MoneyInputDirective,
@@ -11,7 +11,7 @@ import {
   formatRial,
   readTypedMoney,
   toFa,
-} from '../../sale-core/text';
+} from '../../text';
 import type { Totals } from '../../sale-core/totals';
 import { isZeroPrice, panelLineAmount, panelPayBlocked, panelQtyText } from './cart-panel-rules';
 import { revealChangedLines } from './line-reveal';

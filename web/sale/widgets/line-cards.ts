@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
 
-import { formatRial, toFa } from '../../sale-core/text';
+import { formatRial, toFa } from '../../text';
 import { isZeroPrice } from './cart-panel-rules';
 import { quantityAsNumber } from './quantity-text';
 import type { WidgetLine } from './widget-line';

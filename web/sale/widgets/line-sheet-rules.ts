@@ -1,5 +1,5 @@
 import { quantityText, readQuantity } from '../../sale-core/cart-quantity';
-import { QTY_SCALE, figureRefusal, normalizeDigits, readTypedMoney } from '../../sale-core/text';
+import { QTY_SCALE, figureRefusal, normalizeDigits, readTypedMoney } from '../../text';
 import { plainQuantity } from './quantity-text';
 import type { LineDraft } from './widget-line';
 

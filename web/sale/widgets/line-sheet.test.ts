@@ -2,7 +2,7 @@ import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { describe, expect, it, vi } from 'vitest';
 
-import { OverlayBackStack, type OverlayClose } from '../../frame/widgets/overlay-back-stack';
+import { OverlayBackStack, type OverlayClose } from '../../ui/overlay-back-stack';
 import { LineSheetComponent } from './line-sheet';
 import type { LineDraft } from './widget-line';
 

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, input, linkedSignal, output } from '@angular/core';
 
-import { ModalFocusDirective } from '../../frame/widgets/modal-focus';
-import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core/text';
+import { ModalFocusDirective } from '../../ui/modal-focus';
+import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../text';
 import { isZeroPrice } from './cart-panel-rules';
 import {
   checkSheetSave,

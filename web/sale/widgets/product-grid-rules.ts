@@ -1,4 +1,4 @@
-import { normalizeDigits } from '../../sale-core/text';
+import { normalizeDigits } from '../../text';
 import type { Kala } from '../../store';
 import { searchProducts, type ProductIndexEntry } from '../search/product-index';
 import { parseQtyPrefix } from '../search/qty-prefix';

@@ -10,7 +10,7 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { figureCss, listPriceText, toFa, widestFigure } from '../../sale-core/text';
+import { figureCss, listPriceText, toFa, widestFigure } from '../../text';
 import type { Kala, KalaGroup } from '../../store';
 import { PictureComponent } from '../pictures';
 import { KALA_ACCESSORS, buildProductIndex } from '../search/product-index';

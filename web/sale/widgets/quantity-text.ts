@@ -1,5 +1,5 @@
 import { readQuantity } from '../../sale-core/cart-quantity';
-import { QTY_SCALE, type AmountText } from '../../sale-core/text';
+import { QTY_SCALE, type AmountText } from '../../text';
 
 /** A quantity scaled by 10^6 written plainly: "2" for 2.000, "1.25" for 1.250, never in exponent form. */
 export function plainQuantity(scaled: bigint): string {

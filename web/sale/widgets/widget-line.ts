@@ -1,4 +1,4 @@
-import type { AmountText } from '../../sale-core/text';
+import type { AmountText } from '../../text';
 
 /**
  * A cart line as the widgets read it. The sale page hands over its cart lines and the order page

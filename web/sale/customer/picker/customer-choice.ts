@@ -1,6 +1,6 @@
 // The picker's rules as plain functions: which parties a query lists, which row is the current
 // party, what a picked row carries and when a typed new party may be sent.
-import { normalizeDigits } from '../../../sale-core/text';
+import { normalizeDigits } from '../../../text';
 import type { Customer, ServerId } from '../../../store';
 
 /** What picking a row gives the page. */

@@ -1,7 +1,7 @@
 import { Component, signal } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 
-import { OVERLAY_HISTORY_HOST } from '../../../frame/widgets/overlay-back-stack';
+import { OVERLAY_HISTORY_HOST } from '../../../ui/overlay-back-stack';
 import type { Customer } from '../../../store';
 import { makeCustomer } from '../../../store/testing/fixtures';
 import { filterCustomers, type CustomerPick, type NewCustomerRequest } from './customer-choice';

@@ -11,9 +11,9 @@ import {
   viewChild,
 } from '@angular/core';
 
-import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
-import { PosIconComponent } from '../../../frame/widgets/pos-icon';
-import { toFa } from '../../../sale-core/text';
+import { ModalFocusDirective } from '../../../ui/modal-focus';
+import { PosIconComponent } from '../../../ui/pos-icon';
+import { toFa } from '../../../text';
 import type { Customer, ServerId } from '../../../store';
 import {
   buildPartyIndex,

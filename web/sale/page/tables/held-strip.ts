@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
 
-import { toFa } from '../../../sale-core/text';
+import { toFa } from '../../../text';
 import type { HeldOrder } from '../../../store';
 
 /** The tile layout's row of held carts: each one restores, or is dropped, with a click. */

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, type ElementRef, afterNextRender, computed, input, output, signal, viewChild } from '@angular/core';
 
-import { ModalFocusDirective } from '../../../frame/widgets/modal-focus';
+import { ModalFocusDirective } from '../../../ui/modal-focus';
 import type { Miz } from '../../../store';
 
 /** The tables whose name holds the query, ignoring case and the spaces around it; all for none. */

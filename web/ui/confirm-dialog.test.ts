@@ -1,7 +1,7 @@
 import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { enterOn, expectTabStaysInside, inBrowser } from '../testing/modal-keys';
+import { enterOn, expectTabStaysInside, inBrowser } from './testing/modal-keys';
 import { ConfirmDialogComponent } from './confirm-dialog';
 
 @Component({
