@@ -111,7 +111,6 @@ export async function run(count: number) {
     kalaNameOf: (id) => ({ name: `کالای ${id}`, vahedName: 'عدد' }),
     settleTable: async () => undefined,
     navigate: async () => true,
-    registerBack: () => () => undefined,
     holdCodes: () => codes.hold(),
     carriedCharges: async () => [],
   };
