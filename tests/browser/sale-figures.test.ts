@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 
 import { putAll, readDeviceMeta } from './device-db';
 import { SCREENSHOT_DIR, startHarness, type Harness } from './harness';
@@ -76,6 +76,15 @@ async function typeInto(page: Page, selector: string, value: string): Promise<vo
   await field.press('Tab');
 }
 
+/**
+ * Adds the card row and waits for the panel to focus its amount, which it does after the row's
+ * first render: a figure typed before that lands in the card row instead of its own field.
+ */
+async function chooseCard(panel: Locator): Promise<void> {
+  await panel.locator('.chip[data-method=pos]').click();
+  await waitForValue(() => panel.locator('[data-payment-amount="pos"]').evaluate((field) => field === document.activeElement), true);
+}
+
 /** Builds the case's cart on the page: lines, the first line's discount, a card row and the cash received. */
 async function fillCart(page: Page, c: FigureCase, layout: Layout): Promise<void> {
   for (const code of c.codes) await addLine(page, code, layout);
@@ -85,8 +94,7 @@ async function fillCart(page: Page, c: FigureCase, layout: Layout): Promise<void
   }
   if (layout === 'table' && !phone) {
     const panel = page.locator('app-sale-page app-payment-panel');
-    await panel.locator('.chip[data-method=pos]').click();
-    await panel.locator('.pay-row[data-row=pos]').waitFor();
+    await chooseCard(panel);
     await typeInto(page, 'app-sale-page #pay-vajh-daryafti', c.cash);
     await waitForText(panel.locator('.pool span'), 'بقیهٔ پول:');
   }
@@ -122,7 +130,7 @@ async function problemsAtScreens(page: Page, screens: readonly { width: number; 
       await sheet.waitFor({ state: 'detached' });
       await page.locator('app-sale-page .phone-bar__pay').click();
       const panel = page.locator('app-sale-page .settlement app-payment-panel');
-      await panel.locator('.chip[data-method=pos]').click();
+      await chooseCard(panel);
       await typeInto(page, 'app-sale-page #pay-vajh-daryafti', c.cash);
       await waitForText(panel.locator('.pool span'), 'بقیهٔ پول:');
       note(await page.evaluate(figuresNotWhole, 'app-sale-page .settlement'));

@@ -69,7 +69,8 @@ describe('every figure the register accepts shows whole in the desktop host', ()
     if (c.discount) await typeInto(layout === 'tile' ? 'app-sale-page .panel-line__discount' : 'app-sale-page tr.line-row [data-cell=discount]', c.discount);
     if (layout === 'table') {
       await register.click('app-payment-panel .chip[data-method=pos]');
-      await register.waitFor('the card row', `return !!document.querySelector('app-payment-panel .pay-row[data-row=pos]')`);
+      // The panel focuses the new row's amount after its first render; keys typed before that land there.
+      await register.waitFor('the card row focused', `return document.activeElement === document.querySelector('app-payment-panel [data-payment-amount="pos"]')`);
       await typeInto('#pay-vajh-daryafti', c.cash);
       await register.waitText('app-payment-panel .pool span', 'بقیهٔ پول:');
     }
