@@ -5,7 +5,7 @@
 // rows, and the receipt printer's jobs with the documents printed. The host is a copy with the
 // fake card bridge beside it; its receipts go to a private cupsd whose receipt queue prints to a
 // listener of this test. Each step leaves a screenshot in test-results/shop-day/; a failing one
-// leaves the web view's console beside it too.
+// leaves the web view's console and the host's whole output beside it too.
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -61,7 +61,8 @@ describe("a shop's day at the register", () => {
 
   /**
    * One step of the day, in order; once a step has failed the rest are skipped. Each leaves a
-   * screenshot named after it; a failure leaves the console beside it and names the step.
+   * screenshot named after it; a failure leaves the console and the host's output beside it and
+   * names the step.
    */
   const step = (name: string, file: string, body: () => Promise<void>) =>
     it(name, async (t: TestContext) => {
@@ -73,6 +74,7 @@ describe("a shop's day at the register", () => {
         failed = name;
         await host.screenshot(`${shot}.png`).catch(() => undefined);
         writeFileSync(`${shot}.console.txt`, consoleLines(day));
+        writeFileSync(`${shot}.host.txt`, host.log());
         throw new Error(`step «${name}» failed: ${error instanceof Error ? error.message : String(error)}`, { cause: error });
       }
       await host.screenshot(`${shot}.png`);

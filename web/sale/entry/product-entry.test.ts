@@ -17,7 +17,7 @@ const sib = makeKala('2', { code: '12345', name: 'سیب', vazni: true, vahedNam
 const shadow = makeKala('3', { code: '6260100000011', name: 'سایه' });
 const kalas = [shir, sib, shadow];
 
-function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean; listed?: boolean } = {}) {
+function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean; listed?: boolean; loading?: boolean } = {}) {
   const held: Array<() => void> = [];
   const answer = async <T>(value: T): Promise<T> => {
     if (options.fail) throw new Error('store down');
@@ -42,7 +42,11 @@ function setup(options: { hold?: boolean; fail?: boolean; submitting?: boolean; 
   const focusBarcode = vi.fn();
   // Unless listed, no catalogue in memory (still loading, or the items were pulled after the page opened): every code goes to the store.
   const kalaList = signal<readonly Kala[]>(options.listed ? kalas : []);
-  const page = { cart, pageError, kalaList, submitting: () => options.submitting ?? false, focusBarcode } as unknown as SalePageContext;
+  const page = {
+    cart, pageError, kalaList, focusBarcode,
+    submitting: () => options.submitting ?? false,
+    loading: () => options.loading ?? false,
+  } as unknown as SalePageContext;
   const entry = TestBed.runInInjectionContext(() => injectProductEntry(page));
   const lines = () => cart.lines().map((l) => `${l.kalaName} ${l.teadad} ${l.mablaghVahed}`);
   /** Lets every held store read answer, one at a time, until none is left. */
@@ -94,6 +98,17 @@ describe('product entry', () => {
     entry.cancelPendingVazni();
     expect(entry.pendingVazniKala()).toBeNull();
     expect(lines()).toEqual(['سیب 0.750 50000']);
+  });
+
+  it('a pick while the page still reads its kept cart waits with the codes for that cart', async () => {
+    const { entry, lines, focusBarcode } = setup({ listed: true, loading: true });
+    const release = await entry.holdCodes();
+    entry.addPicked(shir, '2');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(lines()).toEqual([]);
+    release();
+    await vi.waitFor(() => expect(lines()).toEqual(['شیر 2.000 1000']));
+    expect(focusBarcode).toHaveBeenCalled();
   });
 
   it('weighed items looked up while the keypad is open each get their keypad, in order', async () => {

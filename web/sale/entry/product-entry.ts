@@ -141,9 +141,14 @@ export function injectProductEntry(page: SalePageContext): ProductEntry {
     onBarcode,
     addPicked: (kala, qty) => {
       if (page.submitting()) return;
-      page.pageError.set('');
-      place(kala, qty);
-      page.focusBarcode();
+      const pick = () => {
+        page.pageError.set('');
+        place(kala, qty);
+        page.focusBarcode();
+      };
+      // Picked before the cart the register kept is back, it waits for that cart as a code does.
+      if (page.loading()) void serial(async () => pick(), () => undefined);
+      else pick();
     },
     onVazniKeypadSubmit: (qty) => {
       const kala = pendingVazniKala();

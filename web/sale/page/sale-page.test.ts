@@ -18,6 +18,7 @@ import { PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
 import { REFERENCE_READ_FAILED } from './reference-data';
 import { SaleSubmissionService } from './submission/sale-submission.service';
+import { CartTabsService } from './tabs';
 
 /** The order reference of a cart the terminal charged 300,000 for, which no sale took. */
 const CHARGED_REF = 'ref-charged';
@@ -37,7 +38,7 @@ describe('SalePage', () => {
     };
   };
 
-  async function render(over: Partial<PosStore> = {}, phone: ReturnType<typeof phoneScreen> | null = null, more: Provider[] = []) {
+  async function render(over: Partial<PosStore> = {}, phone: ReturnType<typeof phoneScreen> | null = null, more: Provider[] = [], settled = true) {
     const real = store();
     await real.putKala([makeKala('1', { name: 'دوغ محلی' }), makeKala('2', { name: 'نان', sellPrice: '0' })]);
     await real.saveLocalCustomer(makeCustomer('c1', { id: '103', name: 'زهرا احمدی' }));
@@ -85,7 +86,7 @@ describe('SalePage', () => {
       await new Promise((resolve) => setTimeout(resolve, 10));
       await fixture.whenStable();
     };
-    await settle();
+    if (settled) await settle();
     return { fixture, page, root, settle, cart: TestBed.inject(CartService) };
   }
 
@@ -108,6 +109,33 @@ describe('SalePage', () => {
     release();
     await expect(late).resolves.toBeUndefined();
     expect(cart.lines().map((l) => l.kalaName)).toEqual(['دوغ محلی']);
+  });
+
+  it('is ready only once the cart the register kept is back; a code scanned before lands in that cart', async () => {
+    const before = await render();
+    await before.page.entry.onBarcode('C1');
+    await TestBed.inject(CartTabsService).flushActive();
+    before.fixture.destroy();
+    TestBed.resetTestingModule();
+
+    // The register starts again, and the stored sales are slow to read: the tabs wait on them.
+    let readSales!: () => void;
+    const salesRead = new Promise<void>((resolve) => (readSales = resolve));
+    const soldLineUuids = store().soldLineUuids.bind(store());
+    const { page, root, fixture, settle, cart } = await render(
+      { soldLineUuids: async (...args) => (await salesRead, soldLineUuids(...args)) }, null, [], false);
+    await vi.waitFor(() => expect(page.kalaList()).toHaveLength(2));
+    await fixture.whenStable();
+    expect([page.loading(), root.querySelector('app-loading-overlay') !== null]).toEqual([true, true]);
+    const scanned = page.entry.onBarcode('C2');
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(cart.lines()).toEqual([]);
+
+    readSales();
+    await scanned;
+    await settle();
+    expect(cart.lines().map((l) => [l.kalaName, l.teadad])).toEqual([['دوغ محلی', '1.000'], ['نان', '1.000']]);
+    expect(root.querySelector('app-loading-overlay')).toBeNull();
   });
 
   it('a catalogue that cannot be read is said, and the other lists are kept', async () => {

@@ -54,7 +54,7 @@ import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
 import { SaleKeyHandling } from './sale-keys';
 import { HeldStripComponent } from './tables/held-strip';
 import { MizTransferDialogComponent } from './tables/miz-transfer-dialog';
-import { CartTabsBarComponent } from './tabs';
+import { CartTabsBarComponent, CartTabsService } from './tabs';
 import { SaleBannersComponent } from './submission/sale-banners';
 
 /**
@@ -124,7 +124,11 @@ export class SalePage implements SalePageContext {
   readonly mizList = signal<readonly Miz[]>([]);
   readonly tableOrdersList = signal<readonly TableOrder[]>([]);
   readonly raveshPardakhtList = signal<readonly RaveshPardakht[]>([]);
-  readonly loading = signal(true);
+  private readonly tabs = inject(CartTabsService);
+  private readonly referenceLoading = signal(true);
+  /** The carts the register kept are still being read: the cart on the page is not yet the kept one. */
+  private readonly cartRestoring = signal(true);
+  readonly loading = computed(() => this.referenceLoading() || this.cartRestoring());
   readonly pageError = signal('');
   readonly tileLayout = signal(false);
   /** The layout flag has been read; no layout is drawn before, so none flashes. */
@@ -287,7 +291,7 @@ export class SalePage implements SalePageContext {
       this.raveshPardakhtList.set(data.raveshPardakhtList);
       if (failed) this.pageError.set(REFERENCE_READ_FAILED);
     } finally {
-      this.loading.set(false);
+      this.referenceLoading.set(false);
     }
   }
 
@@ -348,6 +352,7 @@ export class SalePage implements SalePageContext {
 
   private async start(): Promise<void> {
     const reading = this.loadReferenceData();
+    void this.restoreKeptCart();
     try {
       this.tileLayout.set(readSaleLayout(await this.store.getMeta()) === 'tile');
     } catch (err) {
@@ -356,6 +361,20 @@ export class SalePage implements SalePageContext {
     this.layoutKnown.set(true);
     this.focusBarcode();
     await reading;
+  }
+
+  /**
+   * Codes scanned before the kept cart is back wait for it: restored over them, they would be lost.
+   * The tabs end their read whether or not the device record could be read.
+   */
+  private async restoreKeptCart(): Promise<void> {
+    const release = await this.entry.holdCodes();
+    try {
+      await this.tabs.whenLoaded();
+    } finally {
+      this.cartRestoring.set(false);
+      release();
+    }
   }
 
   /** The field's change, as leaving it reports it; false when the page refused what it held. */

@@ -13,7 +13,7 @@ export interface SalePageContext {
   readonly kalaList: Signal<readonly Kala[]>;
   /** The page's one inline alert; empty when there is none. */
   readonly pageError: WritableSignal<string>;
-  /** The reference data is still being read. */
+  /** The reference data or the carts the register kept are still being read. */
   readonly loading: Signal<boolean>;
   readonly tileLayout: Signal<boolean>;
   readonly isPhone: Signal<boolean>;
