@@ -2,8 +2,8 @@ import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '
 import { NavigationCancel, NavigationEnd, NavigationError, NavigationStart, Router, RouterOutlet } from '@angular/router';
 
 import { ReceiptPromptComponent } from './neighbours';
-import { FontScaleService } from './theme/font-scale-service';
 import { LoadingOverlayComponent } from '../ui/loading-overlay';
+import { FontScaleService } from '../ui/theme/font-scale-service';
 
 /** A slow navigation shows the progress bar after this long… */
 export const PROGRESS_BAR_DELAY_MS = 80;

@@ -8,8 +8,8 @@ import { isDesktopShell } from '../host-bridge/host-bridge';
 import { POS_STORE, PosStore } from '../store';
 import { deviceApiInterceptor } from '../sync/device-api.interceptor';
 import { SYNC_ACCESS } from '../sync/sync-access';
-import { routes } from './app.routes';
-import { DesktopReceiptPrinter, POS_PRINTER, ReceiptPrinter } from './neighbours';
+import { routes, warmupCode } from './app.routes';
+import { DesktopReceiptPrinter, POS_PRINTER, ReceiptPrinter, WARMUP_CODE } from './neighbours';
 import { startUp } from './start-up';
 import { syncAccess } from './sync-access';
 import { OverlayLocationStrategy } from '../ui/overlay-location-strategy';
@@ -24,6 +24,7 @@ export const appConfig: ApplicationConfig = {
     provideHttpClient(...(isDesktopShell ? [withFetch()] : []), withInterceptors([deviceApiInterceptor])),
     { provide: POS_STORE, useFactory: () => new PosStore() },
     { provide: SYNC_ACCESS, useFactory: syncAccess },
+    { provide: WARMUP_CODE, useValue: warmupCode },
     { provide: POS_PRINTER, useClass: isDesktopShell ? DesktopReceiptPrinter : ReceiptPrinter },
     // Offline caching for the plain browser only; the desktop shell serves its own assets.
     provideServiceWorker('ngsw-worker.js', {

@@ -1,8 +1,16 @@
 import { Routes } from '@angular/router';
 
-import { activatedGuard, operatorGuard, sectionGuard } from './neighbours';
-import { loadSalePage, loadShell } from './page-loaders';
+import { activatedGuard, operatorGuard, sectionGuard, type WarmupCode } from './neighbours';
 import { overlayStepLanded } from '../ui/overlay-back-stack';
+
+const loadShell = () => import('./shell/shell').then((m) => m.ShellComponent);
+const loadSalePage = () => import('../sale/page').then((m) => m.SalePage);
+
+/**
+ * The pages that the sign-in warms up, loaded the way their routes load them, so that the warm-up
+ * fetches exactly the chunks the first navigation after a sign-in needs.
+ */
+export const warmupCode: WarmupCode = { shell: loadShell, sale: loadSalePage };
 
 // Every navigation is matched against one of the first three, and none writes the address before
 // the overlay stack's own step back has landed.
@@ -25,7 +33,7 @@ export const routes: Routes = [
     loadComponent: loadShell,
     children: [
       { path: '', pathMatch: 'full', redirectTo: 'sale' },
-      { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: loadSalePage }, // page-loaders.ts
+      { path: 'sale', canActivate: [sectionGuard('forosh')], loadComponent: loadSalePage },
       {
         path: 'sales',
         canActivate: [sectionGuard('forosh')],

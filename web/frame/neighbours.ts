@@ -10,9 +10,9 @@ export {
   allowedSections,
   type Bakhsh,
 } from '../access';
+export { WARMUP_CODE, type WarmupCode } from '../access/login/warmup-code';
 export { POS_PRINTER, ReceiptPrinter, DesktopReceiptPrinter, ReceiptPromptComponent } from '../print';
 export { ShiftService } from '../shift';
-// The access shell (in sync) takes the banner straight from the update area; keep that area free of
-// sync and access imports so it can stay below them.
-export { DesktopUpdateService } from './updates/desktop-update.service';
-export { DesktopUpdateBannerComponent } from './updates/desktop-update-banner';
+// The update check and its banner lie below sync, whose access shell shows the same banner.
+export { DesktopUpdateService } from '../updates/desktop-update.service';
+export { DesktopUpdateBannerComponent } from '../updates/desktop-update-banner';

@@ -1,4 +1,4 @@
-import type { ParsedCart } from './totals';
+import type { ParsedCart } from './parsed-cart';
 
 /** A safety stop for carts whose tax rates are far outside any real tariff. */
 const MAX_STEPS = 100_000;

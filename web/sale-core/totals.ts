@@ -1,4 +1,5 @@
 import { AmountText, parseMoney, parseQty, QTY_SCALE } from '../text/amount-parse';
+import type { ParsedCart } from './parsed-cart';
 import { findTaxedRoundingDiscount } from './taxed-rounding';
 import { MAX_MONEY_DIGITS } from '../text/typed-figure';
 
@@ -41,20 +42,6 @@ export interface Totals {
 }
 
 export type UnroundedTotals = Omit<Totals, 'roundingAmount' | 'effectiveTakhfifKol'>;
-
-/** A cart read once into exact integers, so that it can be evaluated at several header discounts. */
-export interface ParsedCart {
-  gross: bigint[];
-  net: bigint[];
-  /** The tax percent applied to each line: 0 on an untaxed device or for a rate that is not positive. */
-  rate: bigint[];
-  sumGross: bigint;
-  sumNet: bigint;
-  /** The first line with the largest net; it takes the remainder of the header discount. */
-  anchor: number;
-  /** True when some line carries tax. */
-  taxed: boolean;
-}
 
 export function parseCart(lines: readonly TotalsLine[], baMaliat: boolean): ParsedCart {
   const count = lines.length;

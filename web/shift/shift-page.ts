@@ -26,18 +26,18 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
         description="باز کردن/بستن شیفت، ورود و خروج وجه و گزارش X/Z — مستقل از «صندوق روزانه»."
         help="هیچ فروش، دریافت/پرداخت یا ورود/خروج وجهی بدون شیفت باز ثبت نمیشود. گزارش X هر زمان قابل گرفتن است؛ بستن شیفت با شمارش اسکناس برگشتناپذیر است." />
 
-      @if (model.zShift()) {
+      @if (model.z.zShift()) {
         <!-- The Z report of a close that printed nothing, line by line as it prints. -->
         <section class="pos-card z-report" aria-labelledby="z-report-title">
           @let z = zLayout();
           <h2 id="z-report-title">{{ z?.title ?? 'گزارش Z (پایان شیفت)' }}</h2>
-          @if (model.zReportNotice(); as notice) {
+          @if (model.z.zReportNotice(); as notice) {
             <div class="alert z-report-notice" role="alert">{{ notice }}</div>
           }
           <!-- Above the lines, which run past a short screen. -->
           <div class="actions">
-            <button type="button" class="pos-btn close-z" (click)="model.closeZReport()">بستن</button>
-            <button type="button" class="pos-btn pos-btn--primary print-z" [disabled]="model.printingZ()" (click)="model.printZReport()">چاپ گزارش Z</button>
+            <button type="button" class="pos-btn close-z" (click)="model.z.closeZReport()">بستن</button>
+            <button type="button" class="pos-btn pos-btn--primary print-z" [disabled]="model.z.printingZ()" (click)="model.z.printZReport()">چاپ گزارش Z</button>
           </div>
           @if (z) {
             @if (z.sourceLine) {
@@ -67,40 +67,40 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
         <section class="pos-card cash-movement">
           <h2>ورود/خروج وجه</h2>
           <div class="segmented" role="group">
-            <button type="button" class="pos-btn" [class.is-active]="model.jabejaeiNoe() === 'vorood'"
-                    [attr.aria-pressed]="model.jabejaeiNoe() === 'vorood'" (click)="model.jabejaeiNoe.set('vorood')"> ورود وجه </button>
-            <button type="button" class="pos-btn" [class.is-active]="model.jabejaeiNoe() === 'khorooj'"
-                    [attr.aria-pressed]="model.jabejaeiNoe() === 'khorooj'" (click)="model.jabejaeiNoe.set('khorooj')"> خروج وجه </button>
+            <button type="button" class="pos-btn" [class.is-active]="model.movement.jabejaeiNoe() === 'vorood'"
+                    [attr.aria-pressed]="model.movement.jabejaeiNoe() === 'vorood'" (click)="model.movement.jabejaeiNoe.set('vorood')"> ورود وجه </button>
+            <button type="button" class="pos-btn" [class.is-active]="model.movement.jabejaeiNoe() === 'khorooj'"
+                    [attr.aria-pressed]="model.movement.jabejaeiNoe() === 'khorooj'" (click)="model.movement.jabejaeiNoe.set('khorooj')"> خروج وجه </button>
           </div>
           <label class="field">
             <span>مبلغ (ریال)</span>
             <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(model.jabejaeiAmount())" (input)="model.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.onJabejaeiAmountChange(value($event)))"
-                   [attr.aria-invalid]="model.jabejaeiAmountError() !== null" />
+                   [value]="money(model.movement.jabejaeiAmount())" (input)="model.movement.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.movement.onJabejaeiAmountChange(value($event)))"
+                   [attr.aria-invalid]="model.movement.jabejaeiAmountError() !== null" />
           </label>
-          @if (model.jabejaeiAmountError(); as refused) {
+          @if (model.movement.jabejaeiAmountError(); as refused) {
             <div class="field-error" role="alert">{{ refused }}</div>
           }
           <label class="field">
             <span>علت (الزامی)</span>
             <input class="pos-input" name="jabejaeiElat" autocomplete="off"
-                   [value]="model.jabejaeiElat()" (input)="model.jabejaeiElat.set(value($event))" />
+                   [value]="model.movement.jabejaeiElat()" (input)="model.movement.jabejaeiElat.set(value($event))" />
           </label>
-          @if (model.jabejaeiError(); as error) {
+          @if (model.movement.jabejaeiError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
-          @if (model.jabejaeiNotice(); as notice) {
+          @if (model.movement.jabejaeiNotice(); as notice) {
             <div class="notice" role="status">{{ notice }}</div>
           }
-          <button type="button" class="pos-btn pos-btn--primary submit" [disabled]="model.moving()" (click)="model.submitJabejaei()">ثبت</button>
+          <button type="button" class="pos-btn pos-btn--primary submit" [disabled]="model.movement.moving()" (click)="model.movement.submitJabejaei()">ثبت</button>
         </section>
 
         <section class="pos-card x-report">
           <h2>گزارش X (میانی)</h2>
-          <button type="button" class="pos-btn load" [disabled]="model.reportLoading()" (click)="model.loadXReport()">
-            {{ model.reportLoading() ? 'در حال محاسبه…' : 'نمایش گزارش X' }}
+          <button type="button" class="pos-btn load" [disabled]="model.x.reportLoading()" (click)="model.x.loadXReport()">
+            {{ model.x.reportLoading() ? 'در حال محاسبه…' : 'نمایش گزارش X' }}
           </button>
-          @if (model.localReport(); as local) {
+          @if (model.x.localReport(); as local) {
             <div class="grid">
               <div><span>تعداد فروش</span><strong>{{ fa(local.tedadForosh) }}</strong></div>
               <div><span>جمع فروش</span><strong>{{ rial(local.jameForosh) }}</strong></div>
@@ -112,12 +112,12 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
               <div><span>مبلغ سیستمی (محلی)</span><strong>{{ rial(local.mablaghSystem) }}</strong></div>
             </div>
             <ul class="methods">
-              @for (method of model.xMethods(); track $index) {
+              @for (method of model.x.xMethods(); track $index) {
                 <li><span>دریافت/پرداخت {{ noeLabel(method.noe) }}</span><strong>{{ rial(method.daryaft) }} / {{ rial(method.pardakht) }}</strong></li>
               }
             </ul>
             <p class="muted">فقط «نقد» روی مبلغ سیستمی (موجودی مورد انتظار صندوق) اثر دارد.</p>
-            @if (model.serverReport(); as server) {
+            @if (model.x.serverReport(); as server) {
               <p class="server-line">
                 سرور: مبلغ سیستمی {{ rial(server.mablaghSystem) }}
                 @if (differs(server, local)) {
@@ -127,29 +127,29 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
             } @else {
               <p class="server-line">گزارش سرور در دسترس نیست (آفلاین) — فقط محاسبهٔ محلی نشان داده شده.</p>
             }
-            <button type="button" class="pos-btn print" [disabled]="model.printingX()" (click)="model.printXReport()">چاپ گزارش X</button>
+            <button type="button" class="pos-btn print" [disabled]="model.x.printingX()" (click)="model.x.printXReport()">چاپ گزارش X</button>
           }
-          @if (model.reportError(); as error) {
+          @if (model.x.reportError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
         </section>
 
         <section class="pos-card shift-close">
           <h2>بستن شیفت</h2>
-          @if (!model.closing()) {
-            <button type="button" class="pos-btn pos-btn--danger start" (click)="model.startClose()">شروع شمارش و بستن شیفت</button>
+          @if (!model.close.closing()) {
+            <button type="button" class="pos-btn pos-btn--danger start" (click)="model.close.startClose()">شروع شمارش و بستن شیفت</button>
           } @else {
             <label class="blind">
-              <input type="checkbox" [checked]="model.shomareshKor()" (change)="model.shomareshKor.set(checked($event))" />
+              <input type="checkbox" [checked]="model.close.shomareshKor()" (change)="model.close.shomareshKor.set(checked($event))" />
               شمارش کور (مبلغ سیستمی تا تأیید نهایی پنهان است)
             </label>
             <div class="count">
               @for (d of denominations; track d) {
-                @let countRefused = model.denomErrors()[d];
+                @let countRefused = model.close.denomErrors()[d];
                 <label class="count-line">
                   <span>{{ rial(d) }}</span>
                   <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d" (focus)="selectAll($event)"
-                         [value]="fa(model.countOf(d))" (input)="model.onDenomChange(d, value($event))" (change)="onDenomChange(d, $event)"
+                         [value]="fa(model.close.countOf(d))" (input)="model.close.onDenomChange(d, value($event))" (change)="onDenomChange(d, $event)"
                          [attr.aria-invalid]="countRefused !== undefined" />
                 </label>
                 @if (countRefused) {
@@ -159,27 +159,27 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
               <label class="count-line">
                 <span>سکه/سایر (ریال)</span>
                 <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                       [value]="money(model.sayerAmount())" (input)="model.onSayerChange(value($event))" (change)="showMoney($event, model.onSayerChange(value($event)))"
-                       [attr.aria-invalid]="model.sayerError() !== null" />
+                       [value]="money(model.close.sayerAmount())" (input)="model.close.onSayerChange(value($event))" (change)="showMoney($event, model.close.onSayerChange(value($event)))"
+                       [attr.aria-invalid]="model.close.sayerError() !== null" />
               </label>
-              @if (model.sayerError(); as refused) {
+              @if (model.close.sayerError(); as refused) {
                 <div class="field-error" role="alert">{{ refused }}</div>
               }
             </div>
             <div class="grid totals">
-              <div><span>مبلغ شمارششده</span><strong>{{ rial(model.countedTotal()) }}</strong></div>
-              @if (!model.shomareshKor()) {
-                <div><span>مبلغ سیستمی</span><strong>{{ rial(model.liveSystemAmount()) }}</strong></div>
-                @let difference = model.liveDifference();
+              <div><span>مبلغ شمارششده</span><strong>{{ rial(model.close.countedTotal()) }}</strong></div>
+              @if (!model.close.shomareshKor()) {
+                <div><span>مبلغ سیستمی</span><strong>{{ rial(model.close.liveSystemAmount()) }}</strong></div>
+                @let difference = model.close.liveDifference();
                 <div class="difference"><span>{{ difference.word }}</span><strong>{{ rial(difference.amount) }}</strong></div>
               }
             </div>
-            @if (model.closeError(); as error) {
+            @if (model.close.closeError(); as error) {
               <div class="alert" role="alert">{{ error }}</div>
             }
             <div class="actions">
-              <button type="button" class="pos-btn cancel" (click)="model.cancelClose()">انصراف</button>
-              <button type="button" class="pos-btn pos-btn--danger confirm" [disabled]="model.closeBusy()" (click)="model.requestClose()">
+              <button type="button" class="pos-btn cancel" (click)="model.close.cancelClose()">انصراف</button>
+              <button type="button" class="pos-btn pos-btn--danger confirm" [disabled]="model.close.closeBusy()" (click)="model.close.requestClose()">
                 تأیید و بستن شیفت (برگشتناپذیر)
               </button>
             </div>
@@ -191,24 +191,24 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <label class="field">
             <span>موجودی اولیهٔ نقد (ریال)</span>
             <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
-                   [value]="money(model.mojodiAvalie())" (input)="model.onMojodiChange(value($event))" (change)="showMoney($event, model.onMojodiChange(value($event)))"
-                   [attr.aria-invalid]="model.mojodiError() !== null" />
+                   [value]="money(model.float.mojodiAvalie())" (input)="model.float.onMojodiChange(value($event))" (change)="showMoney($event, model.float.onMojodiChange(value($event)))"
+                   [attr.aria-invalid]="model.float.mojodiError() !== null" />
           </label>
-          @if (model.mojodiError(); as refused) {
+          @if (model.float.mojodiError(); as refused) {
             <div class="field-error" role="alert">{{ refused }}</div>
           }
-          @if (model.openError(); as error) {
+          @if (model.float.openError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
-          <button type="button" class="pos-btn pos-btn--primary open" [disabled]="model.opening()" (click)="model.openShift()"> باز کردن شیفت </button>
+          <button type="button" class="pos-btn pos-btn--primary open" [disabled]="model.float.opening()" (click)="model.float.openShift()"> باز کردن شیفت </button>
         </section>
       }
 
-      @if (model.confirmClose()) {
+      @if (model.close.confirmClose()) {
         <app-confirm-dialog title="بستن شیفت" danger
           message="پس از بستن، شیفت قفل میشود و شمارش قابل تغییر نیست. ادامه میدهید؟"
           confirmLabel="بله، شیفت را ببند"
-          (confirm)="model.doClose()" (cancel)="model.dismissConfirm()" />
+          (confirm)="model.close.doClose()" (cancel)="model.close.dismissConfirm()" />
       }
     </div>
   `,
@@ -278,7 +278,7 @@ export class ShiftPage {
 
   /** The lines of the Z report shown after a close that printed nothing, as the printed page has them. */
   protected readonly zLayout = computed(() => {
-    const view = this.model.zReport();
+    const view = this.model.z.zReport();
     return view ? shiftReportLayout(view) : null;
   });
 
@@ -287,7 +287,7 @@ export class ShiftPage {
     // A kept report read back from the store after a restart has no lines until they are computed.
     const pending = inject(PendingTasks);
     effect(() => {
-      if (this.model.zShift() && !this.model.zReport()) untracked(() => pending.run(() => this.model.showZFigures()));
+      if (this.model.z.zShift() && !this.model.z.zReport()) untracked(() => pending.run(() => this.model.z.showZFigures()));
     });
   }
 
@@ -331,7 +331,7 @@ export class ShiftPage {
 
   /** The field shows the count as read, even when that equals what it showed before ("007" → ۷). */
   protected onDenomChange(denomination: number, event: Event): void {
-    const count = this.model.onDenomChange(denomination, valueOf(event));
+    const count = this.model.close.onDenomChange(denomination, valueOf(event));
     if (count !== null) (event.target as HTMLInputElement).value = toFa(count);
   }
 }

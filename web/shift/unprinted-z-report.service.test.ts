@@ -8,10 +8,11 @@ import { NoPrinterError, shiftReportLayout, type PrintOptions, type ShiftReportV
 import { POS_STORE, PosStore, keptMeta, readUnprintedZReports, type ServerId, type Shift } from '../store';
 import { makeJabejaei, makeOutboxRow, makeSale, makeShift, makeTestStore } from '../store/testing/fixtures';
 import { DeviceSessionService } from '../sync';
-import { ShiftPageModel, Z_NO_PRINTER, Z_PRINT_FAILED, type ShiftPageDeps } from './shift-page-model';
+import { ShiftPageModel, type ShiftPageDeps } from './shift-page-model';
 import { readShiftReport, shiftReportView, type ShiftReport } from './shift-report';
 import { SHIFT_OPERATOR_ID } from './shift.service';
 import { UnprintedZReportService } from './unprinted-z-report.service';
+import { Z_NO_PRINTER, Z_PRINT_FAILED } from './z-report-print';
 
 const SHIFT = 'sh-z';
 const NAMES = { companyName: 'فروشگاه', dastgahName: 'صندوق ۱', karbarName: 'سارا' };
@@ -110,19 +111,19 @@ describe('unprinted Z reports across a restart', () => {
     await store.init();
     const started = boot(options);
     await started.service.restored;
-    await started.model.showZFigures();
+    await started.model.z.showZFigures();
     return started;
   }
 
   async function closeWithoutPrinter(started: ReturnType<typeof boot>) {
-    started.model.startClose();
-    started.model.onDenomChange(500_000, '2');
-    started.model.onDenomChange(100_000, '3');
-    started.model.onSayerChange('25000');
+    started.model.close.startClose();
+    started.model.close.onDenomChange(500_000, '2');
+    started.model.close.onDenomChange(100_000, '3');
+    started.model.close.onSayerChange('25000');
     started.deps.printShiftReport.mockRejectedValueOnce(new NoPrinterError());
-    await started.model.doClose();
+    await started.model.close.doClose();
     await started.service.stored();
-    return started.model.zReport();
+    return started.model.z.zReport();
   }
 
   it.each<[string, ShiftReport | null, ShiftReportView['source']]>([
@@ -133,25 +134,25 @@ describe('unprinted Z reports across a restart', () => {
     expect(atClose?.source).toBe(source);
 
     const { service, deps, model } = await restart();
-    expect([model.zShift()?.clientUuid, model.zReportNotice(), lines(model.zReport())]).toEqual([SHIFT, Z_NO_PRINTER, lines(atClose)]);
-    await Promise.all([model.printZReport(), model.printZReport()]);
+    expect([model.z.zShift()?.clientUuid, model.z.zReportNotice(), lines(model.z.zReport())]).toEqual([SHIFT, Z_NO_PRINTER, lines(atClose)]);
+    await Promise.all([model.z.printZReport(), model.z.printZReport()]);
     expect(deps.printShiftReport.mock.calls.map(([view, options]) => [lines(view), options])).toEqual([[lines(atClose), undefined]]);
     await service.stored();
 
     const again = await restart();
-    expect([again.model.zReportNotice(), lines(again.model.zReport())]).toEqual([null, lines(atClose)]);
-    again.model.closeZReport();
+    expect([again.model.z.zReportNotice(), lines(again.model.z.zReport())]).toEqual([null, lines(atClose)]);
+    again.model.z.closeZReport();
     await again.service.stored();
 
     const last = await restart();
-    expect([last.model.zShift(), readUnprintedZReports(await store.getMeta())]).toEqual([null, []]);
+    expect([last.model.z.zShift(), readUnprintedZReports(await store.getMeta())]).toEqual([null, []]);
   });
 
   it('after a restart the report is shown only to its operator on its shop and register', async () => {
     await closeWithoutPrinter(boot());
-    expect((await restart({ operator: 'k2' })).model.zShift()).toBeNull();
-    expect((await restart({ dastgah: 'd2' })).model.zShift()).toBeNull();
-    expect((await restart()).model.zShift()?.clientUuid).toBe(SHIFT);
+    expect((await restart({ operator: 'k2' })).model.z.zShift()).toBeNull();
+    expect((await restart({ dastgah: 'd2' })).model.z.zShift()).toBeNull();
+    expect((await restart()).model.z.zShift()?.clientUuid).toBe(SHIFT);
   });
 
   it('a tenant wipe drops the kept report with the device record', async () => {
@@ -159,7 +160,7 @@ describe('unprinted Z reports across a restart', () => {
     expect(readUnprintedZReports(await store.getMeta()).map((entry) => entry.shiftClientUuid)).toEqual([SHIFT]);
     await store.clearAll(keptMeta(await store.getMeta()));
     const { model } = await restart();
-    expect([model.zShift(), readUnprintedZReports(await store.getMeta())]).toEqual([null, []]);
+    expect([model.z.zShift(), readUnprintedZReports(await store.getMeta())]).toEqual([null, []]);
   });
 
   it('a report the store failed to keep stays on the page, and its next change stores it whole', async () => {
@@ -167,15 +168,15 @@ describe('unprinted Z reports across a restart', () => {
     const failing = vi.spyOn(store, 'setUnprintedZReport').mockRejectedValueOnce(new Error('disk full'));
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const atClose = await closeWithoutPrinter(started);
-    expect([started.model.zShift()?.clientUuid, started.model.zReportNotice(), readUnprintedZReports(await store.getMeta())]).toEqual([SHIFT, Z_NO_PRINTER, []]);
+    expect([started.model.z.zShift()?.clientUuid, started.model.z.zReportNotice(), readUnprintedZReports(await store.getMeta())]).toEqual([SHIFT, Z_NO_PRINTER, []]);
     expect(error).toHaveBeenCalledWith('[shift] unprinted Z report not stored', expect.any(Error));
 
     started.deps.printShiftReport.mockRejectedValueOnce(new Error('dialog'));
-    await started.model.printZReport();
+    await started.model.z.printZReport();
     await started.service.stored();
     failing.mockRestore();
     error.mockRestore();
     const { model } = await restart();
-    expect([model.zReportNotice(), lines(model.zReport())]).toEqual([Z_PRINT_FAILED, lines(atClose)]);
+    expect([model.z.zReportNotice(), lines(model.z.zReport())]).toEqual([Z_PRINT_FAILED, lines(atClose)]);
   });
 });

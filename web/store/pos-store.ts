@@ -16,7 +16,7 @@ import { RowVerdictsStore } from './row-verdicts-store';
 
 export { GHABZ_DRAFT_NOT_FOUND, GHABZ_OVER_REMAINING, SHIFT_ALREADY_OPEN, type SoldCartWrite } from './document-rows-store';
 export type { PartyRecords } from './document-store';
-export type { ReferenceStoreName } from './reference-store';
+export type { ReferenceStoreName } from './reference-records';
 export type { DocumentVerdict, RemovalCheck } from './row-verdicts-store';
 export type { WriteGuard } from './store-base';
 

@@ -7,7 +7,7 @@ import {
   readReferenceRecords,
   unreadableRecordLabel,
 } from './reference-reading';
-import type { ReferenceStoreName } from './reference-store';
+import type { ReferenceStoreName } from './reference-records';
 
 describe('reading reference records', () => {
   // Records as a back office may send them, and what the register reads of each: the record with

@@ -7,7 +7,7 @@
  * lookup or page that shows it stops on it. A record that reads as it is stands as it is, so the
  * reads of a large catalogue copy nothing.
  */
-import type { ReferenceStoreName } from './reference-store';
+import type { ReferenceStoreName } from './reference-records';
 
 /** How a field is read; an absent (undefined or null) field stays absent unless its kind says otherwise. */
 type FieldKind =

@@ -6,6 +6,20 @@
  */
 import { IsoTime, Money, Quantity, ServerId } from './values';
 
+/** The stores of the reference records, by name: each record is read by its store's shape, and `pruneReference` may thin out any of them. */
+export type ReferenceStoreName =
+  | 'kala'
+  | 'kalaGroup'
+  | 'customer'
+  | 'karbar'
+  | 'miz'
+  | 'istgah'
+  | 'raveshPardakht'
+  | 'hesabBanki'
+  | 'bank'
+  | 'havaleBaz'
+  | 'customerMande';
+
 /** A pulled item whose `deleted` flag is true says that the server has removed the record. */
 export interface Tombstoned {
   deleted?: boolean;

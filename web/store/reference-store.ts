@@ -15,24 +15,11 @@ import type {
   Karbar,
   Miz,
   RaveshPardakht,
+  ReferenceStoreName,
 } from './reference-records';
 import { readReferenceRecord, readReferenceRecords } from './reference-reading';
 import type { WriteGuard } from './store-base';
 import { nowIso } from './values';
-
-/** The reference stores that `pruneReference` may thin out. */
-export type ReferenceStoreName =
-  | 'kala'
-  | 'kalaGroup'
-  | 'customer'
-  | 'karbar'
-  | 'miz'
-  | 'istgah'
-  | 'raveshPardakht'
-  | 'hesabBanki'
-  | 'bank'
-  | 'havaleBaz'
-  | 'customerMande';
 
 /** Server ids may arrive as numbers; keys and comparisons use their text. */
 function textFields<T extends object>(item: T, fields: readonly string[]): T {

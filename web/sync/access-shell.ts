@@ -1,7 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
 
-// Straight from the update area: the frame's neighbours import areas that import this one.
-import { DesktopUpdateBannerComponent } from '../frame/updates/desktop-update-banner';
+import { DesktopUpdateBannerComponent } from '../updates/desktop-update-banner';
 import { ThemeToggleComponent } from '../ui/theme/theme-toggle';
 import { PosIconComponent } from '../ui/pos-icon';
 import { DeviceSessionService } from './device-session.service';

@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { Router } from '@angular/router';
 
 import { ConfirmDialogComponent } from '../ui/confirm-dialog';
-import { DesktopDownloadsComponent } from '../frame/updates/desktop-downloads';
+import { DesktopDownloadsComponent } from '../updates/desktop-downloads';
 import { PosIconComponent } from '../ui/pos-icon';
 import { defaultServer, isDesktopShell } from '../host-bridge/host-bridge';
 import { POS_STORE, unsettledCardCharges } from '../store';

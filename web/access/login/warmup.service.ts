@@ -1,7 +1,9 @@
 import { Injectable, InjectionToken, inject, signal } from '@angular/core';
 
-import { loadSalePage, loadShell } from '../../frame/page-loaders';
 import { POS_STORE } from '../../store';
+import { WARMUP_CODE } from './warmup-code';
+
+export { WARMUP_CODE, type WarmupCode } from './warmup-code';
 
 /** Hands `release` to the platform's idle callback, to be called at the next idle moment or after `timeout` ms. */
 export type IdleScheduler = (release: () => void, timeout: number) => void;
@@ -13,17 +15,6 @@ export const WARMUP_IDLE = new InjectionToken<IdleScheduler | null>('WARMUP_IDLE
     const request = globalThis.requestIdleCallback;
     return typeof request === 'function' ? (release, timeout) => void request(() => release(), { timeout }) : null;
   },
-});
-
-/** The code that the first screens after a sign-in need: the signed-in shell and the sale screen. */
-export interface WarmupCode {
-  shell(): Promise<unknown>;
-  sale(): Promise<unknown>;
-}
-
-export const WARMUP_CODE = new InjectionToken<WarmupCode>('WARMUP_CODE', {
-  providedIn: 'root',
-  factory: () => ({ shell: loadShell, sale: loadSalePage }),
 });
 
 /** Without idle callbacks no idle wait lasts longer than this. */

@@ -2,10 +2,10 @@ import { ChangeDetectionStrategy, Component, DOCUMENT, DestroyRef, inject, signa
 import { Router, RouterLink } from '@angular/router';
 
 import { OperatorSessionService } from '../../access';
-import { FontScaleService, fontScaleOptions } from '../../frame/theme/font-scale-service';
+import { FontScaleService, fontScaleOptions } from '../../ui/theme/font-scale-service';
 import { ThemeService } from '../../ui/theme/theme-service';
-import { DesktopDownloadsComponent } from '../../frame/updates/desktop-downloads';
-import { DesktopUpdateService } from '../../frame/updates/desktop-update.service';
+import { DesktopDownloadsComponent } from '../../updates/desktop-downloads';
+import { DesktopUpdateService } from '../../updates/desktop-update.service';
 import { PageHeaderComponent } from '../../ui/page-header';
 import { CardReaderSettingsComponent } from '../../payment/card';
 import { POS_PRINTER, receiptTemplates } from '../../print';

@@ -15,7 +15,7 @@ import {
 import { Router } from '@angular/router';
 
 import { ManagerApprovalService } from '../../access';
-import { FontScaleService } from '../../frame/theme/font-scale-service';
+import { FontScaleService } from '../../ui/theme/font-scale-service';
 import { ConfirmDialogComponent } from '../../ui/confirm-dialog';
 import { LoadingOverlayComponent } from '../../ui/loading-overlay';
 import { ModalFocusDirective } from '../../ui/modal-focus';

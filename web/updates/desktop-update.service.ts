@@ -1,6 +1,6 @@
 import { DOCUMENT, Injectable, inject, signal } from '@angular/core';
 
-import { Channel } from '../../host-bridge/host-bridge';
+import { Channel } from '../host-bridge/host-bridge';
 import { DOWNLOAD_BASE } from './installers';
 import { isNewerVersion } from './is-newer-version';
 import { checkFailureText, installFailureText } from './update-failure';

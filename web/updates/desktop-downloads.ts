@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component } from '@angular/core';
 
-import { isDesktopShell } from '../../host-bridge/host-bridge';
+import { isDesktopShell } from '../host-bridge/host-bridge';
 import { DOWNLOAD_BASE, detectOs, installersFor } from './installers';
 
 /** Links to the register's installers, the visitor's own system first; shown only outside the desktop program. */

@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 
-import { FakeShell, deferred } from '../../host-bridge/fake-shell';
-import { makeInvoke } from '../../host-bridge/shell';
+import { FakeShell, deferred } from '../host-bridge/fake-shell';
+import { makeInvoke } from '../host-bridge/shell';
 import {
   CHECK_EVERY_MS,
   DesktopUpdateService,

@@ -1,6 +1,6 @@
 import { InjectionToken } from '@angular/core';
 
-import { type Invoke, invoke, isAndroidShell, isDesktopShell } from '../../host-bridge/host-bridge';
+import { type Invoke, invoke, isAndroidShell, isDesktopShell } from '../host-bridge/host-bridge';
 
 /** What the update service needs of the page's surroundings; tests put a fake shell here. */
 export interface UpdateHost {

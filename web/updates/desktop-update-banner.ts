@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 
-import { toFa } from '../../text';
+import { toFa } from '../text';
 import { DesktopUpdateService } from './desktop-update.service';
 
 /** Announces a newer version of the program and installs it on a click. */

@@ -1,4 +1,4 @@
-import { defaultServer } from '../../host-bridge/host-bridge';
+import { defaultServer } from '../host-bridge/host-bridge';
 
 export type InstallerOs = 'windows' | 'mac' | 'android' | 'linux';
 
