@@ -29,7 +29,7 @@ function ruler(contentMm: number): string {
   let marks = '';
   for (let d = 0; d <= whole; d++) {
     const height = d % 10 === 0 ? 4 : d % 5 === 0 ? 2.6 : 1.4;
-    const at = Math.min(Math.max(d - TICK_MM / 2, 0), contentMm - TICK_MM);
+    const at = Math.round(Math.min(Math.max(d - TICK_MM / 2, 0), contentMm - TICK_MM) * 100) / 100;
     marks += `<i style="right:${at}mm;height:${height}mm"></i>`;
   }
   for (let d = 0; d <= whole; d += 10) {
