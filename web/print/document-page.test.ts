@@ -110,6 +110,7 @@ describe('documentHtml', () => {
             ['table.grid.lines', '--cell-x: 3px;'],
             ['body.tpl-bozorg .grid:not(.sum)', 'font-size: 10px;'],
             ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 14px;'],
+            ['body.tpl-bozorg .grid.sum tr:not(.total-row) td.name', 'font-size: 11px;'],
           ]
         : [],
     );

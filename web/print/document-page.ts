@@ -112,6 +112,9 @@ const narrowColumnRules: [string, string][] = [
   ['table.grid.lines', '--cell-x: 3px;'],
   ['body.tpl-bozorg .grid:not(.sum)', 'font-size: 10px;'],
   ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 14px;'],
+  // A payment's label holds the numbers a customer quotes to the bank, a 24-digit tracking code
+  // among them: at the large layout's type it would not fit a line of this column.
+  ['body.tpl-bozorg .grid.sum tr:not(.total-row) td.name', 'font-size: 11px;'],
 ];
 
 /**

@@ -38,6 +38,14 @@ function rowIfSet(label: string, value: string, format: (value: string) => strin
   return value ? rowHtml(label, format(value)) : '';
 }
 
+/**
+ * A row of a number a customer quotes (a tracking code, a cheque's numbers), printed only when
+ * set: the number never breaks; where it does not fit beside its label it goes under it.
+ */
+function codeRowIfSet(label: string, value: string): string {
+  return value ? amountRowHtml(label, digits(value)) : '';
+}
+
 const notes = (tozihat: string) => rowIfSet('توضیح', tozihat);
 
 export function renderExitSlipHtml(view: ExitSlipView): string {
@@ -82,11 +90,11 @@ export function renderHazineReceiptHtml(view: HazineReceiptView): string {
   const methodRows =
     view.noe === 'havale'
       ? rowIfSet('حساب بانکی', view.hesabBankiLabel) +
-        rowIfSet('کد پیگیری', view.kodPeygiri, digits)
+        codeRowIfSet('کد پیگیری', view.kodPeygiri)
       : view.noe === 'chek'
         ? rowIfSet('بانک', view.bankName) +
-          rowIfSet('شمارهٔ چک', view.shomareCheck, digits) +
-          rowIfSet('صیادی', view.shomareSayadi, digits) +
+          codeRowIfSet('شمارهٔ چک', view.shomareCheck) +
+          codeRowIfSet('صیادی', view.shomareSayadi) +
           rowIfSet('سررسید', view.sarresidDate ?? '', dueDate) +
           rowIfSet('پرداختکننده', view.pardakhtKonandeName)
         : '';

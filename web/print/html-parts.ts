@@ -30,8 +30,9 @@ export function rowHtml(label: string, valueHtml: string, cls = '', style = ''):
 }
 
 /**
- * A row whose value is an amount: the amount stays whole on one line, the label wraps beside it, or
- * above it where the label would keep too few letters a line. The label is text unless `labelIsHtml`.
+ * A row whose value is an amount, or another figure that must not break (a tracking code): it stays
+ * whole on one line, the label wraps beside it, or above it where the label would keep too few
+ * letters a line. The label is text unless `labelIsHtml`.
  */
 export function amountRowHtml(label: string, amountHtml: string, cls = '', labelIsHtml = false): string {
   const labelHtml = labelIsHtml ? label : text(label);

@@ -40,7 +40,7 @@ const receipt = (template: string) => ({
       voidReason: 'اشتباه',
       payments: [
         { label: 'نقد', mablagh: '1000' },
-        { label: 'کارتخوان (مرجع 123456 · پیگیری 998877)', mablagh: '498' },
+        { label: 'کارتخوان (مرجع ۱۲۳۴۵۶، پیگیری ۹۹۸۸۷۷)', mablagh: '498' },
       ],
     }),
     { template, header: 'خیابان آزادی\nتلفن ۱۲۳', footer: '', companyLogo: LOGO },
