@@ -65,7 +65,7 @@ describe('catalogue page', () => {
 
     // The demo cheese is kept in stock with none left; the cake's stock is not kept.
     await catalogue.search.fill('203');
-    await waitForText(catalogue.root.locator('.row .row-meta'), 'کد ۲۰۳ · عدد · موجودی ۰ ناموجود');
+    await waitForText(catalogue.root.locator('.row .row-meta'), 'کد ۲۰۳، عدد، موجودی ۰ ناموجود');
   });
 
   it('on a phone shows the name, the code line and the whole price of every row, names of 20 to 70 letters included', async () => {

@@ -53,9 +53,7 @@ export const KALA_ROW_STEP_PX = 80;
             <div class="row-text">
               <strong class="name" [title]="kala.name">{{ kala.name }}</strong>
               <div class="row-meta muted">
-                کد {{ fa(kala.code) }} · {{ kala.vahedName }}
-                @if (stock(kala); as s) {
-                  · موجودی {{ fa(s.text) }}
+                کد {{ fa(kala.code) }}، {{ kala.vahedName }}@if (stock(kala); as s) {، موجودی {{ fa(s.text) }}
                   @if (s.out) {
                     <span class="pos-badge out-of-stock">ناموجود</span>
                   }
