@@ -61,6 +61,7 @@ describe('documentHtml', () => {
       'body.tpl-bozorg .muted',
       '.receipt-top, .doc-head, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
       '.num, td.count',
+      '.num.code',
       '.row:has(> :is(.num, .nums))',
       '.row > span:has(+ :is(.num, .nums))',
       '.row > :is(.num, .nums)',

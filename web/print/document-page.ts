@@ -17,6 +17,8 @@ const fittingRules: [string, string][] = [
     'overflow-wrap: anywhere; overflow-x: clip;',
   ],
   ['.num, td.count', 'white-space: nowrap; overflow-wrap: normal; overflow-x: visible;'],
+  // A code takes a line of its own before it breaks: a flex item's line is chosen by its whole width.
+  ['.num.code', 'white-space: normal; overflow-wrap: anywhere;'],
 ];
 
 /**

@@ -4,6 +4,7 @@ import {
   BRAND_LINE,
   RULE,
   amountRowHtml,
+  codeRowHtml,
   block,
   countCell,
   rowHtml,
@@ -43,7 +44,7 @@ function rowIfSet(label: string, value: string, format: (value: string) => strin
  * set: the number never breaks; where it does not fit beside its label it goes under it.
  */
 function codeRowIfSet(label: string, value: string): string {
-  return value ? amountRowHtml(label, digits(value)) : '';
+  return value ? codeRowHtml(label, digits(value)) : '';
 }
 
 const notes = (tozihat: string) => rowIfSet('توضیح', tozihat);
