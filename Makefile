@@ -71,16 +71,16 @@ STAND_IN_BRIDGE := $(BUILD)/host/main/pos-bridge/SormelinPosBridge
 stand-in-bridge: | .deps.stamp
 	@node tools/stand-in-bridge/place.cjs $(STAND_IN_BRIDGE)
 
-# A fresh start while the register runs is refused before anything is built, in the script's one
-# line alone: the refusal is no failure of the build.
+# A fresh start while the register runs is refused before anything is built, with the script's one
+# line, and fails: whatever runs `make run-fresh` learns that nothing was started afresh.
 run:
-	@if [ "$(FRESH)" != 1 ] || bash tools/run.sh --fresh-check; then \
-	  $(MAKE) --no-print-directory register stand-in-bridge && bash tools/run.sh; \
-	fi
+	@if [ "$(FRESH)" = 1 ]; then bash tools/run.sh --fresh-check; fi
+	@$(MAKE) --no-print-directory register stand-in-bridge && bash tools/run.sh
 
 # The demo shop is kept between runs (STAND_IN_STATE); this starts afresh, with a new demo shop and
 # the register at its enrolment.
 run-fresh:
+	@bash tools/run.sh --fresh-check
 	@$(MAKE) --no-print-directory run FRESH=1
 
 # A run that fails is noted with the reports it writes, so that a failure outside its test cases

@@ -21,7 +21,7 @@ refuse_fresh_while_running() {
   fi
 }
 if [ "${1:-}" = --fresh-check ]; then
-  refuse_fresh_while_running
+  refuse_fresh_while_running || exit 1
   exit 0
 fi
 if [ "${FRESH:-0}" = 1 ]; then

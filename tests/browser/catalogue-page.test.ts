@@ -9,6 +9,7 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 
 import { putAll } from './device-db';
+import { inSight } from './sale-fit-probes';
 import { writeEan13Video } from './fixtures/ean13-video';
 import { startHarness, type Harness } from './harness';
 import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
@@ -64,7 +65,42 @@ describe('catalogue page', () => {
 
     // The demo cheese is kept in stock with none left; the cake's stock is not kept.
     await catalogue.search.fill('203');
-    await waitForText(catalogue.root.locator('.row .row-meta'), 'کد ۲۰۳ · عدد · موجودی ۰ ناموجود');
+    await waitForText(catalogue.root.locator('.row .row-meta'), 'کد ۲۰۳، عدد، موجودی ۰ ناموجود');
+  });
+
+  it('on a phone shows the name, the code line and the whole price of every row, names of 20 to 70 letters included', async () => {
+    const page = await openSignedIn(harness, 'SORM2025DEV1', '666666', {
+      viewport: { width: 390, height: 844 },
+      context: { hasTouch: true, isMobile: true },
+    });
+    // One word all the names share, so a search lists them alone; the rest is a long product's name.
+    const words = 'روغن آفتابگردان مخصوص سرخ‌کردنی ۱٫۸ لیتری با ویتامین دی و ای بدون کلسترول در بطری پت';
+    const long = [20, 30, 41, 55, 70].map((letters, i) => ({
+      id: `long-${letters}`, code: String(90_001 + i), name: `زعفرانسرا ${words}`.slice(0, letters), groupId: '9', barcodes: [],
+      sellPrice: '123456789012345', vahedName: 'بطری', darsadeMaliat: 0, vazni: false, mojodi: '12', controlMojodi: true, imageUrl: null,
+    }));
+    await putAll(page, 'kala', long);
+    const catalogue = await openCatalogue(page);
+    await catalogue.search.fill('زعفرانسرا');
+    await waitForValue(() => catalogue.rows.count(), long.length);
+
+    const faults = await catalogue.root.evaluate((root, probe) => {
+      const inView = new Function(`return (${probe})`)() as (element: Element) => boolean;
+      const list = root.querySelector('cdk-virtual-scroll-viewport')!.getBoundingClientRect();
+      return [...root.querySelectorAll('.row')].flatMap((row, i) => {
+        // Brought up the list first: a phone's list holds about three rows at a time.
+        row.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+        const box = row.getBoundingClientRect();
+        const out = box.left < list.left - 0.5 || box.right > list.right + 0.5 ? [`row ${i + 1} at ${box.left}..${box.right} outside the list ${list.left}..${list.right}`] : [];
+        for (const part of ['.name', '.row-meta', '.price']) {
+          if (!inView(row.querySelector(part)!)) out.push(`row ${i + 1}: ${part} not in view`);
+        }
+        const price = row.querySelector('.price')!;
+        if (price.scrollWidth > price.clientWidth + 1) out.push(`row ${i + 1}: the price is cut`);
+        return out;
+      });
+    }, inSight.toString());
+    assert.deepEqual(faults, []);
   });
 
   it('builds only the rows in view of ten thousand products, and scrolling reaches the last', async () => {

@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 
 import { putAll, readAll } from './device-db';
 import { startHarness, type Harness } from './harness';
+import { FIGURE_PAGE_SCREENS, figuresNotWhole, probeCall } from './sale-fit-probes';
 import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
 
 let harness: Harness;
@@ -188,4 +189,44 @@ describe('day page', () => {
     assert.equal(await day.server('وضعیت').textContent(), 'باز');
     await page.context().close();
   });
+});
+
+describe('long figures on the day page', () => {
+  /** A day of figures of 13 to 16 digits, as the server may add a day's sales up. */
+  const SERVER_DAY = {
+    ruz: { id: 'd1', tarikh: new Date().toISOString() }, vaziat: 'baz', tedadForosh: 123456,
+    jameForosh: '1999999999999998', jameBargasht: '1234567890123', jameNaghd: '999999999999999',
+    jamePos: '88888888888888', jameNasie: '7777777777777', jameEnteghal: '1000000000000001',
+    tedadMovaghat: 0, tedadBatel: 0, tedadShiftBaz: 0,
+  };
+  /** Two unsent sales of 15 digits each: the local sums reach 16. */
+  const payment = (noe: string, mablagh: string) => ({ noe, mablagh, posDeviceId: null, codeRahgiri: null, raveshPardakhtId: null });
+  const localSale = (id: number, pardakhtList: unknown[]) => ({
+    id, clientUuid: randomUUID(), shomareDastgah: `P1-00000${id}`, tarikh: new Date().toISOString(), noe: 'forosh', vaziat: 'ghatei',
+    aslClientUuid: null, karbarId: '6', customerId: null, customerClientUuid: null, mizName: null, takhfif: '0', tozihat: '',
+    shiftClientUuid: null, kalaList: [], pardakhtList, mablaghKolBedoneTakhfif: '999999999999999', maliat: '0',
+    mablaghKol: '999999999999999', mojodiManfi: false, syncStatus: 'error', serverMessage: null, serverId: null,
+    createdAt: new Date().toISOString(),
+  });
+
+  for (const screen of FIGURE_PAGE_SCREENS) {
+    it(`at ${screen.width}x${screen.height} every tile shows its figure of 13 to 16 digits whole, none under the next tile`, async () => {
+      harness.standIn!.faults.add({ path: 'ruz', method: 'GET', status: 200, body: SERVER_DAY });
+      const page = await openSignedIn(harness, 'SORM2025DEV1', '666666', {
+        viewport: { width: screen.width, height: screen.height },
+        context: screen.phone ? { hasTouch: true, isMobile: true } : {},
+      });
+      await putAll(page, 'sale', [
+        localSale(801, [payment('naghd', '999999999999999')]),
+        localSale(802, [payment('pos', '9999999999999'), payment('nasie', '99999999999999'), payment('enteghal', '890000000000001')]),
+      ]);
+      const day = await openDayPage(page);
+      await waitForText(day.server('جمع فروش'), '۱,۹۹۹,۹۹۹,۹۹۹,۹۹۹,۹۹۸');
+      await waitForText(day.local('جمع فروش'), '۱,۹۹۹,۹۹۹,۹۹۹,۹۹۹,۹۹۸');
+
+      const problems = await page.evaluate<string[]>(probeCall(figuresNotWhole, null, ['app-ruz-page .grid strong'], '.grid > *'));
+      assert.deepEqual(problems, []);
+      await page.context().close();
+    });
+  }
 });

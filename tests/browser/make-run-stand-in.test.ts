@@ -1,6 +1,6 @@
 // The stand-in server ends with whatever started it, however that ended: `make run` (tools/run.sh)
 // and a test process that started it through spawnStandIn, each killed with SIGKILL, which no
-// trap sees. And `make run-fresh` while the register runs refuses before it builds anything.
+// trap sees. And `make run-fresh` while the register runs refuses before it builds anything, and fails.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
@@ -46,7 +46,7 @@ function startUntil(child: ChildProcess, ready: string): Promise<string> {
  * stand-in server on the demo shop and then waits for it, as it does beside a running register.
  */
 function runScriptWithoutRegister(state: string): ChildProcess {
-  const copy = join(dir, 'checkout');
+  const copy = mkdtempSync(join(dir, 'checkout-'));
   mkdirSync(join(copy, 'tools'), { recursive: true });
   copyFileSync(join(root, 'tools/run.sh'), join(copy, 'tools/run.sh'));
   for (const path of ['tools/stand-in', 'node_modules', 'package.json', 'tsconfig.json']) {
@@ -107,8 +107,32 @@ describe('the stand-in server ends with the process that started it', () => {
   }
 });
 
+describe("the README's first run", () => {
+  test('names the enrolment fields the register shows, and the terminal lines and values make run prints', async () => {
+    const readme = readFileSync(join(root, 'README.md'), 'utf8');
+    const paragraph = readme.split('\n\n').find((text) => text.includes('«آدرس سرور»'));
+    assert.ok(paragraph, 'the README says nothing of the enrolment');
+    const page = readFileSync(join(root, 'web/sync/activation-page.ts'), 'utf8');
+    for (const [, field] of paragraph.matchAll(/«([^»]+)»/g)) assert.ok(page.includes(field!), `the enrolment page has no «${field}»`);
+
+    const child = runScriptWithoutRegister(join(dir, 'first-run', 'shop.json'));
+    try {
+      const printed = await startUntil(child, 'Admin:');
+      // Every terminal line, code and PIN the README quotes, the address but for its port.
+      const quoted = [...paragraph.replace(/\s+/g, ' ').matchAll(/`([^`]+)`/g)].map((m) => m[1]!);
+      const address = /Server address for the register: (\S+)/.exec(printed)?.[1];
+      assert.match(address ?? '', /^http:\/\/127\.0\.0\.1:\d+$/, printed);
+      for (const text of quoted.filter((q) => !q.startsWith('http') && q !== 'make run')) {
+        assert.ok(printed.includes(text), `make run does not print \`${text}\`:\n${printed}`);
+      }
+    } finally {
+      child.kill('SIGKILL');
+    }
+  });
+});
+
 describe('make run-fresh', () => {
-  test('while the register runs refuses before it builds anything, saying only why', async () => {
+  test('while the register runs refuses before it builds anything, saying why, and fails', async () => {
     const env = ownFolders('run-fresh');
     // The register holds this lock while it runs; here one process takes it and keeps it until killed.
     const lock = join(env['XDG_RUNTIME_DIR']!, 'example.zimbrel.SormelinPos.lock');
@@ -118,8 +142,13 @@ describe('make run-fresh', () => {
     try {
       await startUntil(holder, 'held');
       const run = spawnSync('make', ['run-fresh'], { cwd: root, env, encoding: 'utf8' });
+      assert.notEqual(run.status, 0, 'a refused fresh start exited as a success');
       assert.equal(run.stdout, '');
-      assert.equal(run.stderr, 'The register is running: close it, then start afresh again.\n');
+      // The script's one line, and make's own naming the target that failed.
+      const [why, ...rest] = run.stderr.split('\n').filter(Boolean);
+      assert.equal(why, 'The register is running: close it, then start afresh again.');
+      assert.equal(rest.length, 1, run.stderr);
+      assert.match(rest[0]!, /^make: \*\*\* \[Makefile:\d+: run-fresh\] Error 1$/);
     } finally {
       holder.kill('SIGKILL');
     }

@@ -155,7 +155,7 @@ describe('receipts and payments', () => {
     await root.getByRole('button', { name: 'ثبت', exact: true }).click();
 
     const rows = root.locator('.doc');
-    await waitForValue(() => rows.locator('.detail').allTextContents(), ['چک · ۰۰:۳۰']);
+    await waitForValue(() => rows.locator('.detail').allTextContents(), ['چک، ۰۰:۳۰']);
     assert.equal((await rows.locator('.amount').textContent())?.trim(), '۵۰۰,۰۰۰');
     await waitForText(root.locator('.today-count'), '۱');
     await waitForText(root.getByRole('button', { name: /^👤/ }), '👤 انتخاب طرف حساب…');

@@ -390,7 +390,7 @@ describe('Back over the overlays of the sale screen', () => {
       await forwardToSale(page);
       await navigateInApp(page, '/sale?miz=' + encodeURIComponent('میز ۱'));
       const table = page.url();
-      await s.root.locator('.miz-bar').getByText('🍽️ میز میز ۱').waitFor();
+      await s.root.locator('.miz-bar').getByText('🍽️ میز ۱').waitFor();
       await s.root.getByRole('button', { name: /انتقال به میز دیگر/ }).tap();
       await backCloses(page, s.dialog('انتقال به میز دیگر'), null);
       assert.equal(page.url(), table);

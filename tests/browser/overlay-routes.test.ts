@@ -202,7 +202,7 @@ for (const screen of SCREENS) {
         await navigateInApp(page, '/miz');
         await r.press(page.locator('app-miz-page .tile').filter({ hasText: 'میز ۱' }));
         await r.saleShown();
-        await r.root.locator('.miz-bar').getByText('🍽️ میز میز ۱').waitFor();
+        await r.root.locator('.miz-bar').getByText('🍽️ میز ۱').waitFor();
         await r.addLine('101');
         const question = await r.payInCash();
         await question.waitFor();

@@ -1,19 +1,22 @@
-// The page side of the figures-on-paper test: every receipt layout, the order and the Z report
-// with amounts of 9 to 15 digits (the most a line or a cart may hold), and the exit slip and the
-// kitchen ticket with counts of long units, each with item names of 60 letters without a space,
-// laid out at 48 mm (58 mm paper) and 72 mm (80 mm paper) and converted to raster: the page's ink
-// across the head, each figure alone, and the letters each line of a long name holds.
+// The page side of the figures-on-paper test: every receipt layout, the order, the Z report and a
+// money receipt by transfer with amounts of 9 to 15 digits (the most a line or a cart may hold), a
+// card charge's reference and trace and a 24-digit tracking code, and the exit slip and the
+// kitchen ticket with counts of long units, each with item names of 60 letters without a space and
+// one of short words, laid out at 48 mm (58 mm paper) and 72 mm (80 mm paper) and converted to
+// raster: the page's ink across the head, each figure alone, and the letters each line of a name holds.
 import { documentHtml } from '../../web/print/document-page';
-import { renderExitSlipHtml, renderPishFaktorHtml } from '../../web/print/document-templates';
+import { renderExitSlipHtml, renderHazineReceiptHtml, renderPishFaktorHtml } from '../../web/print/document-templates';
 import { renderKitchenTicketHtml } from '../../web/print/kitchen-ticket-template';
 import { saleLineTotal, sumWholeRials } from '../../web/print/line-totals';
 import { formatRial, toFa } from '../../web/print/print-text';
 import { htmlToEscPos } from '../../web/print/raster/html-to-escpos';
 import { inkOf, readEscPos } from '../../web/print/raster/testing/escpos-reader';
 import { receiptBodyClass, receiptTemplates, renderReceiptHtml } from '../../web/print/receipt-template';
+import { paymentLabel } from '../../web/print/sale-receipt-view';
 import { renderShiftReportHtml } from '../../web/print/shift-report-template';
 import {
   makeExitSlipView,
+  makeHazineReceiptView,
   makeKitchenTicketView,
   makePishFaktorView,
   makeReceiptView,
@@ -26,12 +29,21 @@ const sixty = (piece: string) => piece.repeat(Math.ceil(60 / piece.length)).slic
 
 /** Item names of 60 letters that break anywhere: a Persian name joined by ZWNJs, a Latin code. */
 export const LONG_NAMES = [sixty(`نان${ZWNJ}سنگک${ZWNJ}`), sixty('SKU0123456789ABCDEFGHXYZ')] as const;
+/** A name that breaks only at its spaces, whose short first word a line must hold with the next. */
+export const SHORT_WORDS_NAME = 'آب معدنی\u200cگازدار\u200cطعم\u200cدار و نمک';
+/** The names whose lines are counted: each must keep at least six letters on every line but its last. */
+const COUNTED_NAMES: readonly string[] = [...LONG_NAMES, SHORT_WORDS_NAME];
+
+/** The numbers a customer quotes to the bank: a card charge's reference and trace, a transfer's 24-digit tracking code. */
+const CARD_REFERENCE = '601234567890';
+const CARD_TRACE = '998877665544';
+const TRACKING_CODE = '123456789012345678901234';
 
 /** A figure of `digits` digits that starts with `lead` and repeats `fill`. */
 const figure = (digits: number, lead: string, fill: string) => lead + fill.repeat(digits - 1);
 
 /** The documents whose amounts grow with the digits of the case. */
-export const AMOUNT_DOCUMENTS = [...receiptTemplates.map((t) => t.id), 'order', 'Z report'] as const;
+export const AMOUNT_DOCUMENTS = [...receiptTemplates.map((t) => t.id), 'order', 'Z report', 'money receipt'] as const;
 /** The documents that print counts with their units. */
 export const COUNT_DOCUMENTS = ['exit slip', 'kitchen ticket'] as const;
 
@@ -75,28 +87,27 @@ function amountLines(digits: number) {
   return [
     { kalaName: LONG_NAMES[0], teadad: '1', price: priceA },
     { kalaName: LONG_NAMES[1], teadad: '2', price: priceB },
-    { kalaName: 'پنیر سفید لیقوان', teadad: '12.345', price: '125000' },
+    { kalaName: SHORT_WORDS_NAME, teadad: '12.345', price: '125000' },
   ].map((line) => ({ ...line, total: saleLineTotal(line.teadad, line.price, '0') }));
 }
 
 function receiptPage(template: string, digits: number): CasePage {
   const lines = amountLines(digits);
   const sum = sumWholeRials(lines.map((l) => l.total.split('.')[0]!));
-  const cash = '500000';
-  const card = (BigInt(sum) - BigInt(cash)).toString();
+  const [cash, transfer] = ['500000', '700000'];
+  const card = (BigInt(sum) - BigInt(cash) - BigInt(transfer)).toString();
+  const row = (noe: 'pos' | 'enteghal' | 'naghd', mablagh: string, codeRahgiri: string | null, traceNumber: string | null) =>
+    ({ label: paymentLabel({ noe, mablagh, posDeviceId: null, codeRahgiri, traceNumber, raveshPardakhtId: null }), mablagh });
   const view = makeReceiptView({
     lines: lines.map((l) => ({ kalaName: l.kalaName, vahedName: 'عدد', teadad: l.teadad, mablaghVahed: l.price, takhfif: '0', total: l.total })),
     mablaghKolBedoneTakhfif: sum,
     mablaghKol: sum,
-    payments: [
-      { label: 'کارتخوان (مرجع 123456789012 · پیگیری 998877665544)', mablagh: card },
-      { label: 'نقد', mablagh: cash },
-    ],
+    payments: [row('pos', card, CARD_REFERENCE, CARD_TRACE), row('enteghal', transfer, TRACKING_CODE, null), row('naghd', cash, null, null)],
   });
   return {
     body: renderReceiptHtml(view, { template, header: '', footer: '', companyLogo: null }),
     bodyClass: receiptBodyClass(template),
-    figures: [formatRial(lines[1]!.price), formatRial(lines[1]!.total), formatRial(card)],
+    figures: [formatRial(lines[1]!.price), formatRial(lines[1]!.total), formatRial(card), ...[CARD_REFERENCE, CARD_TRACE, TRACKING_CODE].map(toFa)],
   };
 }
 
@@ -133,6 +144,13 @@ function zReportPage(digits: number): CasePage {
   };
 }
 
+/** A receipt of money received by transfer, with its tracking code, from a party of a long name. */
+function moneyReceiptPage(digits: number): CasePage {
+  const mablagh = figure(digits, '3', '4');
+  const view = makeHazineReceiptView({ noe: 'havale', mablagh, kodPeygiri: TRACKING_CODE, customerLabel: LONG_NAMES[0] });
+  return { body: renderHazineReceiptHtml(view), bodyClass: '', figures: [formatRial(mablagh), toFa(TRACKING_CODE)] };
+}
+
 /** Counts as a shop and a kitchen send them: units that name a size, and the short ones a kitchen mostly sends. */
 const COUNT_LINES = {
   long: [
@@ -160,6 +178,7 @@ function casePage(c: FigureCase): CasePage {
   if (c.digits === null) return countPage(c.document as (typeof COUNT_DOCUMENTS)[number], c.units ?? 'long');
   if (c.document === 'order') return orderPage(c.digits);
   if (c.document === 'Z report') return zReportPage(c.digits);
+  if (c.document === 'money receipt') return moneyReceiptPage(c.digits);
   return receiptPage(c.document, c.digits);
 }
 
@@ -213,7 +232,7 @@ export async function figureCase(index: number): Promise<FigureOutcome> {
     const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const name = (node as Text).data.trim();
-      if ((LONG_NAMES as readonly string[]).includes(name)) names.push({ name, letters: lettersPerLine(node as Text) });
+      if (COUNTED_NAMES.includes(name)) names.push({ name, letters: lettersPerLine(node as Text) });
     }
     const figures = await probeFigures(html, doc, page.figures, c.contentMm);
     const stream = await htmlToEscPos(html, { widthMm: c.contentMm, dpi: 203, cut: false });

@@ -138,18 +138,53 @@ export function nodesHolding(root: Document, text: string): Node[] {
   return found;
 }
 
+/**
+ * Where a text stands inside a longer one (a card's reference in its payment's label): a range
+ * over it in each text node that holds it, when no node holds exactly this text.
+ */
+function rangesHolding(root: Document, text: string): Range[] {
+  if (nodesHolding(root, text).length > 0) {
+    return nodesHolding(root, text).map((node) => {
+      const range = root.createRange();
+      range.selectNodeContents(node);
+      return range;
+    });
+  }
+  const ranges: Range[] = [];
+  const walker = root.createTreeWalker(root.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let at = (node as Text).data.indexOf(text); at >= 0; at = (node as Text).data.indexOf(text, at + text.length)) {
+      const range = root.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + text.length);
+      ranges.push(range);
+    }
+  }
+  return ranges;
+}
+
+/** The nodes that hold exactly this text, a piece of a longer text split off into a node of its own. */
+function nodesOfText(parsed: Document, text: string): Node[] {
+  const whole = nodesHolding(parsed, text);
+  if (whole.length > 0) return whole;
+  return rangesHolding(parsed, text).map((range) => {
+    const start = range.startContainer as Text;
+    const piece = start.splitText(range.startOffset);
+    piece.splitText(text.length);
+    return piece;
+  });
+}
+
 /** The page with only this text left visible, and how it was laid out in `doc`. */
 function probePage(html: string, text: string, doc: Document): { html: string; matches: number; lines: number; widthPx: number } {
-  const laidOut = nodesHolding(doc, text);
+  const laidOut = rangesHolding(doc, text);
   let widthPx = 0;
   let lines = 0;
-  for (const node of laidOut) {
-    const range = doc.createRange();
-    range.selectNodeContents(node);
+  for (const range of laidOut) {
     widthPx = Math.max(widthPx, range.getBoundingClientRect().width);
-    lines = Math.max(lines, linesOfNode(node));
+    lines = Math.max(lines, linesOf(range.getClientRects()));
   }
-  const probe = withOnlyVisible(html, (parsed) => nodesHolding(parsed, text));
+  const probe = withOnlyVisible(html, (parsed) => nodesOfText(parsed, text));
   return { html: probe, matches: laidOut.length, lines, widthPx };
 }
 

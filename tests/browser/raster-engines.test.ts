@@ -66,9 +66,10 @@ describe('page conversion in Chromium and WebKitGTK', () => {
       assert.equal(b.width, a.width, 'widths differ');
       const [bandsA, bandsB] = [inkBands(a), inkBands(b)];
       assert.equal(bandsB.length, bandsA.length, `lines of ink: Chromium ${bandsA.length}, WebKitGTK ${bandsB.length}`);
+      const slack = fixture.rowSlack ?? 4;
       bandsA.forEach((band, i) => {
-        assert.ok(Math.abs(bandsB[i].top - band.top) <= 4, `line ${i + 1} starts at row ${band.top} and ${bandsB[i].top}`);
-        assert.ok(Math.abs(bandsB[i].bottom - band.bottom) <= 4, `line ${i + 1} ends at row ${band.bottom} and ${bandsB[i].bottom}`);
+        assert.ok(Math.abs(bandsB[i].top - band.top) <= slack, `line ${i + 1} starts at row ${band.top} and ${bandsB[i].top}`);
+        assert.ok(Math.abs(bandsB[i].bottom - band.bottom) <= slack, `line ${i + 1} ends at row ${band.bottom} and ${bandsB[i].bottom}`);
       });
       const [inkA, inkB] = [inkOf(a).black, inkOf(b).black];
       assert.ok(Math.abs(inkA - inkB) <= Math.max(16, inkA * 0.05), `black dots: Chromium ${inkA}, WebKitGTK ${inkB}`);

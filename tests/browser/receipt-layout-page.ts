@@ -72,7 +72,7 @@ function bigReceipt(names: (typeof NAMES)[keyof typeof NAMES]): ReceiptView {
     maliat: '81000000',
     mablaghKol: TO_PAY,
     payments: [
-      { label: 'کارتخوان (مرجع 123456789012 · پیگیری 998877665544)', mablagh: '800000000' },
+      { label: 'کارتخوان (مرجع ۱۲۳۴۵۶۷۸۹۰۱۲، پیگیری ۹۹۸۸۷۷۶۶۵۵۴۴)', mablagh: '800000000' },
       { label: 'نقد', mablagh: '79499999' },
     ],
     voided: true,

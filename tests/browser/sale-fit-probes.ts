@@ -37,6 +37,12 @@ export const PHONE_SCREENS = [
   { width: 390, height: 844 },
   { width: 844, height: 390 },
 ];
+/** Where the other pages' long figures are measured: a phone upright, a tablet upright, the narrowest window. */
+export const FIGURE_PAGE_SCREENS = [
+  { width: 390, height: 844, phone: true },
+  { width: 800, height: 1280, phone: false },
+  { width: 1024, height: 640, phone: false },
+];
 
 /** A figure of `digits` digits. */
 const figure = (digits: number, lead = '4', fill = '5') => lead + fill.repeat(digits - 1);
@@ -78,6 +84,11 @@ export const FIGURE_CASES: readonly FigureCase[] = [
     cash: '9'.repeat(digits),
   })),
 ];
+
+/** A page expression that calls a probe of this file with these arguments, for a probe of more than one. */
+export function probeCall(probe: (...args: never[]) => unknown, ...args: unknown[]): string {
+  return `(${probe.toString()})(...${JSON.stringify(args)})`;
+}
 
 /**
  * Whether the element lies inside the window and inside every box around it that clips, and is
@@ -191,10 +202,11 @@ export function nameColumnWidth(): number {
  * dialog) that is not shown whole: a field whose text is wider than the room inside it, a text
  * that reaches past its own cell or line or a box that clips it, or one that something else lies
  * over. Each is first scrolled to the middle of its boxes. With `within`, only the figures inside
- * that element (an open dialog) count.
+ * that element (an open dialog) count. Another page's figures are measured alike when `figures`
+ * names them, with `holders` naming the lines, cells or tiles each must stay inside.
  */
-export function figuresNotWhole(within: string | null = null): string[] {
-  const FIGURES = [
+export function figuresNotWhole(within: string | null = null, figures: readonly string[] | null = null, holders: string | null = null): string[] {
+  const FIGURES = figures ?? [
     'app-sale-page tr.line-row input[data-cell]:not([data-cell=note])',
     'app-sale-page tr.line-row .line-total',
     'app-sale-page .panel-line input:not(.panel-line__note)',
@@ -208,7 +220,7 @@ export function figuresNotWhole(within: string | null = null): string[] {
     'app-line-sheet :is(input.sheet__qty, input.sheet__price, input.sheet__discount, .sheet__total)',
   ];
   // The line, cell or row a figure belongs to, which it must stay inside.
-  const HOLDER = 'td, .grid-tile, .panel-line__head, .panel-line__controls, .panel-row, .line-card__title, .line-card__foot, .phone-bar__sum, .line, .balance, .pool, .pay-row, .field, .payable, .sheet__field, .sheet__foot, .dialog';
+  const HOLDER = holders ?? 'td, .grid-tile, .panel-line__head, .panel-line__controls, .panel-row, .line-card__title, .line-card__foot, .phone-bar__sum, .line, .balance, .pool, .pay-row, .field, .payable, .sheet__field, .sheet__foot, .dialog';
   const problems: string[] = [];
   const measure = document.createElement('span');
   measure.style.cssText = 'position: fixed; left: -10000px; top: 0; white-space: pre; visibility: hidden;';

@@ -62,7 +62,7 @@ describe('sale page on a table', () => {
     await recordPrints(page);
     await navigateInApp(page, '/sale?miz=میز ۱');
     const bar = (await salePage(page)).locator('.miz-bar');
-    await bar.getByText('🍽️ میز میز ۱').waitFor();
+    await bar.getByText('🍽️ میز ۱').waitFor();
     await addByCode(page, ['501', '503']);
     await waitForValue(() => orderLines(page, 'میز ۱'), ['چلوکباب کوبیده', 'قهوه اسپرسو']);
 
@@ -92,7 +92,7 @@ describe('sale page on a table', () => {
     const page = await openSignedIn(harness, DEMO_DEVICE_CODE, '1111');
     await addByCode(page, ['101']);
     await navigateInApp(page, '/sale?miz=میز ۱');
-    await (await salePage(page)).locator('.miz-bar').getByText('🍽️ میز میز ۱').waitFor();
+    await (await salePage(page)).locator('.miz-bar').getByText('🍽️ میز ۱').waitFor();
     await waitForValue(() => shownLines(page), []);
     await addByCode(page, ['501']);
     await waitForValue(() => orderLines(page, 'میز ۱'), ['چلوکباب کوبیده']);
@@ -100,7 +100,7 @@ describe('sale page on a table', () => {
     await navigateInApp(page, '/miz');
     await page.locator('app-miz-page .tile').filter({ hasText: 'میز ۲' }).click();
     await page.waitForURL((url) => url.searchParams.get('miz') === 'میز ۲');
-    await (await salePage(page)).locator('.miz-bar').getByText('🍽️ میز میز ۲').waitFor();
+    await (await salePage(page)).locator('.miz-bar').getByText('🍽️ میز ۲').waitFor();
     assert.deepEqual(await shownLines(page), []);
     assert.deepEqual(await readAll(page, 'heldOrder'), []);
     assert.deepEqual(await orderLines(page, 'میز ۱'), ['چلوکباب کوبیده']);
@@ -131,7 +131,7 @@ describe('a kitchen send still printing', () => {
   async function tableWith(page: Page, mizName: string, codes: readonly string[], names: readonly string[]) {
     await navigateInApp(page, `/sale?miz=${mizName}`);
     const bar = (await salePage(page)).locator('.miz-bar');
-    await bar.getByText(`🍽️ میز ${mizName}`).waitFor();
+    await bar.getByText(`🍽️ ${mizName}`).waitFor();
     await addByCode(page, codes);
     await waitForValue(() => orderLines(page, mizName), [...names]);
     return bar.getByRole('button', { name: 'ارسال به آشپزخانه' });

@@ -10,6 +10,7 @@ import type { Locator, Page } from 'playwright-core';
 
 import { putAll, readAll } from './device-db';
 import { startHarness, type Harness } from './harness';
+import { FIGURE_PAGE_SCREENS, figuresNotWhole, probeCall } from './sale-fit-probes';
 import { approveAsManager, navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
 
 let harness: Harness;
@@ -275,4 +276,33 @@ describe('sales history', () => {
     await page.waitForURL(/\/sales\/53$/);
     await detail(page).root.locator('.head-row').waitFor();
   });
+});
+
+describe('long figures on the sale detail page', () => {
+  for (const screen of FIGURE_PAGE_SCREENS) {
+    it(`at ${screen.width}x${screen.height} the return panel shows a quantity of 99999.999 and a 15-digit refund whole`, async () => {
+      const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER, {
+        viewport: { width: screen.width, height: screen.height },
+        context: screen.phone ? { hasTouch: true, isMobile: true } : {},
+      });
+      await seedSale(page, { id: 45, lines: [['101', '99999.999', '1234567890']], syncStatus: 'sent' });
+      const d = await openDetail(page, 45);
+      await d.action('برگشت جزئی').click();
+      const panel = d.root.locator('.return-panel');
+      await panel.locator('.return-pick input').first().check();
+      await panel.locator('input.return-qty').first().fill('99999.999');
+      await waitForValue(async () => /بازپرداخت: [۰-۹,]{19} نقد/.test((await panel.locator('.refund-preview').textContent()) ?? ''), true);
+
+      const problems = await page.evaluate<string[]>(
+        probeCall(
+          figuresNotWhole,
+          null,
+          ['app-sale-detail-page :is(.line-detail, .line-amount, .mablagh-kol)', 'app-sale-detail-page .return-panel :is(input.return-qty, .remaining, .refund-preview)'],
+          '.line-row, .total-row, .return-row, .return-panel',
+        ),
+      );
+      assert.deepEqual(problems, []);
+      await page.context().close();
+    });
+  }
 });

@@ -98,7 +98,7 @@ describe('marketer orders, wide layout', () => {
     await goOnline(page);
     await waitForValue(async () => Boolean((await orders(page))[0]?.shomare), true, 20_000);
     const pushed = (await orders(page))[0];
-    await waitForText(row.locator('.grow'), `علی رضایی #${toFa(pushed.shomare!)} ۱ ردیف · ۱۵۰,۰۰۰`);
+    await waitForText(row.locator('.grow'), `علی رضایی #${toFa(pushed.shomare!)} ۱ ردیف، ۱۵۰,۰۰۰`);
     assert.equal(pushed.mablaghKol, '150000');
     assert.equal(await row.getByRole('button', { name: 'ویرایش' }).count(), 0);
 
@@ -185,7 +185,7 @@ describe('marketer orders, phone layout', () => {
     assert.equal(await root.locator('app-cart-panel').count(), 0);
     await scan(page, 'app-sefaresh-page', '104');
     await waitForValue(() => root.locator('app-line-cards .line-card').count(), 1);
-    await waitForText(root.locator('.phone-bar__sum'), '۱ قلم · ۹۵۰,۰۰۰ ریال');
+    await waitForText(root.locator('.phone-bar__sum'), '۱ قلم، ۹۵۰,۰۰۰ ریال');
     await root.locator('button.party').click();
     await pickParty(page, 'علی رضایی');
 

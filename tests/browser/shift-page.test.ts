@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 
 import { putAll, readAll } from './device-db';
 import { startHarness, type Harness } from './harness';
+import { FIGURE_PAGE_SCREENS, figuresNotWhole, probeCall } from './sale-fit-probes';
 import { navigateInApp, openSignedIn, waitForText, waitForValue } from './shell-steps';
 
 let harness: Harness;
@@ -329,6 +330,38 @@ describe('shift page', () => {
         stored.clientUuid, '3325000', { 2000000: 1, 500000: 2, 100000: 3 },
       ]);
       assert.deepEqual(errors, []);
+      await page.context().close();
+    });
+  }
+});
+
+describe('long figures on the shift page', () => {
+  // A 15-digit float and cash-in make a 16-digit expected cash; the count is 15 digits.
+  for (const screen of FIGURE_PAGE_SCREENS) {
+    it(`at ${screen.width}x${screen.height} the close panel shows its 15- and 16-digit figures whole, none over another`, async () => {
+      const page = await openSignedIn(harness, 'SORM2025DEV1', CASHIER_PIN, {
+        viewport: { width: screen.width, height: screen.height },
+        context: screen.phone ? { hasTouch: true, isMobile: true } : {},
+      });
+      const { shift } = await openWithShift(page, '999999999999999');
+      const form = shift.card('ورود/خروج وجه');
+      await form.locator('input[name=jabejaeiAmount]').fill('999999999999999');
+      await form.locator('input[name=jabejaeiElat]').fill('تنخواه');
+      await form.getByRole('button', { name: 'ثبت' }).click();
+      await waitForValue(async () => (await readAll(page, 'jabejaeiVajh')).length, 1);
+
+      const close = shift.card('بستن شیفت');
+      await close.getByRole('button', { name: 'شروع شمارش و بستن شیفت' }).click();
+      await close.locator('input[data-denomination="2000000"]').fill('999999');
+      await close.locator('input[name=sayer]').fill('123456789012345');
+      await close.locator('input[data-denomination="10000"]').focus();
+      await waitForText(shift.tile('shift-close', 'مبلغ سیستمی'), '۱,۹۹۹,۹۹۹,۹۹۹,۹۹۹,۹۹۸');
+      await waitForText(shift.tile('shift-close', 'مبلغ شمارششده'), '۱۲۵,۴۵۶,۷۸۷,۰۱۲,۳۴۵');
+
+      const problems = await page.evaluate<string[]>(
+        probeCall(figuresNotWhole, null, ['app-shift-page .grid strong', 'app-shift-page section.shift-close input'], '.grid > div, .count-line'),
+      );
+      assert.deepEqual(problems, []);
       await page.context().close();
     });
   }

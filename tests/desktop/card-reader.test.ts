@@ -165,7 +165,7 @@ describe('card-reader section with the fake bridge', () => {
       'نتیجه نامشخص: پاسخ کارتخوان دریافت نشد (پاسخ نامعتبر از برنامهٔ کارتخوان)؛ پیش از هر تلاش دوباره، آخرین تراکنش را روی خود کارتخوان بررسی کنید. — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.',
     );
     const line = await host.waitFor<string>(`return document.querySelector('${SECTION} .review .open-txn p')?.textContent`);
-    assert.match(line, /^۱۰,۰۰۰ ریال · کارتخوان ملت ۱ · .+ — نامشخص: پاسخ کارتخوان دریافت نشد/);
+    assert.match(line, /^۱۰,۰۰۰ ریال، کارتخوان ملت ۱، .+ — نامشخص: پاسخ کارتخوان دریافت نشد/);
 
     await host.type(`${SECTION} .review .open-txn input`, '778899');
     await press(host, `${SECTION} .review .open-txn .paid`);

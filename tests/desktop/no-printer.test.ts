@@ -2,11 +2,13 @@
 // queue at all): the settings page says no printer was found; a card sale is stored and its receipt
 // question says the receipt was not printed, where the print dialog used to open, and its
 // «چاپ رسید» still takes the dialog; the shift's close says the same of its Z report, which stays
-// on the shift page with its figures and whose «چاپ گزارش Z» takes the dialog.
+// on the shift page with its figures and whose «چاپ گزارش Z» takes the dialog. The README's word
+// to a newcomer on a machine without a printer names that message and that button.
 //
 // A web view under automation drops the print dialog without showing it, so the test watches the
 // dialog path itself: the hidden frame the printer adds for the dialog, and its print calls.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -25,6 +27,15 @@ const CAN = '6260100000028';
 const NO_PRINTER_FOUND = 'چاپگری پیدا نشد؛ رسید چاپ نشد.';
 const NO_PRINTER_FOR_Z = 'چاپگری پیدا نشد؛ گزارش Z چاپ نشد.';
 const NO_PRINTER_INSTALLED = 'چاپگری روی این دستگاه پیدا نشد؛ رسیدها با پنجرهٔ چاپ سیستم چاپ میشوند.';
+
+/** The names the README quotes where it says what a print does on a machine without a printer. */
+function readmeOnPrinting(): string[] {
+  const paragraph = readFileSync(join(repoRoot, 'README.md'), 'utf8')
+    .split('\n\n')
+    .find((text) => text.includes('Print to File'));
+  assert.ok(paragraph, 'the README says nothing of printing without a printer');
+  return [...paragraph.replace(/\s+/g, ' ').matchAll(/«([^»]+)»/g)].map((m) => m[1]!);
+}
 
 describe('a register without any printer', () => {
   let standIn: StandIn;
@@ -77,6 +88,9 @@ describe('a register without any printer', () => {
     await scan(day, CAN, (seen) => seen.length === 1, 'the can line');
     await choose(day, 'pos');
     await day.register.keys(KEY.f12);
+    // The README tells a newcomer this message, and the button that takes the dialog.
+    const [said, button] = readmeOnPrinting();
+    assert.equal(said, NO_PRINTER_FOUND);
     await day.register.waitText('app-receipt-prompt [role=dialog] .alert', NO_PRINTER_FOUND);
 
     const [sale] = await day.register.rows('sale');
@@ -89,7 +103,7 @@ describe('a register without any printer', () => {
     assert.deepEqual(await dialogPrints(), [], 'the print dialog was opened');
 
     // Asked for, the receipt still goes to the system's print dialog.
-    await day.register.press('app-receipt-prompt [role=dialog] button', /چاپ رسید/);
+    await day.register.press('app-receipt-prompt [role=dialog] button', new RegExp(button!));
     await day.register.waitFor('the receipt handed to the print dialog', 'return globalThis.dialogPrints.join() === "1"');
     await day.register.gone('app-receipt-prompt [role=dialog]');
   });

@@ -1,7 +1,8 @@
 // The register's desktop printer in the real host, driven from the main window against a private
 // cupsd on the standard endpoints (where GTK's print backend looks): a receipt printer whose
 // driver reports 80 mm paper and 71.9 mm printable at 203 dpi, on a listener this test owns; the
-// same driver writing PDF files; a raw queue without a driver; and a printer that does not exist.
+// same driver writing PDF files; a raw queue without a driver, under "escpos" and "auto"; and a printer
+// that does not exist.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -160,12 +161,17 @@ describe('desktop printer routing on a private cupsd', () => {
     assert.deepEqual(await warnings(), []);
   });
 
-  it('"escpos" sends a raster at 72 mm to a raw queue without a driver', async () => {
-    assert.equal(await printReceipt({ printerName: 'kitchen', printMode: 'escpos' }), 72);
-    const picture = readEscPos(await kitchen.nextJob(0));
-    assert.equal(picture.width, 568);
-    assert.deepEqual(await warnings(), []);
-  });
+  // The host reports a raw queue as a printer without a resolution: "auto" takes the raster for it
+  // as "escpos" does, never a page for a driver the queue does not have.
+  for (const printMode of ['escpos', 'auto']) {
+    it(`"${printMode}" sends a raster at 72 mm to a raw queue without a driver`, async () => {
+      const seen = kitchen.jobs.length;
+      assert.equal(await printReceipt({ printerName: 'kitchen', printMode }), 72);
+      const picture = readEscPos(await kitchen.nextJob(seen));
+      assert.equal(picture.width, 568);
+      assert.deepEqual(await warnings(), []);
+    });
+  }
 
   // A web view controlled by automation drops window.print without a dialog, so the test sees
   // the dialog path taken (the frame's print called once) rather than a dialog window.

@@ -5,7 +5,8 @@
 // reader's status show whole, with the shell's two alerts too; in the items table a name keeps
 // 160 px at 1024 px and a Latin code name is cut at its end; in the tile layout the cart panel
 // shows six lines, four under the two alerts, and a name without a break point leaves every
-// control of every line inside the panel.
+// control of every line inside the panel; on a table the bar's name, buttons and word stay within
+// the panel's width.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -136,6 +137,32 @@ describe('the sale page on the screens of the desktop host', () => {
       await clickLeftQuarter(`${TILE_LINES}:nth-child(${lines}) .delete-btn`, `return document.querySelectorAll('${TILE_LINES}').length === ${lines - 1}`, 'the last line removed');
     }
     await resize(1366);
+  });
+
+  it('on a table at 1366x768 and 1024x768 the bar names the table once and keeps its name, buttons and word within the sale panel\'s width, off the window\'s edge', async () => {
+    await chooseLayout('table');
+    await navigateIn(host, '/shift');
+    await register.waitFor('the shift page', `return !!document.querySelector('app-shift-page')`);
+    await navigateIn(host, '/sale?miz=' + encodeURIComponent('میز ۱'));
+    await register.waitFor('the table', `${SALE_READY} && !!document.querySelector('app-sale-page tr.empty-row')`);
+    await register.waitText('app-sale-page .miz-bar > span', '🍽️ میز ۱');
+    await scan('501');
+    await register.press('app-sale-page .miz-bar button', /ارسال به آشپزخانه/);
+    await register.waitFor('the send told', `return !!document.querySelector('app-sale-page .miz-bar__status, app-sale-page .sale-alert')`);
+    for (const width of [1366, 1024]) {
+      await resize(width);
+      const outside = await host.run<string[]>(
+        `const panel = document.querySelector('app-sale-page .zimbrel').getBoundingClientRect();
+         return [...document.querySelector('app-sale-page .miz-bar').children]
+           .filter((part) => { const box = part.getBoundingClientRect(); return box.left < panel.left || box.right > panel.right || part.scrollWidth > part.clientWidth + 1; })
+           .map((part) => part.textContent.trim());`,
+      );
+      assert.deepEqual(outside, [], `${width}x768`);
+    }
+    await resize(1366);
+    // Back to the ordinary cart of the tile layout, which the next case measures.
+    await chooseLayout('tile');
+    await reopenSale(TILE_LINES);
   });
 
   it('under the deactivation alert and the update banner the tile panel shows four lines at 1366x768 and 1024x768; in the table layout the terminal\'s choice and the card reader\'s status show whole', async () => {

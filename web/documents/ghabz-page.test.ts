@@ -43,8 +43,8 @@ describe('GhabzPage', () => {
     const texts = (selector: string) => [...root.querySelectorAll(selector)].map((e) => e.textContent?.trim());
     const cells = (selector: string) => [...root.querySelectorAll(selector)].map((e) => [...e.children].map((c) => c.textContent?.trim()).join(' | '));
 
-    expect(cells('.draft')).toEqual(['حواله H-۷۰۰۱ | رستوران ساحل · ۲ ردیف']);
-    expect(cells('.slip .row')).toEqual(['P2-2 | خطا | رضا · ۱ ردیف | چاپ | حذف از صف ارسال', 'P2-1 | ارسالشده | سعید · ۱ ردیف | چاپ']);
+    expect(cells('.draft')).toEqual(['حواله H-۷۰۰۱ | رستوران ساحل، ۲ ردیف']);
+    expect(cells('.slip .row')).toEqual(['P2-2 | خطا | رضا، ۱ ردیف | چاپ | حذف از صف ارسال', 'P2-1 | ارسالشده | سعید، ۱ ردیف | چاپ']);
     expect(texts('.slip .server-message')).toEqual(['حواله بسته شده']);
 
     (root.querySelector('.draft') as HTMLButtonElement).click();

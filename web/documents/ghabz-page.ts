@@ -59,7 +59,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
               @for (draft of model.listed(); track draft.id) {
                 <button type="button" class="pos-btn draft" (click)="model.open(draft)">
                   <strong>حواله {{ fa(draft.shomare) }}</strong>
-                  <span class="muted">{{ draft.customerName }} · {{ fa(draft.kalaList.length) }} ردیف</span>
+                  <span class="muted">{{ draft.customerName }}، {{ fa(draft.kalaList.length) }} ردیف</span>
                 </button>
               } @empty {
                 <p class="empty">حوالهٔ بازی نیست</p>
@@ -79,7 +79,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
                 <div class="row">
                   <strong class="ltr number">{{ slip.shomareDastgah }}</strong>
                   <span class="pos-badge" [class]="badgeClass(slip.syncStatus)">{{ statusLabel(slip.syncStatus) }}</span>
-                  <span class="grow muted detail">{{ slip.tahvilGirandeName }} · {{ fa(slip.kalaList.length) }} ردیف</span>
+                  <span class="grow muted detail">{{ slip.tahvilGirandeName }}، {{ fa(slip.kalaList.length) }} ردیف</span>
                   <button type="button" class="pos-btn pos-btn--ghost" (click)="model.print(slip)">چاپ</button>
                   @if (slip.syncStatus === 'error') {
                     <button type="button" class="pos-btn pos-btn--danger" (click)="model.remove(slip)">حذف از صف ارسال</button>

@@ -78,6 +78,8 @@ describe('HazinePage', () => {
 
     button('👤 انتخاب طرف حساب…').click();
     await settle();
+    // The picker speaks of this document: a money document is no invoice and no sale.
+    expect(root.querySelector('app-customer-picker-dialog')?.textContent).not.toMatch(/فاکتور|فروش/);
     const row = root.querySelector('app-customer-picker-dialog [data-customer] button') as HTMLButtonElement;
     row.click();
     await settle();
@@ -99,7 +101,7 @@ describe('HazinePage', () => {
     expect(root.querySelector('.no-shift')?.textContent).toContain('شیفتی باز نیست');
     expect(root.querySelector('.no-shift a')?.getAttribute('href')).toBe('/shift');
     const rows = [...root.querySelectorAll('.doc')].map((row) => [...row.children].map((cell) => cell.textContent?.trim()));
-    expect(rows).toEqual([['پرداخت', '۱,۲۵۰,۰۰۰', 'خطا', 'حواله · ۰۹:۰۵ — اجاره', 'چاپ رسید']]);
+    expect(rows).toEqual([['پرداخت', '۱,۲۵۰,۰۰۰', 'خطا', 'حواله، ۰۹:۰۵ — اجاره', 'چاپ رسید']]);
     expect(root.querySelector('.doc .kind')?.classList).toContain('danger');
     expect(root.querySelector('.doc .pos-badge')?.classList).toContain('pos-badge--error');
     expect(root.querySelector('.today-count')?.textContent).toBe('۱');

@@ -156,7 +156,7 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
                 }
                 <span class="ltr amount">{{ rial(doc.mablagh) }}</span>
                 <span class="pos-badge" [class]="badgeClass(doc.syncStatus)">{{ statusLabel(doc.syncStatus) }}</span>
-                <span class="grow muted detail">{{ noeText(doc.noe) }} · {{ fa(time(doc.tarikh)) }}@if (doc.tozihat) {<span class="note"> — {{ doc.tozihat }}</span>}</span>
+                <span class="grow muted detail">{{ noeText(doc.noe) }}، {{ fa(time(doc.tarikh)) }}@if (doc.tozihat) {<span class="note"> — {{ doc.tozihat }}</span>}</span>
                 <button type="button" class="pos-btn pos-btn--ghost reprint" (click)="model.print(doc)">چاپ رسید</button>
               </div>
             } @empty {
@@ -167,7 +167,7 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
       </div>
 
       @if (model.pickerOpen()) {
-        <app-customer-picker-dialog [customers]="model.customers()" [defaultLabel]="defaultLabel" [defaultCustomerId]="model.defaultCustomerId()"
+        <app-customer-picker-dialog [customers]="model.customers()" [defaultLabel]="defaultLabel" [defaultCustomerId]="model.defaultCustomerId()" pickingFor="moneyDocument"
           [selectedCustomerId]="form().customerId" [selectedClientUuid]="form().customerClientUuid" [createError]="model.createError()"
           (picked)="model.onPicked($event)" (createLocalCustomer)="model.onCreateCustomer($event)" (close)="model.closePicker()" />
       }

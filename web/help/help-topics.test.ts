@@ -1,3 +1,6 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 import { helpTopics, type HelpTopic } from './help-topics';
 
 // Each topic's id and title, and the parts it has: I intro, S steps, L items, T tip, W warning,
@@ -33,6 +36,52 @@ const expected: ReadonlyArray<[string, string, string]> = [
   ['trouble', 'رفع اشکال', 'L5'],
 ];
 
+// The files holding the words of the pages each topic speaks of. A topic quotes («…») the names of
+// the buttons, fields, labels and pages it tells the operator to look for; each must be on one of
+// these pages or in the shell's navigation, which names every page.
+const NAV = 'web/frame/shell/shell-nav.ts';
+const SALE = 'web/sale/page/sale-page.html';
+const SALES = 'web/history/sales-list-page.ts';
+const DETAIL = 'web/history/sale-detail-page.ts';
+const SETTINGS = 'web/reference/settings/settings-page.html';
+const PAGE_FILES: Readonly<Record<string, readonly string[]>> = {
+  start: ['web/sync/activation-page.ts', 'web/access/login/operator-login-page.html', 'web/frame/shell/shell.html'],
+  shift: ['web/shift/shift-page.ts'],
+  approval: [],
+  sale: [SALE, 'web/print/receipt-prompt.ts'],
+  search: [SALE],
+  tabs: ['web/sale/page/tabs/cart-tabs-bar.ts'],
+  draft: [],
+  payment: [SALE],
+  'card-reader': ['web/payment/card/card-reader-settings.html', 'web/payment/card/card-overlay.ts', SALE],
+  'card-reader-list': [],
+  'card-reader-trouble': [],
+  hold: [SALE],
+  movaghat: [SALE, SALES, DETAIL],
+  edit: [DETAIL, 'web/history/sale-text.ts'],
+  customer: ['web/sale/customer/picker/customer-picker-dialog.html', 'web/reference/customer-page.ts'],
+  return: [DETAIL, SALES],
+  miz: ['web/reference/miz-page.ts', SALE],
+  hazine: ['web/documents/hazine-page.ts', 'web/documents/hazine-page-model.ts'],
+  'daryaft-pardakht': ['web/documents/hazine-page.ts'],
+  sefaresh: ['web/documents/sefaresh-page.html'],
+  ghabz: ['web/documents/ghabz-page.ts'],
+  'har-forosh': [],
+  sync: ['web/sync/sync-page.ts'],
+  ruz: ['web/shift/ruz-page.ts'],
+  settings: [SETTINGS],
+  print: [SETTINGS, 'web/reference/settings/printer-settings.ts'],
+  windows: [SETTINGS, 'web/frame/updates/desktop-downloads.ts'],
+  trouble: ['web/sync/sync-page.ts', 'web/shift/ruz-page.ts'],
+};
+
+const oneSpaced = (text: string) => text.replace(/\s+/g, ' ');
+const pageWords = (files: readonly string[]) =>
+  oneSpaced([NAV, ...files].map((file) => readFileSync(join(process.cwd(), file), 'utf8')).join('\n'));
+const quotedIn = (topic: HelpTopic) =>
+  [topic.intro, topic.tip, topic.warning, ...(topic.steps ?? []), ...(topic.items ?? [])]
+    .flatMap((text) => [...(text ?? '').matchAll(/«([^»]+)»/g)].map((match) => oneSpaced(match[1]!)));
+
 /** The same notation read off a topic, so a missing, extra or empty part shows in the failure. */
 function partsOf(topic: HelpTopic): string {
   const parts: string[] = [];
@@ -52,6 +101,15 @@ describe('help topics', () => {
 
   it.each(expected)('%s (%s) has the parts %s', (id, _title, parts) => {
     expect(partsOf(helpTopics.find((t) => t.id === id)!)).toBe(parts);
+  });
+
+  it('say for every topic which pages it speaks of', () => {
+    expect(Object.keys(PAGE_FILES)).toEqual(helpTopics.map((t) => t.id));
+  });
+
+  it.each(helpTopics.map((t) => [t.id, t] as const))('%s quotes only names its pages show', (id, topic) => {
+    const words = pageWords(PAGE_FILES[id] ?? []);
+    expect(quotedIn(topic).filter((name) => !words.includes(name))).toEqual([]);
   });
 
   it('have no empty intro, step, item, tip or warning', () => {

@@ -125,6 +125,8 @@ describe('DesktopReceiptPrinter', () => {
       ['SEND TO notes', 80, null, 600],
       ['A4 Laser', 72, null, 600],
       ['Gone', 72, null, 203],
+      // A raw queue has no driver to report a resolution: "auto" takes the raster, as "escpos" does.
+      ['Raw-Queue', 72, 203, 203],
     ];
     const table = printers.flatMap(([name, contentMm, autoDpi, escposDpi]) => [
       { mode: 'auto' as const, name, contentMm, dpi: autoDpi },
@@ -134,7 +136,7 @@ describe('DesktopReceiptPrinter', () => {
 
     it.each(table)('$mode on $name → raster at $dpi dpi (null: driver), C $contentMm', async ({ mode, name, contentMm, dpi }) => {
       await store().setMeta({ printerName: name, printMode: mode });
-      const bed = printerBed(store(), { drivers });
+      const bed = printerBed(store(), { drivers, rawQueues: ['Raw-Queue'] });
       const printer = bed.desktop();
       await printer.printReceipt(makeReceiptView());
       await printer.printKitchenTicket(makeKitchenTicketView());

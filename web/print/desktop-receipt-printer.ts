@@ -8,6 +8,17 @@ import { isThermalDriver, rasterDpi } from './print-widths';
 export const RASTER_FAILED_WARNING = '[desktop-print] ESC/POS raster failed, printing through the driver';
 export const SILENT_PRINT_FAILED_WARNING = '[desktop-print] silent print failed, using the print dialog';
 
+/** What the host answers for a queue without a driver: it reports no resolution. */
+const RAW_QUEUE_ANSWER = 'printer reported no resolution';
+
+interface DriverAnswer {
+  readonly info: PrinterInfo | null;
+  readonly raw: boolean;
+}
+
+/** The host rejects with its plain error text; a page's own failure carries it as a message. */
+const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+
 /**
  * The printer inside the shell: ESC/POS raster straight to a receipt printer, else the driver's
  * silent print, else the print dialog; in the Android packaging the device's print bridge. A failed
@@ -16,26 +27,44 @@ export const SILENT_PRINT_FAILED_WARNING = '[desktop-print] silent print failed,
 export class DesktopReceiptPrinter extends ReceiptPrinter {
   /** Printer name ("" for the default printer) to its driver's figures, or null when the lookup failed. */
   readonly driverInfo = new Map<string, PrinterInfo | null>();
-  private readonly lookups = new Map<string, Promise<PrinterInfo | null>>();
+  /** The printers among them that the host reported as raw queues. */
+  private readonly rawQueues = new Set<string>();
+  private readonly lookups = new Map<string, Promise<DriverAnswer>>();
   private readonly logoCache = new Map<string, Promise<string>>();
 
   /** One lookup per printer for the life of the page; a failure is kept too, until `forgetDriverWidths`. */
   infoFor(printerName: string | null | undefined): Promise<PrinterInfo | null> {
     const key = (printerName ?? '').trim();
     if (this.driverInfo.has(key)) return Promise.resolve(this.driverInfo.get(key) ?? null);
+    return this.lookUp(key).then((answer) => answer.info);
+  }
+
+  /**
+   * Whether the host reported the printer as a raw queue: one without a driver, which reports no
+   * resolution. Such a queue passes the bytes it gets to the printer as they are, so it is given
+   * the raster; a page for a driver would print as the driver's language, gibberish on a receipt printer.
+   */
+  private async isRawQueue(printerName: string | null): Promise<boolean> {
+    const key = (printerName ?? '').trim();
+    if (this.driverInfo.has(key)) return this.rawQueues.has(key);
+    return (await this.lookUp(key)).raw;
+  }
+
+  private lookUp(key: string): Promise<DriverAnswer> {
     let lookup = this.lookups.get(key);
     if (!lookup) {
       lookup = this.deps.host.printerInfo(key || null).then(
-        (info) => info,
-        () => null,
+        (info) => ({ info, raw: false }),
+        (error: unknown) => ({ info: null, raw: errorText(error) === RAW_QUEUE_ANSWER }),
       );
       this.lookups.set(key, lookup);
       const started = lookup;
-      void lookup.then((info) => {
+      void lookup.then((answer) => {
         // A lookup that outlived `forgetDriverWidths` answers its callers but is not kept.
         if (this.lookups.get(key) !== started) return;
         this.lookups.delete(key);
-        this.driverInfo.set(key, info);
+        this.driverInfo.set(key, answer.info);
+        if (answer.raw) this.rawQueues.add(key);
       });
     }
     return lookup;
@@ -54,6 +83,7 @@ export class DesktopReceiptPrinter extends ReceiptPrinter {
 
   forgetDriverWidths(): void {
     this.driverInfo.clear();
+    this.rawQueues.clear();
     this.lookups.clear();
   }
 
@@ -84,7 +114,7 @@ export class DesktopReceiptPrinter extends ReceiptPrinter {
     const printer = readPrinterName(record) || null;
     if (mode !== 'driver') {
       const info = await this.infoFor(printer);
-      if (mode === 'escpos' || isThermalDriver(info)) {
+      if (mode === 'escpos' || isThermalDriver(info) || (info === null && (await this.isRawQueue(printer)))) {
         try {
           const options = { widthMm: this.contentMm, dpi: rasterDpi(info), cut: readPrintCut(record) };
           await host.printRaw(printer, await host.htmlToEscPos(html, options));

@@ -61,6 +61,7 @@ describe('documentHtml', () => {
       'body.tpl-bozorg .muted',
       '.receipt-top, .doc-head, .header-text, .footer-text, .item .name, td.name, .grid.sum td, .row > span + span',
       '.num, td.count',
+      '.num.code',
       '.row:has(> :is(.num, .nums))',
       '.row > span:has(+ :is(.num, .nums))',
       '.row > :is(.num, .nums)',
@@ -110,6 +111,7 @@ describe('documentHtml', () => {
             ['table.grid.lines', '--cell-x: 3px;'],
             ['body.tpl-bozorg .grid:not(.sum)', 'font-size: 10px;'],
             ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 14px;'],
+            ['body.tpl-bozorg .grid.sum tr:not(.total-row) td.name', 'font-size: 11px;'],
           ]
         : [],
     );

@@ -17,6 +17,8 @@ const fittingRules: [string, string][] = [
     'overflow-wrap: anywhere; overflow-x: clip;',
   ],
   ['.num, td.count', 'white-space: nowrap; overflow-wrap: normal; overflow-x: visible;'],
+  // A code takes a line of its own before it breaks: a flex item's line is chosen by its whole width.
+  ['.num.code', 'white-space: normal; overflow-wrap: anywhere;'],
 ];
 
 /**
@@ -112,6 +114,9 @@ const narrowColumnRules: [string, string][] = [
   ['table.grid.lines', '--cell-x: 3px;'],
   ['body.tpl-bozorg .grid:not(.sum)', 'font-size: 10px;'],
   ['body.tpl-bozorg .grid.sum tr.total-row td', 'font-size: 14px;'],
+  // A payment's label holds the numbers a customer quotes to the bank, a 24-digit tracking code
+  // among them: at the large layout's type it would not fit a line of this column.
+  ['body.tpl-bozorg .grid.sum tr:not(.total-row) td.name', 'font-size: 11px;'],
 ];
 
 /**

@@ -262,15 +262,19 @@ describe('calibration sheet', () => {
     'for %s mm: %s ticks, labels every 10 mm and the width in the band',
     (width, ticks, labels, shown) => {
       const body = parseBody(calibrationSheetHtml(width));
-      const marks = [...body.querySelectorAll<HTMLElement>('.frame .ruler i')];
+      // Above the frame, across the whole column: each 0.3 mm tick centred on its millimetre,
+      // the first and the last against their edge.
+      expect(body.querySelector('.frame .ruler')).toBeNull();
+      const marks = [...body.querySelectorAll<HTMLElement>('.ruler i')];
       expect(marks).toHaveLength(ticks);
       expect(marks.slice(0, 11).map((m) => [m.style.right, m.style.height])).toEqual([
         ['0mm', '4mm'],
-        ...[1, 2, 3, 4].map((d) => [`${d}mm`, '1.4mm']),
-        ['5mm', '2.6mm'],
-        ...[6, 7, 8, 9].map((d) => [`${d}mm`, '1.4mm']),
-        ['10mm', '4mm'],
+        ...[1, 2, 3, 4].map((d) => [`${d - 0.15}mm`, '1.4mm']),
+        ['4.85mm', '2.6mm'],
+        ...[6, 7, 8, 9].map((d) => [`${d - 0.15}mm`, '1.4mm']),
+        ['9.85mm', '4mm'],
       ]);
+      expect(marks.at(-1)!.style.right).toBe(`${Math.min(ticks - 1.15, width - 0.3)}mm`);
       expect([...body.querySelectorAll('.ruler b')].map((b) => b.textContent)).toEqual(labels);
       expect(body.querySelector('.fill')!.textContent).toBe(`عرض چاپ: ${shown} میلیمتر`);
       expect(rowsOf(body)).toEqual([['راست ◀', '▶ چپ']]);

@@ -4,6 +4,7 @@ import {
   BRAND_LINE,
   RULE,
   amountRowHtml,
+  codeRowHtml,
   block,
   countCell,
   rowHtml,
@@ -36,6 +37,14 @@ export function docHeader(company: string, device: string, title: string): strin
 /** A row printed only when its value is not empty; `format` makes the value's markup. */
 function rowIfSet(label: string, value: string, format: (value: string) => string = text): string {
   return value ? rowHtml(label, format(value)) : '';
+}
+
+/**
+ * A row of a number a customer quotes (a tracking code, a cheque's numbers), printed only when
+ * set: the number never breaks; where it does not fit beside its label it goes under it.
+ */
+function codeRowIfSet(label: string, value: string): string {
+  return value ? codeRowHtml(label, digits(value)) : '';
 }
 
 const notes = (tozihat: string) => rowIfSet('توضیح', tozihat);
@@ -82,11 +91,11 @@ export function renderHazineReceiptHtml(view: HazineReceiptView): string {
   const methodRows =
     view.noe === 'havale'
       ? rowIfSet('حساب بانکی', view.hesabBankiLabel) +
-        rowIfSet('کد پیگیری', view.kodPeygiri, digits)
+        codeRowIfSet('کد پیگیری', view.kodPeygiri)
       : view.noe === 'chek'
         ? rowIfSet('بانک', view.bankName) +
-          rowIfSet('شمارهٔ چک', view.shomareCheck, digits) +
-          rowIfSet('صیادی', view.shomareSayadi, digits) +
+          codeRowIfSet('شمارهٔ چک', view.shomareCheck) +
+          codeRowIfSet('صیادی', view.shomareSayadi) +
           rowIfSet('سررسید', view.sarresidDate ?? '', dueDate) +
           rowIfSet('پرداختکننده', view.pardakhtKonandeName)
         : '';

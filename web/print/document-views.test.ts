@@ -52,18 +52,19 @@ describe('saleReceiptView', () => {
   it.each<[string, Partial<SalePayment>, string]>([
     [
       'a card with reference and trace',
-      { noe: 'pos', codeRahgiri: ' R12 ', traceNumber: ' T9 ' },
-      'کارتخوان (مرجع R12 · پیگیری T9)',
+      { noe: 'pos', codeRahgiri: ' 601234567890 ', traceNumber: ' 998877 ' },
+      // Persian digits, parted by a comma: a middle dot beside a Persian digit reads as a zero.
+      'کارتخوان (مرجع ۶۰۱۲۳۴۵۶۷۸۹۰، پیگیری ۹۹۸۸۷۷)',
     ],
     [
       'a card with a blank reference',
       { noe: 'pos', codeRahgiri: '  ', traceNumber: 'T9' },
-      'کارتخوان (پیگیری T9)',
+      'کارتخوان (پیگیری T۹)',
     ],
     [
       'a transfer, whose trace is not shown',
       { noe: 'enteghal', codeRahgiri: 'R5', traceNumber: 'T9' },
-      'کارتبهکارت/انتقال (مرجع R5)',
+      'کارتبهکارت/انتقال (مرجع R۵)',
     ],
     ['cash, whose reference is not shown', { noe: 'naghd', codeRahgiri: 'R5' }, 'نقد'],
     ['credit', { noe: 'nasie' }, 'نسیه'],

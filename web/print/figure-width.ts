@@ -60,19 +60,42 @@ export function columnWidth(texts: readonly { text: string; bold: boolean }[]): 
 /** The fewest letters a line of an item's name keeps. */
 export const NAME_LETTERS = 6;
 
-/** The room a letter of a name takes at most, in em, by its kind: a name's wide letters count. */
-const NAME_LETTER_EM = { persian: 0.55, latinCapital: 0.7 } as const;
+/**
+ * The room a character of a name takes at most, in em, by its kind: a name's wide letters count,
+ * and its figures as bold ones, so the width holds the name in either weight.
+ */
+const NAME_EM = { persian: 0.55, latinCapital: 0.7, latin: 0.62, digit: EM.bold.digit, space: EM.bold.space } as const;
+
+const nameCharEm = (char: string): number =>
+  DIGIT.test(char) ? NAME_EM.digit : PERSIAN.test(char) ? NAME_EM.persian : /[A-Z]/.test(char) ? NAME_EM.latinCapital : NAME_EM.latin;
+
+const wordEm = (word: string): number => [...word].reduce((em, char) => (char === '\u200c' ? em : em + nameCharEm(char)), 0);
+
+const lettersOf = (word: string): number => [...word].filter((char) => char !== '\u200c').length;
 
 /**
- * The width that holds `NAME_LETTERS` of the widest letters of these names: a Latin code's
- * capitals need more room than Persian letters.
+ * The width a table's names need at least, in em of their type, so that every line a name breaks
+ * into keeps `NAME_LETTERS` letters or more but its last, and no number in it (a card's reference
+ * in a payment's label) breaks: six of the names' widest letters; for a name that breaks at its
+ * spaces, from each word on, the words up to the one that brings six letters (or the rest of the
+ * name, when it has fewer), which a line must hold together; and each name's longest run of
+ * digits. A word of six letters or more alone may break anywhere, so it needs no more. Where the
+ * figures leave a name less than this, they go under it (`lines` rules of the page's style sheet).
  */
 export function nameMinEm(names: readonly string[]): number {
-  let widest: number = NAME_LETTER_EM.persian;
+  let least = NAME_LETTERS * NAME_EM.persian;
   for (const name of names) {
-    for (const char of name) {
-      if (/[A-Z]/.test(char)) widest = Math.max(widest, NAME_LETTER_EM.latinCapital);
-    }
+    if (/[A-Z]/.test(name)) least = Math.max(least, NAME_LETTERS * NAME_EM.latinCapital);
+    for (const run of name.match(/[0-9۰-۹٠-٩]+/g) ?? []) least = Math.max(least, wordEm(run));
+    const words = name.trim().split(/\s+/).filter(Boolean);
+    words.forEach((_, first) => {
+      let [letters, em, last] = [0, 0, first];
+      for (; last < words.length && letters < NAME_LETTERS; last++) {
+        letters += lettersOf(words[last]!);
+        em += wordEm(words[last]!) + (last > first ? NAME_EM.space : 0);
+      }
+      if (last - first > 1) least = Math.max(least, em);
+    });
   }
-  return widest * NAME_LETTERS;
+  return least;
 }

@@ -30,12 +30,21 @@ export function rowHtml(label: string, valueHtml: string, cls = '', style = ''):
 }
 
 /**
- * A row whose value is an amount: the amount stays whole on one line, the label wraps beside it, or
- * above it where the label would keep too few letters a line. The label is text unless `labelIsHtml`.
+ * A row whose value is an amount: it stays whole on one line, the label wraps beside it, or above
+ * it where the label would keep too few letters a line. The label is text unless `labelIsHtml`.
  */
 export function amountRowHtml(label: string, amountHtml: string, cls = '', labelIsHtml = false): string {
   const labelHtml = labelIsHtml ? label : text(label);
   return block(`<span>${labelHtml}</span><span class="num">${amountHtml}</span>`, cls ? `row ${cls}` : 'row');
+}
+
+/**
+ * A row whose value is a code a customer quotes (a tracking code, a cheque's numbers): like an
+ * amount it stays whole, beside its label or on a line of its own under it; only a code longer
+ * than a whole line, as one typed with letters may be, breaks where it must.
+ */
+export function codeRowHtml(label: string, codeHtml: string): string {
+  return block(`<span>${text(label)}</span><span class="num code">${codeHtml}</span>`, 'row');
 }
 
 /** A row of several amounts joined by `joiner`: each stays whole, and the line may break between them. */

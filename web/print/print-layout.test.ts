@@ -40,7 +40,7 @@ const receipt = (template: string) => ({
       voidReason: 'اشتباه',
       payments: [
         { label: 'نقد', mablagh: '1000' },
-        { label: 'کارتخوان (مرجع 123456 · پیگیری 998877)', mablagh: '498' },
+        { label: 'کارتخوان (مرجع ۱۲۳۴۵۶، پیگیری ۹۹۸۸۷۷)', mablagh: '498' },
       ],
     }),
     { template, header: 'خیابان آزادی\nتلفن ۱۲۳', footer: '', companyLogo: LOGO },
@@ -173,10 +173,9 @@ describe.runIf(inRealBrowser)('printed pages in a real browser', () => {
       const view = frame.contentWindow!;
 
       expect(doc.body.getBoundingClientRect().width).toBeCloseTo(contentMm * PX_PER_MM, 0);
-      // Nothing may spill past the column, where the head cannot print it. The calibration ruler
-      // does on purpose: the last tick that prints shows how far the head reaches.
-      if (name !== 'calibration')
-        expect(doc.body.scrollWidth).toBeLessThanOrEqual(Math.ceil(contentMm * PX_PER_MM));
+      // Nothing may spill past the column, where the head cannot print it: the calibration ruler
+      // ends at the column's edge too, so the last tick that prints shows how far the head reaches.
+      expect(doc.body.scrollWidth).toBeLessThanOrEqual(Math.ceil(contentMm * PX_PER_MM));
 
       const colours = [...doc.body.querySelectorAll('*'), doc.body].flatMap((element) => {
         const style = view.getComputedStyle(element);

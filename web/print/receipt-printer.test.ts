@@ -115,9 +115,9 @@ describe('ReceiptPrinter', () => {
     expect(page.body.className).toBe('calib');
     expect(page.querySelector('style')!.textContent).toContain('width: 64.5mm;');
     // A ruler of 65 ticks, 0 to 64 mm from the right edge, labelled every 10 mm up to 60.
-    const ticks = [...page.querySelectorAll<HTMLElement>('.frame .ruler i')].map((i) => i.style.right);
-    expect([ticks.length, ticks[0], ticks.at(-1)]).toEqual([65, '0mm', '64mm']);
-    expect([...page.querySelectorAll('.frame .ruler b')].map((b) => b.textContent)).toEqual(['۰', '۱۰', '۲۰', '۳۰', '۴۰', '۵۰', '۶۰']);
+    const ticks = [...page.querySelectorAll<HTMLElement>('.ruler i')].map((i) => i.style.right);
+    expect([ticks.length, ticks[0], ticks.at(-1)]).toEqual([65, '0mm', '63.85mm']);
+    expect([...page.querySelectorAll('.ruler b')].map((b) => b.textContent)).toEqual(['۰', '۱۰', '۲۰', '۳۰', '۴۰', '۵۰', '۶۰']);
     expect([...page.querySelectorAll('.frame > div:not(.ruler)')].map((d) => d.textContent)).toEqual([
       'چاپ آزمایشی لبهها',
       'عرض چاپ: ۶۴.۵ میلیمتر',

@@ -111,7 +111,7 @@ describe('ReceiptPromptComponent', () => {
     expect(root.querySelector(`#${dialog.getAttribute('aria-labelledby')}`)!.textContent).toBe('رسید چاپ شود؟');
     // A number that starts with a Latin letter and the amount after it, each in its own isolate.
     const summary = root.querySelector('.summary')!;
-    expect(summary.textContent).toBe(` فاکتور ${toFa('P1-000001')} · ${toFa('1,250,000')} ریال `);
+    expect(summary.textContent).toBe(` فاکتور ${toFa('P1-000001')} — ${toFa('1,250,000')} ریال `);
     expect([...summary.children].map((e) => [e.tagName, e.textContent])).toEqual([
       ['BDI', toFa('P1-000001')],
       ['BDI', toFa('1,250,000')],

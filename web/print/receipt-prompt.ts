@@ -40,7 +40,7 @@ const HELD_KEYS = new Set(['Enter', 'F12', 'F9']);
           <div class="sold">فروش ثبت شد</div>
           <h2 id="receipt-prompt-title">رسید چاپ شود؟</h2>
           @if (summary(); as summary) {
-            <p class="summary"> فاکتور <bdi>{{ summary.number }}</bdi> · <bdi>{{ summary.amount }}</bdi> ریال </p>
+            <p class="summary"> فاکتور <bdi>{{ summary.number }}</bdi> — <bdi>{{ summary.amount }}</bdi> ریال </p>
           }
           @if (prompt.error()) {
             <p class="alert" role="alert">{{ prompt.error() }}</p>

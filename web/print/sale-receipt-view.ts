@@ -1,6 +1,7 @@
 import type { Sale, SalePayment } from '../store';
 import { saleLineTotal } from './line-totals';
 import type { PrintContext, ReceiptView } from './print-views';
+import { toFa } from './print-text';
 
 const METHOD_NAMES: Readonly<Record<string, string>> = {
   naghd: 'نقد',
@@ -8,15 +9,19 @@ const METHOD_NAMES: Readonly<Record<string, string>> = {
   enteghal: 'کارتبهکارت/انتقال',
 };
 
-/** The method name, followed by the card reference and trace in parentheses when there are any. */
+/**
+ * The method name, followed by the card reference and trace in parentheses when there are any,
+ * in Persian digits as every figure of a receipt. The two are parted by a comma: a middle dot
+ * beside a Persian digit reads as its zero.
+ */
 export function paymentLabel(payment: SalePayment): string {
   const name = Object.hasOwn(METHOD_NAMES, payment.noe) ? METHOD_NAMES[payment.noe] : 'نسیه';
   const reference =
     payment.noe === 'pos' || payment.noe === 'enteghal' ? (payment.codeRahgiri ?? '').trim() : '';
   const trace = payment.noe === 'pos' ? (payment.traceNumber ?? '').trim() : '';
-  const details = [reference && `مرجع ${reference}`, trace && `پیگیری ${trace}`]
+  const details = [reference && `مرجع ${toFa(reference)}`, trace && `پیگیری ${toFa(trace)}`]
     .filter(Boolean)
-    .join(' · ');
+    .join('، ');
   return details ? `${name} (${details})` : name;
 }
 

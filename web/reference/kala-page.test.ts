@@ -106,10 +106,10 @@ describe('KalaPage', () => {
     const { root, until, rows } = await render();
     await until(() => expect(rows()).toHaveLength(4));
     expect(rows()).toEqual([
-      { thumb: '▣', name: 'الف', meta: 'کد ۱۰۱ · عدد', price: '۱,۲۵۰,۰۰۰ ریال' },
-      { thumb: '▣', name: 'ب', meta: 'کد ۱۰۲ · کیلوگرم · موجودی ۰ ناموجود', price: '۱,۰۰۰ ریال' },
-      { thumb: '▣', name: 'پ', meta: 'کد ۱۰۳ · عدد · موجودی ۷.۵', price: '۱,۰۰۰ ریال' },
-      { thumb: '▣', name: 'ت', meta: 'کد ۱۰۴ · عدد · موجودی -۱ ناموجود', price: '۱,۰۰۰ ریال' },
+      { thumb: '▣', name: 'الف', meta: 'کد ۱۰۱، عدد', price: '۱,۲۵۰,۰۰۰ ریال' },
+      { thumb: '▣', name: 'ب', meta: 'کد ۱۰۲، کیلوگرم، موجودی ۰ ناموجود', price: '۱,۰۰۰ ریال' },
+      { thumb: '▣', name: 'پ', meta: 'کد ۱۰۳، عدد، موجودی ۷.۵', price: '۱,۰۰۰ ریال' },
+      { thumb: '▣', name: 'ت', meta: 'کد ۱۰۴، عدد، موجودی -۱ ناموجود', price: '۱,۰۰۰ ریال' },
     ]);
     expect(root.querySelector('.out-of-stock')?.textContent).toBe('ناموجود');
     expect(root.querySelector('.last-pull')?.textContent?.trim()).toBe('آخرین دریافت کالاها: —');

@@ -51,11 +51,9 @@ export const KALA_ROW_STEP_PX = 80;
           <div *cdkVirtualFor="let kala of shown(); trackBy: trackKala" class="row pos-card">
             <app-picture class="thumb" [class.thumb--empty]="!kala.imageUrl" [src]="kala.imageUrl" [alt]="kala.name" />
             <div class="row-text">
-              <strong class="name">{{ kala.name }}</strong>
+              <strong class="name" [title]="kala.name">{{ kala.name }}</strong>
               <div class="row-meta muted">
-                کد {{ fa(kala.code) }} · {{ kala.vahedName }}
-                @if (stock(kala); as s) {
-                  · موجودی {{ fa(s.text) }}
+                کد {{ fa(kala.code) }}، {{ kala.vahedName }}@if (stock(kala); as s) {، موجودی {{ fa(s.text) }}
                   @if (s.out) {
                     <span class="pos-badge out-of-stock">ناموجود</span>
                   }
@@ -89,6 +87,8 @@ export const KALA_ROW_STEP_PX = 80;
     }
     .row-meta {
       font-size: 12px;
+      overflow: hidden;
+      text-overflow: ellipsis;
       white-space: nowrap;
     }
     .price small {

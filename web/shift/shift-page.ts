@@ -220,8 +220,10 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
     .blind { display: flex; align-items: center; gap: 10px; min-height: var(--touch); cursor: pointer; }
     .blind input { flex: none; width: 24px; height: 24px; margin: 0; }
     .grid span, .methods span, .field > span { font-size: .8rem; color: var(--muted); }
-    .grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(150px, 1fr)); gap: 8px; }
-    .grid > div { display: grid; gap: 2px; }
+    /* Figures side by side while they fit; a tile is never narrower than its figure, which never breaks, so a long one takes a row of its own. */
+    .grid { display: flex; flex-wrap: wrap; gap: 8px; }
+    .grid > div { display: grid; gap: 2px; flex: 1 1 150px; }
+    .grid strong { white-space: nowrap; }
     .field, .count-line { display: grid; gap: 4px; }
     /* One denomination a row, its label beside its own field. */
     .count { display: grid; gap: 8px; }

@@ -66,6 +66,9 @@ const sumOf = <T>(records: readonly T[], amount: (record: T) => string): bigint 
 const cashOf = (sale: Sale): bigint =>
   sumOf((sale.pardakhtList ?? []).filter((p) => p.noe === 'naghd'), (p) => p.mablagh);
 
+/** A provisional sale of the shift, as its report counts it. */
+export const isProvisional = (sale: Sale): boolean => sale.vaziat === 'movaghat' && sale.syncStatus !== 'dropped';
+
 /** The banknotes of a count in rials; counts are whole numbers of notes. */
 function noteTotal(counts: Record<string, number>): bigint {
   let total = 0n;
@@ -118,7 +121,9 @@ export function localShiftReport(shift: Shift, documents: ShiftDocuments): Shift
     tedadBargasht: bargasht.length,
     jameBargasht: sumOf(bargasht, (s) => s.mablaghKol).toString(),
     tedadBatel: sales.filter((s) => s.vaziat === 'batel').length,
-    tedadMovaghat: sales.filter((s) => s.vaziat === 'movaghat').length,
+    // A closed shift's provisional sales may have been settled into a later shift or deleted since;
+    // the count it closed with stands. A shift closed before the count was kept counts them now.
+    tedadMovaghat: shift.closedAt != null && typeof shift.movaghatAtClose === 'number' ? shift.movaghatAtClose : sales.filter(isProvisional).length,
     naghdForosh: naghdForosh.toString(),
     naghdBargasht: naghdBargasht.toString(),
     hazineDaryaft: hazineDaryaft.toString(),

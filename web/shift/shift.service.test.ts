@@ -4,7 +4,7 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { POS_STORE, SHIFT_ALREADY_OPEN, type ServerId } from '../store';
-import { makeOutboxRow, makeShift, useTestStore } from '../store/testing/fixtures';
+import { makeOutboxRow, makeSale, makeShift, useTestStore } from '../store/testing/fixtures';
 import { DeviceApiService, OutboxService, SyncService } from '../sync';
 import { AMOUNT_REQUIRED, INVALID_SHIFT, REASON_REQUIRED, SHIFT_ALREADY_CLOSED, SHIFT_OPERATOR_ID, ShiftService } from './shift.service';
 
@@ -91,6 +91,24 @@ describe('ShiftService', () => {
     expect(service.currentShift()).toBeNull();
     await switchTo('k1');
     expect(service.currentShift()?.clientUuid).toBe(mine.clientUuid);
+  });
+
+  it.each([
+    ['settled into the next shift', (id: number, next: string) => store().updateSale(id, { vaziat: 'ghatei', shiftClientUuid: next })],
+    ['deleted', (id: number) => store().deleteSale(id)],
+  ])("a closed shift keeps its provisional sale's count when the sale is %s afterwards", async (_case, change) => {
+    const closing = await service.openShift('0');
+    const provisional = makeSale({ vaziat: 'movaghat', shiftClientUuid: closing.clientUuid });
+    const id = await store().saveSaleWithOutbox(provisional, makeOutboxRow('faktor', provisional.clientUuid));
+    const closed = await service.closeShift(closing, {}, '0', false);
+    const atClose = await service.computeLocalReport(closed);
+    expect(atClose.tedadMovaghat).toBe(1);
+
+    const next = await service.openShift('0');
+    await change(id, next.clientUuid);
+    const stored = (await store().getShiftByClientUuid(closed.clientUuid))!;
+    expect(await service.computeLocalReport(stored)).toEqual(atClose);
+    expect((await service.computeLocalReport(next)).tedadMovaghat).toBe(0);
   });
 
   it('a cash movement carries the current shift and is stored with its "jabejaei" row', async () => {

@@ -10,7 +10,7 @@ import {
   toJabejaeiPayload,
   toShiftPayload,
 } from '../sync';
-import { readShiftReport, type ShiftReport } from './shift-report';
+import { isProvisional, readShiftReport, type ShiftReport } from './shift-report';
 
 export const INVALID_SHIFT = 'شیفت نامعتبر است.';
 export const SHIFT_ALREADY_CLOSED = 'این شیفت قبلاً بسته شده است.';
@@ -142,6 +142,8 @@ export class ShiftService {
     const stored = await this.store.getShiftByClientUuid(shift.clientUuid);
     if (!stored || stored.id !== shift.id) throw new Error(INVALID_SHIFT);
     if (stored.closedAt != null || shift.closedAt != null) throw new Error(SHIFT_ALREADY_CLOSED);
+    // Read before the close is written: while the shift is still open nothing settles a sale out of it.
+    const movaghatAtClose = (await this.store.salesOfShift(shift.clientUuid)).filter(isProvisional).length;
     const now = nowIso();
     const patch = {
       closedAt: now,
@@ -150,6 +152,7 @@ export class ShiftService {
       shomareshKor: blind,
       updatedAt: now,
       syncStatus: 'pending' as const,
+      movaghatAtClose,
     };
     const closed: Shift = { ...shift, ...patch };
     const row = newOutboxRow('shift', shift.clientUuid, toShiftPayload(closed), now);

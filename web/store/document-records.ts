@@ -212,6 +212,12 @@ export interface Shift {
   serverId: ServerId | null;
   createdAt: IsoTime;
   updatedAt: IsoTime;
+  /**
+   * The provisional sales the shift held when it closed; kept on the device only. A provisional
+   * sale settled into a later shift or deleted after the close leaves the shift, and its report
+   * still counts it, as its Z report did.
+   */
+  movaghatAtClose?: number;
 }
 
 /** A cash movement into or out of the drawer (store `jabejaeiVajh`). */

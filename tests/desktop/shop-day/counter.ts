@@ -83,7 +83,7 @@ export async function discountApprovedByManager(day: Day): Promise<void> {
   await choose(day, 'naghd');
   await day.register.keys(KEY.f12);
   await approveAsManager(day);
-  const summary = await day.register.waitText('app-receipt-prompt .summary', /^فاکتور \S+ · /);
+  const summary = await day.register.waitText('app-receipt-prompt .summary', /^فاکتور \S+ — /);
   await day.register.keys(KEY.enter);
   await day.register.gone('app-receipt-prompt [role=dialog]');
   await day.receiptOut(`sale ${/^فاکتور (\S+)/.exec(summary)![1]}`);

@@ -86,7 +86,7 @@ export async function cashReceived(day: Day, amount: string, change: string): Pr
 /** The sale's number on the receipt question, once F12 has stored it; Enter prints it. */
 export async function submitAndPrint(day: Day): Promise<string> {
   await day.register.keys(KEY.f12);
-  const summary = await day.register.waitText('app-receipt-prompt .summary', /^فاکتور \S+ · /);
+  const summary = await day.register.waitText('app-receipt-prompt .summary', /^فاکتور \S+ — /);
   const number = /^فاکتور (\S+)/.exec(summary)![1]!;
   await day.register.keys(KEY.enter);
   await day.register.gone('app-receipt-prompt [role=dialog]');

@@ -23,7 +23,7 @@ export async function tableOrder(day: Day): Promise<void> {
   const { register: r } = day;
   await r.open('/miz', 'app-miz-page .tile');
   await r.press('app-miz-page .tile', /میز ۱/);
-  await r.waitText(`${BAR} span`, '🍽️ میز میز ۱');
+  await r.waitText(`${BAR} span`, '🍽️ میز ۱');
   await saleReady(day);
 
   await addByCode(day, '501', 'چلوکباب کوبیده');
@@ -41,7 +41,7 @@ export async function tableOrder(day: Day): Promise<void> {
 
   await r.press(`${BAR} button`, /انتقال به میز دیگر/);
   await r.press('app-miz-transfer-dialog button', 'میز ۳');
-  await r.waitText(`${BAR} span`, '🍽️ میز میز ۳');
+  await r.waitText(`${BAR} span`, '🍽️ میز ۳');
   await r.waitFor(
     'the order kept under table 3 alone',
     `const all = await (${rowsScript})('tableOrder'); return all.length === 1 && all[0].mizName === 'میز ۳';`,

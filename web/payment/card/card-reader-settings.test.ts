@@ -220,7 +220,7 @@ describe('CardReaderSettingsComponent', () => {
     await until(() => expect(el.querySelector('.review .open-txn')).not.toBeNull());
     const line = el.querySelector('.review .open-txn')!;
     expect(line.querySelector('p')!.textContent).toBe(
-      `۱۰,۰۰۰ ریال · شبیهساز · ${cardTime('2026-03-01T10:00:00.000Z')} — نامشخص: پاسخ کارتخوان دریافت نشد`,
+      `۱۰,۰۰۰ ریال، شبیهساز، ${cardTime('2026-03-01T10:00:00.000Z')} — نامشخص: پاسخ کارتخوان دریافت نشد`,
     );
     const ref = line.querySelector<HTMLInputElement>('input')!;
     ref.value = '4455';
@@ -329,7 +329,7 @@ describe('CardReaderSettingsComponent', () => {
     expect([...el.querySelectorAll('.review .review-line')].map((l) => l.classList.contains('late-refusal'))).toEqual([true]);
     const line = el.querySelector('.review .late-refusal')!;
     expect(line.querySelector('p')!.textContent).toBe(
-      `۱۰,۰۰۰ ریال · ملت · ${cardTime(at)} — در فاکتور ثبت شده ولی کارتخوان بعداً آن را رد کرد: کارت مسدود (مرجع 4455).`,
+      `۱۰,۰۰۰ ریال، ملت، ${cardTime(at)} — در فاکتور ثبت شده ولی کارتخوان بعداً آن را رد کرد: کارت مسدود (مرجع 4455).`,
     );
     await click(line, '.dismiss');
     await click(el, 'app-confirm-dialog .pos-btn--primary');

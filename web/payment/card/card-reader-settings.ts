@@ -235,7 +235,7 @@ export class CardReaderSettingsComponent {
   }
 
   protected txnLine(txn: CardTxn): string {
-    return `${this.fmt(txn.amount)} ریال · ${this.deviceName(txn.posDeviceId)} · ${this.when(txn.createdAt)}`;
+    return `${this.fmt(txn.amount)} ریال، ${this.deviceName(txn.posDeviceId)}، ${this.when(txn.createdAt)}`;
   }
 
   protected openLine(txn: CardTxn): string {

@@ -17,6 +17,8 @@ export interface PrinterBedOptions {
   android?: boolean;
   /** Printer name to the driver's answer; a name left out is unknown to the host. */
   drivers?: Record<string, Omit<PrinterInfo, 'name'>>;
+  /** Printers the host reports as raw queues: their driver reports no resolution. */
+  rawQueues?: readonly string[];
   /** The Android print bridge; absent when null. */
   sorPrint?: { print: (html: string, widthMm: number) => unknown } | null;
   fetch?: PrinterDeps['fetch'];
@@ -29,6 +31,7 @@ export function printerBed(store: PosStore, options: PrinterBedOptions = {}) {
     .on('printer_info', ({ printerName }) => {
       const name = (printerName as string | null) ?? 'default';
       const info = drivers[name];
+      if (options.rawQueues?.includes(name)) throw 'printer reported no resolution';
       if (!info) throw `printer «${name}» not found`;
       return { name, ...info };
     })

@@ -132,7 +132,7 @@ describe('CameraScannerComponent', () => {
     t.camera.inView = 'A';
     await until(() => t.text('.message') === 'A', 'first result');
     t.camera.inView = 'B';
-    await until(() => t.text('.message') === 'B · ۲ اسکن', 'second result');
+    await until(() => t.text('.message') === 'B، ۲ اسکن', 'second result');
     t.camera.inView = 'bad';
     await until(() => t.text('.message') === 'bad', 'failed result');
     expect(t.root.querySelector('.message')!.classList).toContain('failure');

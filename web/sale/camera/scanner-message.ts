@@ -16,7 +16,7 @@ export function scannerMessage(state: ScannerMessageInput): { text: string; tone
   const last = state.last;
   if (last) {
     if (!last.ok) return { text: last.message, tone: 'failure' };
-    const tally = state.count > 1 ? ' · ' + toFa(state.count) + ' اسکن' : '';
+    const tally = state.count > 1 ? '، ' + toFa(state.count) + ' اسکن' : '';
     return { text: last.message + tally, tone: 'success' };
   }
   return { text: state.starting ? 'در حال روشن کردن دوربین…' : 'بارکد را داخل کادر بگیرید.', tone: 'hint' };

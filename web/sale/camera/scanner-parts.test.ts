@@ -38,7 +38,7 @@ describe('scannerMessage', () => {
     ['waiting for a code', base, 'بارکد را داخل کادر بگیرید.', 'hint'],
     ['the error wins', { ...base, error: 'E', last: { ok: true, message: 'M' } }, 'E', 'error'],
     ['a first success', { ...base, last: { ok: true, message: 'شیر' }, count: 1 }, 'شیر', 'success'],
-    ['later successes count', { ...base, last: { ok: true, message: 'شیر' }, count: 12 }, 'شیر · ۱۲ اسکن', 'success'],
+    ['later successes count', { ...base, last: { ok: true, message: 'شیر' }, count: 12 }, 'شیر، ۱۲ اسکن', 'success'],
     ['a failure has no count', { ...base, last: { ok: false, message: 'نیست' }, count: 3 }, 'نیست', 'failure'],
   ])('%s', (_case, state, text, tone) => {
     expect(scannerMessage(state)).toEqual({ text, tone });

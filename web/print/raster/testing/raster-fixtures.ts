@@ -1,11 +1,12 @@
 // Small pages that each show one thing the conversion must get right, with the check of the
 // decoded result. Shared by the runs in every engine, so the checks are plain functions that
 // throw; they allow for the few dots by which engines round a layout differently.
+import { calibrationSheetHtml } from '../../calibration-sheet';
 import { documentHtml } from '../../document-page';
 import { receiptBodyClass, renderReceiptHtml } from '../../receipt-template';
 import { makeReceiptView } from '../../testing/print-fixtures';
 import { dotWidth } from '../raster-image';
-import { inkOf, readEscPos, type DecodedStream } from './escpos-reader';
+import { inkOf, isBlack, readEscPos, type DecodedStream } from './escpos-reader';
 
 /** Addresses a page may point its images at: one that cannot be fetched, one black square. */
 export interface FixtureUrls {
@@ -26,6 +27,11 @@ export interface RasterFixture {
   readonly widthMm: number;
   readonly dpi: number;
   readonly cut: boolean;
+  /**
+   * How many rows apart the two engines may start and end a line of ink; 4 unless a page's text
+   * runs on long enough for the engines' line heights to add up to more.
+   */
+  readonly rowSlack?: number;
   html(urls: FixtureUrls): string;
   check(outcome: RasterOutcome): void;
 }
@@ -76,7 +82,66 @@ function fixture(spec: Omit<RasterFixture, 'check'> & { check(outcome: RasterOut
   return { ...spec, check: (outcome) => spec.check(outcome, (length) => length * perMm) };
 }
 
+/** The black runs of one row, left to right, as [first, last] dots. */
+function runsOf(picture: DecodedStream, y: number): [number, number][] {
+  const runs: [number, number][] = [];
+  for (let x = 0; x < picture.width; x++) {
+    if (!isBlack(picture, x, y)) continue;
+    const open = runs.at(-1);
+    if (open && open[1] === x - 1) open[1] = x;
+    else runs.push([x, x]);
+  }
+  return runs;
+}
+
+/**
+ * The calibration sheet read as a cashier reads it: the row across the ruler's ticks (the row of
+ * the most separate runs of ink near the top) has one tick a millimetre, tick d at d mm from the
+ * printed edge at the right, and above them one label every 10 mm, each wholly on the paper.
+ */
+function calibrationFixture(contentMm: number): RasterFixture {
+  return fixture({
+    name: `the calibration sheet at ${contentMm} mm puts its tick d at d mm from the edge, and every label on the paper`,
+    widthMm: contentMm,
+    dpi: 203,
+    cut: false,
+    // The sheet's two paragraphs of advice, in small type at a line height of 1.7.
+    rowSlack: 10,
+    html: () => documentHtml(calibrationSheetHtml(contentMm), 'calib', false, { widthMm: contentMm === 48 ? 58 : 80, contentMm }),
+    check(outcome, mm) {
+      const picture = decoded(outcome);
+      const width = picture.width;
+      let ticksRow = 0;
+      for (let y = 0; y < Math.min(picture.height, mm(15)); y++) {
+        if (runsOf(picture, y).length > runsOf(picture, ticksRow).length) ticksRow = y;
+      }
+      const ticks = runsOf(picture, ticksRow).reverse();
+      const fromEdge = ticks.map(([first, last]) => (width - (first + last + 1) / 2) / mm(1));
+      must(ticks.length === Math.floor(contentMm) + 1, `${ticks.length} ticks, at ${fromEdge.map((d) => d.toFixed(2)).join(', ')} mm`);
+      // The first and the last tick lie against their edge: their middle is half a tick inside.
+      const half = 0.15;
+      fromEdge.forEach((at, d) => near(at, Math.min(Math.max(d, half), contentMm - half), 0.25, `tick ${d} from the edge in mm`));
+
+      // The labels stand 4.4 mm above the ruler's foot, over the tallest ticks (4 mm).
+      const labelRows = [...Array(Math.max(0, Math.floor(ticksRow - mm(3)))).keys()];
+      const inked = new Set<number>();
+      for (const y of labelRows) for (const [first, last] of runsOf(picture, y)) for (let x = first; x <= last; x++) inked.add(x);
+      const columns = [...inked].sort((a, b) => a - b);
+      const labels: [number, number][] = [];
+      for (const x of columns) {
+        const open = labels.at(-1);
+        if (open && x - open[1] < mm(3)) open[1] = x;
+        else labels.push([x, x]);
+      }
+      must(labels.length === Math.floor(contentMm / 10) + 1, `${labels.length} labels over the ticks`);
+      must(columns[0]! > 0 && columns.at(-1)! < width - 1, `a label reaches the paper's edge: ink at dots ${columns[0]}..${columns.at(-1)} of ${width}`);
+    },
+  });
+}
+
 export const RASTER_FIXTURES: readonly RasterFixture[] = [
+  calibrationFixture(48),
+  calibrationFixture(72),
   fixture({
     name: 'a page without black is one band of 17 white rows',
     widthMm: 48,

@@ -95,9 +95,9 @@ describe('CustomerPickerDialogComponent', () => {
     expect(document.activeElement).toBe($('input[aria-label="جستجوی مشتری"]'));
     expect(text($('.list-head'))).toBe('مشتریان ۴ نتیجه');
     expect(rows()).toEqual([
-      'ع | علی رضایی | ۰۹۱۲۱۲۳۴۵۶۷ | · کد ۱۰۱ | انتخاب',
-      'ز | زهرا احمدی | ۰۹۳۵۱۱۱۲۲۳۳ | · کد ۱۰۳ | انتخابشده',
-      'P | Parsa Trading |  | · کد AB-۷ | انتخاب',
+      'ع | علی رضایی | ۰۹۱۲۱۲۳۴۵۶۷ | ، کد ۱۰۱ | انتخاب',
+      'ز | زهرا احمدی | ۰۹۳۵۱۱۱۲۲۳۳ | ، کد ۱۰۳ | انتخابشده',
+      'P | Parsa Trading |  | ، کد AB-۷ | انتخاب',
       'م | مریم تازه | ۰۹۱۲۰۰۰۰۰۰۰ | محلی | انتخاب',
     ]);
     expect(cells($('[data-guest]'))).toEqual(['◉', 'مشتری مهمان', 'ادامهٔ فروش بدون انتخاب مشتری جدید', 'انتخاب']);
@@ -115,7 +115,7 @@ describe('CustomerPickerDialogComponent', () => {
   it('a query in Persian digits finds the ASCII mobile; the empty texts follow the query', async () => {
     const search = $<HTMLInputElement>('input[type="search"]');
     await type(search, ' ۰۹۳۵۱ ');
-    expect(rows()).toEqual(['ز | زهرا احمدی | ۰۹۳۵۱۱۱۲۲۳۳ | · کد ۱۰۳ | انتخابشده']);
+    expect(rows()).toEqual(['ز | زهرا احمدی | ۰۹۳۵۱۱۱۲۲۳۳ | ، کد ۱۰۳ | انتخابشده']);
     expect(text($('.count'))).toBe('۱ نتیجه');
 
     await type(search, 'نیست');

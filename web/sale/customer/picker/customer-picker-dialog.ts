@@ -27,6 +27,14 @@ import {
   type NewCustomerRequest,
 } from './customer-choice';
 
+/** The sale's invoice, or a receipt or payment document of the money-document page. */
+export type PickingFor = 'invoice' | 'moneyDocument';
+
+const PICKING_WORDS: Readonly<Record<PickingFor, { lead: string; guest: string }>> = {
+  invoice: { lead: 'فاکتور را به مشتری موردنظر اختصاص دهید.', guest: 'ادامهٔ فروش بدون انتخاب مشتری جدید' },
+  moneyDocument: { lead: 'طرف حساب این دریافت یا پرداخت را انتخاب کنید.', guest: 'ثبت سند بدون انتخاب طرف حساب دیگر' },
+};
+
 /**
  * The party picker: search the device's parties, take the guest, or type a new party. It keeps no
  * state between openings; the page passes the list and the current party in.
@@ -46,6 +54,9 @@ export class CustomerPickerDialogComponent {
   readonly selectedClientUuid = input<string | null>(null);
   /** The page's word on a failed creation; the typed name and mobile stay for another try. */
   readonly createError = input<string | null>(null);
+  /** What the party is picked for, which the header's line and the guest row's line speak of. */
+  readonly pickingFor = input<PickingFor>('invoice');
+  protected readonly words = computed(() => PICKING_WORDS[this.pickingFor()]);
 
   readonly picked = output<CustomerPick>();
   readonly createLocalCustomer = output<NewCustomerRequest>();

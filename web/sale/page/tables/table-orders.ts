@@ -14,7 +14,7 @@ import { CartHolder, type CartPlace } from './cart-holder';
 import { CLOSE_TAB, REMOVE_HELD, unsettledChargeNote, type DropQuestion, type DropTexts } from './drop-question';
 import { RESTORE_OVER_TABLE_REFUSED, emptyCart, heldLabel } from './held-carts';
 import { TableOrderQueue } from './table-order-queue';
-import { TRANSFER_FAILED, TRANSFER_OLD_LEFT, TRANSFER_TARGET_TAKEN, freeTablesForTransfer } from './transfer';
+import { TRANSFER_FAILED, TRANSFER_OLD_LEFT, TRANSFER_TARGET_TAKEN, freeTablesForTransfer, tableTitle } from './transfer';
 
 /** Held carts and the order of the table the page is on (query parameter `miz`). */
 export class SaleTableOrdersModel implements SaleTableOrders {
@@ -44,6 +44,8 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   readonly tableOrderId = signal<number | null>(null);
   readonly tableSentQty = signal<Readonly<Record<string, string>>>({});
   readonly tableMode = computed(() => this.activeMizName() !== null);
+  /** The open table as the bar names it. */
+  readonly activeMizTitle = computed(() => tableTitle(this.activeMizName() ?? ''));
   readonly activeTabId = this.tabs.activeTabId;
   /** Tabs hold ordinary carts only: not on a table, not while a sale is edited or returned. */
   readonly tabsEnabled = computed(
