@@ -71,7 +71,7 @@ const PAGE_FILES: Readonly<Record<string, readonly string[]>> = {
   ruz: ['web/shift/ruz-page.ts'],
   settings: [SETTINGS],
   print: [SETTINGS, 'web/reference/settings/printer-settings.ts'],
-  windows: [SETTINGS, 'web/frame/updates/desktop-downloads.ts'],
+  windows: [SETTINGS, 'web/updates/desktop-downloads.ts'],
   trouble: ['web/sync/sync-page.ts', 'web/shift/ruz-page.ts'],
 };
 
