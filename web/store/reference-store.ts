@@ -16,7 +16,7 @@ import type {
   Miz,
   RaveshPardakht,
 } from './reference-records';
-import { readReferenceRecord, readReferenceRecords } from './reference-reading';
+import { isTombstone, readReferenceRecord, readReferenceRecords } from './reference-reading';
 import type { WriteGuard } from './store-base';
 import { nowIso } from './values';
 
@@ -46,10 +46,6 @@ function textFields<T extends object>(item: T, fields: readonly string[]): T {
 
 function textList(values: unknown): unknown {
   return Array.isArray(values) ? values.map((v) => (typeof v === 'number' ? String(v) : v)) : values;
-}
-
-function isTombstone(item: { deleted?: boolean }): boolean {
-  return item.deleted === true;
 }
 
 export class ReferenceStore extends DeviceStore {

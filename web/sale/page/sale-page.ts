@@ -214,7 +214,7 @@ export class SalePage implements SalePageContext {
     effect(() => {
       const dastgah = this.session.dastgah();
       untracked(() => {
-        this.cart.setBaMaliat(dastgah?.baMaliat === true);
+        this.cart.setBaMaliat(dastgah?.baMaliat ?? false);
         this.cart.setRoundingUnit(String(dastgah?.gerdKardan ?? '0') || '0');
       });
     });
