@@ -13,11 +13,15 @@ export {
   figureRefusal,
   listPriceText,
   plainFigure,
+  rangeRefusal,
   UNREADABLE_PRICE,
   readTypedCount,
+  readTypedDigits,
+  readTypedInRange,
   readTypedMoney,
   readWholeFigure,
   type FigureProblem,
   type FigureReading,
+  type RangeProblem,
 } from './typed-figure';
 export { figureCss, figureWidth, widestFigure, type FigureWeight, type FigureWidth } from './figure-width';
