@@ -65,7 +65,8 @@ interface OverlayEntry {
 type HistoryState = Record<string, unknown> | null;
 
 /**
- * The overlays of the page, the topmost last: Back and Escape go to the topmost's own cancel.
+ * The overlays of the page, the topmost last: Back and Escape go to the topmost's own cancel, and
+ * a press is the topmost's too, none of the page's keys or the overlays' under it deciding it.
  *
  * Each overlay gets a history entry on the same URL, marked with its id and with this interface's
  * run (a reload starts a new one); the rest of the state (the router's) is kept, so the router
