@@ -22,6 +22,10 @@ export interface FieldDriver {
   setField(value: string, caret: number): Promise<void>;
   type(text: string): Promise<void>;
   press(key: 'Backspace' | 'Delete' | 'Tab' | 'Enter'): Promise<void>;
+  /** Clicks the field and types the text at once, as a cashier's fingers do. */
+  clickAndType(text: string): Promise<void>;
+  /** Presses the mouse on the field, types the text while it is still down, then lets it go. */
+  typeDuringClick(text: string): Promise<void>;
   /** Runs a script in the page and gives its JSON-able result. */
   evaluate<T>(script: string): Promise<T>;
   close(): Promise<void>;
@@ -39,7 +43,7 @@ async function moneyInputPage(): Promise<string> {
   });
   const bundle = out.outputFiles[0].text.replace(/<\/script/gi, '<\\/script');
   return `<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8"></head>
-<body><input id="money" type="text" inputmode="numeric" dir="rtl"><button id="next">next</button>
+<body><button id="before">before</button><input id="money" type="text" inputmode="numeric" dir="rtl" style="width: 300px"><button id="next">next</button>
 <script>${bundle}
 (() => {
 const input = document.getElementById('money');
@@ -128,6 +132,43 @@ export function moneyInputSuite(engine: string, start: () => Promise<FieldDriver
       await driver.setField('۲,۵۰۰,۰۰۵', 9);
       await driver.press('Tab');
       assert.deepEqual(await driver.evaluate('window.changes'), ['۲۵۰,۰۰۰', '۲,۵۰۰,۰۰۵']);
+    });
+
+    // A field showing a figure, not focused, and the ways the focus comes to it before the cashier types.
+    const ways: [string, () => Promise<void>][] = [
+      ['clicked and typed into at once', () => driver.clickAndType('1000000')],
+      ['typed into while the click is still down', () => driver.typeDuringClick('1000000')],
+      ['reached by Tab', async () => {
+        await driver.evaluate(`document.getElementById('before').focus()`);
+        await driver.press('Tab');
+        await driver.type('1000000');
+      }],
+      ['focused by the page', async () => {
+        await driver.evaluate(`document.getElementById('money').focus()`);
+        await driver.type('1000000');
+      }],
+    ];
+    for (const shown of ['۰', '۲,۵۰۰,۰۰۰']) {
+      for (const [way, reach] of ways) {
+        test(`a field showing ${shown} ${way} takes the typed figure as the figure`, async () => {
+          await driver.evaluate(`(() => { const el = document.getElementById('money'); el.value = ${JSON.stringify(shown)};
+            document.getElementById('next').focus(); })()`);
+          await reach();
+          assert.equal((await field()).value, '۱,۰۰۰,۰۰۰');
+          // The next digit goes after the typed ones.
+          await driver.type('5');
+          assert.deepEqual(await field(), { value: '۱۰,۰۰۰,۰۰۵', start: 10, end: 10 });
+          await driver.press('Tab');
+          assert.deepEqual(await driver.evaluate('window.changes'), ['۱۰,۰۰۰,۰۰۵']);
+        });
+      }
+    }
+
+    test('a click into the field that already has the focus places the caret, and a digit typed then joins the figure', async () => {
+      await driver.evaluate(`(() => { const el = document.getElementById('money'); el.value = '۱,۲۳۴'; el.focus(); })()`);
+      await driver.clickAndType('5');
+      const { value } = await field();
+      assert.equal(value.replace(/,/g, '').length, 5, `the figure became ${value}`);
     });
 
     test('an input event on formatted text leaves the text and the caret alone', async () => {

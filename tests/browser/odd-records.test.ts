@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { startHarness, type Harness } from './harness';
 import { openSale, openShift, salePage } from './sale-steps';
 import { navigateInApp, waitForText, waitForValue } from './shell-steps';
+import { openEnrolled, signIn } from './sign-in';
 
 let harness: Harness;
 before(async () => {
@@ -118,6 +119,79 @@ describe('odd reference records', () => {
     await waitForText(page.locator('app-sale-page .sale-alert'), 'کالای «کالای ناجور» اضافه نشد: قیمت آن عدد درستی نیست؛ کالا را در پنل اصلاح کنید.');
     await searchCatalogue(page, 'ناجور');
     await waitForText(page.locator('app-kala-page .row .price'), 'قیمت نامعتبر');
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+});
+
+describe('yes/no fields as a back office may keep them', () => {
+  /** Every yes/no field of the shop's operators, items, tables and payment methods, written as `yes` and `no`. */
+  function keepYesNoAs(yes: unknown, no: unknown): void {
+    const tables = harness.standIn!.shop.companies[0].tables;
+    const fields = { karbar: ['faal'], kala: ['vazni', 'controlMojodi'], miz: ['faal'], raveshPardakht: ['faal'] } as const;
+    for (const [entity, names] of Object.entries(fields)) {
+      const table = tables[entity as keyof typeof fields];
+      for (const record of table.list()) {
+        const rewritten = { ...record };
+        for (const name of names) rewritten[name] = record[name] === true ? yes : no;
+        table.put(rewritten);
+      }
+    }
+  }
+
+  const operators = (page: Page) =>
+    page.locator('app-operator-login-page').getByRole('group', { name: 'انتخاب اپراتور' }).locator('.who strong').allTextContents();
+
+  const forms: [string, unknown, unknown][] = [
+    ['1 and 0', 1, 0],
+    ['the texts "true" and "false"', 'true', 'false'],
+    ['the texts "1" and "0"', '1', '0'],
+  ];
+  for (const [label, yes, no] of forms) {
+    it(`reads ${label} as yes and no: operators sign in, a counted item scans into one line, a weighed one asks its weight, an inactive table is not offered`, async () => {
+      keepYesNoAs(yes, no);
+      const page = await openEnrolled(harness);
+      const errors = collectErrors(page);
+      await waitForValue(async () => (await operators(page)).length, 7);
+      assert.ok(!(await operators(page)).includes('اپراتور غیرفعال'));
+      await signIn(page, '1111');
+      await page.locator('app-sale-page').waitFor();
+      await page.locator('app-loading-overlay').waitFor({ state: 'detached' });
+      await openShift(page);
+
+      const sale = salePage(page);
+      await send(page, '101');
+      await waitForValue(() => lineNames(page), [WATER]);
+      await send(page, '101');
+      await waitForValue(() => sale.rows.first().getByLabel('تعداد', { exact: true }).inputValue(), '۲');
+      assert.deepEqual(await lineNames(page), [WATER]);
+      const keypad = page.locator('app-numeric-keypad-dialog [role=dialog]');
+      await send(page, '10001');
+      await waitForText(keypad.locator('.keypad__title'), 'مقدار (وزن/تعداد اعشاری)');
+      await page.keyboard.press('Escape');
+      await keypad.waitFor({ state: 'detached' });
+
+      await navigateInApp(page, '/miz');
+      const names = page.locator('app-miz-page .tile .miz-name');
+      await waitForValue(() => names.allTextContents(), ['میز ۱', 'تراس ۱', 'میز ۲', 'تراس ۲', 'میز ۳']);
+      assert.deepEqual(errors, []);
+      await page.context().close();
+    });
+  }
+
+  it('leaves out a table whose active flag is neither yes nor no, and names it on the sync page', async () => {
+    const tables = harness.standIn!.shop.companies[0].tables.miz;
+    tables.put({ ...tables.list().find((m) => m['id'] === '1')!, faal: 'yes' });
+    const page = await openSale(harness);
+    const errors = collectErrors(page);
+    await navigateInApp(page, '/miz');
+    const names = page.locator('app-miz-page .tile .miz-name');
+    await waitForValue(() => names.allTextContents(), ['تراس ۱', 'میز ۲', 'تراس ۲', 'میز ۳']);
+    await navigateInApp(page, '/sync');
+    await waitForText(
+      page.locator('app-sync-page .pull-notice').first(),
+      '۱ رکورد «میزها» خوانده نشد و در فهرستها نیامد: «میز ۱». آنها را در پنل مدیریت اصلاح کنید.',
+    );
     assert.deepEqual(errors, []);
     await page.context().close();
   });

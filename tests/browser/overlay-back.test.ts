@@ -132,6 +132,8 @@ interface OverlayCase {
   open(page: Page, s: SaleScreen): Promise<Locator>;
   under?(s: SaleScreen): Locator | null;
   tidy?(page: Page, s: SaleScreen): Promise<void>;
+  /** It opens on an empty cart only (it restores the held one first). */
+  readonly emptyCart?: boolean;
 }
 
 const ALL: readonly Layout[] = ['phone', 'table', 'tile'];
@@ -299,6 +301,7 @@ const OVERLAYS: readonly OverlayCase[] = [
     },
     under: underPayScreen,
     tidy: (_page, s) => s.clearCart(),
+    emptyCart: true,
   },
 ];
 
@@ -400,6 +403,35 @@ describe('Back over the overlays of the sale screen', () => {
       await page.context().close();
     });
   }
+});
+
+describe('Escape over the overlays of the phone layout, with a keyboard', () => {
+  it('closes each overlay by its own cancel and stays on the page, never asking to cancel the sale under it', async () => {
+    const page = await openRegister(SCREENS[0]);
+    const s = saleScreen(page, 'phone');
+    const sale = page.url();
+    const cancelQuestion = s.dialog('انصراف از فروش جاری؟');
+
+    for (const overlay of OVERLAYS.filter((o) => o.on.includes('phone'))) {
+      // A cart with lines, so that an Escape reaching the page's own key would ask to cancel it.
+      if (!overlay.emptyCart && (await s.lines.count()) === 0) await s.addLine('102');
+      const shown = await overlay.open(page, s);
+      await shown.waitFor().catch((err) => assert.fail(`${overlay.name} did not open: ${err}`));
+      const lines = await s.lines.count();
+      for (const open of [shown, overlay.under?.(s) ?? null]) {
+        if (!open || !(await open.count())) continue;
+        await page.keyboard.press('Escape');
+        const state = async () => ({ open: (await open.count()) > 0, asked: (await cancelQuestion.count()) > 0 });
+        await waitForValue(state, { open: false, asked: false });
+        assert.equal(page.url(), sale, `Escape over ${overlay.name} left the page`);
+      }
+      assert.equal(await s.lines.count(), lines, `Escape over ${overlay.name} changed the cart`);
+      await overlay.tidy?.(page, s);
+      await backLeaves(page, sale);
+      await forwardToSale(page);
+    }
+    await page.context().close();
+  });
 });
 
 /** One overlay of the shell or of a page other than the sale screen: how it opens, and what shows it. */

@@ -197,6 +197,39 @@ for (const screen of SCREENS) {
         }
       });
 
+      it('a page left through the menu of sections: Back comes to it and Forward to the page the menu opened, round after round', async () => {
+        const r = register(page, screen);
+        await navigateInApp(page, '/sale');
+        await r.saleShown();
+        for (let round = 1; round <= 3; round++) {
+          await r.menuToShiftAndBack();
+          await page.goForward();
+          await page.locator('app-shift-page').waitFor();
+          assert.equal(await pathOf(page), '/shift', `round ${round}: Forward did not come back to the shift page`);
+          await page.goBack();
+          await r.saleShown();
+          assert.equal(await pathOf(page), '/sale', `round ${round}: Back from the shift page did not come to the sale page`);
+        }
+      });
+
+      it('a click in the party picker opened by its key over the open menu of sections picks the party; the menu closes on Escape after', async () => {
+        const r = register(page, screen);
+        await navigateInApp(page, '/sale');
+        await r.saleShown();
+        await r.press(r.menu.locator('summary'));
+        await waitForValue(r.menuOpen, true);
+        const picker = page.getByRole('dialog', { name: 'انتخاب مشتری', exact: true });
+        await page.keyboard.press('F4');
+        await picker.waitFor();
+        await r.press(picker.locator('[data-customer] strong', { hasText: PARTIES[0] }));
+        await picker.waitFor({ state: 'detached' });
+        await waitForValue(async () => ((await r.root.locator('.customer-strip, .panel-party').first().textContent()) ?? '').includes(PARTIES[0]), true);
+        assert.equal(await r.menuOpen(), true, 'the menu under the picker closed');
+        await page.keyboard.press('Escape');
+        await waitForValue(r.menuOpen, false);
+        assert.equal(await pathOf(page), '/sale');
+      });
+
       it("after a table's sale, one Back closes the receipt question and keeps the tables page", async () => {
         const r = register(page, screen);
         await navigateInApp(page, '/miz');

@@ -519,6 +519,33 @@ export class DesktopHost {
     });
   }
 
+  /**
+   * Clicks the element's middle and types the keys in the same breath, as a cashier's hands do
+   * (one WebDriver action sequence, the keys on the ticks right after the button's release).
+   */
+  async clickAndType(selector: string, text: string): Promise<void> {
+    const origin = { 'element-6066-11e4-a52e-4f735466cecf': await this.element(selector) };
+    const mouse = [
+      { type: 'pointerMove', origin, x: 0, y: 0, duration: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ];
+    const keys = [
+      ...mouse.map(() => ({ type: 'pause', duration: 0 })),
+      ...[...text].flatMap((value) => [
+        { type: 'keyDown', value },
+        { type: 'keyUp', value },
+      ]),
+    ];
+    await this.http('POST', `/session/${this.session}/actions`, {
+      actions: [
+        { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: mouse },
+        { type: 'key', id: 'keyboard', actions: keys },
+      ],
+    });
+    await this.http('DELETE', `/session/${this.session}/actions`);
+  }
+
   /** Types text into a field key by key (WebDriver element send keys), after emptying it when asked. */
   async type(selector: string, text: string, options: { clear?: boolean } = {}): Promise<void> {
     const element = await this.element(selector);

@@ -231,7 +231,7 @@ export class ManagerApprovalDialogComponent {
     this.store.allKarbar().then(
       (all) => {
         if (this.approval.pending() !== request) return;
-        this.approvers.set(all.filter((k) => k.faal === true && isManager(k)));
+        this.approvers.set(all.filter((k) => k.faal && isManager(k)));
         this.approversRead.set(true);
       },
       (error: unknown) => {

@@ -141,7 +141,7 @@ export class OperatorSessionService {
     const id = meta.operatorKarbarId;
     if (id != null && id !== '') {
       const karbar = await this.store.getKarbar(id);
-      if (karbar && karbar.faal === true) {
+      if (karbar?.faal) {
         this.operatorState.set(karbar);
         this.lockedState.set(true);
       }

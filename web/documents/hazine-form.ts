@@ -1,6 +1,6 @@
 // The rules of the receipts and payments form as plain functions: the checks before a save, the
 // record a save stores, and the labels of the day's list and of a printed receipt.
-import { normalizeDigits } from '../text';
+import { figureRefusal, normalizeDigits, readTypedDigits } from '../text';
 import type { Bank, Customer, Hazine, HazineNoe, HesabBanki, IsoTime, Money, ServerId } from '../store';
 import { parseSarresidDate } from './jalali';
 
@@ -53,11 +53,16 @@ export const NO_ACCOUNT = 'حساب بانکی را انتخاب کنید.';
 export const CHEQUE_ONLY_RECEIPT = 'چک فقط برای دریافت ثبت میشود.';
 export const NO_BANK_OR_CHEQUE = 'بانک و شماره چک را وارد کنید.';
 export const BAD_SAYADI = 'شماره صیادی باید ۱۶ رقم باشد.';
+/** The cheque's number field, as the page labels it. */
+export const CHEQUE_NUMBER_FIELD = 'شماره چک';
+/** The most digits a cheque's number may have: a bank's serials are far shorter, a longer one is a mistyped identifier. */
+export const CHEQUE_NUMBER_DIGITS = 15;
 export const BAD_DUE_DATE = 'تاریخ سررسید شمسی را به شکل ۱۴۰۵/۰۸/۱۵ وارد کنید.';
 
 const blank = (value: string | null | undefined): boolean => value === null || value === undefined || value === '';
 
 const sayadiOf = (typed: string): string => normalizeDigits(typed.trim());
+const chequeNumberOf = (typed: string) => readTypedDigits(typed.trim(), CHEQUE_NUMBER_DIGITS);
 
 /**
  * The first refusal of the form in the order the cashier fixes them, or null when it may be saved.
@@ -73,6 +78,8 @@ export function checkHazine(form: HazineForm, hasOpenShift: boolean, amountRefus
   if (form.noe === 'chek') {
     if (form.type !== 'daryaft') return CHEQUE_ONLY_RECEIPT;
     if (blank(form.bankId) || form.shomareCheck.trim() === '') return NO_BANK_OR_CHEQUE;
+    const number = chequeNumberOf(form.shomareCheck);
+    if (!number.ok) return figureRefusal(CHEQUE_NUMBER_FIELD, number.problem, CHEQUE_NUMBER_DIGITS);
     if (!/^[0-9]{16}$/.test(sayadiOf(form.shomareSayadi))) return BAD_SAYADI;
     if (parseSarresidDate(form.sarresidText) === null) return BAD_DUE_DATE;
   }
@@ -112,7 +119,8 @@ export function buildHazine(form: HazineForm, stamp: HazineStamp): Hazine {
   } else if (form.noe === 'chek') {
     record.bankId = form.bankId!;
     record.shobeBank = form.shobeBank.trim();
-    record.shomareCheck = normalizeDigits(form.shomareCheck.trim());
+    const number = chequeNumberOf(form.shomareCheck);
+    record.shomareCheck = number.ok ? number.value : normalizeDigits(form.shomareCheck.trim());
     record.shomareSayadi = sayadiOf(form.shomareSayadi);
     record.sarresidDate = parseSarresidDate(form.sarresidText)!;
     record.pardakhtKonandeName = form.pardakhtKonandeName.trim();

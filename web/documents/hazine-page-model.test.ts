@@ -4,6 +4,8 @@ import { makeCustomer, makeHazine } from '../store/testing/fixtures';
 import {
   BAD_DUE_DATE,
   BAD_SAYADI,
+  CHEQUE_NUMBER_DIGITS,
+  CHEQUE_NUMBER_FIELD,
   CHEQUE_ONLY_RECEIPT,
   hesabBankiLabel,
   NO_ACCOUNT,
@@ -84,7 +86,9 @@ describe('HazinePageModel submit', () => {
       [NO_PARTY, () => model.onPicked({ id: 'c1', clientUuid: null, label: 'علی رضایی' })],
       [CHEQUE_ONLY_RECEIPT, () => model.selectType('daryaft')],
       [NO_BANK_OR_CHEQUE, () => model.patch({ bankId: 'b1' })],
-      [NO_BANK_OR_CHEQUE, () => model.patch({ shomareCheck: ' ۷۷ ' })],
+      [NO_BANK_OR_CHEQUE, () => model.patch({ shomareCheck: '۷۷/۱' })],
+      [figureRefusal(CHEQUE_NUMBER_FIELD, 'notPlain'), () => model.patch({ shomareCheck: '1'.repeat(16) })],
+      [figureRefusal(CHEQUE_NUMBER_FIELD, 'tooLong', CHEQUE_NUMBER_DIGITS), () => model.patch({ shomareCheck: ' ۷۷ ' })],
       [BAD_SAYADI, () => model.patch({ shomareSayadi: '۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵۶' })],
       [BAD_DUE_DATE, () => model.patch({ sarresidText: '1403/12/30' })],
     ];

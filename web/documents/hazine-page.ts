@@ -121,7 +121,7 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
 
           <label class="field">
             <span>مبلغ (ریال)</span>
-            <input class="pos-input ltr amount" name="mablagh" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
+            <input class="pos-input ltr amount" name="mablagh" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
                    [value]="money(form().mablagh)" (input)="model.onAmountChange(value($event))" (change)="showMoney($event, model.onAmountChange(value($event)))"
                    [attr.aria-invalid]="model.amountError() !== null" />
           </label>
@@ -253,11 +253,6 @@ export class HazinePage {
   /** "چک" is offered only for receipts. */
   protected methods(): HazineNoe[] {
     return this.form().type === 'daryaft' ? ['naghd', 'pos', 'havale', 'chek'] : ['naghd', 'pos', 'havale'];
-  }
-
-  /** The amount's text is selected when it takes the focus, so typing replaces the ۰ it shows. */
-  protected selectAll(event: FocusEvent): void {
-    (event.target as HTMLInputElement).select();
   }
 
   /** A committed field shows the amount as read, even when it equals the one before ("007" shows ۷). */

@@ -146,7 +146,7 @@ export function validateSaleCart(
   let totals: Totals;
   try {
     totals = computeTotalsWithRounding(
-      { lines: toTotalsLines(cart.lines), takhfifKol, baMaliat: device?.baMaliat === true },
+      { lines: toTotalsLines(cart.lines), takhfifKol, baMaliat: device?.baMaliat ?? false },
       device?.gerdKardan || '0',
     );
   } catch {

@@ -4,7 +4,7 @@ import { OperatorSessionService } from '../access';
 import { ConfirmDialogComponent } from '../ui/confirm-dialog';
 import { PageHeaderComponent } from '../ui/page-header';
 import { POS_PRINTER, formatPrintDateTime, hazineNoeLabel, shiftReportLayout } from '../print';
-import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../text';
+import { formatMoneyInput, formatRial, MoneyInputDirective, SelectOnFocusDirective, toFa } from '../text';
 import type { Shift } from '../store';
 import { AuditService, DeviceSessionService } from '../sync';
 import { denominations } from './denominations';
@@ -19,7 +19,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
 @Component({
   selector: 'app-shift-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PageHeaderComponent, ConfirmDialogComponent, MoneyInputDirective],
+  imports: [PageHeaderComponent, ConfirmDialogComponent, MoneyInputDirective, SelectOnFocusDirective],
   template: `
     <div class="page workspace-page" data-page="shift">
       <app-page-header title="شیفت" section="مدیریت صندوق" icon="wallet"
@@ -74,7 +74,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           </div>
           <label class="field">
             <span>مبلغ (ریال)</span>
-            <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
+            <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
                    [value]="money(model.movement.jabejaeiAmount())" (input)="model.movement.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.movement.onJabejaeiAmountChange(value($event)))"
                    [attr.aria-invalid]="model.movement.jabejaeiAmountError() !== null" />
           </label>
@@ -148,7 +148,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
                 @let countRefused = model.close.denomErrors()[d];
                 <label class="count-line">
                   <span>{{ rial(d) }}</span>
-                  <input class="pos-input" inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d" (focus)="selectAll($event)"
+                  <input class="pos-input" appSelectOnFocus inputmode="numeric" dir="ltr" autocomplete="off" [attr.data-denomination]="d"
                          [value]="fa(model.close.countOf(d))" (input)="model.close.onDenomChange(d, value($event))" (change)="onDenomChange(d, $event)"
                          [attr.aria-invalid]="countRefused !== undefined" />
                 </label>
@@ -158,7 +158,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
               }
               <label class="count-line">
                 <span>سکه/سایر (ریال)</span>
-                <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
+                <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
                        [value]="money(model.close.sayerAmount())" (input)="model.close.onSayerChange(value($event))" (change)="showMoney($event, model.close.onSayerChange(value($event)))"
                        [attr.aria-invalid]="model.close.sayerError() !== null" />
               </label>
@@ -190,7 +190,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
           <h2>باز کردن شیفت</h2>
           <label class="field">
             <span>موجودی اولیهٔ نقد (ریال)</span>
-            <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off" (focus)="selectAll($event)"
+            <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
                    [value]="money(model.float.mojodiAvalie())" (input)="model.float.onMojodiChange(value($event))" (change)="showMoney($event, model.float.onMojodiChange(value($event)))"
                    [attr.aria-invalid]="model.float.mojodiError() !== null" />
           </label>
@@ -312,11 +312,6 @@ export class ShiftPage {
   /** The server's expected cash as text against the local one. */
   protected differs(server: ShiftReport, local: ShiftReport): boolean {
     return String(server.mablaghSystem) !== local.mablaghSystem;
-  }
-
-  /** A figure field's text is selected when it takes the focus, so typing replaces the ۰ it shows. */
-  protected selectAll(event: FocusEvent): void {
-    (event.target as HTMLInputElement).select();
   }
 
   protected checked(event: Event): boolean {

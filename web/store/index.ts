@@ -4,6 +4,7 @@ export * from './document-records';
 export * from './device-meta';
 export { uuid7, uuid7Time } from './uuid7';
 export {
+  isTombstone,
   readCompanyRecord,
   readDastgahRecord,
   readReferenceRecord,

@@ -1,4 +1,5 @@
 import {
+  isTombstone,
   readCompanyRecord,
   readDastgahRecord,
   readPorkarbordGroupList,
@@ -42,6 +43,51 @@ describe('reading reference records', () => {
     const good = { id: '1', name: 'آب', code: '7', barcodes: [{ barcode: '626' }], sellPrice: 1000 };
     expect(readReferenceRecord('kala', good)).toBe(good);
     expect(readReferenceRecords('kala', [good, 'junk', { ...good, id: '2', barcodes: 'x' }])).toEqual([good]);
+  });
+
+  // A yes/no field as a back office may keep it: what each reads as, or null for a record left out.
+  it.each<[unknown, boolean | null]>([
+    [true, true],
+    [1, true],
+    ['true', true],
+    ['1', true],
+    [false, false],
+    [0, false],
+    ['false', false],
+    ['0', false],
+    [null, false],
+    [undefined, false],
+    ['yes', null],
+    ['', null],
+    [2, null],
+    [' true', null],
+    [[true], null],
+    [{}, null],
+  ])('a yes/no field sent as %j reads as %j in every record that carries one', (value, reads) => {
+    const records: [ReferenceStoreName, string, Record<string, unknown>][] = [
+      ['kala', 'vazni', { id: '1', name: 'سیب', barcodes: [] }],
+      ['kala', 'controlMojodi', { id: '1', name: 'سیب', barcodes: [] }],
+      ['karbar', 'faal', { id: '1', name: 'سارا' }],
+      ['miz', 'faal', { id: '1', name: 'میز ۱' }],
+      ['raveshPardakht', 'faal', { id: '1', name: 'کارت', noe: 'pos' }],
+      ['customer', 'isLocalOnly', { clientUuid: '5', name: 'علی' }],
+    ];
+    for (const [store, field, record] of records) {
+      const read = readReferenceRecord<Record<string, unknown>>(store, { ...record, [field]: value });
+      if (reads === null) expect(read, `${store}.${field}`).toBeNull();
+      // Every page reads the flag plainly: absent is no.
+      else expect(Boolean(read?.[field]), `${store}.${field}`).toBe(reads);
+    }
+    expect(isTombstone({ id: '1', deleted: value })).toBe(reads === true);
+  });
+
+  it('reads the display settings of the device as yes/no flags, a setting that is null or cannot be read showing its element', () => {
+    expect(readDastgahRecord({ id: '1', baMaliat: '1', tanzimat: { a: '0', b: 1, c: 'x', d: null, e: false } })).toEqual({
+      id: '1',
+      baMaliat: true,
+      tanzimat: { a: false, b: true, e: false },
+    });
+    expect(readDastgahRecord({ id: '1', baMaliat: 'x' })).toEqual({ id: '1' });
   });
 
   it('names a record by its name when it has one, else by its key', () => {

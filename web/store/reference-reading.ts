@@ -2,7 +2,8 @@
  * How the register reads the server's reference records, wherever they come out of the store.
  * The pull stores every record as the server sent it, so a field may hold another type than the
  * one the register reads: a back office that sends codes and names as JSON numbers, a price as a
- * list, a barcode list as one text. A number where text belongs reads as its text; a record that
+ * list, a barcode list as one text, a yes/no flag as 0/1 or as a text. A number where text belongs
+ * reads as its text and a yes/no flag as true or false; a record that
  * still cannot be read is left out of its list (the pull names it on the sync page), so no search,
  * lookup or page that shows it stops on it. A record that reads as it is stands as it is, so the
  * reads of a large catalogue copy nothing.
@@ -20,7 +21,9 @@ type FieldKind =
   /** The barcodes of an item: a list of {barcode: text}; absent is the empty list. */
   | 'barcodes'
   /** The lines of a warehouse draft: a list of {anbarHavaleKalaId, name, baghimande}; absent is the empty list. */
-  | 'havaleLines';
+  | 'havaleLines'
+  /** A yes/no flag (`readYesNo`) as true or false; absent stays absent, which every reader takes for no. */
+  | 'yesNo';
 
 type Shape = Readonly<Record<string, FieldKind>>;
 
@@ -49,6 +52,22 @@ function readList(value: unknown, read: (element: unknown) => Read): Read {
   return copy ?? value;
 }
 
+/**
+ * A yes/no field as a back office may send it: true, 1 and the texts "true" and "1" are yes;
+ * false, 0, "false", "0", null and an absent field are no. Null for any other value, which the
+ * register cannot take for either: a record holding one is left out of its list.
+ */
+export function readYesNo(value: unknown): boolean | null {
+  if (value === true || value === 1 || value === 'true' || value === '1') return true;
+  if (value === false || value === 0 || value === 'false' || value === '0' || value === null || value === undefined) return false;
+  return null;
+}
+
+/** A pulled item that says the server has removed its record: its `deleted` flag reads as yes. */
+export function isTombstone(item: unknown): boolean {
+  return isObject(item) && readYesNo(item['deleted']) === true;
+}
+
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
@@ -67,6 +86,8 @@ function readField(kind: FieldKind, value: unknown): Read {
       return value === null || value === undefined ? [] : readList(value, (entry) => readShaped(entry, BARCODE_SHAPE) ?? UNREADABLE);
     case 'havaleLines':
       return value === null || value === undefined ? [] : readList(value, (line) => readShaped(line, HAVALE_LINE_SHAPE) ?? UNREADABLE);
+    case 'yesNo':
+      return value === null || value === undefined ? value : (readYesNo(value) ?? UNREADABLE);
   }
 }
 
@@ -83,9 +104,13 @@ function readShaped(raw: unknown, shape: Shape): Record<string, unknown> | null 
   return copy ?? raw;
 }
 
+/** Every pulled record may carry the tombstone flag; a stored one reads it as no. */
+const TOMBSTONED: Shape = { deleted: 'yesNo' };
+
 /** The fields of each store that the register reads, by the kind it reads them as. */
 const SHAPES: Readonly<Record<ReferenceStoreName, Shape>> = {
   kala: {
+    ...TOMBSTONED,
     id: 'text',
     code: 'text',
     name: 'text',
@@ -94,19 +119,31 @@ const SHAPES: Readonly<Record<ReferenceStoreName, Shape>> = {
     sellPrice: 'figure',
     vahedName: 'text',
     darsadeMaliat: 'figure',
+    vazni: 'yesNo',
     mojodi: 'figure',
+    controlMojodi: 'yesNo',
     imageUrl: 'text',
   },
-  kalaGroup: { id: 'text', name: 'text' },
-  customer: { id: 'text', clientUuid: 'text', code: 'text', name: 'text', mobile: 'text', saghfEtebar: 'figure', updatedAt: 'text' },
-  karbar: { id: 'text', name: 'text', naghsh: 'text', pinSalt: 'text', pinHash: 'text', saghfTakhfifDarsad: 'figure' },
-  miz: { id: 'text', name: 'text', salon: 'text', tartib: 'figure' },
-  istgah: { id: 'text', name: 'text', kalaGroupIds: 'idList' },
-  raveshPardakht: { id: 'text', name: 'text', noe: 'text', tartib: 'figure' },
-  hesabBanki: { id: 'text', name: 'text', bankName: 'text', shomareHesab: 'text' },
-  bank: { id: 'text', name: 'text' },
-  havaleBaz: { id: 'text', shomare: 'text', customerName: 'text', kalaList: 'havaleLines', pulledAt: 'text' },
-  customerMande: { customerId: 'text', mande: 'figure', updatedAt: 'text', pulledAt: 'text' },
+  kalaGroup: { ...TOMBSTONED, id: 'text', name: 'text' },
+  customer: {
+    ...TOMBSTONED,
+    id: 'text',
+    clientUuid: 'text',
+    code: 'text',
+    name: 'text',
+    mobile: 'text',
+    saghfEtebar: 'figure',
+    updatedAt: 'text',
+    isLocalOnly: 'yesNo',
+  },
+  karbar: { ...TOMBSTONED, id: 'text', name: 'text', naghsh: 'text', pinSalt: 'text', pinHash: 'text', saghfTakhfifDarsad: 'figure', faal: 'yesNo' },
+  miz: { ...TOMBSTONED, id: 'text', name: 'text', salon: 'text', tartib: 'figure', faal: 'yesNo' },
+  istgah: { ...TOMBSTONED, id: 'text', name: 'text', kalaGroupIds: 'idList' },
+  raveshPardakht: { ...TOMBSTONED, id: 'text', name: 'text', noe: 'text', faal: 'yesNo', tartib: 'figure' },
+  hesabBanki: { ...TOMBSTONED, id: 'text', name: 'text', bankName: 'text', shomareHesab: 'text' },
+  bank: { ...TOMBSTONED, id: 'text', name: 'text' },
+  havaleBaz: { ...TOMBSTONED, id: 'text', shomare: 'text', customerName: 'text', kalaList: 'havaleLines', pulledAt: 'text' },
+  customerMande: { ...TOMBSTONED, customerId: 'text', mande: 'figure', updatedAt: 'text', pulledAt: 'text' },
 };
 
 /** A record of the store as the register reads it, or null when it cannot be read. */
@@ -133,6 +170,7 @@ const DASTGAH_SHAPE: Shape = {
   id: 'text',
   code: 'text',
   name: 'text',
+  baMaliat: 'yesNo',
   gerdKardan: 'text',
   customerId: 'text',
   bakhshha: 'idList',
@@ -163,14 +201,35 @@ function readLeniently(raw: unknown, shape: Shape, fallbacks: Readonly<Record<st
   return copy ?? raw;
 }
 
-/** The device record as the register reads it; null for none. A map of display settings that is no map is none. */
+/**
+ * The device record as the register reads it; null for none. A map of display settings that is no
+ * map is none; each of its settings is a yes/no flag, where only a no hides its element: a setting
+ * that is null or cannot be read is left out, so its element shows as when the server sets nothing.
+ */
 export function readDastgahRecord<T>(raw: unknown): T | null {
   const read = readLeniently(raw, DASTGAH_SHAPE, { bakhshha: [] });
-  if (read !== null && read['tanzimat'] !== undefined && read['tanzimat'] !== null && !isObject(read['tanzimat'])) {
+  const tanzimat = read?.['tanzimat'];
+  if (read === null || tanzimat === undefined || tanzimat === null) return read as T | null;
+  if (!isObject(tanzimat)) {
     const { tanzimat: _unread, ...rest } = read;
     return rest as T;
   }
-  return read as T | null;
+  const settings = readYesNoMap(tanzimat);
+  return (settings === tanzimat ? read : { ...read, tanzimat: settings }) as T;
+}
+
+/** Each flag of the map read as true or false, those null or unreadable left out; the same map when none changed. */
+function readYesNoMap(map: Record<string, unknown>): Record<string, unknown> {
+  let copy: Record<string, unknown> | null = null;
+  for (const key in map) {
+    const value = map[key];
+    if (typeof value === 'boolean') continue;
+    const flag = value === null || value === undefined ? null : readYesNo(value);
+    copy ??= { ...map };
+    if (flag === null) delete copy[key];
+    else copy[key] = flag;
+  }
+  return copy ?? map;
 }
 
 export function readCompanyRecord<T>(raw: unknown): T | null {

@@ -2,7 +2,8 @@
  * Records that the shop's server owns and the pull copies onto the device. Each record holds at
  * least the fields listed here (the ones the register reads); further fields the server sends are
  * stored with the item (the types name only the former). Every pulled item may carry the
- * tombstone flag `deleted`.
+ * tombstone flag `deleted`. A yes/no field reads as true or false whatever form the server sent it
+ * in (`readYesNo`), or stays absent, which means no.
  */
 import { IsoTime, Money, Quantity, ServerId } from './values';
 
@@ -43,9 +44,9 @@ export interface Kala extends Tombstoned {
   sellPrice?: Money | null;
   vahedName: string;
   darsadeMaliat?: number | string | null;
-  vazni: boolean;
+  vazni?: boolean | null;
   mojodi?: string | number | null;
-  controlMojodi: boolean;
+  controlMojodi?: boolean | null;
   imageUrl?: string | null;
 }
 
@@ -84,7 +85,7 @@ export interface Karbar extends Tombstoned {
   /** The largest discount in percent that the operator may give. */
   saghfTakhfifDarsad: number;
   /** Only active operators can sign in or approve. */
-  faal: boolean;
+  faal?: boolean | null;
 }
 
 /** Restaurant table (store `miz`, key `id`). */
@@ -94,7 +95,8 @@ export interface Miz extends Tombstoned {
   /** The hall; empty means the main hall. */
   salon: string;
   tartib: number;
-  faal: boolean;
+  /** Only active tables are shown. */
+  faal?: boolean | null;
 }
 
 /** Kitchen station (store `istgah`, key `id`). */
@@ -109,7 +111,8 @@ export interface RaveshPardakht extends Tombstoned {
   id: ServerId;
   name: string;
   noe: 'pos' | 'enteghal';
-  faal: boolean;
+  /** Only active methods are offered. */
+  faal?: boolean | null;
   tartib: number;
 }
 

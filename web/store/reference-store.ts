@@ -17,7 +17,7 @@ import type {
   RaveshPardakht,
   ReferenceStoreName,
 } from './reference-records';
-import { readReferenceRecord, readReferenceRecords } from './reference-reading';
+import { isTombstone, readReferenceRecord, readReferenceRecords } from './reference-reading';
 import type { WriteGuard } from './store-base';
 import { nowIso } from './values';
 
@@ -33,10 +33,6 @@ function textFields<T extends object>(item: T, fields: readonly string[]): T {
 
 function textList(values: unknown): unknown {
   return Array.isArray(values) ? values.map((v) => (typeof v === 'number' ? String(v) : v)) : values;
-}
-
-function isTombstone(item: { deleted?: boolean }): boolean {
-  return item.deleted === true;
 }
 
 export class ReferenceStore extends DeviceStore {

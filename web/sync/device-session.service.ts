@@ -154,7 +154,8 @@ export class DeviceSessionService {
     const current = this.dastgahState();
     if (!current) return;
     const dastgah = { ...current, tanzimat };
-    this.dastgahState.set(dastgah);
+    // The server's answer holds the settings as it sent them.
+    this.dastgahState.set(readDastgahRecord<Dastgah>(dastgah));
     await this.store.setMeta({ dastgah });
   }
 

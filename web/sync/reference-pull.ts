@@ -8,7 +8,7 @@ import type {
   RefusedLogo,
   WriteGuard,
 } from '../store';
-import { readReferenceRecord, unreadableRecordLabel, uuid7, type UnreadableUpdate } from '../store';
+import { isTombstone, readReferenceRecord, unreadableRecordLabel, uuid7, type UnreadableUpdate } from '../store';
 import { errorBodyFailure } from './device-api-failure';
 import type { DeviceApiService, MeAnswer, PullAnswer, PullEntity } from './device-api.service';
 import { PULL_ENTITIES } from './device-api.service';
@@ -136,7 +136,7 @@ function sortReadable(rule: EntityRule, items: readonly Item[], seen: Unreadable
   for (const item of items) {
     const key = String(keyOf(item));
     const stored = reads.stored ? reads.stored(item) : item;
-    if (item.deleted === true || readReferenceRecord(reads.store, stored) !== null) {
+    if (isTombstone(item) || readReferenceRecord(reads.store, stored) !== null) {
       (seen.cleared as string[]).push(key);
       delete seen.found[key];
     } else {
@@ -336,7 +336,7 @@ export class ReferencePull {
       if (!(await rule.write(store, items, guard, pageAskedAt))) throw new ActivationChanged();
       sortReadable(rule, items, unreadable);
       if (keys && rule.prune) {
-        for (const item of items) if (item.deleted !== true) keys.push(String(item[rule.prune.key]));
+        for (const item of items) if (!isTombstone(item)) keys.push(String(item[rule.prune.key]));
       }
       lastServerTime = page.serverTime;
       if (!cursor) break;

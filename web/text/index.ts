@@ -3,6 +3,8 @@
 export { QTY_SCALE, parseMoney, parseQty, type AmountText } from './amount-parse';
 export { formatMoneyInput, formatRial, normalizeDigits, toFa } from './amount-text';
 export { MoneyInputDirective } from './money-input.directive';
+export { SelectOnFocusDirective } from './select-on-focus.directive';
+export { attachSelectOnFocus } from './select-on-focus';
 export { readTypedQuantity } from './typed-quantity';
 export { attachMoneyInput, reformatMoneyText, separatorDeleteRange } from './money-input-caret';
 export {
@@ -11,11 +13,15 @@ export {
   figureRefusal,
   listPriceText,
   plainFigure,
+  rangeRefusal,
   UNREADABLE_PRICE,
   readTypedCount,
+  readTypedDigits,
+  readTypedInRange,
   readTypedMoney,
   readWholeFigure,
   type FigureProblem,
   type FigureReading,
+  type RangeProblem,
 } from './typed-figure';
 export { figureCss, figureWidth, widestFigure, type FigureWeight, type FigureWidth } from './figure-width';

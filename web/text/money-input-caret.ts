@@ -1,4 +1,6 @@
 import { formatMoneyInput } from './amount-text';
+import { reportScriptedEdits } from './scripted-edit-report';
+import { attachSelectOnFocus } from './select-on-focus';
 
 const COUNTED = /[0-9\u06f0-\u06f9\u0660-\u0669-]/;
 
@@ -48,32 +50,26 @@ export function separatorDeleteRange(
 }
 
 /**
- * Makes an input element a live money field: separators are regrouped on every input, before any
- * other handler of the event reads the value, and a delete key next to a separator takes the digit
- * beyond it too. The field reports its edit with a change event when it loses the focus or Enter
- * is pressed, in every engine. Gives the function that stops it.
+ * Makes an input element a live money field: its figure is selected whenever it takes the focus,
+ * so what is typed next replaces it (`attachSelectOnFocus`); separators are regrouped on every
+ * input, before any other handler of the event reads the value, and a delete key next to a
+ * separator takes the digit beyond it too. The field reports its edit with a change event when it
+ * loses the focus or Enter is pressed, in every engine. Gives the function that stops it.
  */
 export function attachMoneyInput(input: HTMLInputElement): () => void {
-  // WebKit takes a value set by script as the field's committed one, so after the regrouping
-  // below it would report no change at all: an edit not yet reported is announced here, once.
-  let unreported = false;
-  const report = () => {
-    if (!unreported) return;
-    unreported = false;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  };
-  const onChange = () => (unreported = false);
-  const onKeyUp = (event: KeyboardEvent) => {
-    if (event.key === 'Enter') report();
-  };
+  const stopSelecting = attachSelectOnFocus(input);
+  // The regrouping below writes the text by script.
+  const reports = reportScriptedEdits(input);
   const onInput = () => {
-    unreported = true;
+    reports.edited();
     const edit = reformatMoneyText(input.value, input.selectionStart);
     if (edit === null) return;
     input.value = edit.text;
     if (input.selectionStart !== null) input.setSelectionRange(edit.caret, edit.caret);
   };
   const onBeforeInput = (event: Event) => {
+    // An edit already made whole (the first one after the focus came) is no separator's.
+    if (event.defaultPrevented) return;
     const { selectionStart, selectionEnd } = input;
     if (selectionStart === null || selectionEnd === null) return;
     const { inputType } = event as InputEvent;
@@ -93,14 +89,10 @@ export function attachMoneyInput(input: HTMLInputElement): () => void {
   };
   input.addEventListener('input', onInput, { capture: true });
   input.addEventListener('beforeinput', onBeforeInput, { capture: true });
-  input.addEventListener('change', onChange, { capture: true });
-  input.addEventListener('blur', report);
-  input.addEventListener('keyup', onKeyUp);
   return () => {
+    stopSelecting();
+    reports.stop();
     input.removeEventListener('input', onInput, { capture: true });
     input.removeEventListener('beforeinput', onBeforeInput, { capture: true });
-    input.removeEventListener('change', onChange, { capture: true });
-    input.removeEventListener('blur', report);
-    input.removeEventListener('keyup', onKeyUp);
   };
 }

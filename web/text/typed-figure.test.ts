@@ -1,4 +1,14 @@
-import { figureRefusal, listPriceText, plainFigure, readTypedCount, readTypedMoney, UNREADABLE_PRICE } from './index';
+import {
+  figureRefusal,
+  listPriceText,
+  plainFigure,
+  rangeRefusal,
+  readTypedCount,
+  readTypedDigits,
+  readTypedInRange,
+  readTypedMoney,
+  UNREADABLE_PRICE,
+} from './index';
 
 describe('typed figures', () => {
   // What every money and count field outside a cart is given: a scanned code, a pasted decimal
@@ -27,6 +37,44 @@ describe('typed figures', () => {
     expect(asMoney.ok ? asMoney.value : asMoney.problem).toBe(money);
     const asCount = readTypedCount(typed);
     expect(asCount.ok ? asCount.value : asCount.problem).toBe(count);
+  });
+
+  // The figures of the fields beside the money and count fields, each read by its own rule: the
+  // card terminal's test charge (a money figure), the idle lock's minutes (1 to 60) and a cheque's
+  // number (digits as typed, at most 15).
+  const testCharge = (typed: string) => readTypedMoney(typed);
+  const idleMinutes = (typed: string) => readTypedInRange(typed, 1, 60);
+  const chequeNumber = (typed: string) => readTypedDigits(typed, 15);
+  it.each<[string, string, unknown, (typed: string) => { ok: boolean; value?: unknown; problem?: string }]>([
+    ['the test charge', '۱۰,۰۰۰', '10000', testCharge],
+    ['the test charge', '12.5', 'fraction', testCharge],
+    ['the test charge', '1e5', 'notPlain', testCharge],
+    ['the test charge', '-100', 'notPlain', testCharge],
+    ['the test charge', '1234567890123456', 'tooLong', testCharge],
+    ['the idle minutes', '۱۵', 15, idleMinutes],
+    ['the idle minutes', '1', 1, idleMinutes],
+    ['the idle minutes', '60', 60, idleMinutes],
+    ['the idle minutes', '0', 'outOfRange', idleMinutes],
+    ['the idle minutes', '61', 'outOfRange', idleMinutes],
+    ['the idle minutes', '999', 'outOfRange', idleMinutes],
+    ['the idle minutes', '', 'outOfRange', idleMinutes],
+    ['the idle minutes', '1.5', 'fraction', idleMinutes],
+    ['the idle minutes', 'abc', 'notPlain', idleMinutes],
+    ['the cheque number', ' ۰۰۷۱۲۳ ', '007123', chequeNumber],
+    ['the cheque number', '123 456', '123456', chequeNumber],
+    ['the cheque number', '123456789012345', '123456789012345', chequeNumber],
+    ['the cheque number', '1234567890123456', 'tooLong', chequeNumber],
+    ['the cheque number', '0000000000000001', 'tooLong', chequeNumber],
+    ['the cheque number', '12/34', 'notPlain', chequeNumber],
+    ['the cheque number', '12.5', 'fraction', chequeNumber],
+  ])('%s typed as %j reads as %j', (_field, typed, expected, read) => {
+    const reading = read(typed);
+    expect(reading.ok ? reading.value : reading.problem).toBe(expected);
+  });
+
+  it('refuses a number outside its range by the field\'s name and its range', () => {
+    expect(rangeRefusal('دقیقه تا قفل خودکار', 'outOfRange', 1, 60)).toBe('«دقیقه تا قفل خودکار» باید عددی از ۱ تا ۶۰ باشد.');
+    expect(rangeRefusal('دقیقه تا قفل خودکار', 'fraction', 1, 60)).toBe('«دقیقه تا قفل خودکار» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.');
   });
 
   it('names the field in every refusal', () => {

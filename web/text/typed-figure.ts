@@ -13,7 +13,7 @@ export const MAX_COUNT_DIGITS = 6;
 /** Why a typed figure was refused: no plain number, a decimal point where whole units belong, too many digits. */
 export type FigureProblem = 'notPlain' | 'fraction' | 'tooLong';
 
-export type FigureReading<T> = { readonly ok: true; readonly value: T } | { readonly ok: false; readonly problem: FigureProblem };
+export type FigureReading<T, P extends string = FigureProblem> = { readonly ok: true; readonly value: T } | { readonly ok: false; readonly problem: P };
 
 // Thousands separators as a field shows them or a spreadsheet copies them, the Arabic one
 // included, and blanks of any kind: none of them changes the number.
@@ -44,6 +44,34 @@ export function readTypedMoney(text: string | null | undefined): FigureReading<s
 export function readTypedCount(text: string | null | undefined): FigureReading<number> {
   const reading = readWholeFigure(text, MAX_COUNT_DIGITS);
   return reading.ok ? { ok: true, value: Number(reading.value) } : reading;
+}
+
+/**
+ * A number that names rather than counts (a cheque's number), typed into a field and read as
+ * `readWholeFigure` reads it, but with its digits as typed: leading zeros are kept, and count
+ * towards `maxDigits`. A blank field is the empty text.
+ */
+export function readTypedDigits(text: string | null | undefined, maxDigits: number): FigureReading<string> {
+  const plain = normalizeDigits(text ?? '').replace(GROUPING, '').replace(DECIMAL_SEPARATOR, '.');
+  const whole = readWholeFigure(plain, maxDigits);
+  if (!whole.ok) return whole;
+  return plain.length > maxDigits ? { ok: false, problem: 'tooLong' } : { ok: true, value: plain };
+}
+
+/** Why a whole number from a range was refused: one of the figure's problems, or a number outside the range. */
+export type RangeProblem = FigureProblem | 'outOfRange';
+
+/** A whole number typed into a field that takes only `min` to `max`, as `readWholeFigure` reads it: a blank field is 0. */
+export function readTypedInRange(text: string | null | undefined, min: number, max: number): FigureReading<number, RangeProblem> {
+  const reading = readWholeFigure(text, String(max).length);
+  if (!reading.ok) return reading.problem === 'tooLong' ? { ok: false, problem: 'outOfRange' } : reading;
+  const value = Number(reading.value);
+  return value >= min && value <= max ? { ok: true, value } : { ok: false, problem: 'outOfRange' };
+}
+
+/** The refusal of a number typed into a field that takes only `min` to `max`, naming the field. */
+export function rangeRefusal(field: string, problem: RangeProblem, min: number, max: number): string {
+  return problem === 'outOfRange' ? `«${field}» باید عددی از ${toFa(min)} تا ${toFa(max)} باشد.` : figureRefusal(field, problem);
 }
 
 /** The refusal of a typed figure, naming its field as the page labels it. */

@@ -1,4 +1,4 @@
-import { Component, signal } from '@angular/core';
+import { Component, signal, type Type } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
@@ -116,25 +116,29 @@ class InPage {
   details!: HTMLDetailsElement;
 }
 
+/** A page with a menu in a `<details>`, in the document; `toggle` opens or closes it as its summary does. */
+async function mountWithMenu<T extends { details: HTMLDetailsElement }>(page: Type<T>) {
+  const fixture = TestBed.createComponent(page);
+  const root = fixture.nativeElement as HTMLElement;
+  document.body.appendChild(root);
+  onTestFinished(() => root.remove());
+  const host = fixture.componentInstance;
+  host.details = root.querySelector('details')!;
+  await fixture.whenStable();
+  const $ = <E extends Element = HTMLElement>(selector: string) => root.querySelector<E>(selector)!;
+  const toggle = async (open: boolean) => {
+    const toggled = new Promise((resolve) => host.details.addEventListener('toggle', resolve, { once: true }));
+    host.details.open = open;
+    await toggled;
+    await fixture.whenStable();
+  };
+  return { fixture, host, $, toggle };
+}
+
 describe('ModalFocusDirective on an overlay that is no dialog', () => {
   async function mount() {
     const { places, release } = fakeStack();
-    const fixture = TestBed.createComponent(InPage);
-    const root = fixture.nativeElement as HTMLElement;
-    document.body.appendChild(root);
-    onTestFinished(() => root.remove());
-    const host = fixture.componentInstance;
-    host.details = root.querySelector('details')!;
-    await fixture.whenStable();
-    const $ = <T extends Element>(selector: string) => root.querySelector<T>(selector)!;
-    /** Opens or closes the menu as a click on its summary does, and waits for its toggle. */
-    const toggle = async (open: boolean) => {
-      const toggled = new Promise((resolve) => host.details.addEventListener('toggle', resolve, { once: true }));
-      host.details.open = open;
-      await toggled;
-      await fixture.whenStable();
-    };
-    return { fixture, host, places, release, $, toggle };
+    return { ...(await mountWithMenu(InPage)), places, release };
   }
 
   it('is an overlay only while it says it is open, and leaves the focus where it is', async () => {
@@ -192,24 +196,14 @@ describe('ModalFocusDirective on an overlay that is no dialog', () => {
     expect(release).toHaveBeenCalledTimes(3);
   });
 
-  it('closes on a click outside it, and that click reaches nothing under it', async () => {
-    const { host, $, toggle } = await mount();
+  it('tells the stack its element and that a press outside it closes it', async () => {
+    const { host, places, toggle } = await mount();
     await toggle(true);
-    const under = $<HTMLInputElement>('.page');
-    const heard = vi.fn();
-    under.addEventListener('click', heard);
-    document.addEventListener('click', heard);
-    onTestFinished(() => document.removeEventListener('click', heard));
-    under.click();
+    expect(places[0].options?.element).toBe(host.details);
+    expect(places[0].options?.outside?.()).toBe(true);
+    expect(places[0].close('outside')).toBe(true);
     expect(host.details.open).toBe(false);
     expect(host.why).toEqual(['outside']);
-    expect(heard).not.toHaveBeenCalled();
-    // Once it is closed, clicks are the page's again; a click inside the panel is the panel's.
-    under.click();
-    expect(heard).toHaveBeenCalledTimes(2);
-    await toggle(true);
-    $<HTMLElement>('.panel').click();
-    expect(host.details.open).toBe(true);
   });
 });
 
@@ -257,5 +251,77 @@ describe('two questions one over the other on the window history', () => {
     expect(questions.cancelled).toEqual(['upper', 'lower']);
     await fixture.whenStable();
     expect(history.state).toEqual({ navigationId: 3 });
+  });
+});
+
+/** The menu of sections over the page, and a dialog with its own backdrop that a key opens over it. */
+@Component({
+  imports: [ModalFocusDirective],
+  template: `
+    <input class="page" (click)="heard.push('page')" />
+    <details #more (toggle)="menu.set(more.open)" [appModalFocus]="closeMenu" modalTrap="false" modalOutside [modalOpen]="menu()">
+      <summary>بخشها</summary>
+      <div class="panel" (click)="heard.push('panel')">منو</div>
+    </details>
+    @if (dialog()) {
+      <div class="backdrop" (click)="heard.push('backdrop'); dialog.set(false)">
+        <div role="dialog" aria-modal="true" [appModalFocus]="closeDialog" (click)="$event.stopPropagation()">
+          <button type="button" (click)="heard.push('party')">علی رضایی</button>
+        </div>
+      </div>
+    }
+  `,
+})
+class MenuAndDialog {
+  readonly menu = signal(false);
+  readonly dialog = signal(false);
+  readonly heard: string[] = [];
+  readonly closeMenu = (why: string) => {
+    this.heard.push(`menu ${why}`);
+    this.details.open = false;
+    this.menu.set(false);
+  };
+  readonly closeDialog = () => this.dialog.set(false);
+  details!: HTMLDetailsElement;
+}
+
+describe('presses over the open overlays, on the overlay stack', () => {
+  // Every overlay closed, the stack steps back over their entries itself.
+  const historyStill = () => vi.waitFor(() => expect(history.state?.posOverlay).toBeUndefined());
+
+  async function mount() {
+    const mounted = await mountWithMenu(MenuAndDialog);
+    return { ...mounted, openMenu: () => mounted.toggle(true) };
+  }
+
+  it('a click outside the menu closes it and reaches nothing under it; one inside it is its own', async () => {
+    const { host, openMenu, $ } = await mount();
+    await openMenu();
+    $('.panel').click();
+    expect(host.heard).toEqual(['panel']);
+    $('.page').click();
+    expect(host.details.open).toBe(false);
+    expect(host.heard).toEqual(['panel', 'menu outside']);
+    // Once it is closed, clicks are the page's again.
+    $('.page').click();
+    expect(host.heard).toEqual(['panel', 'menu outside', 'page']);
+    await historyStill();
+  });
+
+  it('a press in a dialog opened over the menu is the dialog\'s, and so is one on its backdrop; the menu stays open under it', async () => {
+    const { fixture, host, openMenu, $ } = await mount();
+    await openMenu();
+    host.dialog.set(true);
+    await fixture.whenStable();
+    $('[role=dialog] button').click();
+    expect(host.heard).toEqual(['party']);
+    $('.backdrop').click();
+    await fixture.whenStable();
+    expect(host.heard).toEqual(['party', 'backdrop']);
+    expect(host.details.open).toBe(true);
+    // The dialog gone, the menu is the topmost again.
+    $('.page').click();
+    expect(host.heard).toEqual(['party', 'backdrop', 'menu outside']);
+    await historyStill();
   });
 });

@@ -20,7 +20,7 @@ import { OverlayBackStack, type OverlayCloseReason, type OverlayRelease } from '
  * page being left, or for a click outside an overlay that closes on one (`'outside'`). It returns
  * false when the overlay cannot close now (the terminal is working); it then stays and so does the page.
  */
-export type ModalCancel = (why: OverlayCloseReason | 'outside') => boolean | void;
+export type ModalCancel = (why: OverlayCloseReason) => boolean | void;
 
 /** Controls whose own Enter (press, follow, open, new line) a dialog leaves to them. */
 const OWN_ENTER = 'button, a[href], select, textarea, summary';
@@ -54,7 +54,8 @@ export function enterBelongsToControl(event: KeyboardEvent, dialog: Element | nu
  * the focus where it is. Such an overlay that is a state of an element always in the page says
  * when it is open with `modalOpen`; it is an overlay only then. `[modalEscape]="false"` leaves
  * Escape to the focused control inside it (a search field clears itself), and `modalOutside` makes
- * a press outside it reach nothing, its click running the cancel.
+ * a press outside it reach nothing while it is the topmost, its click running the cancel. The
+ * overlay stack decides both, for the topmost overlay only.
  */
 @Directive({ selector: '[appModalFocus]' })
 export class ModalFocusDirective implements OnInit, OnChanges, OnDestroy {
@@ -73,7 +74,6 @@ export class ModalFocusDirective implements OnInit, OnChanges, OnDestroy {
   /** A modal dialog's hold on the focus; none for an overlay that is no dialog. */
   private trap: ConfigurableFocusTrap | null = null;
   private readonly before = this.document.activeElement;
-  private readonly outside = (event: Event) => this.pressedOutside(event);
   private detach: (() => void) | null = null;
   private started = false;
 
@@ -126,34 +126,17 @@ export class ModalFocusDirective implements OnInit, OnChanges, OnDestroy {
         if (why !== 'leave' && place.open) this.app.tick();
         return !place.open;
       },
-      { followsPage: () => this.modalFollowsPage(), escape: () => this.modalEscape() },
+      {
+        followsPage: () => this.modalFollowsPage(),
+        escape: () => this.modalEscape(),
+        outside: () => this.modalOutside(),
+        element: this.element,
+      },
     );
-    const outside = this.modalOutside();
-    if (outside) this.listen(true);
     this.detach = () => {
       place.open = false;
       this.detach = null;
-      if (outside) this.listen(false);
       release();
     };
-  }
-
-  private listen(on: boolean): void {
-    const window = this.document.defaultView;
-    for (const type of ['pointerdown', 'mousedown', 'click'] as const) {
-      if (on) window?.addEventListener(type, this.outside, true);
-      else window?.removeEventListener(type, this.outside, true);
-    }
-  }
-
-  /** A press outside the open overlay reaches nothing, heard on the window before anything else; its click runs the cancel. */
-  private pressedOutside(event: Event): void {
-    if (event.target instanceof Node && this.element.contains(event.target)) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    if (event.type === 'click') {
-      this.appModalFocus()('outside');
-      this.app.tick();
-    }
   }
 }

@@ -244,9 +244,10 @@ describe('OverlayBackStack when the page is left', () => {
     const host = fakeHistory();
     let release: OverlayRelease = () => {};
     const movedOn = () => {
-      // The question's page goes away while the router is still opening the next: the history is the router's now.
+      // The question's page goes away while the router is still opening the next: the stack has
+      // taken its one step over the entries left behind, and takes no other.
       release();
-      expect(host.history.back).not.toHaveBeenCalled();
+      expect(host.history.back).toHaveBeenCalledOnce();
       host.history.state = { navigationId: 3 };
       return true;
     };
@@ -269,7 +270,7 @@ describe('OverlayBackStack when the page is left', () => {
     expect(closed).toEqual([]);
     expect(await router.navigateByUrl('/shift')).toBe(true);
     expect(closed).toEqual(['approval leave', 'question']);
-    expect(host.history.back).not.toHaveBeenCalled();
+    expect(host.history.back).toHaveBeenCalledOnce();
   });
 });
 
@@ -319,6 +320,12 @@ function fakeWindow(start: string[], options: FakeWindowOptions = {}) {
         target.dispatchEvent(new Event('popstate'));
       });
     },
+    forward() {
+      void settle().then(() => {
+        at = Math.min(entries.length - 1, at + 1);
+        target.dispatchEvent(new Event('popstate'));
+      });
+    },
   };
   const win = Object.assign(target, { history }) as unknown as OverlayHistoryHost & EventTarget;
   let url = entries[at].url;
@@ -357,8 +364,23 @@ function fakeWindow(start: string[], options: FakeWindowOptions = {}) {
     history.back();
     await settle(12);
   };
+  const pressForward = async () => {
+    history.forward();
+    await settle(12);
+  };
   const inForce = () => ({ url: entries[at].url, marked: 'posOverlay' in entries[at].state });
-  return { win, router, follow, pressBack, settle: () => settle(12), inForce, entries: () => entries.slice(0, at + 1).map((e) => e.url) };
+  return {
+    win,
+    router,
+    follow,
+    pressBack,
+    pressForward,
+    settle: () => settle(12),
+    inForce,
+    entries: () => entries.slice(0, at + 1).map((e) => e.url),
+    /** Every entry, those Forward goes to included. */
+    allEntries: () => entries.map((e) => e.url),
+  };
 }
 
 describe('OverlayBackStack with the router following the history', () => {
@@ -374,16 +396,21 @@ describe('OverlayBackStack with the router following the history', () => {
     return { ...w, stack };
   }
 
-  it('leaves a page reached by Back over a closed overlay clean, so the next overlay opens and stays on it', async () => {
-    const w = mount(['/login', '/sale']);
-    // The menu is open when one of its links is taken: its entry stays under the next page.
+  it('leaves no entry of the menu between a page and the one its link opens, so Back and Forward go between the two', async () => {
+    const w = mount(['/login', '/sale'], { guards: [() => TestBed.runInInjectionContext(overlayStepLanded)] });
+    // The menu is open when one of its links is taken: the stack steps over its entry before the next page's comes.
     w.stack.register(() => {});
     w.follow();
     await w.router.navigateByUrl('/shift');
-    expect(w.entries()).toEqual(['/login', '/sale', '/sale', '/shift']);
+    expect(w.entries()).toEqual(['/login', '/sale', '/shift']);
 
     await w.pressBack();
     expect(w.inForce()).toEqual({ url: '/sale', marked: false });
+    expect(w.router.url).toBe('/sale');
+    await w.pressForward();
+    expect(w.inForce()).toEqual({ url: '/shift', marked: false });
+    expect(w.router.url).toBe('/shift');
+    await w.pressBack();
     expect(w.router.url).toBe('/sale');
 
     // The customer picker, opened and then closed by its cancel: the register stays on the sale page.
@@ -396,6 +423,21 @@ describe('OverlayBackStack with the router following the history', () => {
     expect(w.entries()).toEqual(['/login', '/sale']);
     expect(w.inForce()).toEqual({ url: '/sale', marked: false });
     expect(picker).not.toHaveBeenCalled();
+  });
+
+  it('steps over the entries of several overlays left open by a link, and of one that follows the work, before the next page comes', async () => {
+    const w = mount(['/sale'], { guards: [() => TestBed.runInInjectionContext(overlayStepLanded)] });
+    w.follow();
+    w.stack.register(() => {});
+    w.stack.register(() => {}, { followsPage: () => true });
+    w.stack.register(() => {});
+    await w.settle();
+    expect(w.entries()).toEqual(['/sale', '/sale', '/sale', '/sale']);
+    await w.router.navigateByUrl('/miz');
+    await w.settle();
+    // The one that follows has its entry on the new page.
+    expect(w.allEntries()).toEqual(['/sale', '/miz', '/miz']);
+    expect(w.inForce()).toEqual({ url: '/miz', marked: true });
   });
 
   it('puts an overlay that follows the register to another page on that page: one Back closes it and keeps the page', async () => {
@@ -457,34 +499,50 @@ describe('Escape through the overlay stack', () => {
     const page = vi.fn();
     document.addEventListener('keydown', page);
     onTestFinished(() => document.removeEventListener('keydown', page));
-    const press = (init: KeyboardEventInit = {}) => {
+    const press = (init: KeyboardEventInit = {}, on: Element = document.body) => {
       const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true, ...init });
-      document.body.dispatchEvent(event);
+      on.dispatchEvent(event);
       return event;
     };
     return { stack, page, press };
   }
 
-  const cases: [string, { escape?: boolean; closes?: boolean; repeat?: boolean; key?: string }, { upper: number; page: boolean }][] = [
+  /** An overlay's element in the page, with a search field that hears its keys. */
+  function overlayElement() {
+    const element = document.createElement('section');
+    const field = document.createElement('input');
+    const heard = vi.fn();
+    field.addEventListener('keydown', heard);
+    element.append(field);
+    document.body.append(element);
+    onTestFinished(() => element.remove());
+    return { element, field, heard };
+  }
+
+  type Given = { escape?: boolean; closes?: boolean; repeat?: boolean; key?: string; inField?: boolean };
+  const cases: [string, Given, { upper: number; page: boolean; field?: boolean }][] = [
     ['goes to the topmost only, never the one under it or the page', { escape: true }, { upper: 1, page: false }],
     ['keeps the page under one that cannot close now', { escape: true, closes: false }, { upper: 1, page: false }],
     ['closes nothing when held down', { escape: true, repeat: true }, { upper: 0, page: false }],
-    ['is left to an overlay that hears it itself', { escape: false }, { upper: 0, page: true }],
+    ['reaches the focused field inside an overlay that leaves it Escape, and goes no further', { escape: false, inField: true }, { upper: 0, page: false, field: true }],
+    ['reaches nothing when such an overlay does not hold the focus', { escape: false }, { upper: 0, page: false }],
     ['leaves every other key to the page', { escape: true, key: 'Enter' }, { upper: 0, page: true }],
   ];
 
   it.each(cases)('%s', (_case, given, expected) => {
     const { stack, page, press } = mount();
+    const { element, field, heard } = overlayElement();
     const lower = vi.fn();
     stack.register(lower, { escape: () => true });
     const upper = vi.fn<OverlayClose>(() => given.closes);
-    stack.register(upper, { escape: () => given.escape ?? false });
-    const event = press({ repeat: given.repeat, key: given.key ?? 'Escape' });
+    stack.register(upper, { escape: () => given.escape ?? false, element });
+    const event = press({ repeat: given.repeat, key: given.key ?? 'Escape' }, given.inField ? field : document.body);
     expect(upper).toHaveBeenCalledTimes(expected.upper);
     if (expected.upper) expect(upper).toHaveBeenCalledWith('escape');
     expect(lower).not.toHaveBeenCalled();
     expect(page).toHaveBeenCalledTimes(expected.page ? 1 : 0);
-    expect(event.defaultPrevented).toBe(!expected.page);
+    expect(heard).toHaveBeenCalledTimes(expected.field ? 1 : 0);
+    expect(event.defaultPrevented).toBe(!expected.page && !expected.field);
   });
 
   it('goes to the overlay under once the upper has gone, and to the page once none is open', () => {

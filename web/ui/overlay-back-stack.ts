@@ -13,8 +13,11 @@ export const OVERLAY_HISTORY_HOST = new InjectionToken<OverlayHistoryHost | null
   factory: () => (typeof window !== 'undefined' && window.history ? window : null),
 });
 
-/** Why an overlay is asked to close: the device's Back, the Escape key, or its page being left. */
-export type OverlayCloseReason = 'back' | 'escape' | 'leave';
+/**
+ * Why an overlay is asked to close: the device's Back, the Escape key, its page being left, or a
+ * click outside an overlay that closes on one.
+ */
+export type OverlayCloseReason = 'back' | 'escape' | 'leave' | 'outside';
 
 /**
  * Closes an overlay, its own cancel. It returns false when the overlay cannot close now (the
@@ -32,9 +35,18 @@ export interface OverlayOptions {
   readonly followsPage?: () => boolean;
   /**
    * Escape is this overlay's cancel too: while it is the topmost, the stack hears Escape before
-   * anything else on the page and closes it. Without it the overlay hears Escape itself.
+   * anything else on the page and closes it. Without it Escape is left to the focused control
+   * inside the overlay (a search box clears itself) and goes no further; with the focus anywhere
+   * else it reaches nothing.
    */
   readonly escape?: () => boolean;
+  /**
+   * A press outside this overlay, while it is the topmost, reaches nothing, and its click runs the
+   * cancel. Without it a press outside is left to the page (a dialog's backdrop closes it itself).
+   */
+  readonly outside?: () => boolean;
+  /** What the overlay shows: a key or a press inside it is the overlay's. */
+  readonly element?: Element;
 }
 
 export type OverlayRelease = () => void;
@@ -44,6 +56,8 @@ interface OverlayEntry {
   readonly close: OverlayClose;
   readonly followsPage: () => boolean;
   readonly escape: () => boolean;
+  readonly outside: () => boolean;
+  readonly element: Element | null;
   /** Its history entry has been added. */
   pushed: boolean;
 }
@@ -51,7 +65,8 @@ interface OverlayEntry {
 type HistoryState = Record<string, unknown> | null;
 
 /**
- * The overlays of the page, the topmost last: Back and Escape go to the topmost's own cancel.
+ * The overlays of the page, the topmost last: Back and Escape go to the topmost's own cancel, and
+ * a press is the topmost's too, none of the page's keys or the overlays' under it deciding it.
  *
  * Each overlay gets a history entry on the same URL, marked with its id and with this interface's
  * run (a reload starts a new one); the rest of the state (the router's) is kept, so the router
@@ -84,6 +99,14 @@ export class OverlayBackStack {
   private nextId = 1;
   private readonly onPopState = (event: Event) => this.popState(event);
   private readonly onKeydown = (event: Event) => this.keydown(event as KeyboardEvent);
+  private readonly onPress = (event: Event) => this.press(event);
+  /** Escapes left to the focused control inside the topmost overlay, which go no further than that overlay. */
+  private readonly keptInside = new WeakSet<Event>();
+  private readonly onKeyLeavingOverlay = (event: Event) => {
+    if (this.keptInside.has(event)) event.stopPropagation();
+  };
+  private readonly window: Window | null = inject(DOCUMENT).defaultView;
+  private hearingPresses = false;
   private destroyed = false;
 
   constructor() {
@@ -95,7 +118,7 @@ export class OverlayBackStack {
         // follows it; meanwhile the stack keeps still.
         this.navigation = event.id;
         if (throughHistory) this.following = false;
-        if (pathOf(event.url) !== pathOf(router.url)) this.leave(throughHistory);
+        if (pathOf(event.url) !== pathOf(router.url)) this.leave(throughHistory, !throughHistory);
       } else if (
         (event instanceof NavigationEnd || event instanceof NavigationCancel || event instanceof NavigationError || event instanceof NavigationSkipped) &&
         event.id === this.navigation
@@ -109,14 +132,15 @@ export class OverlayBackStack {
     // capture or not: the router's location strategy asks `ownStep` instead (`OverlayLocationStrategy`).
     // The keys are heard before any key handler of the page, so that Escape closes the topmost overlay only.
     this.host?.addEventListener('popstate', this.onPopState, true);
-    const keys = inject(DOCUMENT).defaultView;
-    keys?.addEventListener('keydown', this.onKeydown, true);
+    this.window?.addEventListener('keydown', this.onKeydown, true);
     inject(DestroyRef).onDestroy(() => {
       events.unsubscribe();
       this.destroyed = true;
       this.stepLanded();
       this.host?.removeEventListener('popstate', this.onPopState, true);
-      keys?.removeEventListener('keydown', this.onKeydown, true);
+      this.window?.removeEventListener('keydown', this.onKeydown, true);
+      for (const entry of this.overlays) entry.element?.removeEventListener('keydown', this.onKeyLeavingOverlay);
+      if (this.hearingPresses) for (const type of PRESSES) this.window?.removeEventListener(type, this.onPress, true);
     });
   }
 
@@ -126,8 +150,12 @@ export class OverlayBackStack {
       close,
       followsPage: options.followsPage ?? (() => false),
       escape: options.escape ?? (() => false),
+      outside: options.outside ?? (() => false),
+      element: options.element ?? null,
       pushed: false,
     };
+    entry.element?.addEventListener('keydown', this.onKeyLeavingOverlay);
+    if (options.outside?.()) this.hearPresses();
     this.overlays.push(entry);
     this.deferred.push(entry);
     this.settle();
@@ -207,6 +235,9 @@ export class OverlayBackStack {
   private popState(event: Event): void {
     if (this.ownStep(event)) {
       event.stopImmediatePropagation();
+      this.stepping = false;
+      // A navigation waiting for the step lands on the page's own entry, past every dead one.
+      if (this.navigation !== null && this.stepOverDead()) return;
       this.stepLanded();
       this.settle();
       return;
@@ -235,6 +266,14 @@ export class OverlayBackStack {
     );
   }
 
+  /** Steps back when the entry in force is a dead one (true); the step's landing is awaited. */
+  private stepOverDead(): boolean {
+    if (this.host === null || this.destroyed || this.stepping || this.following || !this.deadInForce()) return false;
+    this.stepping = true;
+    this.host.history.back();
+    return true;
+  }
+
   /** The overlay's entry is no longer the one it needs: it takes a new one, on top, once the history is still. */
   private repush(entry: OverlayEntry): void {
     entry.id = this.nextId++;
@@ -243,16 +282,42 @@ export class OverlayBackStack {
   }
 
   /**
-   * Escape, heard before anything else on the page: the topmost overlay's cancel, when Escape is
-   * its. A held Escape closes one overlay, not the ones below it too.
+   * Escape, heard before anything else on the page, is the topmost overlay's and never a page's key
+   * while an overlay is open: its cancel, when Escape is its; else the focused control's inside it
+   * (it goes no further than the overlay), and nothing's when the focus is elsewhere. A held Escape
+   * closes one overlay, not the ones below it too.
    */
   private keydown(event: KeyboardEvent): void {
     if (event.key !== 'Escape' || event.isComposing) return;
     const top = this.overlays.at(-1);
-    if (!top || !top.escape()) return;
+    if (!top) return;
+    if (!top.escape() && inside(top, event.target)) {
+      this.keptInside.add(event);
+      return;
+    }
     event.preventDefault();
     event.stopImmediatePropagation();
-    if (!event.repeat) this.closeOne(top, 'escape');
+    if (top.escape() && !event.repeat) this.closeOne(top, 'escape');
+  }
+
+  /** The window hears every press first, once an overlay that closes on a press outside it has opened. */
+  private hearPresses(): void {
+    if (this.hearingPresses || this.destroyed) return;
+    this.hearingPresses = true;
+    for (const type of PRESSES) this.window?.addEventListener(type, this.onPress, true);
+  }
+
+  /**
+   * A press is the topmost overlay's, whatever lies beneath: inside it, it reaches what it was
+   * made on; outside one that closes on such a press it reaches nothing, and its click runs that
+   * overlay's cancel. The overlays under the topmost have no say while it is open.
+   */
+  private press(event: Event): void {
+    const top = this.overlays.at(-1);
+    if (!top || !top.outside() || inside(top, event.target)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.type === 'click') this.closeOne(top, 'outside');
   }
 
   private closeOne(entry: OverlayEntry, why: OverlayCloseReason): boolean | void {
@@ -269,10 +334,15 @@ export class OverlayBackStack {
    * The page is being left: every overlay closes as its cancel, the topmost first, so no question
    * follows the cashier to another page. A move the register makes itself takes along those that
    * follow the work, unless `all` (going back through the history, or to the lock screen): each
-   * takes a new entry on the page moved to, so that page's Back closes it; the entries left behind
-   * on the old page are stepped over when Back reaches them.
+   * takes a new entry on the page moved to, so that page's Back closes it.
+   *
+   * On a move the register makes itself (`stepOver`: a link of the menu, the end of a sale) the
+   * entries the overlays leave behind are stepped over before the router adds the next page's
+   * entry, which waits for the step (`overlayStepLanded`): the next page's entry then follows the
+   * old page's own, so Back and Forward go between the two pages with no dead entry in between.
+   * Going back through the history leaves them to be stepped over when the history reaches them.
    */
-  private leave(all: boolean): void {
+  private leave(all: boolean, stepOver: boolean): void {
     for (const entry of [...this.overlays].reverse()) {
       if (!all && entry.followsPage()) continue;
       this.overlays.splice(this.overlays.indexOf(entry), 1);
@@ -280,6 +350,7 @@ export class OverlayBackStack {
     }
     this.deferred = this.deferred.filter((entry) => this.overlays.includes(entry));
     for (const entry of this.overlays) this.repush(entry);
+    if (stepOver) this.stepOverDead();
   }
 
   /**
@@ -289,10 +360,11 @@ export class OverlayBackStack {
    * left to that navigation, as when a page is left.
    */
   closeAll(): void {
-    this.leave(true);
+    this.leave(true, false);
   }
 
   private release(entry: OverlayEntry): void {
+    entry.element?.removeEventListener('keydown', this.onKeyLeavingOverlay);
     const at = this.overlays.indexOf(entry);
     if (at < 0) return;
     this.overlays.splice(at, 1);
@@ -307,6 +379,13 @@ export class OverlayBackStack {
  */
 export function overlayStepLanded(): true | Promise<true> {
   return inject(OverlayBackStack).afterOwnStep();
+}
+
+/** The presses an overlay that closes on a press outside it keeps from the page. */
+const PRESSES = ['pointerdown', 'mousedown', 'click'] as const;
+
+function inside(entry: OverlayEntry, target: EventTarget | null): boolean {
+  return entry.element !== null && target instanceof Node && entry.element.contains(target);
 }
 
 function pathOf(url: string): string {

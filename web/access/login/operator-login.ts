@@ -182,7 +182,7 @@ export class OperatorLoginModel {
       console.error('[access] the operator list could not be read', error);
       all = [];
     }
-    const active = all.filter((k) => k.faal === true);
+    const active = all.filter((k) => k.faal);
     this.operators.set(active);
     this.operatorsRead.set(true);
     if (active.length === 0 && !this.autoRefreshed) {

@@ -1,6 +1,6 @@
 // The card-reader section's form rules, its notes and the texts of a transaction line, as plain
 // functions under the component.
-import { formatRial, normalizeDigits, toFa } from '../../text';
+import { figureRefusal, formatRial, normalizeDigits, readTypedMoney, toFa } from '../../text';
 import type { CardReaderConfig, CardTxn, Money, ServerId } from '../../store';
 import { providerKinds } from './card-providers';
 import type { ChargeResult } from './card-reader.service';
@@ -40,6 +40,8 @@ export const SAVED_NOTE = 'ذخیره شد. با «پرداخت آزمایشی»
 export const REMOVED_NOTE = 'اتصال برداشته شد؛ پرداخت این کارتخوان دستی ثبت میشود.';
 export const NOT_SAVED_NOTE = 'تنظیمات این کارتخوان ذخیره نشد؛ دوباره تلاش کنید.';
 export const TEST_AMOUNT_NEEDED = 'مبلغ آزمایشی را به ریال وارد کنید.';
+/** The test amount's field, as the section labels it. */
+export const TEST_AMOUNT_FIELD = 'مبلغ پرداخت آزمایشی';
 export const TEST_SENT = 'مبلغ به کارتخوان فرستاده شد؛ کارت را بکشید…';
 const REVIEW_HINT = ' — در فهرست «پرداختهای نیازمند بررسی» تکلیفش را روشن کنید.';
 
@@ -139,10 +141,15 @@ export function checkDraft(draft: CardReaderDraft, serialPortExample: string): {
   };
 }
 
-/** The test amount in rials, or null when none was typed. */
-export function testAmountOf(text: string): Money | null {
-  const digits = normalizeDigits(text).replace(/[^0-9]/g, '').replace(/^0+/, '');
-  return digits === '' ? null : digits;
+/**
+ * The test amount in rials, read as every money field is (`readTypedMoney`), or the note that
+ * refuses it: none typed, or a figure the terminal must never be sent (a decimal point, a sign, an
+ * exponent, more than 15 digits).
+ */
+export function testAmountOf(text: string): { readonly ok: true; readonly amount: Money } | { readonly ok: false; readonly note: string } {
+  const reading = readTypedMoney(text);
+  if (!reading.ok) return { ok: false, note: figureRefusal(TEST_AMOUNT_FIELD, reading.problem) };
+  return reading.value === '0' ? { ok: false, note: TEST_AMOUNT_NEEDED } : { ok: true, amount: reading.value };
 }
 
 export function realTestQuestion(amount: Money): string {

@@ -207,6 +207,10 @@ describe('CardReaderSettingsComponent', () => {
     await setField('p1', '.test-amount input', '00');
     await click(terminal('p1'), '.test');
     expect([note('p1'), host.requests.length]).toEqual([TEST_AMOUNT_NEEDED, 1]);
+    // A figure no terminal may be sent is refused by the field's name, never read as other digits.
+    await setField('p1', '.test-amount input', '12.5');
+    await click(terminal('p1'), '.test');
+    expect([note('p1'), host.requests.length]).toEqual(['«مبلغ پرداخت آزمایشی» باید عدد صحیح باشد؛ ممیز پذیرفته نمیشود.', 1]);
   });
 
   it('an uncertain test is reviewed: paid with a typed reference, listed at once as paid and unused, then dismissed', async () => {

@@ -11,7 +11,6 @@ import {
   NOT_SAVED_NOTE,
   REMOVED_NOTE,
   SAVED_NOTE,
-  TEST_AMOUNT_NEEDED,
   TEST_SENT,
   cardTime,
   checkDraft,
@@ -177,11 +176,12 @@ export class CardReaderSettingsComponent {
   async test(form: CardReaderForm): Promise<void> {
     const current = this.current(form.id);
     if (current.testing) return;
-    const amount = testAmountOf(this.testAmounts()[form.id] ?? '');
-    if (!amount) {
-      this.patchForm(form.id, { note: TEST_AMOUNT_NEEDED });
+    const typed = testAmountOf(this.testAmounts()[form.id] ?? '');
+    if (!typed.ok) {
+      this.patchForm(form.id, { note: typed.note });
       return;
     }
+    const amount = typed.amount;
     if (current.config.provider !== SIMULATOR_PROVIDER && !(await this.ask(realTestQuestion(amount)))) return;
     this.patchForm(form.id, { testing: true, note: TEST_SENT });
     try {

@@ -99,6 +99,8 @@ describe('CardReaderService', () => {
     ['a leading zero', 'p1', '0100', INVALID_CARD_AMOUNT],
     ['a non-digit', 'p1', '12a', INVALID_CARD_AMOUNT],
     ['separators', 'p1', '1,000', INVALID_CARD_AMOUNT],
+    ['16 digits', 'p1', '1234567890123456', INVALID_CARD_AMOUNT],
+    ['400 digits', 'p1', '9'.repeat(400), INVALID_CARD_AMOUNT],
   ])('refuses %s before anything is stored or sent', async (_name, device, amount, message) => {
     const { store, host, cards } = bed();
     expect(await cards.charge(device, amount, 'cart-1')).toEqual({ kind: 'failed', message });

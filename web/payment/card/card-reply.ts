@@ -22,9 +22,9 @@ export function lateRefusal(terminalMessage: string | null): string {
 /** The reply fields kept on a transaction. */
 export type ReplyFields = Pick<CardTxn, 'message' | 'providerCode' | 'terminalId' | 'referenceNumber' | 'traceNumber' | 'paidAmount'>;
 
-/** Whole rials above zero written without a leading zero, as every stored amount is. */
+/** Whole rials above zero written without a leading zero, as every stored amount is, of at most 15 digits. */
 export function isChargeableAmount(amount: unknown): amount is Money {
-  return typeof amount === 'string' && /^[1-9][0-9]*$/.test(amount);
+  return typeof amount === 'string' && /^[1-9][0-9]{0,14}$/.test(amount);
 }
 
 /**

@@ -15,7 +15,6 @@ import type { Money, PosDevice } from '../../store';
 import {
   absoluteDigits,
   PosDeviceSelectComponent,
-  selectAmount,
   showAmount,
   signOf,
 } from '../fields';
@@ -50,7 +49,6 @@ export class PaymentDialogComponent implements OnInit {
   protected readonly sign = signOf;
   protected readonly absolute = absoluteDigits;
   protected readonly formatMoneyInput = formatMoneyInput;
-  protected readonly selectAmount = selectAmount;
 
   private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
 

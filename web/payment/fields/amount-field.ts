@@ -17,12 +17,6 @@ export function showAmount(field: HTMLInputElement, digits: string): void {
   field.setSelectionRange(at, at);
 }
 
-/** Selects the whole amount when its field takes the focus, so typing replaces it. */
-export function selectAmount(event: FocusEvent): void {
-  const field = event.target;
-  if (field instanceof HTMLInputElement) field.select();
-}
-
 function countDigits(text: string): number {
   let count = 0;
   for (const ch of text) if (isDigit(ch)) count++;

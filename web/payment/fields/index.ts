@@ -7,5 +7,5 @@ export {
   signOf,
   sumAmounts,
 } from './payment-amount';
-export { selectAmount, showAmount } from './amount-field';
+export { showAmount } from './amount-field';
 export { PosDeviceSelectComponent } from './pos-device-select';

@@ -27,7 +27,6 @@ import {
   amountValue,
   PosDeviceSelectComponent,
   signOf,
-  selectAmount,
   showAmount,
   sumAmounts,
 } from '../fields';
@@ -94,7 +93,6 @@ export class PaymentPanelComponent {
   protected readonly sign = signOf;
   protected readonly absolute = absoluteDigits;
   protected readonly formatMoneyInput = formatMoneyInput;
-  protected readonly selectAmount = selectAmount;
   protected readonly methodName = (noe: PaymentNoe) => paymentMethod(noe).name;
 
   // Operations the sale page calls.

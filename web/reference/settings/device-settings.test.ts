@@ -50,9 +50,11 @@ describe('DeviceSettings', () => {
     model.load({ idleLockMinutes: 7 });
     for (const typed of ['0', '61', 'چند', '']) await model.typeIdleMinutes(typed);
     expect([idle, model.idleMinutes()]).toEqual([[], 7]);
+    // The last refusal is told by the field's name until minutes are taken.
+    expect(model.idleRefusal()).toBe('«دقیقه تا قفل خودکار» باید عددی از ۱ تا ۶۰ باشد.');
     await model.typeIdleMinutes('۶۰');
     await model.typeIdleMinutes('1');
-    expect([idle, model.idleMinutes()]).toEqual([[60, 1], 1]);
+    expect([idle, model.idleMinutes(), model.idleRefusal()]).toEqual([[60, 1], 1, null]);
   });
 
   it.each<[string, (model: DeviceSettings) => Promise<boolean>, (model: DeviceSettings) => unknown, unknown]>([

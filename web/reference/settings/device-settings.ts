@@ -10,7 +10,7 @@ import {
   type DeviceMeta,
   type ReceiptTemplate,
 } from '../../store';
-import { parseIdleMinutes } from './print-width-rules';
+import { rangeRefusal, readTypedInRange } from '../../text';
 import { SettingWrites, StoredSetting } from './stored-setting';
 
 export const UPDATE_CHECKING = 'در حال بررسی…';
@@ -20,6 +20,9 @@ export const STORAGE_UNSUPPORTED = 'این مرورگر از بررسی وضعی
 export const STORAGE_PERSISTENT = 'ذخیرهٔ ماندگار فعال است؛ دادهها بدون نیاز به شبکه حفظ میشوند.';
 export const STORAGE_NOT_PERSISTENT =
   'هشدار: ذخیرهٔ ماندگار فعال نیست. مرورگر ممکن است در شرایط کمبود فضا دادهها را حذف کند.';
+
+/** The idle lock's field as the page labels it, and the minutes it takes. */
+export const IDLE_MINUTES = { field: 'دقیقه تا قفل خودکار', min: 1, max: 60 } as const;
 
 export interface UpdateCheck {
   checkNow(): Promise<void>;
@@ -55,6 +58,8 @@ export class DeviceSettings {
   readonly autoPrint = signal(true);
   readonly tileLayout = signal(false);
   readonly idleMinutes = signal(5);
+  /** Why the idle minutes typed last were refused; null once they were taken. */
+  readonly idleRefusal = signal<string | null>(null);
   readonly updateNote = signal<string | null>(null);
   readonly storageNote = signal<string | null>(null);
   readonly writes: SettingWrites;
@@ -98,10 +103,12 @@ export class DeviceSettings {
     return this.tiles.change(on, (tile) => this.deps.store.setMeta({ saleLayout: tile ? 'tile' : 'table' }));
   }
 
-  /** Typed minutes; a value outside 1..60 changes nothing. */
+  /** Typed minutes; anything but a whole number from 1 to 60 changes nothing and is refused by the field's name. */
   async typeIdleMinutes(text: string): Promise<boolean> {
-    const minutes = parseIdleMinutes(text);
-    if (minutes === null) return true;
+    const reading = readTypedInRange(text, IDLE_MINUTES.min, IDLE_MINUTES.max);
+    this.idleRefusal.set(reading.ok ? null : rangeRefusal(IDLE_MINUTES.field, reading.problem, IDLE_MINUTES.min, IDLE_MINUTES.max));
+    if (!reading.ok) return true;
+    const minutes = reading.value;
     const stored = await this.idle.change(minutes, (value) => this.deps.setIdleMinutes(value));
     // The session takes the minutes before it stores them; it is told the stored ones again.
     if (!stored) await this.deps.setIdleMinutes(this.idleMinutes()).catch(() => undefined);

@@ -2,7 +2,6 @@ import {
   clampContentWidth,
   driverMismatch,
   effectiveContentWidth,
-  parseIdleMinutes,
   parseTypedWidth,
   suggestedPrinter,
   type DriverFigures,
@@ -89,20 +88,5 @@ describe('the suggested printer', () => {
   it('reads 580 and 800 as other numbers', () => {
     expect(suggestedPrinter(['XP-580', 'T800', '80mm'], 80, null)).toBe('80mm');
     expect(suggestedPrinter(['XP-580', 'T800'], 58, null)).toBeNull();
-  });
-});
-
-describe('typed idle minutes', () => {
-  it.each<[string, number | null]>([
-    ['0', null],
-    ['61', null],
-    ['abc', null],
-    ['', null],
-    ['1.5', null],
-    ['1', 1],
-    ['60', 60],
-    ['۱۵', 15],
-  ])('%j reads as %j', (typed, expected) => {
-    expect(parseIdleMinutes(typed)).toBe(expected);
   });
 });

@@ -62,11 +62,3 @@ export function parseTypedWidth(text: string): number | null {
   const value = Number(plain);
   return Number.isFinite(value) ? value : null;
 }
-
-/** Typed idle minutes: a whole number from 1 to 60, else null. */
-export function parseIdleMinutes(text: string): number | null {
-  const plain = normalizeDigits(text).trim();
-  if (!/^[0-9]+$/.test(plain)) return null;
-  const minutes = Number(plain);
-  return minutes >= 1 && minutes <= 60 ? minutes : null;
-}

@@ -143,7 +143,7 @@ export class SaleLineEditor {
   onTableQtyChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
     const kala = findKala(this.page.kalaList(), line.kalaId);
-    const verdict = tableQtyVerdict(field.value, kala?.vazni === true);
+    const verdict = tableQtyVerdict(field.value, kala?.vazni ?? false);
     if (!verdict.ok) {
       this.page.pageError.set(verdict.message);
       field.value = shownQuantity(line.teadad);

@@ -45,7 +45,7 @@ export async function readSaleReference(store: ReferenceReads): Promise<{ data: 
       istgahList: value(istgah),
       mizList: value(miz),
       tableOrdersList: value(tableOrders),
-      raveshPardakhtList: value(ravesh).filter((r) => r.faal === true),
+      raveshPardakhtList: value(ravesh).filter((r) => r.faal),
     },
   };
 }

@@ -24,6 +24,7 @@ import { PAYMENT_SHORTCUT_KEYS, PaymentDialogComponent, PaymentPanelComponent } 
 import { CardChargeLoop, CardOverlayComponent } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { CartService, MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../sale-core';
+import { SelectOnFocusDirective } from '../../text';
 import { POS_STORE, readSaleLayout, type Istgah, type Kala, type KalaGroup, type Miz, type RaveshPardakht, type ServerId, type TableOrder } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import { CameraScanButtonComponent, type ScanHandler } from '../camera';
@@ -83,6 +84,7 @@ import { SaleBannersComponent } from './submission/sale-banners';
     LoadingOverlayComponent,
     MizTransferDialogComponent,
     MoneyInputDirective,
+    SelectOnFocusDirective,
     PaymentDialogComponent,
     PaymentPanelComponent,
     PictureComponent,
@@ -214,7 +216,7 @@ export class SalePage implements SalePageContext {
     effect(() => {
       const dastgah = this.session.dastgah();
       untracked(() => {
-        this.cart.setBaMaliat(dastgah?.baMaliat === true);
+        this.cart.setBaMaliat(dastgah?.baMaliat ?? false);
         this.cart.setRoundingUnit(String(dastgah?.gerdKardan ?? '0') || '0');
       });
     });
@@ -336,10 +338,6 @@ export class SalePage implements SalePageContext {
 
   protected imageOf(kalaId: ServerId): string {
     return this.kalaById().get(String(kalaId))?.imageUrl ?? '';
-  }
-
-  protected selectAll(event: Event): void {
-    (event.target as HTMLInputElement).select();
   }
 
   protected focusHeaderDiscount(): void {

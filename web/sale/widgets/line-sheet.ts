@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, input, linkedSignal, output } from '@angular/core';
 
 import { ModalFocusDirective } from '../../ui/modal-focus';
-import { MoneyInputDirective, formatMoneyInput, formatRial, toFa } from '../../text';
+import { MoneyInputDirective, SelectOnFocusDirective, formatMoneyInput, formatRial, toFa } from '../../text';
 import { isZeroPrice } from './cart-panel-rules';
 import {
   checkSheetSave,
@@ -21,7 +21,7 @@ import type { LineDraft } from './widget-line';
 @Component({
   selector: 'app-line-sheet',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ModalFocusDirective, MoneyInputDirective],
+  imports: [ModalFocusDirective, MoneyInputDirective, SelectOnFocusDirective],
   templateUrl: './line-sheet.html',
   styleUrls: ['./stepper.css', './line-sheet.css'],
 })
@@ -97,9 +97,5 @@ export class LineSheetComponent<D extends LineDraft = LineDraft> {
 
   protected onBackdrop(event: MouseEvent): void {
     if (event.target === event.currentTarget) this.onCancel();
-  }
-
-  protected selectAll(event: FocusEvent): void {
-    (event.target as HTMLInputElement).select();
   }
 }

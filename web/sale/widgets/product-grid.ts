@@ -98,6 +98,6 @@ export class ProductGridComponent {
   }
 
   protected outOfStock(kala: Kala): boolean {
-    return kala.controlMojodi && !(Number(kala.mojodi ?? 0) > 0);
+    return !!kala.controlMojodi && !(Number(kala.mojodi ?? 0) > 0);
   }
 }
