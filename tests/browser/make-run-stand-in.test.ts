@@ -16,6 +16,8 @@ after(() => rmSync(dir, { recursive: true, force: true }));
 function ownFolders(name: string): NodeJS.ProcessEnv {
   const base = join(dir, name);
   const env: NodeJS.ProcessEnv = { ...process.env, STAND_IN_PORT: '0' };
+  // The make a newcomer types is no sub-make of the one running these tests (`make test`).
+  for (const key of ['MAKELEVEL', 'MAKEFLAGS', 'MFLAGS']) delete env[key];
   for (const [key, folder] of [
     ['HOME', 'home'],
     ['XDG_DATA_HOME', 'data'],
