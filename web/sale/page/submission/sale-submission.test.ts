@@ -225,48 +225,41 @@ describe('settling an edited provisional sale', () => {
   });
 });
 
+/** A cart of one line that carries a card charge made for it: open, or paid and taken by no sale. */
+function charged(charge: { amount: string; open: boolean }, o: FixtureOptions = {}) {
+  const f = withLine(o);
+  const [line] = f.cart.lines();
+  const made = carriedOf(charge, [{ clientUuid: line.clientUuid, teadad: line.teadad, mablaghVahed: line.mablaghVahed, takhfif: line.takhfif }]);
+  f.cart.setCharges([made.charge]);
+  f.calls.carriedCharges.mockResolvedValue({ orderRef: made.txn.orderRef, carried: made.carried });
+  return { ...f, made };
+}
+
 describe('cancelling', () => {
   it.each([
     ['no card payment: the question alone', null, null],
     ['a charge in doubt: named with its amount', { amount: '5000', open: true }, T.cancelChargeNote('5000', true)],
     ['a paid charge no sale took: named with its amount', { amount: '5000', open: false }, T.cancelChargeNote('5000', false)],
-  ])('asks first, %s; confirming empties the cart, declining keeps it', async (_name, charge, note) => {
-    const f = withLine();
-    f.calls.carriedCharges.mockResolvedValue(carriedOf(charge));
+  ])('asks first, %s, from what the cart carries; confirming empties the cart, declining keeps it', async (_name, charge, note) => {
+    const f = charge ? charged(charge) : withLine();
+    await f.model.refreshCarried();
     f.model.cancelSale();
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.calls.carriedCharges).toHaveBeenCalledWith('tab:t1');
+    // The question is open at once: the cart itself says what it carries.
+    expect(f.model.cancelAsked()).toBe(true);
     expect(f.model.cancelNote()).toBe(note);
     f.model.dismissCancel();
     expect([f.model.cancelAsked(), f.cart.lineCount()]).toEqual([false, 1]);
     f.model.cancelSale();
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
     f.model.confirmCancel();
-    expect([f.model.cancelAsked(), f.model.cancelNote(), f.cart.lineCount()]).toEqual([false, null, 0]);
-    expect(f.calls.dropCardOrderRef).toHaveBeenCalledWith('tab:t1');
+    expect([f.model.cancelAsked(), f.model.cancelNote(), f.cart.lineCount(), f.cart.charges()]).toEqual([false, null, 0, []]);
+    // The cart's card reference goes with its emptied tab, in one write.
+    expect(f.calls.letCartGo).toHaveBeenCalledWith('tab:t1', true);
   });
 
-  it('a cart whose card payments cannot be read is asked about all the same, cancelled or emptied of its last line', async () => {
+  it('an edit is left at once, unless its cart carries a card payment no sale took', async () => {
     const f = withLine();
-    f.calls.carriedCharges.mockRejectedValue(new DOMException('closed', 'InvalidStateError'));
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    f.model.cancelSale();
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
-    f.model.dismissCancel();
-
-    const mayEmpty = f.model.mayChangeLines([]);
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
-    f.model.dismissCancel();
-    expect(await mayEmpty).toBe(false);
-    expect(f.cart.lineCount()).toBe(1);
-  });
-
-  it('an edit is left at once, unless its cart has a card payment no sale took', async () => {
-    const f = withLine();
-    f.calls.carriedCharges.mockResolvedValueOnce(carriedOf({ amount: '1000', open: false }));
     await f.edit.startEdit(5);
+    f.cart.setCharges([carriedOf({ amount: '1000', open: false }).charge]);
     await f.model.cancelEdit();
     expect([f.model.cancelAsked(), f.model.editing()]).toEqual([true, true]);
     f.model.confirmCancel();
@@ -277,19 +270,19 @@ describe('cancelling', () => {
 
 describe('leaving return mode', () => {
   it.each([
-    ['at once without a card payment', null, false],
-    ['after the question when its cart has a card payment no sale took', { amount: '1000', open: false }, true],
-  ])('%s', async (_name, charge, asked) => {
-    const f = withLine({ returnMode: true });
-    f.calls.carriedCharges.mockResolvedValueOnce(carriedOf(charge));
+    ['at once without a card payment', false],
+    ['after the question when its cart carries a card payment no sale took', true],
+  ])('%s', async (_name, asked) => {
+    const f = asked ? charged({ amount: '1000', open: false }, { returnMode: true }) : withLine({ returnMode: true });
+    await f.model.refreshCarried();
     f.model.cancelReturnNoInvoice();
     if (asked) {
-      await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+      expect(f.model.cancelAsked()).toBe(true);
       expect(f.model.cancelNote()).toBe(T.cancelChargeNote('1000', false));
       expect(f.cart.lineCount()).toBe(1);
       f.model.confirmCancel();
     }
-    await vi.waitFor(() => expect(f.cart.lineCount()).toBe(0));
+    expect(f.cart.lineCount()).toBe(0);
     expect(f.calls.leaveReturnMode).toHaveBeenCalledOnce();
   });
 });

@@ -215,6 +215,7 @@ class Page {
       readKala: async () => ITEMS,
       readCustomers: async () => [],
       hold: async () => false,
+      mayReplaceCart: () => this.model.mayReplaceCart(),
       tableMode: () => false,
       resetPanel: () => undefined,
       focusBarcode: () => undefined,
@@ -252,7 +253,10 @@ class Page {
         settleTable: async () => undefined,
         navigate: async () => true,
         holdCodes: async () => () => undefined,
-        carriedCharges: async (key) => this.cards.carried(await this.refs.peek(key)),
+        carriedCharges: async (key, own) => {
+          const orderRef = await this.refs.peek(key);
+          return { orderRef, carried: await this.cards.carried({ orderRef, ids: new Set(own.map((c) => c.clientUuid)) }) };
+        },
       },
       this.runner,
       signal(false),
