@@ -6,6 +6,7 @@ import type { CardTxn, CartCharge, ChargedLine } from '../store';
 import { makeCardTxn } from '../store/testing/fixtures';
 import {
   chargeFate,
+  chargesLetGo,
   chargeOf,
   chargeToReuse,
   chargesAfterRead,
@@ -112,4 +113,18 @@ describe('where the charges of a cart that ends go', () => {
     ['tabClosed', 'letGo'],
     ['heldRemoved', 'letGo'],
   ])('a cart %s: %s', (ending, fate) => expect(chargeFate(ending)).toBe(fate));
+
+  const own = { clientUuid: 'kept', amount: '1000', lines: null };
+  const anew = { clientUuid: 'anew', amount: '2000', lines: null };
+  it.each<[CartEnding, string[]]>([
+    ['sold', []],
+    ['savedProvisional', []],
+    ['held', []],
+    ['cancelled', ['kept', 'anew']],
+    ['tabClosed', ['kept', 'anew']],
+    ['editLeft', ['anew']],
+    ['editSwitched', ['anew']],
+  ])('the copy of a provisional sale that keeps one of its two charges, %s, lets go %j', (ending, letGo) => {
+    expect(chargesLetGo(ending, [own, anew], new Set(['kept'])).map((c) => c.clientUuid)).toEqual(letGo);
+  });
 });

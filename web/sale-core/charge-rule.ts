@@ -187,7 +187,15 @@ export function chargeFate(ending: CartEnding): ChargeFate {
   }
 }
 
-/** A cart that ends asks first, as cancelling does, when its charges would be let go. */
-export function endingAsks(ending: CartEnding, charges: readonly CartCharge[]): boolean {
-  return chargeFate(ending) === 'letGo' && charges.length > 0;
+/**
+ * The charges a cart that ends lets go to the review list; the cashier is asked first, as
+ * cancelling asks, when there are any. None when a sale, a provisional sale or a held cart takes
+ * them; every one when the cart is cancelled, emptied or closed. The copy of a provisional sale
+ * being edited, left or replaced by another, lets go only those the provisional sale does not keep
+ * (`edited`): the sale stays as it was stored, with its own.
+ */
+export function chargesLetGo(ending: CartEnding, charges: readonly CartCharge[], edited: ReadonlySet<string> = new Set()): CartCharge[] {
+  if (chargeFate(ending) !== 'letGo') return [];
+  if (ending === 'editLeft' || ending === 'editSwitched') return charges.filter((c) => !edited.has(c.clientUuid));
+  return [...charges];
 }

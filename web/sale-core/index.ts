@@ -33,7 +33,7 @@ export {
   chargeToReuse,
   chargedLineIds,
   chargedLinesOf,
-  endingAsks,
+  chargesLetGo,
   givenUp,
   holdsChargedLines,
   isCarried,

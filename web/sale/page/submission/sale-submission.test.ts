@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { SETTLE_NEEDS_OPEN_SHIFT } from '../../../sale-core';
 import type { Sale, SalePayment } from '../../../store';
 import { LOOKUP_LIMIT_MS } from '../../entry/code-queue';
-import { KALA, carriedOf, submissionFixture, type FixtureOptions } from './testing/fixture';
+import { KALA, carriedOf, saleRecord, submissionFixture, type FixtureOptions } from './testing/fixture';
 import * as T from './texts';
 
 describe('saveErrorMessage', () => {
@@ -256,15 +256,28 @@ describe('cancelling', () => {
     expect(f.calls.letCartGo).toHaveBeenCalledWith('tab:t1', true);
   });
 
-  it('an edit is left at once, unless its cart carries a card payment no sale took', async () => {
-    const f = withLine();
+  // The provisional sale keeps the charge it was saved with: leaving its copy leaves the sale as stored.
+  it.each([
+    ['left at once when its cart carries no card payment', false, false],
+    ['left at once when its one charge is the one the provisional sale keeps', true, false],
+    ['left after the question when its cart carries a card payment made since', false, true],
+    ['left after the question, naming only the charge made since, when it carries both', true, true],
+  ])('an edit is %s', async (_name, kept, since) => {
+    const own = carriedOf({ amount: '2000', open: false });
+    const anew = carriedOf({ amount: '1000', open: false });
+    const f = submissionFixture({ sales: [saleRecord(kept ? { cardCharges: [own.charge] } : {})] });
     await f.edit.startEdit(5);
-    f.cart.setCharges([carriedOf({ amount: '1000', open: false }).charge]);
-    await f.model.cancelEdit();
-    expect([f.model.cancelAsked(), f.model.editing()]).toEqual([true, true]);
-    f.model.confirmCancel();
+    expect(f.cart.charges()).toEqual(kept ? [own.charge] : []);
+    if (since) f.cart.setCharges([...f.cart.charges(), anew.charge]);
+    const leaving = f.model.cancelEdit();
+    expect(f.model.cancelAsked()).toBe(since);
+    if (since) {
+      expect(f.model.cancelNote()).toBe(T.cancelChargeNote('1000', true));
+      f.model.confirmCancel();
+    }
+    await leaving;
     await vi.waitFor(() => expect(f.calls.navigate).toHaveBeenCalledWith('/sales/5'));
-    expect(f.model.editing()).toBe(false);
+    expect([f.model.editing(), f.cart.lineCount()]).toEqual([false, 0]);
   });
 });
 

@@ -5,7 +5,7 @@ import type { CarriedCharge } from '../../../payment/card';
 import type { ReceiptView } from '../../../print';
 import {
   chargesAfterRead,
-  endingAsks,
+  chargesLetGo,
   type CartCharge,
   type CartEnding,
   type CartService,
@@ -276,7 +276,7 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   /**
    * Drops the edit and its cart and goes back to the sale's page; a cart held for it stays held.
-   * An edit whose cart carries a card charge asks first.
+   * An edit whose cart carries a card charge the provisional sale does not keep asks first.
    */
   async cancelEdit(): Promise<void> {
     const sale = this.edit.sale();
@@ -316,27 +316,34 @@ export class SaleSubmissionModel implements SaleSubmission {
   }
 
   /**
-   * A way the cart on the page ends that lets its card charges go to the review list (see
-   * `chargeFate`): it asks first, as cancelling does, naming them, when the cart carries one (or
+   * A way the cart on the page ends that lets card charges go to the review list (see
+   * `chargesLetGo`): it asks first, as cancelling does, naming them, when it lets one go (or
    * always, with `always`); `end` runs once the cashier agrees.
    */
   private endCart(ending: CartEnding, end: () => void, always = false): void {
-    const charges = this.d.cart.charges();
-    if (!always && !endingAsks(ending, charges)) return end();
-    this.ask(T.CANCEL_TEXTS, charges, (agreed) => agreed && end());
+    const given = this.lettingGo(ending);
+    if (!always && given.length === 0) return end();
+    this.ask(T.CANCEL_TEXTS, given, (agreed) => agreed && end());
+  }
+
+  /** The charges the cart on the page lets go when it ends so (see `chargesLetGo`). */
+  private lettingGo(ending: CartEnding): CartCharge[] {
+    const kept = new Set((this.edit.sale()?.cardCharges ?? []).map((c) => c.clientUuid));
+    return chargesLetGo(ending, this.d.cart.charges(), kept);
   }
 
   /**
    * Before the cart on the page is replaced by another without being kept (another sale opened to
-   * edit over an edit's copy): when it carries a card charge it asks as cancelling does, and a yes
-   * lets the charge go to the review list. True once the cart may be replaced.
+   * edit over an edit's copy): when it carries a card charge the edited provisional sale does not
+   * keep, it asks as cancelling does, and a yes lets the charge go to the review list. True once
+   * the cart may be replaced.
    */
   mayReplaceCart(): Promise<boolean> {
-    const charges = this.d.cart.charges();
-    if (!endingAsks('editSwitched', charges)) return Promise.resolve(true);
+    const given = this.lettingGo('editSwitched');
+    if (given.length === 0) return Promise.resolve(true);
     return new Promise((resolve) => {
-      const asked = this.ask(T.CANCEL_TEXTS, charges, (agreed) => {
-        if (agreed) this.letGo(charges);
+      const asked = this.ask(T.CANCEL_TEXTS, given, (agreed) => {
+        if (agreed) this.letGo(given);
         resolve(agreed);
       });
       if (!asked) resolve(false);
