@@ -314,6 +314,8 @@ describe('SalePage', () => {
       takhfif: string;
       price: string;
       teadad: string;
+      /** What is paid: the payment panel's cash for the whole (the table layout), or the cart's total. */
+      payable: string;
     }
 
     /**
@@ -326,7 +328,12 @@ describe('SalePage', () => {
       const bed = await render({}, null, [{ provide: ShiftService, useValue: shift }]);
       const handed: HandedOver[] = [];
       const record = () =>
-        void handed.push({ takhfif: bed.cart.takhfif(), price: bed.cart.lines()[0].mablaghVahed, teadad: bed.cart.lines()[0].teadad });
+        void handed.push({
+          takhfif: bed.cart.takhfif(),
+          price: bed.cart.lines()[0].mablaghVahed,
+          teadad: bed.cart.lines()[0].teadad,
+          payable: bed.page.paymentPanel()?.tryAutoAssignCash()?.[0]?.mablagh ?? bed.cart.totals().mablaghKol,
+        });
       vi.spyOn(TestBed.inject(SaleSubmissionService), 'submit').mockImplementation(async () => record());
       const { submission } = bed.page;
       const openPayment = submission.openPayment.bind(submission);
@@ -356,24 +363,24 @@ describe('SalePage', () => {
       field.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
     }
 
-    const before: HandedOver = { takhfif: '0', price: '5000', teadad: '2.000' };
+    const before: HandedOver = { takhfif: '0', price: '5000', teadad: '2.000', payable: '10000' };
     /** The question a change of a line the card paid for puts, in place of the key. */
     const ASKS = 'تغییر ردیفِ پرداختشده؟';
 
     // A refusal names its field: the header discount, or the item whose price it is. On a line the
     // card paid for, a typed figure asks first: the key does nothing until the cashier answers.
     it.each<[string, Layout, string, string, HandedOver | null, string, boolean?]>([
-      ["the tile panel's header discount", 'tile', '.panel-header-discount', '1000', { ...before, takhfif: '1000' }, ''],
+      ["the tile panel's header discount", 'tile', '.panel-header-discount', '1000', { ...before, takhfif: '1000', payable: '9000' }, ''],
       ["the tile panel's header discount, refused", 'tile', '.panel-header-discount', '12.5', null, 'تخفیف کل'],
-      ["the tile panel's price", 'tile', '.panel-line__price', '7000', { ...before, price: '7000' }, ''],
+      ["the tile panel's price", 'tile', '.panel-line__price', '7000', { ...before, price: '7000', payable: '14000' }, ''],
       ["the tile panel's price, refused", 'tile', '.panel-line__price', '12.5', null, 'دوغ محلی'],
-      ["the tile panel's quantity, lower", 'tile', '.panel-line__qty', '1', { ...before, teadad: '1.000' }, ''],
+      ["the tile panel's quantity, lower", 'tile', '.panel-line__qty', '1', { ...before, teadad: '1.000', payable: '5000' }, ''],
       ["the tile panel's quantity, lower, on a line the card paid for", 'tile', '.panel-line__qty', '1', null, ASKS, true],
-      ["the items table's price", 'table', '[data-cell=price]', '7000', { ...before, price: '7000' }, ''],
+      ["the items table's price", 'table', '[data-cell=price]', '7000', { ...before, price: '7000', payable: '14000' }, ''],
       ["the items table's price, refused", 'table', '[data-cell=price]', '12.5', null, 'دوغ محلی'],
-      ["the items table's quantity, lower", 'table', '[data-cell=qty]', '1', { ...before, teadad: '1.000' }, ''],
+      ["the items table's quantity, lower", 'table', '[data-cell=qty]', '1', { ...before, teadad: '1.000', payable: '5000' }, ''],
       ["the items table's quantity, lower, on a line the card paid for", 'table', '[data-cell=qty]', '1', null, ASKS, true],
-      ["the payment panel's header discount", 'table', '#pay-takhfif-kol', '1000', { ...before, takhfif: '1000' }, ''],
+      ["the payment panel's header discount", 'table', '#pay-takhfif-kol', '1000', { ...before, takhfif: '1000', payable: '9000' }, ''],
     ])('%s: F12 hands over what the field shows, or only its refusal or question', async (_name, layout, selector, text, handedOver, refusal, paid) => {
       const { root, fixture, page: salePage, cart, handed } = await page(layout, paid);
       typeAndPress(root, selector, text, 'F12');

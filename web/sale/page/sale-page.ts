@@ -1,5 +1,6 @@
 import {
   ChangeDetectionStrategy,
+  ChangeDetectorRef,
   Component,
   DestroyRef,
   ElementRef,
@@ -144,6 +145,7 @@ export class SalePage implements SalePageContext {
   readonly phoneOverlays = new PhoneOverlays(this, (line) => this.editor.confirmRemoveLine(line));
   readonly cardLoop = inject(CardChargeLoop);
   private readonly approval = inject(ManagerApprovalService);
+  private readonly view = inject(ChangeDetectorRef);
   protected readonly keys = new SaleKeyHandling({
     cardPhase: () => this.cardLoop.cardState()?.phase ?? null,
     blocked: () => this.keyboardTaken(),
@@ -375,9 +377,14 @@ export class SalePage implements SalePageContext {
     }
   }
 
-  /** See `takeTypedField`. */
+  /**
+   * See `takeTypedField`. A figure taken is shown at once, the payment panel's payable included,
+   * so that the key reads the panel as it now stands, not as it stood before the figure.
+   */
   private takeTyped(field: HTMLInputElement | HTMLTextAreaElement): boolean {
-    return takeTypedField(field, this.pageError, () => this.submission.cancelAsked());
+    const taken = takeTypedField(field, this.pageError, () => this.submission.cancelAsked());
+    if (taken) this.view.detectChanges();
+    return taken;
   }
 
   /** A dialog that takes every key is open. */
