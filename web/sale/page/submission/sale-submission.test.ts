@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { SETTLE_NEEDS_OPEN_SHIFT } from '../../../sale-core';
+import { SETTLE_NEEDS_OPEN_SHIFT, TAKEN_NOT_WRITTEN, TakenNotWrittenError } from '../../../sale-core';
 import type { Sale, SalePayment } from '../../../store';
 import { LOOKUP_LIMIT_MS } from '../../entry/code-queue';
 import { KALA, carriedOf, saleRecord, submissionFixture, type FixtureOptions } from './testing/fixture';
@@ -209,6 +209,32 @@ describe('approvals', () => {
     await f.settled();
     expect(f.calls.chargeCardReaders).not.toHaveBeenCalled();
     expect(f.pageError()).toBe(T.SAVE_FAILED);
+  });
+});
+
+describe('a sale the server took that this device could not write', () => {
+  it('is written before the next submission charges anything; while it cannot be, nothing is charged or stored', async () => {
+    const f = withLine();
+    f.calls.writeTakenAgain.mockRejectedValueOnce(new Error(TAKEN_NOT_WRITTEN));
+    f.model.submitNew();
+    await f.settled();
+    expect([f.pageError(), f.calls.chargeCardReaders.mock.calls.length, f.calls.finalizeSale.mock.calls.length, f.cart.lineCount()]).toEqual([
+      TAKEN_NOT_WRITTEN, 0, 0, 1,
+    ]);
+    f.model.submitNew();
+    await f.settled();
+    expect([f.calls.writeTakenAgain.mock.calls.length, f.calls.finalizeSale.mock.calls.length]).toEqual([2, 1]);
+  });
+
+  it('sold on the server: its cart is sold all the same, and the cashier told to store it on the device', async () => {
+    const f = submissionFixture();
+    await f.edit.startEdit(5);
+    f.calls.editSale.mockImplementationOnce(async (sale) => {
+      throw new TakenNotWrittenError({ ...sale, vaziat: 'ghatei' });
+    });
+    f.model.submitNew();
+    await f.settled();
+    expect([f.cart.lineCount(), f.model.editing(), f.pageError()]).toEqual([0, false, TAKEN_NOT_WRITTEN]);
   });
 });
 
