@@ -1,20 +1,17 @@
 // A card pays only for the cart it was charged for, in the real host with the fake card bridge:
 // customer A is charged and the sale cannot be stored; the next customer's line goes in before
-// A's is removed, and the removal asks, so B is charged anew (by card alone, or card and cash)
-// while A's charge waits in the review list; that list's words for a charge whose cart is gone
-// say to refund it, and following them charges nothing more; and on a register with a terminal
-// connected, a card row that names none is not stored until it names a terminal or a tracking code.
+// A's is removed (a line of its own, even of the same item), and the removal asks, so B is charged
+// anew (by card alone, or card and cash) while A's charge waits in the review list; that list's
+// words for a charge whose cart is gone say to refund it, and following them charges nothing
+// more; and on a register with a terminal connected, a card row that names none is not stored
+// until it names a terminal or a tracking code.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startStandIn, type StandIn } from '../../tools/stand-in/server';
-import { DesktopHost } from './harness';
-import { SocketPrinter, startReceiptQueue, type PrivateCups } from './private-cups';
-import { failNextWrite, paidByCard, saleRequests, type StoredSale } from './shop-day/card-steps';
-import { Day } from './shop-day/day';
-import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './shop-day/opening';
+import { cardRegisters, chargedNotStored, paidByCard, saleRequests, type StoredSale, type StoredTxn } from './shop-day/card-steps';
+import type { Day } from './shop-day/day';
 import { KEY, rowsScript } from './shop-day/register';
-import { choose, clearPayments, lines, scan, typePrice } from './shop-day/sales';
+import { clearPayments, lines, scan, typePrice } from './shop-day/sales';
 
 /** A 300,000 item, and an item sold at a price typed by hand; neither is taxed. */
 const HERBS = '10003';
@@ -23,13 +20,6 @@ const PRICED_BY_HAND = '901';
 const QUESTION = 'app-confirm-dialog [role=dialog]';
 const PANEL = 'app-payment-panel';
 const REVIEW = 'app-card-reader-settings .review';
-
-interface StoredTxn {
-  clientUuid: string;
-  status: string;
-  referenceNumber: string | null;
-  saleClientUuid: string | null;
-}
 
 /** Clicks the ✕ of the line that sells the item. */
 async function deleteLineOf(day: Day, name: string): Promise<void> {
@@ -59,55 +49,15 @@ async function cardAndCash(day: Day, card: string, cash: string): Promise<void> 
 }
 
 describe('a card pays only for the cart it was charged for, in the desktop host', () => {
-  let standIn: StandIn;
-  let cups: PrivateCups | undefined;
-  let day: Day | undefined;
-  const printer = new SocketPrinter();
-  const printedBefore: string[] = [];
-
-  before(async () => {
-    cups = await startReceiptQueue(printer);
-    standIn = await startStandIn();
-  });
-  afterEach(async () => {
-    if (!day) return;
-    printedBefore.splice(0, printedBefore.length, ...day.printed);
-    await day.host.stop();
-    day = undefined;
-  });
-  after(async () => {
-    await standIn?.stop();
-    cups?.stop();
-    await printer.stop();
-  });
-
-  /** A register of the test's own with its first terminal connected, its shift open, on the sale page. */
-  async function onTheSalePage(): Promise<Day> {
-    standIn.reset();
-    const host = await DesktopHost.start({ env: { CUPS_SERVER: cups!.server }, hostCopy: { bridge: { sale: 'approved', probe: 'approved' } } });
-    day = new Day(host, standIn, printer);
-    day.printed.push(...printedBefore);
-    await enrolAndSignIn(day);
-    await setUpCardReader(day);
-    await openShift(day);
-    await day.register.open('/sale', 'app-sale-page');
-    await saleReady(day);
-    return day;
-  }
+  const { onTheSalePage } = cardRegisters();
 
   /** Customer A's 300,000 cart is charged by card and the sale cannot be stored: the charge waits. */
   async function chargedAndNotStored(day: Day): Promise<StoredTxn> {
-    const { register: r } = day;
     await scan(day, HERBS, (seen) => seen.length === 1, "A's line");
-    await failNextWrite(day, 'sale');
-    await choose(day, 'pos');
-    await r.keys(KEY.f12);
-    await r.waitText('app-sale-page .sale-alert', 'ثبت فروش ناموفق بود؛ سبد حفظ شده است. دوباره تلاش کنید.', 60_000);
-    const [charged] = await r.rows<StoredTxn>('cardTxn');
-    assert.equal(charged!.status, 'approved');
+    const charged = await chargedNotStored(day);
     // The cart carries the charge, and the sale screen says so.
-    await r.waitText('app-sale-page .sale-banner--card', new RegExp(`۳۰۰,۰۰۰ ریال با کارتخوان پرداخت کرده است \\(مرجع ${charged!.referenceNumber}\\)`));
-    return charged!;
+    await day.register.waitText('app-sale-page .sale-banner--card', new RegExp(`۳۰۰,۰۰۰ ریال با کارتخوان پرداخت کرده است \\(مرجع ${charged.referenceNumber}\\)`));
+    return charged;
   }
 
   /** A's charge waits in the review list, to refund, with words that say so. */
@@ -121,28 +71,39 @@ describe('a card pays only for the cart it was charged for, in the desktop host'
     );
   }
 
-  for (const payment of ['card', 'card and cash'] as const) {
-    it(`the next customer's line goes in before the last one's is removed: the removal asks, and B pays by ${payment} on a charge of its own`, async () => {
-      day = await onTheSalePage();
+  // B buys another item (its price typed by hand), or the same one: its scan never merges into A's
+  // charged line, but adds a line of its own.
+  const NEXT: { buys: string; payment: 'card' | 'card and cash'; name: string }[] = [
+    { buys: 'another item', payment: 'card', name: 'خدمات (قیمت دلخواه)' },
+    { buys: 'another item', payment: 'card and cash', name: 'خدمات (قیمت دلخواه)' },
+    { buys: 'the same item', payment: 'card', name: HERBS_NAME },
+  ];
+  for (const { buys, payment, name } of NEXT) {
+    it(`the next customer's line of ${buys} goes in before the last one's is removed: the removal asks, and B pays by ${payment} on a charge of its own`, async () => {
+      const day = await onTheSalePage();
       const { register: r } = day;
       const charged = await chargedAndNotStored(day);
 
-      // B's line is scanned with the focus in the search box, then A's line is removed.
-      const price = payment === 'card' ? '300000' : '500000';
+      // B's line is scanned with the focus in the search box, then A's line (the first) is removed.
       await r.click('app-sale-page app-product-typeahead input[type=search]');
-      await scan(day, PRICED_BY_HAND, (seen) => seen.length === 2, "B's line");
-      await typePrice(day, 1, price);
-      await deleteLineOf(day, HERBS_NAME);
-      await r.waitText(`${QUESTION} h2`, 'حذف یا کم کردن ردیفِ پرداختشده؟');
+      if (buys === 'another item') {
+        await scan(day, PRICED_BY_HAND, (seen) => seen.length === 2, "B's line");
+        await typePrice(day, 1, payment === 'card' ? '300000' : '500000');
+      } else {
+        await scan(day, HERBS, (seen) => seen.length === 2, "B's line of its own");
+        assert.deepEqual((await lines(day)).map((l) => l.qty), ['۱', '۱']);
+      }
+      await r.click('app-sale-page tr.line-row:first-child .delete-btn');
+      await r.waitText(`${QUESTION} h2`, 'تغییر ردیفِ پرداختشده؟');
       assert.match(await r.text(`${QUESTION} .note`) ?? '', /برای این سبد ۳۰۰,۰۰۰ ریال با کارتخوان پرداخت شده که در هیچ فاکتوری ثبت نشده است/);
       await r.press(`${QUESTION} button`, 'بله، تغییر بده');
       await r.gone(QUESTION);
       await r.waitFor("A's line gone", `return document.querySelectorAll('app-sale-page tr.line-row').length === 1`);
-      assert.deepEqual((await lines(day)).map((l) => l.name), ['خدمات (قیمت دلخواه)']);
+      assert.deepEqual((await lines(day)).map((l) => l.name), [name]);
       await r.gone('app-sale-page .sale-banner--card');
 
       await r.click('app-sale-page app-product-typeahead input[type=search]');
-      const sale = await paidByCard(day, 0, '', payment === 'card' ? undefined : () => cardAndCash(day!, '300000', '200000'));
+      const sale = await paidByCard(day, 0, '', payment === 'card' ? undefined : () => cardAndCash(day, '300000', '200000'));
       assert.equal(saleRequests(day).length, 2, "B's cart was sold on A's charge");
       const txns = await r.rows<StoredTxn>('cardTxn');
       const own = txns.find((t) => t.clientUuid !== charged.clientUuid)!;
@@ -158,7 +119,7 @@ describe('a card pays only for the cart it was charged for, in the desktop host'
   }
 
   it("the review list's words for a charge whose cart is gone, followed: no second charge", async () => {
-    day = await onTheSalePage();
+    const day = await onTheSalePage();
     const { register: r } = day;
     const charged = await chargedAndNotStored(day);
 
@@ -179,7 +140,7 @@ describe('a card pays only for the cart it was charged for, in the desktop host'
   });
 
   it('on a register with a terminal connected, a card row naming no terminal is stored only once it names one or a tracking code', async () => {
-    day = await onTheSalePage();
+    const day = await onTheSalePage();
     const { register: r } = day;
     await scan(day, HERBS, (seen) => seen.length === 1, 'the herbs line');
     // Two terminals: the card chip leaves the row's terminal at «کارتخوان…».

@@ -6,13 +6,12 @@
 // approval that comes after an operator said "not paid" stays listed, paid and unused, with its
 // reference.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startStandIn, type StandIn } from '../../tools/stand-in/server';
-import { bridgeRequests, DesktopHost, releaseBridge, setBridgeScenario, waitUntil } from './harness';
-import { SocketPrinter, startReceiptQueue, type PrivateCups } from './private-cups';
-import { Day } from './shop-day/day';
-import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './shop-day/opening';
+import { bridgeRequests, releaseBridge, setBridgeScenario, waitUntil } from './harness';
+import { cardRegisters } from './shop-day/card-steps';
+import type { Day } from './shop-day/day';
+import { saleReady } from './shop-day/opening';
 import { KEY, rowsScript } from './shop-day/register';
 import { choose, faDigits, scan } from './shop-day/sales';
 
@@ -112,45 +111,11 @@ async function soldWithTheHeldCharge(day: Day): Promise<void> {
 }
 
 describe('a card charge outlives the page that asked for it, in the desktop host', () => {
-  let standIn: StandIn;
-  let cups: PrivateCups | undefined;
-  let day: Day | undefined;
-  const printer = new SocketPrinter();
-  const printed: string[] = [];
-
-  before(async () => {
-    cups = await startReceiptQueue(printer);
-    standIn = await startStandIn();
-  });
   // A test that failed leaves its register: the held terminal answers, so its host can end.
-  afterEach(async () => {
-    if (!day) return;
-    releaseBridge(day.host.profile);
-    // The day began with what the printer had already put out: its list is the whole list so far.
-    printed.splice(0, printed.length, ...day.printed);
-    await day.host.stop();
-    day = undefined;
-  });
-  after(async () => {
-    await standIn?.stop();
-    cups?.stop();
-    await printer.stop();
-  });
-
-  /** A register enrolled afresh, its card reader set up and its shift open. */
-  async function startDay(): Promise<Day> {
-    standIn.reset();
-    const host = await DesktopHost.start({ env: { CUPS_SERVER: cups!.server }, hostCopy: { bridge: { sale: 'approved', probe: 'approved' } } });
-    const started = new Day(host, standIn, printer);
-    started.printed.push(...printed);
-    await enrolAndSignIn(started);
-    await setUpCardReader(started);
-    await openShift(started);
-    return started;
-  }
+  const { withShift } = cardRegisters((day) => releaseBridge(day.host.profile));
 
   it('a reload while the terminal waits: the page waits for the same charge, and its approval sells the cart once', async () => {
-    day = await startDay();
+    const day = await withShift();
     await chargeHeldByTheTerminal(day);
 
     await day.host.execute('setTimeout(() => location.reload(), 0); return true;');
@@ -164,7 +129,7 @@ describe('a card charge outlives the page that asked for it, in the desktop host
   });
 
   it('a web process killed while the terminal waits: the page that starts again takes the answer the host kept', async () => {
-    day = await startDay();
+    const day = await withShift();
     await chargeHeldByTheTerminal(day);
 
     // The page is held still while the terminal answers and its bridge ends, so the answer reaches
@@ -173,7 +138,7 @@ describe('a card charge outlives the page that asked for it, in the desktop host
     assert.equal(day.host.childProcesses('PosBridge').length, 1, 'the bridge runs the sale');
     process.kill(web, 'SIGSTOP');
     releaseBridge(day.host.profile);
-    await waitUntil('the bridge to give the host its answer and end', 30_000, () => day!.host.childProcesses('PosBridge').length === 0);
+    await waitUntil('the bridge to give the host its answer and end', 30_000, () => day.host.childProcesses('PosBridge').length === 0);
     process.kill(web, 'SIGKILL');
     await day.host.reattach();
     await signInAgain(day);
@@ -182,7 +147,7 @@ describe('a card charge outlives the page that asked for it, in the desktop host
   });
 
   it('Back while the terminal waits keeps the sale page and its overlay, and the approval sells the cart once', async () => {
-    day = await startDay();
+    const day = await withShift();
     const { register: r } = day;
     await chargeHeldByTheTerminal(day);
 
@@ -205,12 +170,12 @@ describe('a card charge outlives the page that asked for it, in the desktop host
   });
 
   it('"not paid" given in the review list before the terminal approves: the approval is listed, paid and unused, with its reference', async () => {
-    day = await startDay();
+    const day = await withShift();
     const { register: r } = day;
     setBridgeScenario(day.host.profile, { sale: 'holdThenApproved', probe: 'approved' });
     await r.open('/settings', TERMINAL);
     await r.click(`${TERMINAL} .test`);
-    await waitUntil('the terminal to take the test charge', 30_000, () => saleRequests(day!).length === 1);
+    await waitUntil('the terminal to take the test charge', 30_000, () => saleRequests(day).length === 1);
 
     // While the terminal waits, the operator says in the review list that nothing was taken.
     await r.waitText(`${SETTINGS} .review .open-txn p`, /— در جریان$/);

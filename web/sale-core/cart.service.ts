@@ -1,8 +1,9 @@
 import { Injectable, computed, signal } from '@angular/core';
 
-import { CartLine, CartSnapshot, Kala, ServerId, uuid7 } from '../store';
+import { CartCharge, CartLine, CartSnapshot, Kala, ServerId, uuid7 } from '../store';
 import { AmountText, parseMoney, parseQty } from '../text/amount-parse';
 import { quantityText, readQuantity } from './cart-quantity';
+import { chargedLineIds, givenUp } from './charge-rule';
 import {
   Figure,
   LineProblem,
@@ -30,6 +31,12 @@ export interface CartLineDraft {
 
 /** The fields of a line that an edit may change. */
 export type LineEdit = Partial<Pick<CartLine, 'teadad' | 'mablaghVahed' | 'takhfif' | 'tozihat'>>;
+
+/** A change of one of the cart's lines, as the gate weighs it. */
+export type LineChange = { kind: 'edit'; clientUuid: string; edit: LineEdit } | { kind: 'remove'; clientUuid: string };
+
+/** The cart's refusal of a change no one asked the cashier about, that would give up a card charge's lines. */
+export const CHARGED_LINE_UNASKED = 'این ردیف با کارتخوان پرداخت شده است و بیپرسش تغییر نمیکند.';
 
 /**
  * The figures an item comes into the cart with, read as typed or as the pull stored them: the
@@ -102,6 +109,7 @@ export class CartService {
   private readonly baMaliatState = signal(false);
   private readonly roundingUnitState = signal('0');
   private readonly headerDiscountRefusalState = signal<string | null>(null);
+  private readonly chargesState = signal<readonly CartCharge[]>([]);
 
   readonly lines = this.linesState.asReadonly();
   readonly customerId = this.customerIdState.asReadonly();
@@ -120,6 +128,15 @@ export class CartService {
    * It belongs to the screen, not to the cart: no snapshot carries it.
    */
   readonly headerDiscountRefusal = this.headerDiscountRefusalState.asReadonly();
+  /**
+   * The card charges the cart carries (open, in doubt, or paid and taken by no sale), each with the
+   * lines it was made for. Those lines keep what they had when the terminal was asked: a scan or
+   * pick of their item adds a line of its own, and a change to one of them goes only through the
+   * gate (`givesUp`), once the cashier lets the charge go. They travel with the cart in its snapshot.
+   */
+  readonly charges = this.chargesState.asReadonly();
+  /** The lines a charge the cart carries was made for. */
+  readonly chargedLines = computed(() => chargedLineIds(this.chargesState()));
 
   readonly totals = computed(() =>
     lenientTotals(toTotalsLines(this.linesState()), this.takhfifState() || '0', this.baMaliatState(), this.roundingUnitState()),
@@ -127,15 +144,18 @@ export class CartService {
   readonly lineCount = computed(() => this.linesState().length);
 
   /**
-   * Adds the item: onto its sale line of the same unit price unless it is sold by weight, else as
-   * a new line. The price is the one given, else the item's list price. Figures the register
-   * cannot take are refused with a Persian message naming the item.
+   * Adds the item: onto its sale line of the same unit price unless it is sold by weight or a card
+   * charge of the cart was made for that line, else as a new line. The price is the one given,
+   * else the item's list price. Figures the register cannot take are refused with a Persian
+   * message naming the item.
    */
   addKala(item: Kala, quantity: string = '1', price?: string | null): void {
     const { scaled: added, teadad, mablaghVahed } = enteringFigures(item, quantity, price ?? listPrice(item));
     const lines = this.linesState();
+    const charged = this.chargedLines();
     const index = lines.findIndex(
-      (line) => sameId(line.kalaId, item.id) && !line.aslClientUuid && line.mablaghVahed === mablaghVahed,
+      (line) =>
+        sameId(line.kalaId, item.id) && !line.aslClientUuid && line.mablaghVahed === mablaghVahed && !charged.has(line.clientUuid),
     );
     const onLine = index >= 0 && !item.vazni ? readQuantity(lines[index].teadad) : null;
     if (onLine !== null) {
@@ -157,9 +177,37 @@ export class CartService {
     return line.clientUuid;
   }
 
-  /** The first line of the item that is not a return line. */
+  /** The first line of the item that is not a return line and that no card charge of the cart was made for. */
   lineForKala(kalaId: ServerId): CartLine | undefined {
-    return this.linesState().find((line) => sameId(line.kalaId, kalaId) && !line.aslClientUuid);
+    const charged = this.chargedLines();
+    return this.linesState().find((line) => sameId(line.kalaId, kalaId) && !line.aslClientUuid && !charged.has(line.clientUuid));
+  }
+
+  /**
+   * The gate every change of a line passes, by whichever door: the charges the cart carries that
+   * the change would give up (see `givenUp`), decided at once from the cart itself. Empty: the
+   * change goes ahead; otherwise it asks first, as cancelling does, and a yes lets those go.
+   */
+  givesUp(change: LineChange): readonly CartCharge[] {
+    const charges = this.chargesState();
+    if (charges.length === 0) return [];
+    const lines = this.linesState();
+    const after =
+      change.kind === 'remove'
+        ? lines.filter((l) => l.clientUuid !== change.clientUuid)
+        : lines.map((l) => (l.clientUuid === change.clientUuid ? { ...l, ...change.edit } : l));
+    return givenUp(charges, lines, after);
+  }
+
+  /** The cashier let these charges go: their lines are the cart's own again (the charges wait in the review list). */
+  letGo(clientUuids: Iterable<string>): void {
+    const gone = new Set(clientUuids);
+    this.chargesState.update((charges) => charges.filter((c) => !gone.has(c.clientUuid)));
+  }
+
+  /** The charges the cart carries, as the card log says (a charge made, one settled elsewhere). */
+  setCharges(charges: readonly CartCharge[]): void {
+    this.chargesState.set([...charges]);
   }
 
   updateLineTeadad(clientUuid: string, text: string): void {
@@ -182,19 +230,23 @@ export class CartService {
    * Sets the fields of a line to the texts given, all of them or none: a quantity, price or
    * discount that is no plain number, or that would take the line or the cart past 15 digits, is
    * refused with a Persian message naming the item, and the line stays as it was. No line with
-   * that identity: no change.
+   * that identity: no change. A change the gate would ask about (`givesUp`) is refused: every
+   * door asks through the gate first, and lets the charge go before it changes the line.
    */
   editLine(clientUuid: string, edit: LineEdit): void {
     const lines = [...this.linesState()];
     const index = lines.findIndex((line) => line.clientUuid === clientUuid);
     if (index < 0) return;
+    if (this.givesUp({ kind: 'edit', clientUuid, edit }).length > 0) throw new Error(CHARGED_LINE_UNASKED);
     lines[index] = { ...lines[index], ...edit };
     this.takeLines(lines, index, editRefusal);
   }
 
+  /** Removes the line; one the gate would ask about is refused (see `editLine`). */
   removeLine(clientUuid: string): void {
     const lines = this.linesState();
     if (lines.some((line) => line.clientUuid === clientUuid)) {
+      if (this.givesUp({ kind: 'remove', clientUuid }).length > 0) throw new Error(CHARGED_LINE_UNASKED);
       this.linesState.set(lines.filter((line) => line.clientUuid !== clientUuid));
     }
   }
@@ -231,9 +283,13 @@ export class CartService {
     this.roundingUnitState.set(text || '0');
   }
 
-  /** Empties the cart; the device's tax flag and rounding unit stay. */
+  /**
+   * Empties the cart, its card charges with it; the device's tax flag and rounding unit stay.
+   * Called once the cart's end has handed its charges on (a sale, a hold, the cashier's yes).
+   */
   clear(): void {
     this.linesState.set([]);
+    this.chargesState.set([]);
     this.customerIdState.set(null);
     this.customerClientUuidState.set(null);
     this.customerLabelState.set(GENERIC_CUSTOMER_LABEL);
@@ -252,6 +308,7 @@ export class CartService {
       mizName: this.mizNameState(),
       takhfif: this.takhfifState(),
       tozihat: this.tozihatState(),
+      ...(this.chargesState().length > 0 ? { charges: this.chargesState().map((c) => ({ ...c })) } : {}),
     };
   }
 
@@ -264,6 +321,7 @@ export class CartService {
     this.takhfifState.set(cart.takhfif || '0');
     this.tozihatState.set(cart.tozihat || '');
     this.headerDiscountRefusalState.set(null);
+    this.chargesState.set([...(cart.charges ?? [])]);
   }
 
   private newLine(item: Kala, teadad: string, mablaghVahed: string, takhfif: string): CartLine {

@@ -17,8 +17,32 @@ export {
 export type { LineTotals, Totals, TotalsInput, TotalsLine } from './totals';
 export { computeTotalsWithRounding, maxDiscountPercent, toTotalsLines } from './totals';
 
-export type { CartLine, CartSnapshot } from '../store';
-export { CartService, GENERIC_CUSTOMER_LABEL, type CartLineDraft, type LineEdit } from './cart.service';
+export type { CartCharge, CartLine, CartSnapshot } from '../store';
+export {
+  CHARGED_LINE_UNASKED,
+  CartService,
+  GENERIC_CUSTOMER_LABEL,
+  type CartLineDraft,
+  type LineChange,
+  type LineEdit,
+} from './cart.service';
+export {
+  chargeFate,
+  chargeOf,
+  chargesAfterRead,
+  chargeToReuse,
+  chargedLineIds,
+  chargedLinesOf,
+  chargesLetGo,
+  givenUp,
+  holdsChargedLines,
+  isCarried,
+  ownedBy,
+  type CartEnding,
+  type ChargeFate,
+  type ChargeOwner,
+  type LineFigures,
+} from './charge-rule';
 export { quantityText, readQuantity } from './cart-quantity';
 export { itemRefusal, listPrice, refusalText, typedLineMoney, type TypedLineMoney } from './line-figures';
 export {
@@ -29,6 +53,8 @@ export {
   NO_OPERATOR_MESSAGE,
   SETTLE_NEEDS_OPEN_SHIFT,
   SaleBuilderService,
+  TAKEN_NOT_WRITTEN,
+  TakenNotWrittenError,
   netErrorText,
   type FinalizeOptions,
 } from './sale-builder.service';

@@ -46,6 +46,26 @@ export const EDIT_NOT_FINAL = 'فاکتور قطعی ویرایش نمیشود؛
 export const EDIT_NO_VOID = 'فاکتور از این مسیر باطل نمیشود.';
 export const DELETE_ONLY_MOVAGHAT = 'فقط فاکتور موقت حذف میشود.';
 export const SETTLE_NEEDS_OPEN_SHIFT = 'برای تسویهٔ این فاکتور ابتدا شیفت را باز کنید.';
+/** The server took an edited sale and this device could not write it yet. */
+export const TAKEN_NOT_WRITTEN =
+  'ویرایش فاکتور روی سرور ثبت شد اما روی این دستگاه ذخیره نشد؛ برنامه را نبندید و دوباره «ثبت» بزنید تا روی دستگاه هم ذخیره شود.';
+
+/**
+ * The server took the edited sale and the device could not write it: the sale is the server's
+ * now, and `sale` is it as the device is to write it.
+ */
+export class TakenNotWrittenError extends Error {
+  constructor(readonly sale: Sale) {
+    super(TAKEN_NOT_WRITTEN);
+  }
+}
+
+/** A sale the server has taken, as the device is to write it. */
+interface TakenWrite {
+  id: number;
+  record: Sale;
+  sold: SoldCartWrite | undefined;
+}
 const EDIT_ACTION = 'ویرایش فاکتور';
 const DELETE_ACTION = 'حذف فاکتور';
 
@@ -65,6 +85,17 @@ function inBackground(work: () => Promise<unknown>): void {
   } catch {
     // A synchronous failure is ignored as well.
   }
+}
+
+/**
+ * The card charges a sale keeps on its record: a provisional sale those of the cart it was saved
+ * from (`fate` "provisional"), for its settlement to take; any other sale none, its rows naming
+ * the charges it took.
+ */
+function withCartCharges(sale: Sale, cart: CartSnapshot, fate: SoldCartWrite['fate'] | undefined): Sale {
+  const { cardCharges: _kept, ...rest } = sale;
+  const charges = cart.charges ?? [];
+  return fate === 'provisional' && charges.length > 0 ? { ...rest, cardCharges: charges.map((c) => ({ ...c })) } : rest;
 }
 
 /** The fields of a sale that come from its cart, its payments and their totals. */
@@ -97,6 +128,8 @@ export class SaleBuilderService {
   private readonly access = inject(SYNC_ACCESS);
   private readonly shifts = inject(ShiftService);
   readonly numbering = inject(SaleNumberingService);
+  /** Sales the server took whose device write failed, by local id, waiting to be written again. */
+  private readonly unwritten = new Map<number, TakenWrite>();
 
   validateCart(cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, returned?: ReturnedSale): ValidatedCart {
     return validateSaleCart(cart, payments ?? [], vaziat, this.session.dastgah(), returned);
@@ -154,7 +187,7 @@ export class SaleBuilderService {
       taeedKonandeKarbarId: options.taeedKonandeKarbarId ?? null,
     };
     const sale = await this.store.saveNumberedSaleWithOutbox(
-      draft,
+      withCartCharges(draft, cart, options.sold?.fate),
       (counter) => this.numbering.shomareOf(counter),
       (numbered) => newOutboxRow('faktor', numbered.clientUuid, toFaktorPayload(numbered), numbered.createdAt),
       this.slipDastgahCode(options.noe, vaziat),
@@ -185,14 +218,18 @@ export class SaleBuilderService {
     if (vaziat === 'batel') throw new Error(EDIT_NO_VOID);
     const validated = this.validateCart(cart, payments, vaziat);
     const id = sale.id;
-    const record: Sale = {
-      ...sale,
-      vaziat,
-      karbarId: this.access.currentKarbarId() ?? sale.karbarId,
-      ...fromCart(cart, payments, validated),
-      syncStatus: 'pending',
-      serverMessage: null,
-    };
+    const record: Sale = withCartCharges(
+      {
+        ...sale,
+        vaziat,
+        karbarId: this.access.currentKarbarId() ?? sale.karbarId,
+        ...fromCart(cart, payments, validated),
+        syncStatus: 'pending',
+        serverMessage: null,
+      },
+      cart,
+      sold?.fate,
+    );
     if (vaziat === 'ghatei') record.shiftClientUuid = await this.settleShiftOf(sale);
     let payload = toFaktorPayload(record);
     const slipCode = this.slipDastgahCode('forosh', vaziat);
@@ -212,7 +249,7 @@ export class SaleBuilderService {
       record.syncStatus = 'sent';
       record.serverId = answer?.id ?? sale.serverId;
       record.mojodiManfi = answer?.mojodiManfi === true;
-      await this.store.updateSaleWithCart(id, record, sold);
+      await this.writeTaken({ id, record, sold });
     });
 
     this.pushSoon();
@@ -226,6 +263,52 @@ export class SaleBuilderService {
       ),
     );
     return record;
+  }
+
+  /**
+   * Writes on the device a sale the server has taken, with what it takes of its cart. A write that
+   * fails is tried again at once; failing again, the card charges the server's sale names are at
+   * least marked used by it, so nothing else may take them, and the whole write waits in
+   * `unwritten` for `writeTakenAgain`, which every submission runs first. Fails then with
+   * `TakenNotWrittenError`: the sale is stored on the server.
+   */
+  private async writeTaken(write: TakenWrite): Promise<void> {
+    try {
+      await this.store.updateSaleWithCart(write.id, write.record, write.sold);
+      return;
+    } catch (first) {
+      console.error('[sale] writing a sale the server took failed; writing it again', first);
+    }
+    try {
+      await this.store.updateSaleWithCart(write.id, write.record, write.sold);
+      return;
+    } catch (again) {
+      console.error('[sale] writing a sale the server took failed again', again);
+    }
+    this.unwritten.set(write.id, write);
+    const uuids = write.sold?.fate === 'sale' ? write.sold.cardTxnClientUuids : [];
+    if (uuids.length > 0) {
+      await this.store
+        .markCardTxnUsed(uuids, write.record.clientUuid)
+        .catch((e) => console.error('[sale] marking the card charges of a sale the server took failed', e));
+    }
+    throw new TakenNotWrittenError(write.record);
+  }
+
+  /**
+   * Writes again the sales the server took that the device could not write; fails with the
+   * sentence of `writeTaken` while one still cannot be written, before anything may take a charge.
+   */
+  async writeTakenAgain(): Promise<void> {
+    for (const write of [...this.unwritten.values()]) {
+      try {
+        await this.store.updateSaleWithCart(write.id, write.record, write.sold);
+        this.unwritten.delete(write.id);
+      } catch (error) {
+        console.error('[sale] writing a sale the server took failed', error);
+        throw new Error(TAKEN_NOT_WRITTEN);
+      }
+    }
   }
 
   /**

@@ -6,8 +6,9 @@ import { DEMO_DEVICES } from '../../tools/stand-in/demo-shop';
 import { StandIn, startStandIn } from '../../tools/stand-in/server';
 import { ShiftService } from '../shift';
 import { PushBody } from '../sync';
-import { Sale } from '../store';
-import { makeShift } from '../store/testing/fixtures';
+import { Sale, type SoldCartWrite } from '../store';
+import { makeCardTxn, makeShift } from '../store/testing/fixtures';
+import { TAKEN_NOT_WRITTEN, TakenNotWrittenError } from './sale-builder.service';
 import { SaleBuilderBed, cartLine, cartOf, cash, makeSaleBuilderBed } from './testing/sale-builder-bed';
 
 const OFFLINE_EDIT = 'این فاکتور به سرور رفته است؛ برای ویرایش فاکتور اتصال به سرور لازم است.';
@@ -112,6 +113,50 @@ describe('SaleBuilderService with provisional sales against the stand-in server'
     // The server had it already: its sent row stays as it was.
     expect((await bed.store.listOutbox()).map((r) => r.status)).toEqual(['sent']);
     expect(bed.fakes.audits[0]).toMatchObject({ action: 'settle_movaghat', before: { vaziat: 'movaghat' }, after: { vaziat: 'ghatei' } });
+  });
+
+  // The server took the settle; the device's write of it fails once, or again. The card charge the
+  // sale names is never left free to be taken by another sale, and the sale is written on the device
+  // before the next submission may take a charge.
+  it.each([
+    ['once: written again at once', 1],
+    ['twice: its charge is marked used by it, and the sale written before the next submission', 2],
+  ])('a sent provisional sale settled by card whose device write fails %s', async (_name, failures) => {
+    await enrol(DEMO_DEVICES.shop1.code);
+    const sale = await send(await provisional());
+    bed.fakes.shift.set(makeShift({ clientUuid: 'shift-now' }));
+    const txn = makeCardTxn({ amount: '160000', referenceNumber: 'R1', orderRef: `edit:${sale.clientUuid}` });
+    await bed.store.saveCardTxn(txn);
+    const pos = { ...cash('160000'), noe: 'pos' as const, posDeviceId: bed.session.posDevices()[0]?.id ?? null, codeRahgiri: 'R1', cardTxnClientUuid: txn.clientUuid };
+    const sold: SoldCartWrite = {
+      fate: 'sale',
+      cartKey: `edit:${sale.clientUuid}`,
+      tabId: null,
+      emptyCart: cartOf([]),
+      mizName: null,
+      cardTxnClientUuids: [txn.clientUuid],
+    };
+    const write = bed.store.updateSaleWithCart.bind(bed.store);
+    let failing = failures;
+    vi.spyOn(bed.store, 'updateSaleWithCart').mockImplementation(async (...args) => {
+      if (failing-- > 0) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      return write(...args);
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const settling = bed.builder.editSale(sale, bread('2'), [pos], 'ghatei', sold);
+    if (failures === 1) {
+      await expect(settling).resolves.toMatchObject({ vaziat: 'ghatei' });
+    } else {
+      await expect(settling).rejects.toBeInstanceOf(TakenNotWrittenError);
+      expect(await bed.store.getSale(sale.id)).toMatchObject({ vaziat: 'movaghat' });
+      expect(await bed.store.getCardTxnByClientUuid(txn.clientUuid)).toMatchObject({ status: 'used', saleClientUuid: sale.clientUuid });
+      failing = 1;
+      await expect(bed.builder.writeTakenAgain()).rejects.toThrowError(TAKEN_NOT_WRITTEN);
+      await bed.builder.writeTakenAgain();
+    }
+    expect(await bed.store.getSale(sale.id)).toMatchObject({ vaziat: 'ghatei', syncStatus: 'sent', pardakhtList: [{ noe: 'pos', cardTxnClientUuid: txn.clientUuid }] });
+    expect(await bed.store.getCardTxnByClientUuid(txn.clientUuid)).toMatchObject({ status: 'used', saleClientUuid: sale.clientUuid });
+    expect(serverCalls().filter((r) => r.method === 'PUT')).toHaveLength(1);
   });
 
   it('a failed server edit changes nothing locally and says why', async () => {

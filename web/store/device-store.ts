@@ -99,6 +99,22 @@ export class DeviceStore extends StoreBase {
     });
   }
 
+  /**
+   * A cart ended letting its card charges go to the review list: its card order reference goes,
+   * and the device record takes `patch` (the cart's tab emptied), in one transaction, so the cart
+   * never comes back with charges that no longer belong to it.
+   */
+  async letCartGo(cartKey: string, patch: Partial<DeviceMeta> = {}): Promise<void> {
+    await this.db.transaction('rw', this.db.meta, async () => {
+      const current = await this.readMetaRow();
+      const value = { ...(current?.value ?? defaultDeviceMeta()), ...patch };
+      const refs = { ...(value.cardOrderRefs ?? {}) };
+      delete refs[cartKey];
+      value.cardOrderRefs = refs;
+      await this.db.meta.put({ key: DEVICE_META_KEY, value });
+    });
+  }
+
   async getPorkarbordGroups(): Promise<PorkarbordGroup[]> {
     return readPorkarbordGroups(await this.getMeta());
   }

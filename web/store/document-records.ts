@@ -34,7 +34,33 @@ export interface CartSnapshot {
   /** Header discount. */
   takhfif: Money;
   tozihat: string;
+  /**
+   * The card charges the cart carries (open, in doubt, or paid and taken by no sale), each with
+   * the lines it was made for; they go wherever the cart goes. Absent on carts kept before the
+   * cart kept its charges.
+   */
+  charges?: CartCharge[];
 }
+
+/** A card charge as the cart that carries it keeps it. */
+export interface CartCharge {
+  /** The attempt's `clientUuid` (store `cardTxn`). */
+  clientUuid: string;
+  amount: Money;
+  /**
+   * The lines the charge was made for, as they were when the terminal was asked; null for an
+   * attempt made before its lines were kept, which pays for none of the cart's lines.
+   */
+  lines: ChargedLine[] | null;
+}
+
+/**
+ * Where the card charges of a cart that ends go: the sale takes those its rows name ("sale"); the
+ * provisional sale keeps them, for its settlement to take without charging again ("provisional");
+ * the held cart keeps them ("held"); or they are let go to the review list, to refund ("letGo").
+ * A charge the sale's rows do not name is let go with the cart.
+ */
+export type ChargeFate = 'sale' | 'provisional' | 'held' | 'letGo';
 
 /** A cart tab, kept in `DeviceMeta.cartTabs`. */
 export interface CartTab {
@@ -135,6 +161,11 @@ export interface Sale {
   batelAt?: IsoTime;
   batelKarbarId?: ServerId | null;
   batelTaeedKonandeKarbarId?: ServerId;
+  /**
+   * On a provisional sale: the card charges of the cart it was saved from, which its settlement
+   * takes without charging the card again. Kept on the device only; the server never sees them.
+   */
+  cardCharges?: CartCharge[];
 }
 
 /** The payload of an outbox row of kind "ebtal"; kept only in the outbox. */
@@ -282,10 +313,15 @@ export interface CardTxn {
   cartLines?: ChargedLine[];
 }
 
-/** A cart line as a card charge was made for it. */
+/**
+ * A cart line as a card charge was made for it. The price and the discount are absent on
+ * attempts made before they were kept.
+ */
 export interface ChargedLine {
   clientUuid: string;
   teadad: Quantity;
+  mablaghVahed?: Money;
+  takhfif?: Money;
 }
 
 // Money documents

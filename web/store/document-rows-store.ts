@@ -4,6 +4,7 @@ import type { Table } from 'dexie';
 import type {
   AuditEvent,
   CartSnapshot,
+  ChargeFate,
   Ghabz,
   Hazine,
   JabejaeiVajh,
@@ -29,9 +30,12 @@ export const SHIFT_ALREADY_OPEN = 'این اپراتور یک شیفت باز د
  * What a stored sale takes with it into its own transaction, so that after a crash at any moment
  * its cart is either unsold, its card charges still its own, or sold and gone: the tab it was in
  * takes `emptyCart` and loses its edit mark (or the table's order is deleted), the card attempts its
- * rows name are marked used by it, and its cart's card order reference is let go.
+ * rows name are marked used by it, and its cart's card order reference is let go. A provisional
+ * sale keeps the cart's charges on its own record instead (`Sale.cardCharges`).
  */
 export interface SoldCartWrite {
+  /** Where the cart's card charges go: taken by the sale's rows, or kept by the provisional sale. */
+  fate: Extract<ChargeFate, 'sale' | 'provisional'>;
   /** The card order key of the cart sold ("tab:…", "miz:…", "edit:…"). */
   cartKey: string;
   /** The tab the cart was in; null on a table. */
@@ -139,7 +143,8 @@ export class DocumentRowsStore extends DocumentStore {
       const order = await this.firstBy(this.db.tableOrder, 'mizName', sold.mizName);
       if (order?.id !== undefined) await this.db.tableOrder.delete(order.id);
     }
-    for (const uuid of sold.cardTxnClientUuids) {
+    // A provisional sale takes no charge: its record keeps the cart's, for its settlement.
+    for (const uuid of sold.fate === 'sale' ? sold.cardTxnClientUuids : []) {
       const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
       if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
     }

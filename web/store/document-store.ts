@@ -16,7 +16,7 @@ import { DEVICE_META_KEY, defaultDeviceMeta, type DeviceMeta, type MetaRow } fro
 import { OutboxStore } from './outbox-store';
 import { readReferenceRecord } from './reference-reading';
 import type { Customer, CustomerMande } from './reference-records';
-import type { IsoTime, ServerId } from './values';
+import { nowIso, type IsoTime, type ServerId } from './values';
 import { forAdd, requested, type Patch } from './store-base';
 import { uuid7Time } from './uuid7';
 
@@ -247,6 +247,12 @@ export class DocumentStore extends OutboxStore {
       .filter((sale) => (sale.pardakhtList ?? []).some((p) => !!p.cardTxnClientUuid && wanted.has(p.cardTxnClientUuid)))
       .toArray();
   }
+  /** The provisional sales that keep the card charge for their settlement (see `Sale.cardCharges`). */
+  salesKeepingCardTxn(clientUuid: string): Promise<Sale[]> {
+    return this.db.sale
+      .filter((sale) => sale.vaziat === 'movaghat' && (sale.cardCharges ?? []).some((c) => c.clientUuid === clientUuid))
+      .toArray();
+  }
   getCardTxnByClientUuid(uuid: string): Promise<CardTxn | undefined> {
     return this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
   }
@@ -306,6 +312,16 @@ export class DocumentStore extends OutboxStore {
   }
   updateCardTxn(id: number, patch: Patch<CardTxn>): Promise<void> {
     return this.patch(this.db.cardTxn, id, patch);
+  }
+  /** Marks the attempts used by the sale, in one transaction. */
+  markCardTxnUsed(clientUuids: readonly string[], saleClientUuid: string): Promise<void> {
+    return this.db.transaction('rw', this.db.cardTxn, async () => {
+      const now = nowIso();
+      for (const uuid of clientUuids) {
+        const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
+        if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
+      }
+    });
   }
   /**
    * Patches the attempt only while its status is one of `statuses`; the check and the write are one

@@ -117,6 +117,7 @@ describe('PosStore transactions', () => {
     const numberOf = (n: number) => `D1-${n}`;
     const rowOf = (sale: Sale) => makeOutboxRow('faktor', sale.clientUuid);
     const sold = (cardTxnClientUuids: string[], mizName: string | null = null): SoldCartWrite => ({
+      fate: 'sale',
       cartKey: mizName ? `miz:${mizName}` : 'tab:t1',
       tabId: mizName ? null : 't1',
       emptyCart: EMPTY_CART,

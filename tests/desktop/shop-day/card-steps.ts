@@ -1,10 +1,15 @@
-// What the card tests do at the register besides a day's sales: F12 on a card cart until its sale
-// is in, a write of the page's store that fails once as a full disk fails it, and what the fake
-// bridge was asked to charge.
+// What the card tests do at the register besides a day's sales: a register of the test's own on
+// the sale page, F12 on a card cart until its sale is in (or until its sale could not be stored),
+// a write of the page's store that fails once as a full disk fails it, and what the fake bridge
+// was asked to charge.
 import assert from 'node:assert/strict';
+import { after, afterEach, before } from 'node:test';
 
-import { bridgeRequests } from '../harness';
-import type { Day } from './day';
+import { startStandIn, type StandIn } from '../../../tools/stand-in/server';
+import { bridgeRequests, DesktopHost } from '../harness';
+import { SocketPrinter, startReceiptQueue, type PrivateCups } from '../private-cups';
+import { Day } from './day';
+import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './opening';
 import { KEY, rowsScript } from './register';
 import { choose, faDigits } from './sales';
 
@@ -51,4 +56,94 @@ export function failNextWrite(day: Day, store: string, when = 'true'): Promise<u
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       };
     }`, store);
+}
+
+/** A card attempt as the register stores it. */
+export interface StoredTxn {
+  clientUuid: string;
+  status: string;
+  referenceNumber: string | null;
+  saleClientUuid: string | null;
+}
+
+export const SAVE_FAILED = 'ثبت فروش ناموفق بود؛ سبد حفظ شده است. دوباره تلاش کنید.';
+
+/**
+ * F12 on the cart by card on the first terminal, which approves, and the sale cannot be stored:
+ * the cart carries the charge. Gives the charge.
+ */
+export async function chargedNotStored(day: Day): Promise<StoredTxn> {
+  const { register: r } = day;
+  await failNextWrite(day, 'sale');
+  await choose(day, 'pos');
+  await r.keys(KEY.f12);
+  await r.waitText('app-sale-page .sale-alert', SAVE_FAILED, 60_000);
+  const [charged] = await r.rows<StoredTxn>('cardTxn');
+  assert.equal(charged!.status, 'approved');
+  return charged!;
+}
+
+/** The registers of a suite of card tests (see `cardRegisters`). */
+export interface CardRegisters {
+  /** Enrolled afresh, signed in, its first terminal connected. */
+  enrolled(): Promise<Day>;
+  /** The same, with its shift open. */
+  withShift(): Promise<Day>;
+  /** The same, on the sale page ready for a scan. */
+  onTheSalePage(): Promise<Day>;
+}
+
+/**
+ * The suite's registers, one a test: a stand-in server and a private receipt queue for the whole
+ * suite, and a register of the test's own on each call. Called inside `describe`; each register
+ * is stopped after its test, a failed one's too (`beforeStop` first), and the receipts it printed
+ * are counted in for the next.
+ */
+export function cardRegisters(beforeStop: (day: Day) => void = () => undefined): CardRegisters {
+  let standIn: StandIn;
+  let cups: PrivateCups | undefined;
+  let day: Day | undefined;
+  const printer = new SocketPrinter();
+  const printedBefore: string[] = [];
+
+  before(async () => {
+    cups = await startReceiptQueue(printer);
+    standIn = await startStandIn();
+  });
+  afterEach(async () => {
+    if (!day) return;
+    beforeStop(day);
+    printedBefore.splice(0, printedBefore.length, ...day.printed);
+    await day.host.stop();
+    day = undefined;
+  });
+  after(async () => {
+    await standIn?.stop();
+    cups?.stop();
+    await printer.stop();
+  });
+
+  const registers: CardRegisters = {
+    async enrolled() {
+      standIn.reset();
+      const host = await DesktopHost.start({ env: { CUPS_SERVER: cups!.server }, hostCopy: { bridge: { sale: 'approved', probe: 'approved' } } });
+      day = new Day(host, standIn, printer);
+      day.printed.push(...printedBefore);
+      await enrolAndSignIn(day);
+      await setUpCardReader(day);
+      return day;
+    },
+    async withShift() {
+      const started = await registers.enrolled();
+      await openShift(started);
+      return started;
+    },
+    async onTheSalePage() {
+      const started = await registers.withShift();
+      await started.register.open('/sale', 'app-sale-page');
+      await saleReady(started);
+      return started;
+    },
+  };
+  return registers;
 }

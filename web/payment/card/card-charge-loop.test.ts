@@ -316,6 +316,9 @@ describe('CardChargeLoop', () => {
       await expect(loop.chargeCardReaders([cardRow('5000')], table)).rejects.toThrow();
       expect(loop.cardState()).not.toHaveProperty('cartName');
       loop.closeCardState();
+      // The table's cart is kept with its order, as the sale page keeps it once the charge failed.
+      const at = '2026-03-01T10:00:00.000Z';
+      await store.saveTableOrder({ mizName: '۴', cart: { ...EMPTY, mizName: '۴' }, status: 'open', sentQty: {}, createdAt: at, updatedAt: at });
       await expect(loop.chargeCardReaders([cardRow('5000')], TAB_KEY)).rejects.toThrow();
       expect(loop.cardState()).toMatchObject({ phase: 'paid', amount: '5000', reference: 'R1', cartName: 'میز ۴' });
       expect(host.requests).toHaveLength(1);
@@ -513,7 +516,7 @@ describe('CardChargeLoop', () => {
     it('an approval after the review list said "not paid" shows as paid, naming the cart it waits for', async () => {
       const answer = await reloadWhileAsked();
       const { loop, cards, store } = bed();
-      const tab = { id: 'tab-1', label: 'فاکتور ۲', editingSaleId: null, updatedAt: '2026-12-16T09:00:00.000Z' } as unknown as CartTab;
+      const tab: CartTab = { id: 'tab-1', label: 'فاکتور ۲', cart: EMPTY, editingSaleId: null, updatedAt: '2026-12-16T09:00:00.000Z' };
       await store.setMeta({ cartTabs: [tab], activeCartTabId: 'tab-1' });
       await until(() => expect(loop.cardState()?.phase).toBe('waiting'));
       await until(() => expect(cards.openTxns()).toHaveLength(1));

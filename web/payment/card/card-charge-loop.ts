@@ -1,13 +1,13 @@
 import { Injectable, inject, signal } from '@angular/core';
 
 import { IdleLockHold } from '../../access';
-import type { CardTxn, Money, PosDevice, SalePayment, ServerId } from '../../store';
+import type { CardTxn, CartCharge, Money, PosDevice, SalePayment, ServerId } from '../../store';
 import { DeviceSessionService } from '../../sync';
 import { CardOrderRefs } from './card-order-refs.service';
 import { isPaidUnused, isTestCharge } from './card-providers';
 import { CardReaderService, UnstoredAnswerError } from './card-reader.service';
 import { errorText } from './card-reply';
-import { holdsChargedLines, type LineQty } from './charge-rule';
+import { holdsChargedLines, ownedBy, type ChargeOwner, type LineFigures } from '../../sale-core/charge-rule';
 import { formatRial } from '../../text';
 
 export type CardDecision = 'paid' | 'notPaid' | 'later';
@@ -121,11 +121,17 @@ export class CardChargeLoop {
 
   /**
    * Charges the card rows under the order reference of the cart keyed `cartKey`, whose lines are
-   * `lines`: what each new charge pays for. A row with a typed tracking code, or on a terminal
-   * that is not connected, is a card payment entered by hand. A paid charge of the cart that no
-   * sale took, made for lines the cart still holds, is first offered as a row of this sale.
+   * `lines`: what each new charge pays for. `own` are the charges the cart carries. A row with a
+   * typed tracking code, or on a terminal that is not connected, is a card payment entered by
+   * hand. A paid charge of the cart that no sale took, made for lines the cart holds exactly as
+   * they were, is first offered as a row of this sale.
    */
-  async chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: readonly LineQty[] = []): Promise<CardCharging> {
+  async chargeCardReaders(
+    payments: readonly SalePayment[],
+    cartKey: string,
+    lines: readonly LineFigures[] = [],
+    own: readonly CartCharge[] = [],
+  ): Promise<CardCharging> {
     const { cardReader } = this.deps;
     let rows = payments.map((p) => ({ ...p }));
     let current: { amount: Money; deviceName: string } = { amount: '0', deviceName: UNKNOWN_DEVICE };
@@ -136,14 +142,15 @@ export class CardChargeLoop {
       // An answer the page could not write down is the cart's before anything else is looked at;
       // so is what the host still runs or kept for the cart's open attempt.
       await cardReader.writeUnwritten();
-      const known = await this.deps.orderRefs.peek(cartKey);
-      if (known) await cardReader.openLeft(known);
+      const ownIds = new Set(own.map((c) => c.clientUuid));
+      const owner: ChargeOwner = { orderRef: await this.deps.orderRefs.peek(cartKey), ids: ownIds };
+      if (owner.orderRef !== null || ownIds.size > 0) await cardReader.openLeft(owner);
       const chargeable = (r: SalePayment) =>
         r.noe === 'pos' && !r.cardTxnClientUuid && !(r.codeRahgiri ?? '').trim() && cardReader.isConnected(r.posDeviceId);
       // Charges of the cart already paid, which no row takes at its own amount, are never left
       // behind in silence: each is offered first, and one passed over is not taken later.
       const taken = new Set<string>();
-      const offered = await this.offerSpare(rows, cartKey, lines, chargeable, taken);
+      const offered = await this.offerSpare(rows, owner, lines, chargeable, taken);
       if (!offered) return this.stop(null);
       rows = offered.rows;
       const cashOff = offered.cashOff > 0n ? { cashOff: offered.cashOff.toString() } : {};
@@ -155,7 +162,7 @@ export class CardChargeLoop {
         current = { amount: row.mablagh, deviceName: this.deviceName(deviceId) };
         for (;;) {
           this.cardState.set({ phase: 'waiting', ...current, message: null });
-          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken, lines);
+          const result = await cardReader.charge(deviceId, row.mablagh, orderRef, taken, lines, ownIds);
           if (result.kind === 'paid') {
             this.applyCardTxn(row, result.txn);
             taken.add(result.txn.clientUuid);
@@ -182,24 +189,24 @@ export class CardChargeLoop {
       // Never leave the page under a waiting overlay that no key or button can close.
       this.cardDecision = null;
       this.spareDecision = null;
-      this.cardState.set(await this.afterError(e, current, cartKey));
+      // The reference as it is now: this run may have made it.
+      const orderRef = await this.deps.orderRefs.peek(cartKey).catch(() => null);
+      this.cardState.set(await this.afterError(e, current, { orderRef, ids: new Set(own.map((c) => c.clientUuid)) }));
       throw e;
     }
   }
 
   /**
    * The overlay after an error. An approval the page could not write down is paid, and says so
-   * with what to do: when it is not the cart being charged (`cartKey`) it names the cart it was
+   * with what to do: when it is not a charge of the cart being charged (`owner`) it names the cart it was
    * made for, or says that no open cart holds it any more, so the cashier never takes another
    * cart's payment for this one's. An answer that could not be written and did not refuse the
    * charge is in doubt, never failed; after any other error nobody can say whether the card was charged.
    */
-  private async afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>, cartKey?: string): Promise<CardOverlayState> {
+  private async afterError(e: unknown, current: Pick<CardOverlayState, 'amount' | 'deviceName'>, owner?: ChargeOwner): Promise<CardOverlayState> {
     if (e instanceof UnstoredAnswerError && e.approved) {
       const { txn } = e;
-      const { orderRefs } = this.deps;
-      const own = cartKey === undefined ? null : await orderRefs.peek(cartKey).catch(() => null);
-      const cart = txn.orderRef === own ? {} : { cartName: await orderRefs.cartNameOf(txn.orderRef).catch(() => null) };
+      const cart = owner && ownedBy(owner, txn) ? {} : { cartName: await this.deps.orderRefs.cartNameOf(txn).catch(() => null) };
       const message = unstoredApprovalText(errorText(e.cause), cart.cartName !== null);
       return { phase: 'paid', amount: txn.amount, deviceName: this.deviceName(txn.posDeviceId), message, reference: e.referenceNumber, ...cart };
     }
@@ -217,25 +224,25 @@ export class CardChargeLoop {
    * would charge on a terminal, then cash, then the party's account; what was entered as already
    * paid (a typed reference, a transfer) is never changed, and a charge above what the rest asks
    * for is not offered as a row. Passed over, it is put in `taken`, so no row takes it unasked; it
-   * stays in the review list, to refund. A charge made for lines the cart no longer holds is not
-   * this cart's: it is neither offered nor taken. Null when the operator stops the sale.
+   * stays in the review list, to refund. A charge made for lines the cart no longer holds exactly is
+   * not this cart's: it is neither offered nor taken. One made before its lines were kept is
+   * offered, never taken unasked. Null when the operator stops the sale.
    */
   private async offerSpare(
     payments: SalePayment[],
-    cartKey: string,
-    lines: readonly LineQty[],
+    owner: ChargeOwner,
+    lines: readonly LineFigures[],
     chargeable: (row: SalePayment) => boolean,
     taken: Set<string>,
   ): Promise<{ rows: SalePayment[]; cashOff: bigint } | null> {
     let rows = payments;
     let cashOff = 0n;
-    const orderRef = await this.deps.orderRefs.peek(cartKey);
-    const unused = orderRef ? (await this.deps.cardReader.unsettled(orderRef)).filter(isPaidUnused) : [];
-    for (const txn of unused) if (!holdsChargedLines(txn, lines)) taken.add(txn.clientUuid);
+    const unused = (await this.deps.cardReader.unsettled(owner)).filter(isPaidUnused);
+    for (const txn of unused) if (txn.cartLines && !holdsChargedLines(txn.cartLines, lines)) taken.add(txn.clientUuid);
     const paid = unused.filter((txn) => !taken.has(txn.clientUuid));
     const matched = new Set<SalePayment>();
     for (const row of rows.filter(chargeable)) {
-      const own = paid.findIndex((t) => t.posDeviceId === row.posDeviceId && t.amount === row.mablagh);
+      const own = paid.findIndex((t) => !!t.cartLines && t.posDeviceId === row.posDeviceId && t.amount === row.mablagh);
       if (own < 0) continue;
       paid.splice(own, 1);
       matched.add(row);
@@ -333,7 +340,7 @@ export class CardChargeLoop {
       // Shown only while the charge still waits for its cart's sale: the review list may have
       // closed it meanwhile, and a test charge has no cart (the review list shows it, to refund).
       if (paid && !isTestCharge(paid) && (await cardReader.stillPaidUnused(paid.clientUuid))) {
-        const cartName = await this.deps.orderRefs.cartNameOf(paid.orderRef).catch(() => null);
+        const cartName = await this.deps.orderRefs.cartNameOf(paid).catch(() => null);
         this.cardState.set({ phase: 'paid', ...current, message: null, reference: paid.referenceNumber, cartName });
       } else {
         this.cardState.set(null);

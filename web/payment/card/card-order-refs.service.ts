@@ -1,7 +1,19 @@
 import { Injectable, inject } from '@angular/core';
 
+import { holdsChargedLines } from '../../sale-core/charge-rule';
 import { toFa } from '../../text';
-import { POS_STORE, readCardOrderRefs, readCartTabs, uuid7, type MetaLike } from '../../store';
+import {
+  POS_STORE,
+  readCardOrderRefs,
+  readCartTabs,
+  uuid7,
+  type CardTxn,
+  type CartSnapshot,
+  type HeldOrder,
+  type MetaLike,
+  type Sale,
+  type TableOrder,
+} from '../../store';
 
 /** What names a cart for its card charges: the sale being edited, the table, the active tab. */
 export interface CartKeyParts {
@@ -13,7 +25,7 @@ export interface CartKeyParts {
 /** The tab of a register whose only cart was never given a tab of its own. */
 const MAIN_TAB = 'main';
 
-/** The key a cart's order reference is kept under: "edit:…", "miz:…" or "tab:…"; `cartNameOf` reads it back. */
+/** The key a cart's order reference is kept under: "edit:…", "miz:…" or "tab:…". */
 export function cardOrderKey({ editClientUuid, mizName, activeTabId }: CartKeyParts): string {
   if (editClientUuid) return `edit:${editClientUuid}`;
   if (mizName) return `miz:${mizName}`;
@@ -52,14 +64,18 @@ export class CardOrderRefs {
   }
 
   /**
-   * What the cashier calls the cart a charge was made for (a held cart included), or null when no
-   * cart holds its reference now: the cart was sold, emptied, cancelled or closed.
+   * What the cashier calls the cart that holds the charge (a tab, a table, a held cart, a sale being
+   * edited, a provisional sale), or null when no cart holds it now: the cart was sold, emptied,
+   * cancelled or closed, or let the charge go when one of its lines changed.
    */
-  async cartNameOf(orderRef: string): Promise<string | null> {
-    const named = cartNameOf(await this.store.getMeta(), orderRef);
-    if (named) return named;
-    const held = (await this.store.allHeldOrders()).find((h) => h.cardOrderRef === orderRef);
-    return held ? `فاکتور معلق «${toFa(held.label)}»` : null;
+  async cartNameOf(txn: HeldCharge): Promise<string | null> {
+    const [meta, held, tables, sales] = await Promise.all([
+      this.store.getMeta(),
+      this.store.allHeldOrders(),
+      this.store.allTableOrders(),
+      this.store.salesKeepingCardTxn(txn.clientUuid),
+    ]);
+    return cartNameOf({ meta, held, tables, sales }, txn);
   }
 
   /** Forgets the cart's reference once the cart is emptied. */
@@ -68,18 +84,50 @@ export class CardOrderRefs {
   }
 }
 
+/** A charge as far as the carts that may hold it look at it. */
+export type HeldCharge = Pick<CardTxn, 'clientUuid' | 'orderRef' | 'cartLines'>;
+
+/** The carts the register keeps: the tabs (in the device record), the held carts, the tables' orders, the provisional sales. */
+export interface KeptCarts {
+  meta: MetaLike;
+  held: readonly HeldOrder[];
+  tables: readonly TableOrder[];
+  sales: readonly Sale[];
+}
+
 /**
- * The cart that holds `orderRef` by the name the sale screen shows it under: the table, the tab's
- * label, or the sale being edited. Null when no cart holds it (the cart was sold or emptied).
+ * Whether a kept cart holds the charge. A cart that keeps its charges holds those it lists; one
+ * kept before carts kept them holds a charge under its reference (`underRef`) while it holds the
+ * charge's lines exactly as they were (any lines, for an attempt that kept none).
  */
-export function cartNameOf(meta: MetaLike, orderRef: string): string | null {
-  const key = Object.entries(readCardOrderRefs(meta)).find(([, ref]) => ref === orderRef)?.[0];
-  if (!key) return null;
-  const [kind, ...rest] = key.split(':');
-  const id = rest.join(':');
-  if (kind === 'miz') return `میز ${id}`;
-  if (kind === 'edit') return 'فاکتوری که ویرایش میشد';
-  if (kind !== 'tab') return null;
+export function keptCartHolds(cart: CartSnapshot | undefined, txn: HeldCharge, underRef: boolean): boolean {
+  if (!cart) return false;
+  if (cart.charges) return cart.charges.some((c) => c.clientUuid === txn.clientUuid);
+  if (!underRef) return false;
+  const lines = cart.lines ?? [];
+  return txn.cartLines ? holdsChargedLines(txn.cartLines, lines) : lines.length > 0;
+}
+
+/**
+ * The cart that holds the charge, by the name the sale screen shows it under: the tab's label (a
+ * tab editing a sale is that sale's), the table, the held cart, the provisional sale. Null when
+ * no kept cart holds it.
+ */
+export function cartNameOf({ meta, held, tables, sales }: KeptCarts, txn: HeldCharge): string | null {
+  const refs = readCardOrderRefs(meta);
+  const underRef = (key: string) => refs[key] === txn.orderRef;
+  const editRef = Object.entries(refs).some(([key, ref]) => key.startsWith('edit:') && ref === txn.orderRef);
   const tabs = readCartTabs(meta);
-  return (tabs.find((t) => t.id === id) ?? (id === MAIN_TAB ? tabs[0] : undefined))?.label ?? null;
+  const tab = tabs.find((t, i) => {
+    const editing = t.editingSaleId != null;
+    const own = editing ? editRef : underRef(`tab:${t.id}`) || (i === 0 && underRef(`tab:${MAIN_TAB}`));
+    return keptCartHolds(t.cart, txn, own);
+  });
+  if (tab) return tab.editingSaleId != null ? 'فاکتوری که ویرایش میشد' : tab.label;
+  const table = tables.find((o) => keptCartHolds(o.cart, txn, underRef(`miz:${o.mizName}`)));
+  if (table) return `میز ${table.mizName}`;
+  const parked = held.find((h) => keptCartHolds(h.cart, txn, h.cardOrderRef === txn.orderRef));
+  if (parked) return `فاکتور معلق «${toFa(parked.label)}»`;
+  const kept = sales.find((s) => s.vaziat === 'movaghat' && (s.cardCharges ?? []).some((c) => c.clientUuid === txn.clientUuid));
+  return kept ? `فاکتور موقت ${toFa(kept.shomareDastgah)}` : null;
 }

@@ -298,12 +298,16 @@ describe('CardReaderSettingsComponent', () => {
 
   it('advises on a paid charge no sale took by where its cart is: the cart by name, a held cart, or a refund once the cart is gone', async () => {
     const { store } = bed();
-    const cart = { lines: [], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
+    // Each cart holds its charge's line as it was charged; the charges were kept before their lines were.
+    const line = { clientUuid: 'l1', kalaId: '7', kalaName: 'چای', vahedName: '', teadad: '1.000', mablaghVahed: '10000', takhfif: '0', darsadeMaliat: '0', aslClientUuid: null };
+    const cart = { lines: [line], customerId: null, customerClientUuid: null, customerLabel: 'مشتری عمومی', mizName: null, takhfif: '0', tozihat: '' };
+    const at = '2026-03-01T09:00:00.000Z';
     await store.setMeta({
-      cartTabs: [{ id: 't2', label: 'فاکتور ۲', cart, editingSaleId: null, updatedAt: '2026-03-01T09:00:00.000Z' }],
+      cartTabs: [{ id: 't2', label: 'فاکتور ۲', cart, editingSaleId: null, updatedAt: at }],
       cardOrderRefs: { 'tab:t2': 'in-tab', 'miz:۳': 'on-table' },
     });
-    await store.saveHeldOrder({ clientUuid: 'h1', label: 'مشتری عمومی — 2 قلم', cart, createdAt: '2026-03-01T09:00:00.000Z', cardOrderRef: 'held' });
+    await store.saveTableOrder({ mizName: '۳', cart: { ...cart, mizName: '۳' }, status: 'open', sentQty: {}, createdAt: at, updatedAt: at });
+    await store.saveHeldOrder({ clientUuid: 'h1', label: 'مشتری عمومی — 2 قلم', cart, createdAt: at, cardOrderRef: 'held' });
     for (const [orderRef, referenceNumber] of [['gone', 'G1'], ['held', 'H1'], ['on-table', 'M1'], ['in-tab', 'T1']]) {
       await store.saveCardTxn(makeCardTxn({ orderRef, referenceNumber }));
     }

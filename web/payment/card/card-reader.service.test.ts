@@ -154,9 +154,9 @@ describe('CardReaderService', () => {
     const { cards, store } = bed();
     vi.spyOn(store, 'updateCardTxnWhile').mockRejectedValueOnce(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
     await expect(cards.charge('p1', '5000', 'cart-1')).rejects.toThrow();
-    const [carried] = await cards.carried('cart-1');
+    const [carried] = await cards.carried({ orderRef: 'cart-1', ids: new Set() });
     expect([carried.txn.status, carried.paid, carried.reference]).toEqual(['pending', true, 'R1']);
-    expect(await cards.unsettledTotal('cart-1')).toEqual({ amount: '5000', open: false });
+    expect(await cards.unsettledTotal({ orderRef: 'cart-1', ids: new Set() })).toEqual({ amount: '5000', open: false });
   });
 
   it('holds the idle lock off while the terminal is asked, and only then', async () => {
@@ -209,10 +209,12 @@ describe('CardReaderService', () => {
 describe('CardReaderService after the page started again', () => {
   const bed = useCardBed();
   const APPROVAL = { outcome: 'approved', referenceNumber: 'R7', terminalId: 'T1', traceNumber: 'S7', paidAmount: '5000' };
+  /** The cart's lines, as its attempts kept them: a kept approval pays for them. */
+  const LINES = [{ clientUuid: 'line-1', teadad: '1', mablaghVahed: '5000', takhfif: '0' }];
 
   /** An attempt stored as the page left it: pending, or as an operator decided it. */
   async function attempt(fields: Partial<CardTxn> = {}): Promise<CardTxn> {
-    const txn = makeCardTxn({ orderRef: 'cart-1', amount: '5000', status: 'pending', ...fields });
+    const txn = makeCardTxn({ orderRef: 'cart-1', amount: '5000', status: 'pending', cartLines: LINES, ...fields });
     txn.id = await bed().store.saveCardTxn(txn);
     return txn;
   }
@@ -246,7 +248,7 @@ describe('CardReaderService after the page started again', () => {
     bed().host.ends(txn.clientUuid, APPROVAL);
     await bed().restart();
     const { cards, host } = bed();
-    const result = await cards.charge('p1', '5000', 'cart-1');
+    const result = await cards.charge('p1', '5000', 'cart-1', new Set(), LINES);
     expect(result).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, referenceNumber: 'R7' } });
     expect(host.requests).toEqual([]);
     expect(host.forgotten).toEqual([bridgeOrderId(txn.clientUuid)]);
@@ -264,7 +266,7 @@ describe('CardReaderService after the page started again', () => {
     expect(cards.openCount()).toBe(1);
 
     // A charge of the same cart meanwhile waits for the sale instead of asking about it or charging.
-    const charging = cards.charge('p1', '5000', 'cart-1');
+    const charging = cards.charge('p1', '5000', 'cart-1', new Set(), LINES);
     host.ends(txn.clientUuid, APPROVAL);
     expect(await followed!.outcome).toMatchObject({ kind: 'paid', txn: { referenceNumber: 'R7' } });
     expect(await charging).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid } });
@@ -370,13 +372,13 @@ describe('CardReaderService after the page started again', () => {
     const { host, cards } = bed();
     let answer!: (reply: Record<string, unknown>) => void;
     host.answers.push(new Promise((resolve) => (answer = resolve)) as never);
-    const charging = cards.charge('p1', '5000', 'cart-1');
+    const charging = cards.charge('p1', '5000', 'cart-1', new Set(), LINES);
     await until(() => expect(cards.openCount()).toBe(1));
     expect(await cards.resolve(cards.openTxns()[0], true, '778899')).toBe(true);
     answer(DECLINE);
     expect(await charging).toMatchObject({ kind: 'decided', txn: { status: 'uncertain', message: lateRefusal('رد شد'), referenceNumber: '778899' } });
     expect(cards.openCount()).toBe(1);
-    expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject({ kind: 'uncertain', txn: { status: 'uncertain' } });
+    expect(await cards.charge('p1', '5000', 'cart-1', new Set(), LINES)).toMatchObject({ kind: 'uncertain', txn: { status: 'uncertain' } });
     expect(host.requests).toHaveLength(1);
   });
 
@@ -397,7 +399,7 @@ describe('CardReaderService after the page started again', () => {
       const txn = await startedBlind();
       const { host, cards } = bed();
       host.ends(txn.clientUuid, APPROVAL);
-      expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, referenceNumber: 'R7' } });
+      expect(await cards.charge('p1', '5000', 'cart-1', new Set(), LINES)).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, referenceNumber: 'R7' } });
       expect(host.requests).toEqual([]);
       await until(() => expect(host.forgotten).toEqual([bridgeOrderId(txn.clientUuid)]));
     });
@@ -405,7 +407,7 @@ describe('CardReaderService after the page started again', () => {
     it('the next charge of its cart waits for the sale the host still runs, and takes its answer', async () => {
       const txn = await startedBlind();
       const { host, cards } = bed();
-      const charging = cards.charge('p1', '5000', 'cart-1');
+      const charging = cards.charge('p1', '5000', 'cart-1', new Set(), LINES);
       await until(() => expect(host.state.outcome).toBe('running'));
       host.ends(txn.clientUuid, APPROVAL);
       expect(await charging).toMatchObject({ kind: 'paid', txn: { clientUuid: txn.clientUuid, status: 'approved' } });
@@ -450,7 +452,7 @@ describe('CardReaderService after the page started again', () => {
     const { cards, host } = bed();
     const txn = await attempt();
     hostKnows(host, txn);
-    expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject(expected);
+    expect(await cards.charge('p1', '5000', 'cart-1', new Set(), LINES)).toMatchObject(expected);
     expect(await stored(txn)).toMatchObject(expected['txn'] as Partial<CardTxn>);
     expect(host.requests).toEqual([]);
   });
@@ -462,13 +464,13 @@ describe('CardReaderService after the page started again', () => {
   ])('a call that failed while the bridge ran on asks the host first: %s', async (_name, lost, expected) => {
     const { cards, host } = bed();
     host.answers.push(lost());
-    expect(await cards.charge('p1', '5000', 'cart-1')).toMatchObject(expected);
+    expect(await cards.charge('p1', '5000', 'cart-1', new Set(), LINES)).toMatchObject(expected);
     expect(host.requests).toHaveLength(1);
   });
 
   it('the answer of a charge that came in time is let go of by the host once stored', async () => {
     const { cards, host } = bed();
-    const result = await cards.charge('p1', '5000', 'cart-1');
+    const result = await cards.charge('p1', '5000', 'cart-1', new Set(), LINES);
     expect(result.kind).toBe('paid');
     await until(() => expect(host.forgotten).toEqual([bridgeOrderId((result as { txn: CardTxn }).txn.clientUuid)]));
     expect(host.state.answers).toEqual([]);

@@ -19,7 +19,7 @@ import { CardReaderConfigs } from './card-reader-configs';
 import { CARD_READER_HOST, CARD_SALE_POLL_MS } from './card-reader-host';
 import { bridgeOrderId, isChargeableAmount, lostConnectionReply, outcomeStatus, salePayload } from './card-reply';
 import { CardReview, type CarriedCharge } from './card-review';
-import { chargedLinesOf, chargeToReuse, type LineQty } from './charge-rule';
+import { chargedLinesOf, chargeToReuse, ownedBy, type ChargeOwner, type LineFigures } from '../../sale-core/charge-rule';
 import { HostCardSales, type FollowedCharge } from './host-card-sales';
 import { hostWordOf, openAttemptStep, type HostWord } from './open-attempt';
 
@@ -148,27 +148,30 @@ export class CardReaderService {
   }
 
   /**
-   * Charges the amount on the terminal under the cart's order reference, unless that reference
-   * already has an open attempt, or a paid one the cart's row may take (`chargeToReuse`: one charge
-   * pays one row, `taken` names those given to other rows of the same submission, and only for
-   * the lines it was made for). `lines` are the cart's lines, kept on a new attempt: what it pays for.
+   * Charges the amount on the terminal under the cart's order reference, unless the cart (its
+   * reference, and the charges it carries: `own`) already has an open attempt, or a paid one the
+   * cart's row may take (`chargeToReuse`: one charge pays one row, `taken` names those given to
+   * other rows of the same submission, and only for the lines it was made for, exactly as they
+   * were). `lines` are the cart's lines, kept on a new attempt: what it pays for.
    */
   async charge(
     posDeviceId: ServerId,
     amount: Money,
     orderRef: string,
     taken: ReadonlySet<string> = new Set(),
-    lines?: readonly LineQty[],
+    lines?: readonly LineFigures[],
+    own: ReadonlySet<string> = new Set(),
   ): Promise<ChargeResult> {
     await this.load();
     const config = this.configFor(posDeviceId);
     if (!config) return { kind: 'failed', message: NOT_CONNECTED };
     if (!isChargeableAmount(amount)) return { kind: 'failed', message: INVALID_CARD_AMOUNT };
 
-    const open = await this.openLeft(orderRef);
+    const owner: ChargeOwner = { orderRef, ids: own };
+    const open = await this.openLeft(owner);
     if (open) return { kind: 'uncertain', txn: open };
     const log = await this.store.allCardTxn();
-    const paid = chargeToReuse(log, orderRef, { posDeviceId, amount }, taken, lines ?? []);
+    const paid = chargeToReuse(log, owner, { posDeviceId, amount }, taken, lines ?? []);
     if (paid) return { kind: 'paid', txn: paid };
 
     const started = nowIso();
@@ -201,17 +204,18 @@ export class CardReaderService {
   }
 
   /**
-   * Brings the open attempt of a cart as far as this page and the host can: an answer the page
-   * holds is written, a sale this page or the host still runs is waited for, an answer the host
-   * kept is stored. Gives what is still open then, for an operator to decide, or null. Fails only
-   * when an answer cannot be written (`UnstoredAnswerError`) or the store cannot be read.
+   * Brings the open attempt of a cart (see `ChargeOwner`) as far as this page and the host can: an
+   * answer the page holds is written, a sale this page or the host still runs is waited for, an
+   * answer the host kept is stored. Gives what is still open then, for an operator to decide, or
+   * null. Fails only when an answer cannot be written (`UnstoredAnswerError`) or the store cannot
+   * be read.
    */
-  async openLeft(orderRef: string): Promise<CardTxn | null> {
+  async openLeft(owner: ChargeOwner): Promise<CardTxn | null> {
     let state: CardSaleState | null | undefined;
     // Answers stored in this round: what the host says of them is said already.
     const taken = new Set<string>();
     for (;;) {
-      const open = (await this.store.allCardTxn()).find((t): t is StoredTxn => t.orderRef === orderRef && isOpen(t) && hasId(t));
+      const open = (await this.store.allCardTxn()).find((t): t is StoredTxn => ownedBy(owner, t) && isOpen(t) && hasId(t));
       if (!open) return null;
       const orderId = bridgeOrderId(open.clientUuid);
       const host: HostWord = state === undefined ? 'unasked' : taken.has(open.clientUuid) ? 'unknown' : hostWordOf(state, orderId);
@@ -312,9 +316,9 @@ export class CardReaderService {
 
   // The log's queries, for the review list and the sale screen (see `CardReview`).
   stillPaidUnused = (clientUuid: string): Promise<boolean> => this.review.stillPaidUnused(clientUuid);
-  unsettled = (orderRef: string): Promise<CardTxn[]> => this.review.unsettled(orderRef);
-  carried = (orderRef: string | null | undefined): Promise<CarriedCharge[]> => this.review.carried(orderRef);
-  unsettledTotal = (orderRef: string | null | undefined): Promise<{ amount: Money; open: boolean } | null> => this.review.unsettledTotal(orderRef);
+  unsettled = (owner: ChargeOwner): Promise<CardTxn[]> => this.review.unsettled(owner);
+  carried = (owner: ChargeOwner): Promise<CarriedCharge[]> => this.review.carried(owner);
+  unsettledTotal = (owner: ChargeOwner): Promise<{ amount: Money; open: boolean } | null> => this.review.unsettledTotal(owner);
   unusedPaid = (): Promise<CardTxn[]> => this.review.unusedPaid();
   toSettle = (): Promise<CardChargesToSettle> => this.review.toSettle();
   closeRefusal = (txn: CardTxn): Promise<void> => this.review.closeRefusal(txn);

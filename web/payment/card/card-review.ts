@@ -3,7 +3,7 @@
 import { cardChargesToSettle, nowIso, type CardChargesToSettle, type CardTxn, type Money, type PosStore } from '../../store';
 import { isPaidUnused, OPEN_STATUSES, PAID_STATUSES } from './card-providers';
 import type { CardAnswers } from './card-answers';
-import { isCarried } from './charge-rule';
+import { isCarried, ownedBy, type ChargeOwner } from '../../sale-core/charge-rule';
 
 /** A charge a cart carries, and whether the customer paid it (see `CardReaderService.carried`). */
 export interface CarriedCharge {
@@ -31,10 +31,11 @@ export class CardReview {
     private readonly answers: Pick<CardAnswers, 'heldApproval'>,
   ) {}
 
-  /** The attempts of a cart's order reference still in doubt, or paid and taken by no sale; newest first. */
-  async unsettled(orderRef: string): Promise<CardTxn[]> {
+  /** A cart's attempts (see `ChargeOwner`) still in doubt, or paid and taken by no sale; newest first. */
+  async unsettled(owner: ChargeOwner): Promise<CardTxn[]> {
+    if (owner.orderRef === null && owner.ids.size === 0) return [];
     const txns = await this.store.cardTxnByStatus([...OPEN_STATUSES, ...PAID_STATUSES]);
-    return txns.filter((t) => t.orderRef === orderRef && isCarried(t));
+    return txns.filter((t) => ownedBy(owner, t) && isCarried(t));
   }
 
   /**
@@ -42,8 +43,8 @@ export class CardReview {
    * paid it: by the store, or by an approval this page holds and could not write down yet, which
    * is paid whatever the attempt still says.
    */
-  async carried(orderRef: string | null | undefined): Promise<CarriedCharge[]> {
-    const txns = orderRef ? await this.unsettled(orderRef) : [];
+  async carried(owner: ChargeOwner): Promise<CarriedCharge[]> {
+    const txns = await this.unsettled(owner);
     return txns.map((txn) => {
       const held = this.answers.heldApproval(txn.clientUuid);
       return { txn, paid: isPaidUnused(txn) || held !== undefined, reference: held?.referenceNumber ?? txn.referenceNumber };
@@ -51,8 +52,8 @@ export class CardReview {
   }
 
   /** A cart's charges still in doubt or paid and taken by no sale: their total, and whether one is in doubt; null when none. */
-  async unsettledTotal(orderRef: string | null | undefined): Promise<{ amount: Money; open: boolean } | null> {
-    return carriedTotal(await this.carried(orderRef));
+  async unsettledTotal(owner: ChargeOwner): Promise<{ amount: Money; open: boolean } | null> {
+    return carriedTotal(await this.carried(owner));
   }
 
   /** Paid charges no sale, test or dismissal took, of the whole log; newest first. */

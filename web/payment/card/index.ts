@@ -5,6 +5,5 @@ export { CARD_READER_HOST, type CardReaderHost } from './card-reader-host';
 export * from './card-reader.service';
 export { CardOrderRefs, cardOrderKey, type CartKeyParts } from './card-order-refs.service';
 export * from './card-charge-loop';
-export { changeAsks, holdsChargedLines, type LineQty } from './charge-rule';
 export { CardOverlayComponent } from './card-overlay';
 export { CardReaderSettingsComponent } from './card-reader-settings';

@@ -1,9 +1,9 @@
 // Editing the cart's lines from the items table, the tile panel and the steppers: the quantity
 // rules of each, the row keys, the manager's approval for a line the kitchen already has, and the
-// question before a cart loses its last line.
+// question before a cart that carries a card charge loses its last line.
 import { signal } from '@angular/core';
 
-import { CartService, type CartLine } from '../../sale-core';
+import { CartService, type CartLine, type LineChange } from '../../sale-core';
 import type { Kala } from '../../store';
 import { makeKala } from '../../store/testing/fixtures';
 import type { ShortcutAction } from '../shortcuts';
@@ -13,10 +13,22 @@ import { raisedQuantity, tedadSum } from './line-rules';
 
 const bound: Record<string, ShortcutAction> = { Delete: 'deleteLine', '+': 'qtyInc', '-': 'qtyDec' };
 
-function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { id: string } | null; mayEmpty?: boolean } = {}) {
+function makeEditor(options: { kala?: Kala[]; tableMode?: boolean; approver?: { id: string } | null; agree?: boolean } = {}) {
   const cart = new CartService();
   const pageError = signal('');
-  const submission = { mayChangeLines: vi.fn(async (_after: readonly CartLine[]) => options.mayEmpty ?? true), cartEmptied: vi.fn() };
+  // The cart's gate, with a cashier who answers its question as the test says.
+  const submission = {
+    changeLines: vi.fn((change: LineChange, apply: () => void, kept: () => void = () => undefined) => {
+      const given = cart.givesUp(change);
+      if (given.length === 0) return (apply(), true);
+      if (options.agree ?? true) {
+        cart.letGo(given.map((c) => c.clientUuid));
+        apply();
+      } else kept();
+      return false;
+    }),
+    cartEmptied: vi.fn(),
+  };
   const page = { cart, pageError, submission, kalaList: signal(options.kala ?? [makeKala('1'), makeKala('2', { vazni: true })]) };
   const requireApproval = vi.fn(async (_reason: string) => options.approver ?? null);
   const log = vi.fn(async (..._args: unknown[]): Promise<unknown> => undefined);
@@ -115,42 +127,25 @@ describe('SaleLineEditor', () => {
   });
 
   describe("the cart's last line", () => {
-    it('goes only once the cart may be emptied, and then lets the card reference go', async () => {
-      const kept = makeEditor({ mayEmpty: false, tableMode: true, approver: { id: 'm7' } });
-      kept.cart.addKala(makeKala('1'));
-      kept.sent.set({ [kept.cart.lines()[0].clientUuid]: '1.000' });
+    /** The cart's one line, with a card charge made for it. */
+    const chargedLine = (bed: ReturnType<typeof makeEditor>) => {
+      bed.cart.addKala(makeKala('1'));
+      const [line] = bed.cart.lines();
+      bed.cart.setCharges([{ clientUuid: 'txn-1', amount: '1000', lines: [{ clientUuid: line.clientUuid, teadad: line.teadad }] }]);
+      return line;
+    };
+
+    it('of a cart that carries a charge goes only once the cashier agrees, and then lets the card reference go', async () => {
+      const kept = makeEditor({ agree: false, tableMode: true, approver: { id: 'm7' } });
+      kept.sent.set({ [chargedLine(kept).clientUuid]: '1.000' });
       await kept.editor.decrementLine(kept.cart.lines()[0]);
       expect([kept.cart.lineCount(), kept.requireApproval.mock.calls.length, kept.submission.cartEmptied.mock.calls.length]).toEqual([1, 0, 0]);
 
       const agreed = makeEditor();
-      agreed.cart.addKala(makeKala('1'));
+      chargedLine(agreed);
       await agreed.editor.confirmRemoveLine(agreed.cart.lines()[0]);
       expect(agreed.cart.lineCount()).toBe(0);
       expect(agreed.submission.cartEmptied).toHaveBeenCalledOnce();
-    });
-
-    it('every removal or lowering hands the submission the cart as it would leave it, and waits for its yes', async () => {
-      const { cart, editor, submission } = makeEditor({ mayEmpty: false });
-      cart.addKala(makeKala('1'), '3');
-      cart.addKala(makeKala('2', { vazni: true }), '2');
-      const [a, b] = cart.lines();
-      const after = () => submission.mayChangeLines.mock.lastCall![0].map((l) => [l.kalaId, l.teadad]);
-      await editor.confirmRemoveLine(a);
-      expect(after()).toEqual([['2', '2.000']]);
-      await editor.decrementLine(a);
-      expect(after()).toEqual([['1', '2.000'], ['2', '2.000']]);
-      const { event } = cellChange('1');
-      editor.onTableQtyChange(event, a);
-      await vi.waitFor(() => expect(after()).toEqual([['1', '1.000'], ['2', '2.000']]));
-      editor.onQtyChange({ line: b, teadad: '0.5' });
-      await vi.waitFor(() => expect(after()).toEqual([['1', '3.000'], ['2', '0.500']]));
-      expect(cart.lines().map((l) => l.teadad)).toEqual(['3.000', '2.000']);
-
-      submission.mayChangeLines.mockClear();
-      editor.incrementLine(a);
-      editor.onQtyChange({ line: b, teadad: '4' });
-      await vi.waitFor(() => expect(cart.lines().map((l) => l.teadad)).toEqual(['4.000', '4.000']));
-      expect(submission.mayChangeLines).not.toHaveBeenCalled();
     });
 
     it('a manager refusing a sent last line keeps the line and its reference', async () => {

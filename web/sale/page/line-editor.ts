@@ -17,7 +17,7 @@ import { AuditService } from '../../sync';
 import type { ShortcutAction } from '../shortcuts';
 import { LINE_NOT_CHANGED, QTY_NOT_POSITIVE_MESSAGE, quantityAsNumber } from '../widgets';
 import type { SalePageContext, SaleTableOrders } from './context';
-import { findKala, lowersLine as lowers, positiveQuantity, stepQuantity, tableQtyVerdict } from './line-rules';
+import { findKala, positiveQuantity, stepQuantity, tableQtyVerdict } from './line-rules';
 
 export const DELETE_SENT_LINE_REASON = 'حذف ردیفِ ارسالشده به آشپزخانه';
 
@@ -45,6 +45,9 @@ export function shownQuantity(teadad: string): string {
 /**
  * Editing and removing the cart's lines from every layout: the items table's cells and row keys,
  * the tile panel's fields, the steppers, and the manager's approval for a line the kitchen has.
+ * Every change goes through the cart's gate (`SaleSubmission.changeLines`), which decides at once
+ * whether it asks first: a change that asks nothing is in the cart before the handler returns, so
+ * a key pressed in a field (F12, the hold key) acts on what the field shows.
  */
 export class SaleLineEditor {
   constructor(
@@ -53,50 +56,46 @@ export class SaleLineEditor {
     private readonly deps: LineEditorDeps,
   ) {}
 
-  /** Changes of lines that may ask first run one after another, each on the cart the last one left. */
+  /** Removals that wait for a manager run one after another, each on the cart the last one left. */
   private turn: Promise<unknown> = Promise.resolve();
 
   incrementLine(line: CartLine): void {
-    this.edit(line, { teadad: quantityText(stepQuantity(line.teadad, 1n)) });
+    const now = this.current(line);
+    if (now) this.change(now, { teadad: quantityText(stepQuantity(now.teadad, 1n)) });
   }
 
+  /** One unit less; the last unit removes the line (see `confirmRemoveLine`). */
   decrementLine(line: CartLine): Promise<void> {
-    return this.inTurn(async () => {
-      const now = this.current(line);
-      if (!now) return;
-      const next = stepQuantity(now.teadad, -1n);
-      if (next <= 0n) return this.removeNow(now);
-      if (await this.mayChange(now, quantityText(next))) this.page.cart.updateLineTeadad(now.clientUuid, quantityText(next));
-    });
+    const now = this.current(line);
+    if (!now) return Promise.resolve();
+    const next = stepQuantity(now.teadad, -1n);
+    if (next <= 0n) return this.confirmRemoveLine(now);
+    this.change(now, { teadad: quantityText(next) });
+    return Promise.resolve();
   }
 
   /**
    * Removes the line; one the kitchen already has needs a manager, and the removal is audited. A
    * line a card charge of the cart was made for, and the cart's last line while it carries a
-   * charge, go only once the cashier agrees (see `mayChangeLines`); the emptied cart lets its card
-   * reference go. Every button that removes a line (the delete buttons and key, a quantity stepped
-   * to 0, the line sheet's delete) comes here.
+   * charge, go only once the cashier agrees (the gate); the emptied cart lets its card reference
+   * go. Every button that removes a line (the delete buttons and key, a quantity stepped to 0, the
+   * line sheet's delete) comes here. Resolves once the line is gone or kept.
    */
   confirmRemoveLine(line: CartLine): Promise<void> {
-    return this.inTurn(() => this.removeNow(line));
-  }
-
-  /**
-   * Before the line takes `teadad` (null: it is removed): a change that lowers or removes it asks
-   * first when a card charge needs it. True once it may go ahead.
-   */
-  mayChange(line: CartLine, teadad: string | null): Promise<boolean> {
-    if (teadad !== null && !lowers(line, teadad)) return Promise.resolve(true);
-    const lines = this.page.cart.lines();
-    const after =
-      teadad === null ? lines.filter((l) => l.clientUuid !== line.clientUuid) : lines.map((l) => (l.clientUuid === line.clientUuid ? { ...l, teadad } : l));
-    return this.page.submission.mayChangeLines(after);
+    const now = this.current(line);
+    if (!now) return Promise.resolve();
+    return new Promise((resolve) => {
+      this.page.submission.changeLines(
+        { kind: 'remove', clientUuid: now.clientUuid },
+        () => void this.inTurn(() => this.removeNow(now)).finally(resolve),
+        resolve,
+      );
+    });
   }
 
   private async removeNow(line: CartLine): Promise<void> {
     const { cart, submission } = this.page;
-    const now = this.current(line);
-    if (!now || !(await this.mayChange(now, null))) return;
+    if (!this.current(line)) return;
     const sentText = this.table.tableMode() ? this.table.tableSentQty()[line.clientUuid] : undefined;
     const sent = sentText === undefined ? null : readQuantity(sentText);
     if (sent !== null && sent > 0n) {
@@ -109,7 +108,13 @@ export class SaleLineEditor {
       }
     }
     const had = cart.lineCount();
-    cart.removeLine(line.clientUuid);
+    try {
+      cart.removeLine(line.clientUuid);
+    } catch (err) {
+      // A charge came to the line while the manager looked: the line stays, and the gate asks next time.
+      this.page.pageError.set(refusalText(err, LINE_NOT_CHANGED));
+      return;
+    }
     if (had > 0 && cart.lineCount() === 0) submission.cartEmptied();
   }
 
@@ -139,34 +144,35 @@ export class SaleLineEditor {
     else void this.decrementLine(line);
   }
 
-  /** A quantity that lowers the line may ask first (see `mayChange`); any other is taken at once. */
+  /**
+   * A quantity typed into the items table: taken at once, or asked about first when a card charge
+   * of the cart was made for the line; the field shows the line's quantity again when it is not taken.
+   */
   onTableQtyChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
-    const kala = findKala(this.page.kalaList(), line.kalaId);
+    const now = this.current(line) ?? line;
+    const kala = findKala(this.page.kalaList(), now.kalaId);
     const verdict = tableQtyVerdict(field.value, kala?.vazni ?? false);
+    const shown = () => (field.value = shownQuantity(this.current(line)?.teadad ?? now.teadad));
     if (!verdict.ok) {
       this.page.pageError.set(verdict.message);
-      field.value = shownQuantity(line.teadad);
+      shown();
       return;
     }
-    const apply = (now: CartLine) => (field.value = shownQuantity(this.edit(now, { teadad: verdict.teadad }) ? verdict.teadad : now.teadad));
-    if (!lowers(line, verdict.teadad)) return void apply(line);
-    void this.inTurn(async () => {
-      const now = this.current(line);
-      if (now && (await this.mayChange(now, verdict.teadad))) apply(now);
-      else field.value = shownQuantity(now?.teadad ?? line.teadad);
-    });
+    this.change(now, { teadad: verdict.teadad }, shown);
   }
 
   /** A refused price shows the line's own again; a taken one arrives through the binding. */
   onTablePriceChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
-    if (!this.editMoney(line, 'price', field.value)) field.value = formatRial(line.mablaghVahed);
+    const now = this.current(line) ?? line;
+    this.editMoney(now, 'price', field.value, () => (field.value = formatRial(this.current(line)?.mablaghVahed ?? now.mablaghVahed)));
   }
 
   onTableDiscountChange(event: Event, line: CartLine): void {
     const field = event.target as HTMLInputElement;
-    if (!this.editMoney(line, 'discount', field.value)) field.value = formatMoneyInput(line.takhfif);
+    const now = this.current(line) ?? line;
+    this.editMoney(now, 'discount', field.value, () => (field.value = formatMoneyInput(this.current(line)?.takhfif ?? now.takhfif)));
   }
 
   onTableNoteChange(event: Event, line: CartLine): void {
@@ -182,22 +188,18 @@ export class SaleLineEditor {
     if (scaled === null || scaled <= 0n) return;
     const stored = positiveQuantity(teadad);
     if (stored === null) return this.page.pageError.set(QTY_NOT_POSITIVE_MESSAGE);
-    if (!lowers(line, stored)) {
-      this.edit(line, { teadad: stored });
-      return;
-    }
-    void this.inTurn(async () => {
-      const now = this.current(line);
-      if (now && (await this.mayChange(now, stored))) this.edit(now, { teadad: stored });
-    });
+    const now = this.current(line);
+    if (now) this.change(now, { teadad: stored });
   }
 
   onPriceChange({ line, mablaghVahed }: { line: CartLine; mablaghVahed: string }): void {
-    this.editMoney(line, 'price', mablaghVahed);
+    const now = this.current(line);
+    if (now) this.editMoney(now, 'price', mablaghVahed);
   }
 
   onDiscountChange({ line, takhfif }: { line: CartLine; takhfif: string }): void {
-    this.editMoney(line, 'discount', takhfif);
+    const now = this.current(line);
+    if (now) this.editMoney(now, 'discount', takhfif);
   }
 
   onNoteChange({ line, tozihat }: { line: CartLine; tozihat: string }): void {
@@ -206,30 +208,37 @@ export class SaleLineEditor {
 
   /**
    * A price or discount as typed: one that is no whole amount (a pasted "12.5" included) is said
-   * on the page, naming the item, and the line stays as it was. Gives whether the edit was taken.
+   * on the page, naming the item, and the line stays as it was (`shown` puts the field back).
    */
-  private editMoney(line: CartLine, field: 'price' | 'discount', typed: string): boolean {
+  private editMoney(line: CartLine, field: 'price' | 'discount', typed: string, shown?: () => void): void {
     const reading = typedLineMoney(line.kalaName, field, typed);
     if (!reading.ok) {
       this.page.pageError.set(reading.message);
-      return false;
+      shown?.();
+      return;
     }
-    return this.edit(line, field === 'price' ? { mablaghVahed: reading.value } : { takhfif: reading.value });
+    this.change(line, field === 'price' ? { mablaghVahed: reading.value } : { takhfif: reading.value }, shown);
   }
 
   /**
-   * Applies an edit to the line; one the cart refuses (a figure it cannot hold, such as one that
-   * would take the line or the cart past 15 digits) is said on the page, naming the item, and the
-   * line stays as it was. Gives whether the edit was taken.
+   * The edit through the cart's gate: at once when it gives up no card charge, else once the
+   * cashier agrees. One the cart refuses (a figure it cannot hold, such as one that would take the
+   * line or the cart past 15 digits) is said on the page, naming the item, and the line stays as it
+   * was; `shown` then puts the field back, as it does when the cashier keeps the charge.
    */
-  private edit(line: CartLine, fields: LineEdit): boolean {
-    try {
-      this.page.cart.editLine(line.clientUuid, fields);
-      return true;
-    } catch (err) {
-      this.page.pageError.set(refusalText(err, LINE_NOT_CHANGED));
-      return false;
-    }
+  private change(line: CartLine, fields: LineEdit, shown?: () => void): void {
+    this.page.submission.changeLines(
+      { kind: 'edit', clientUuid: line.clientUuid, edit: fields },
+      () => {
+        try {
+          this.page.cart.editLine(line.clientUuid, fields);
+        } catch (err) {
+          this.page.pageError.set(refusalText(err, LINE_NOT_CHANGED));
+        }
+        shown?.();
+      },
+      shown,
+    );
   }
 }
 

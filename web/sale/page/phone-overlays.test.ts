@@ -11,7 +11,9 @@ import { PhoneOverlays } from './phone-overlays';
 function makeOverlays(submitting = false) {
   const cart = new CartService();
   const kala = makeKala('1', { name: 'چای', vazni: true, sellPrice: '0', mojodi: '4' });
-  const page = { cart, pageError: signal('old error'), kalaList: signal([kala]), submitting: () => submitting };
+  // A cart without card charges: its gate lets every change through.
+  const submission = { changeLines: (_change: unknown, apply: () => void) => (apply(), true) };
+  const page = { cart, submission, pageError: signal('old error'), kalaList: signal([kala]), submitting: () => submitting };
   const removeLine = vi.fn();
   const overlays = new PhoneOverlays(page as unknown as SalePageContext, removeLine);
   return { cart, kala, page, overlays, removeLine };

@@ -4,7 +4,7 @@ import { itemRefusal, type CartLine } from '../../sale-core';
 import type { Kala } from '../../store';
 import { addLineDraft, applyLineDraft, editLineDraft, type CartSheetDraft } from '../widgets';
 import type { SalePageContext } from './context';
-import { findKala, lowersLine, raisedQuantity } from './line-rules';
+import { findKala, raisedQuantity } from './line-rules';
 
 /** The line sheet's draft, with what the page needs to apply it. */
 export type SaleLineDraft = CartSheetDraft;
@@ -20,14 +20,12 @@ export class PhoneOverlays {
   constructor(
     private readonly page: SalePageContext,
     private readonly removeLine: (line: CartLine) => unknown,
-    /** Before an edit takes the line to `teadad`: true once it may (a lowered line may ask first). */
-    private readonly mayChange: (line: CartLine, teadad: string) => Promise<boolean> = async () => true,
   ) {}
 
   /**
-   * A pick on the phone: raises the item's line when the cart has one, else drafts a new line;
-   * an item whose own figures the cart cannot take is refused here, naming it, before the sheet
-   * shows them.
+   * A pick on the phone: raises the item's line when the cart has one that no card charge was made
+   * for, else drafts a new line; an item whose own figures the cart cannot take is refused here,
+   * naming it, before the sheet shows them.
    */
   openAddSheet(kala: Kala, qty: string | null): void {
     if (this.page.submitting()) return;
@@ -48,14 +46,15 @@ export class PhoneOverlays {
   }
 
   /**
-   * Applies the sheet: an edit to its line, once the line may take the sheet's quantity; an add as
-   * a new line that is never merged.
+   * Applies the sheet: an edit to its line through the cart's gate (one that changes a line a card
+   * charge was made for asks first); an add as a new line that is never merged.
    */
   onSheetSave(draft: SaleLineDraft): void {
     this.sheetDraft.set(null);
     const line = draft.clientUuid ? this.page.cart.lines().find((l) => l.clientUuid === draft.clientUuid) : undefined;
-    if (!line || !lowersLine(line, draft.teadad)) return this.applySheet(draft);
-    void this.mayChange(line, draft.teadad).then((agreed) => agreed && this.applySheet(draft));
+    if (!line) return this.applySheet(draft);
+    const edit = { teadad: draft.teadad, mablaghVahed: draft.mablaghVahed, takhfif: draft.takhfif, tozihat: draft.tozihat ?? '' };
+    this.page.submission.changeLines({ kind: 'edit', clientUuid: line.clientUuid, edit }, () => this.applySheet(draft));
   }
 
   private applySheet(draft: SaleLineDraft): void {

@@ -32,6 +32,25 @@ export interface SaleKeyDeps {
 
 type TextField = HTMLInputElement | HTMLTextAreaElement;
 
+/**
+ * The field's change, as leaving it reports it, handled before the key that stores the cart reads
+ * it: the cart's gate takes a figure at once, refuses it (the page's alert), or asks first (its
+ * question open). False unless it was taken, so that the key does nothing beside the refusal or
+ * the question; the alert shown before stays when the field brings none.
+ */
+export function takeTypedField(
+  field: TextField,
+  pageError: { (): string; set(text: string): void },
+  questionOpen: () => boolean,
+): boolean {
+  const shown = pageError();
+  pageError.set('');
+  field.dispatchEvent(new Event('change', { bubbles: true }));
+  const refusal = pageError();
+  if (refusal === '') pageError.set(shown);
+  return refusal === '' && !questionOpen();
+}
+
 /** The digits the payment panel shows on its method chips. */
 const METHOD_KEYS: Readonly<Record<string, PaymentNoe>> = { '1': 'naghd', '2': 'pos', '3': 'nasie', '4': 'enteghal' };
 

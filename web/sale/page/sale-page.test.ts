@@ -10,7 +10,7 @@ import { OVERLAY_HISTORY_HOST } from '../../ui/overlay-back-stack';
 import { CardReaderService, type CarriedCharge } from '../../payment/card';
 import { ReceiptPromptService } from '../../print';
 import { ShiftService } from '../../shift';
-import { CartService } from '../../sale-core';
+import { CartService, isCarried } from '../../sale-core';
 import { POS_STORE, readCardOrderRefs, type Dastgah, type PosStore } from '../../store';
 import { makeCardTxn, makeCustomer, makeKala, useTestStore } from '../../store/testing/fixtures';
 import { AuditService, DeviceApiService, DeviceSessionService, SyncService } from '../../sync';
@@ -72,7 +72,9 @@ describe('SalePage', () => {
             takeFollowedCharge: () => null,
             openTxns: signal([]),
             changes: signal(0),
-            carried: async (ref: string | null) => (ref === CHARGED_REF ? [charged] : []),
+            // As the card log says: the charge is the cart's under its reference, or while the cart lists it.
+            carried: async ({ orderRef, ids }: { orderRef: string | null; ids: ReadonlySet<string> }) =>
+              charged && isCarried(charged.txn) && (orderRef === CHARGED_REF || ids.has(charged.txn.clientUuid)) ? [charged] : [],
           },
         },
         ...more,
@@ -217,6 +219,10 @@ describe('SalePage', () => {
       charged = { txn: makeCardTxn({ orderRef: CHARGED_REF, amount: '300000', referenceNumber: 'REF2', cartLines }), paid: true, reference: 'REF2' };
       const key = bed.page.submission.page.cartKey();
       await store().setCardOrderRef(key, CHARGED_REF);
+      // The cart takes the charge its reference holds for its lines as the card log is read (this
+      // read, or one the page started meanwhile).
+      void bed.page.submission.refreshCarried();
+      await vi.waitFor(() => expect(bed.cart.charges()).toHaveLength(1));
       await bed.fixture.whenStable();
       const refNow = async () => readCardOrderRefs(await store().getMeta())[key] ?? null;
       return { ...bed, refNow };
@@ -281,7 +287,7 @@ describe('SalePage', () => {
       click(root, 'tr.line-row:first-child .delete-btn');
       await vi.waitFor(() => expect(question(root)).not.toBeNull());
       await fixture.whenStable();
-      expect(question(root)!.querySelector('h2')?.textContent).toBe('حذف یا کم کردن ردیفِ پرداختشده؟');
+      expect(question(root)!.querySelector('h2')?.textContent).toBe('تغییر ردیفِ پرداختشده؟');
       expect(question(root)!.querySelector('.note')?.textContent).toContain('برای این سبد ۳۰۰,۰۰۰ ریال با کارتخوان پرداخت شده');
       click(root, 'app-confirm-dialog .pos-btn--danger');
       await vi.waitFor(async () => expect([cart.lines().map((l) => l.kalaName), await refNow()]).toEqual([['نان'], null]));
@@ -291,7 +297,10 @@ describe('SalePage', () => {
 
     it('a last line with no such payment goes unasked and lets the reference go', async () => {
       const { root, page, cart, refNow } = await chargedCart('table');
-      await store().setCardOrderRef(page.submission.page.cartKey(), 'ref-settled');
+      // The review list settled the charge meanwhile: the card log read again says so to the cart.
+      charged = { ...charged, txn: { ...charged.txn, status: 'resolvedNotPaid' } };
+      void page.submission.refreshCarried();
+      await vi.waitFor(() => expect(cart.charges()).toEqual([]));
       click(root, 'tr.line-row .delete-btn');
       await vi.waitFor(async () => expect([cart.lineCount(), await refNow()]).toEqual([0, null]));
       expect(question(root)).toBeNull();
@@ -304,15 +313,27 @@ describe('SalePage', () => {
     interface HandedOver {
       takhfif: string;
       price: string;
+      teadad: string;
+      /** What is paid: the payment panel's cash for the whole (the table layout), or the cart's total. */
+      payable: string;
     }
 
-    /** A page in the layout, with an open shift and one line at 5,000, and what it hands over, as it happens. */
-    async function page(layout: Layout) {
+    /**
+     * A page in the layout, with an open shift and one line of two at 5,000 (charged on the card,
+     * with `paid`), and what it hands over, as it happens.
+     */
+    async function page(layout: Layout, paid = false) {
       if (layout === 'tile') await store().setMeta({ saleLayout: 'tile' });
       const shift = { hasOpenShift: signal(true), shiftRead: signal(true) };
       const bed = await render({}, null, [{ provide: ShiftService, useValue: shift }]);
       const handed: HandedOver[] = [];
-      const record = () => void handed.push({ takhfif: bed.cart.takhfif(), price: bed.cart.lines()[0].mablaghVahed });
+      const record = () =>
+        void handed.push({
+          takhfif: bed.cart.takhfif(),
+          price: bed.cart.lines()[0].mablaghVahed,
+          teadad: bed.cart.lines()[0].teadad,
+          payable: bed.page.paymentPanel()?.tryAutoAssignCash()?.[0]?.mablagh ?? bed.cart.totals().mablaghKol,
+        });
       vi.spyOn(TestBed.inject(SaleSubmissionService), 'submit').mockImplementation(async () => record());
       const { submission } = bed.page;
       const openPayment = submission.openPayment.bind(submission);
@@ -320,7 +341,15 @@ describe('SalePage', () => {
         openPayment();
         if (submission.showPayment()) record();
       });
-      bed.cart.addKala(bed.page.kalaList()[0], '1', '5000');
+      bed.cart.addKala(bed.page.kalaList()[0], '2', '5000');
+      if (paid) {
+        const cartLines = bed.cart.lines().map(({ clientUuid, teadad, mablaghVahed, takhfif }) => ({ clientUuid, teadad, mablaghVahed, takhfif }));
+        charged = { txn: makeCardTxn({ orderRef: CHARGED_REF, amount: '10000', referenceNumber: 'REF2', cartLines }), paid: true, reference: 'REF2' };
+        await store().setCardOrderRef(bed.page.submission.page.cartKey(), CHARGED_REF);
+        // A read of the card log the page started meanwhile may be the one that brings it.
+        void bed.page.submission.refreshCarried();
+        await vi.waitFor(() => expect(bed.cart.charges()).toHaveLength(1));
+      }
       await bed.fixture.whenStable();
       return { ...bed, handed };
     }
@@ -334,33 +363,52 @@ describe('SalePage', () => {
       field.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
     }
 
-    const before: HandedOver = { takhfif: '0', price: '5000' };
+    const before: HandedOver = { takhfif: '0', price: '5000', teadad: '2.000', payable: '10000' };
+    /** The question a change of a line the card paid for puts, in place of the key. */
+    const ASKS = 'تغییر ردیفِ پرداختشده؟';
 
-    // A refusal names its field: the header discount, or the item whose price it is.
-    it.each<[string, Layout, string, string, HandedOver | null, string]>([
-      ["the tile panel's header discount", 'tile', '.panel-header-discount', '1000', { ...before, takhfif: '1000' }, ''],
+    // A refusal names its field: the header discount, or the item whose price it is. On a line the
+    // card paid for, a typed figure asks first: the key does nothing until the cashier answers.
+    it.each<[string, Layout, string, string, HandedOver | null, string, boolean?]>([
+      ["the tile panel's header discount", 'tile', '.panel-header-discount', '1000', { ...before, takhfif: '1000', payable: '9000' }, ''],
       ["the tile panel's header discount, refused", 'tile', '.panel-header-discount', '12.5', null, 'تخفیف کل'],
-      ["the tile panel's price", 'tile', '.panel-line__price', '7000', { ...before, price: '7000' }, ''],
+      ["the tile panel's price", 'tile', '.panel-line__price', '7000', { ...before, price: '7000', payable: '14000' }, ''],
       ["the tile panel's price, refused", 'tile', '.panel-line__price', '12.5', null, 'دوغ محلی'],
-      ["the items table's price", 'table', '[data-cell=price]', '7000', { ...before, price: '7000' }, ''],
+      ["the tile panel's quantity, lower", 'tile', '.panel-line__qty', '1', { ...before, teadad: '1.000', payable: '5000' }, ''],
+      ["the tile panel's quantity, lower, on a line the card paid for", 'tile', '.panel-line__qty', '1', null, ASKS, true],
+      ["the items table's price", 'table', '[data-cell=price]', '7000', { ...before, price: '7000', payable: '14000' }, ''],
       ["the items table's price, refused", 'table', '[data-cell=price]', '12.5', null, 'دوغ محلی'],
-      ["the payment panel's header discount", 'table', '#pay-takhfif-kol', '1000', { ...before, takhfif: '1000' }, ''],
-    ])('%s: F12 hands over what the field shows, or only its refusal', async (_name, layout, selector, text, handedOver, refusal) => {
-      const { root, fixture, page: salePage, cart, handed } = await page(layout);
+      ["the items table's quantity, lower", 'table', '[data-cell=qty]', '1', { ...before, teadad: '1.000', payable: '5000' }, ''],
+      ["the items table's quantity, lower, on a line the card paid for", 'table', '[data-cell=qty]', '1', null, ASKS, true],
+      ["the payment panel's header discount", 'table', '#pay-takhfif-kol', '1000', { ...before, takhfif: '1000', payable: '9000' }, ''],
+    ])('%s: F12 hands over what the field shows, or only its refusal or question', async (_name, layout, selector, text, handedOver, refusal, paid) => {
+      const { root, fixture, page: salePage, cart, handed } = await page(layout, paid);
       typeAndPress(root, selector, text, 'F12');
       await vi.waitFor(() => expect(salePage.submitting()).toBe(false));
       await fixture.whenStable();
       expect(handed).toEqual(handedOver ? [handedOver] : []);
       expect(root.querySelector('app-payment-dialog') !== null).toBe(handedOver !== null && layout === 'tile');
-      const shown = root.querySelector('.sale-alert, .panel-header-discount-error')?.textContent ?? '';
+      const shown = root.querySelector('.sale-alert, .panel-header-discount-error, app-confirm-dialog h2')?.textContent ?? '';
       expect(shown).toEqual(refusal ? expect.stringContaining(refusal) : '');
-      if (refusal) expect([cart.takhfif(), cart.lines()[0].mablaghVahed]).toEqual([before.takhfif, before.price]);
+      if (refusal) expect([cart.takhfif(), cart.lines()[0].mablaghVahed, cart.lines()[0].teadad]).toEqual([before.takhfif, before.price, before.teadad]);
     });
 
     it('is in the cart the hold key puts aside', async () => {
       const { root } = await page('table');
       typeAndPress(root, '[data-cell=price]', '7000', 'F8');
       await vi.waitFor(async () => expect((await store().allHeldOrders()).map((h) => h.cart.lines[0].mablaghVahed)).toEqual(['7000']));
+    });
+
+    it('on a line the card paid for, asks before the hold key puts anything aside', async () => {
+      const { root, fixture, page: salePage, cart } = await page('table', true);
+      typeAndPress(root, '[data-cell=qty]', '1', 'F8');
+      await fixture.whenStable();
+      expect(root.querySelector('app-confirm-dialog h2')?.textContent).toBe(ASKS);
+      expect([await store().allHeldOrders(), cart.lines()[0].teadad]).toEqual([[], '2.000']);
+      salePage.submission.confirmCancel();
+      expect([cart.lines()[0].teadad, cart.charges()]).toEqual(['1.000', []]);
+      const key = salePage.submission.page.cartKey();
+      await vi.waitFor(async () => expect(readCardOrderRefs(await store().getMeta())[key]).toBeUndefined());
     });
   });
 });

@@ -1,5 +1,6 @@
 import {
   ChangeDetectionStrategy,
+  ChangeDetectorRef,
   Component,
   DestroyRef,
   ElementRef,
@@ -52,7 +53,7 @@ import {
 } from './neighbours';
 import { PhoneOverlays } from './phone-overlays';
 import { REFERENCE_READ_FAILED, readSaleReference } from './reference-data';
-import { SaleKeyHandling } from './sale-keys';
+import { SaleKeyHandling, takeTypedField } from './sale-keys';
 import { HeldStripComponent } from './tables/held-strip';
 import { MizTransferDialogComponent } from './tables/miz-transfer-dialog';
 import { CartTabsBarComponent, CartTabsService } from './tabs';
@@ -143,13 +144,10 @@ export class SalePage implements SalePageContext {
   readonly tables = injectTableOrders(this);
   readonly entry = injectProductEntry(this);
   readonly editor = injectLineEditor(this, this.tables, (event, action) => this.shortcuts.matches(event, action));
-  readonly phoneOverlays = new PhoneOverlays(
-    this,
-    (line) => this.editor.confirmRemoveLine(line),
-    (line, teadad) => this.editor.mayChange(line, teadad),
-  );
+  readonly phoneOverlays = new PhoneOverlays(this, (line) => this.editor.confirmRemoveLine(line));
   readonly cardLoop = inject(CardChargeLoop);
   private readonly approval = inject(ManagerApprovalService);
+  private readonly view = inject(ChangeDetectorRef);
   protected readonly keys = new SaleKeyHandling({
     cardPhase: () => this.cardLoop.cardState()?.phase ?? null,
     blocked: () => this.keyboardTaken(),
@@ -369,20 +367,22 @@ export class SalePage implements SalePageContext {
     const release = await this.entry.holdCodes();
     try {
       await this.tabs.whenLoaded();
+      // The kept cart knows its card charges before a scan or a change may reach it.
+      await this.submission.refreshCarried();
     } finally {
       this.cartRestoring.set(false);
       release();
     }
   }
 
-  /** The field's change, as leaving it reports it; false when the page refused what it held. */
+  /**
+   * See `takeTypedField`. A figure taken is shown at once, the payment panel's payable included,
+   * so that the key reads the panel as it now stands, not as it stood before the figure.
+   */
   private takeTyped(field: HTMLInputElement | HTMLTextAreaElement): boolean {
-    const shown = this.pageError();
-    this.pageError.set('');
-    field.dispatchEvent(new Event('change', { bubbles: true }));
-    const refusal = this.pageError();
-    if (refusal === '') this.pageError.set(shown);
-    return refusal === '';
+    const taken = takeTypedField(field, this.pageError, () => this.submission.cancelAsked());
+    if (taken) this.view.detectChanges();
+    return taken;
   }
 
   /** A dialog that takes every key is open. */

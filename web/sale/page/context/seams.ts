@@ -2,7 +2,7 @@ import type { Signal } from '@angular/core';
 
 import type { DialogPayment } from '../../../payment';
 import type { CarriedCharge } from '../../../payment/card';
-import type { CartLine } from '../../../sale-core';
+import type { LineChange } from '../../../sale-core';
 import type { ScanResult } from '../../camera';
 import type { Kala, Sale } from '../../../store';
 
@@ -43,11 +43,11 @@ export interface SaleSubmission {
   confirmCancel(): void;
   dismissCancel(): void;
   /**
-   * Before the cart's lines become `after` (a line removed or lowered): asks as cancelling does when
-   * that gives up the lines a card charge of the cart was made for, or empties a cart that carries
-   * one; true once the change may go ahead.
+   * The gate every change of a line passes: `apply` runs at once (true) unless the change gives up
+   * a card charge the cart carries; then it asks as cancelling does and runs once the cashier
+   * agrees, `kept` when not (false).
    */
-  mayChangeLines(after: readonly CartLine[]): Promise<boolean>;
+  changeLines(change: LineChange, apply: () => void, kept?: () => void): boolean;
   /** The card charges the cart carries, as the sale screen shows them. */
   readonly carried: Signal<readonly CarriedCharge[]>;
   /** The cart lost its last line: its card reference goes with it. */

@@ -1,9 +1,12 @@
 // A cashier's day as random sequences of what a cashier does, over the real services and one
-// store: customers' lines added, lowered and removed, tabs, held carts, cancelling, paying by cash,
-// card, card and cash, and on account, with a terminal that approves, declines, times out or
-// answers late, writes the disk refuses, and the page dying at any write of a step and starting
-// again. After every step a card approval is on exactly one sale, for lines that sale holds, or
-// waits in the review list; no line is in two sales; and every sale has its one outbox row.
+// store: customers' lines added, scanned again, lowered and removed, a quantity typed and not left
+// when the pay key is pressed, tabs, held carts, cancelling, provisional sales saved, edited, left
+// and settled, paying by cash, card, card and cash, and on account, with a terminal that approves,
+// declines, times out or answers late, writes the disk refuses, and the page dying at any write of
+// a step and starting again. After every step, and in the store as a dying page left it, every
+// card approval has one owner (the sale it pays, or the one kept cart that carries it, holding its
+// lines as they were charged) or waits in the review list; no line is in two sales, or in a sale
+// and a kept cart; and every sale has its one outbox row.
 import fc from 'fast-check';
 
 import { RegisterDay, type Command, type Step } from './testing/register-day';
@@ -12,6 +15,7 @@ const add = fc.record({ kind: fc.constant('add' as const), item: fc.integer({ mi
 const edit = fc.oneof(
   { weight: 1, arbitrary: fc.record({ kind: fc.constant('lower' as const), line: fc.nat(2), agree: fc.boolean() }) },
   { weight: 2, arbitrary: fc.record({ kind: fc.constant('remove' as const), line: fc.nat(2), agree: fc.boolean() }) },
+  { weight: 1, arbitrary: fc.record({ kind: fc.constant('merge' as const), line: fc.nat(2), qty: fc.constantFrom('1' as const, '2' as const) }) },
 );
 const terminal = fc.oneof(
   { weight: 3, arbitrary: fc.constant('approve' as const) },
@@ -23,19 +27,25 @@ const pay = fc.record({
   terminal,
   spare: fc.constantFrom('use' as const, 'anew' as const, 'cancel' as const),
   saleWriteFails: fc.boolean(),
+  typed: fc.option(fc.record({ line: fc.nat(2), qty: fc.constantFrom('1' as const, '3' as const) }), { freq: 3 }),
 });
-/** What happens between customers: tabs, held carts, a cancel, a full disk, a restart. */
+const provisional = fc.record({ kind: fc.constant('provisional' as const), saleWriteFails: fc.boolean() });
+/** How a customer's cart ends: paid, or saved as a provisional sale to settle later. */
+const ending = fc.oneof({ weight: 3, arbitrary: pay }, { weight: 1, arbitrary: provisional });
+/** What happens between customers: tabs, held carts, a cancel, a provisional sale opened or left, a full disk, a restart. */
 const aside: fc.Arbitrary<Command> = fc.oneof(
   fc.record({ kind: fc.constant('tab' as const), to: fc.nat(3) }),
+  fc.record({ kind: fc.constant('edit' as const), index: fc.nat(2), agree: fc.boolean() }),
+  fc.record({ kind: fc.constant('leaveEdit' as const), agree: fc.boolean() }),
   fc.record({ kind: fc.constant('hold' as const) }),
   fc.record({ kind: fc.constant('resume' as const), index: fc.nat(2) }),
   fc.record({ kind: fc.constant('cancel' as const), agree: fc.boolean() }),
   fc.record({ kind: fc.constant('diskFull' as const) }),
   fc.record({ kind: fc.constant('restart' as const), hostToo: fc.boolean() }),
 );
-/** A customer: lines scanned, perhaps changed, then paid; perhaps something aside first. */
+/** A customer: lines scanned, perhaps changed, then paid or saved; perhaps something aside first. */
 const customer: fc.Arbitrary<Command[]> = fc
-  .tuple(fc.array(aside, { maxLength: 1 }), fc.array(add, { minLength: 1, maxLength: 2 }), fc.array(edit, { maxLength: 2 }), pay)
+  .tuple(fc.array(aside, { maxLength: 1 }), fc.array(add, { minLength: 1, maxLength: 2 }), fc.array(edit, { maxLength: 2 }), ending)
   .map(([before, adds, edits, paid]) => [...before, ...adds, ...edits, paid]);
 
 /** Now and then, the write of a step at which the page dies. */
@@ -62,8 +72,8 @@ describe("a cashier's day", () => {
         await register.open();
         try {
           for (const [i, step] of steps.entries()) {
-            await register.run(step);
-            expect(await register.check(), `after step ${i + 1}: ${JSON.stringify(step)}`).toEqual([]);
+            const left = await register.run(step);
+            expect([...left, ...(await register.check())], `after step ${i + 1}: ${JSON.stringify(step)}`).toEqual([]);
           }
         } finally {
           await register.close();

@@ -15,6 +15,11 @@ export interface EditDeps {
   readCustomers(): Promise<readonly Customer[]>;
   /** Holds the cart with its card order reference; false when another hold is being written. */
   hold(cart: CartSnapshot, label: string): Promise<boolean>;
+  /**
+   * Before the cart is replaced without being kept (another edit's copy, a table's order): true
+   * once it may, asking first when it carries a card charge, which a yes lets go.
+   */
+  mayReplaceCart(): Promise<boolean>;
   tableMode(): boolean;
   resetPanel(): void;
   focusBarcode(): void;
@@ -26,7 +31,10 @@ export interface EditDeps {
   navigate(url: string, options: { replaceUrl: boolean }): Promise<unknown>;
 }
 
-/** The edited sale as a cart: its lines named from the catalogue and its party's name. */
+/**
+ * The edited sale as a cart: its lines named from the catalogue, its party's name, and the card
+ * charges a provisional sale kept from the cart it was saved from.
+ */
 export function cartOfSale(sale: Sale, kala: readonly Kala[], customers: readonly Customer[]): CartSnapshot {
   const byId = new Map(kala.map((k) => [String(k.id), k]));
   const lines: CartLine[] = sale.kalaList.map((l) => {
@@ -46,6 +54,7 @@ export function cartOfSale(sale: Sale, kala: readonly Kala[], customers: readonl
     mizName: sale.mizName,
     takhfif: sale.takhfif,
     tozihat: sale.tozihat ?? '',
+    ...(sale.cardCharges?.length ? { charges: sale.cardCharges.map((c) => ({ ...c })) } : {}),
   };
 }
 
@@ -79,12 +88,21 @@ export class SaleEditModel {
     if (sales.some((s) => s.noe === 'bargasht' && s.aslClientUuid === sale.clientUuid)) {
       return this.d.pageError.set(T.EDIT_HAS_RETURN);
     }
-    // A cart of another edit is that sale's copy and goes; anything else is the cashier's and is kept.
+    // A cart of another edit is that sale's copy and goes, its card charges only once the cashier
+    // lets them go; anything else is the cashier's and is kept.
     if (this.d.cart.lineCount() > 0 && !this.editing() && !this.d.tableMode()) {
       const current = this.d.cart.snapshot();
       const held = await this.d.hold(current, heldLabel(current, true));
       if (token !== this.token) return;
       if (!held) return this.d.pageError.set(T.HOLD_BUSY);
+    } else if (this.d.cart.lineCount() > 0) {
+      const replaced = this.saleState();
+      if (!(await this.d.mayReplaceCart())) {
+        // The cashier keeps the edit on the page: the route names it again.
+        if (token === this.token && replaced?.id !== undefined) await this.d.navigate(`/sale?edit=${replaced.id}`, { replaceUrl: true });
+        return;
+      }
+      if (token !== this.token) return;
     }
     this.d.resetPanel();
     this.d.cart.restore(cartOfSale(sale, kala, customers));

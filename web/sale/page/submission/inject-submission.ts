@@ -40,7 +40,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
   let routeEdit: string | null = null;
   let routeMiz: string | null = null;
 
-  const edit = new SaleEditModel({
+  const edit: SaleEditModel = new SaleEditModel({
     cart: page.cart,
     pageError: page.pageError,
     readSale: (id) => store.getSale(id),
@@ -48,6 +48,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
     readKala: () => store.allKala(),
     readCustomers: () => store.allCustomer(),
     hold: (_cart, label) => holder.holdOrdinary(label),
+    mayReplaceCart: (): Promise<boolean> => submission.mayReplaceCart(),
     tableMode: () => page.tables.tableMode(),
     resetPanel: () => page.paymentPanel()?.reset(),
     focusBarcode: () => page.focusBarcode(),
@@ -58,7 +59,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
   });
 
   const kalaById = computed(() => new Map(page.kalaList().map((k) => [String(k.id), k])));
-  const submission = new SaleSubmissionModel(
+  const submission: SaleSubmissionModel = new SaleSubmissionModel(
     {
       cart: page.cart,
       pageError: page.pageError,
@@ -87,7 +88,10 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
       settleTable: () => page.tables.settleTable(),
       navigate: (url) => router.navigateByUrl(url),
       holdCodes: () => page.entry.holdCodes(),
-      carriedCharges: async (cartKey) => cardReader.carried(await cardRefs.peek(cartKey)),
+      carriedCharges: async (cartKey, own) => {
+        const orderRef = await cardRefs.peek(cartKey);
+        return { orderRef, carried: await cardReader.carried({ orderRef, ids: new Set(own.map((c) => c.clientUuid)) }) };
+      },
     },
     inject(SaleSubmissionService),
     returnMode,

@@ -21,7 +21,7 @@ describe('a submission that outlives its page', () => {
     const f = chargingFixture();
     f.model.submitNew();
     await f.charging();
-    expect(f.calls.chargeCardReaders).toHaveBeenCalledWith(expect.anything(), 'tab:t1', f.cart.lines());
+    expect(f.calls.chargeCardReaders).toHaveBeenCalledWith(expect.anything(), 'tab:t1', f.cart.lines(), []);
     f.detach();
     const again = f.reopen();
     expect(again.model.submitting()).toBe(true);
@@ -51,7 +51,7 @@ describe('a submission that outlives its page', () => {
     f.approve();
     await f.settled();
     expect(f.calls.finalizeSale).not.toHaveBeenCalled();
-    expect(f.calls.dropCardOrderRef).not.toHaveBeenCalled();
+    expect(f.calls.letCartGo).not.toHaveBeenCalled();
     expect(f.cart.lineCount()).toBe(1);
   });
 
@@ -67,7 +67,7 @@ describe('a submission that outlives its page', () => {
     f.approve();
     await f.settled();
     expect(f.calls.finalizeSale).not.toHaveBeenCalled();
-    expect(f.calls.dropCardOrderRef).not.toHaveBeenCalled();
+    expect(f.calls.letCartGo).not.toHaveBeenCalled();
     expect([f.pageError(), f.cart.lineCount()]).toEqual([text, 1]);
   });
 

@@ -2,7 +2,19 @@ import { Injectable, signal } from '@angular/core';
 
 import type { CardCharging } from '../../../payment/card';
 import { NoPrinterError, type ExitSlipView, type PrintContext, type PrintOptions, type ReceiptPromptOptions, type ReceiptView } from '../../../print';
-import { GENERIC_CUSTOMER_LABEL, maxDiscountPercent, toTotalsLines, type CartService, type CartSnapshot, type FinalizeOptions, type Sale, type SalePayment } from '../../../sale-core';
+import {
+  GENERIC_CUSTOMER_LABEL,
+  TakenNotWrittenError,
+  chargeFate,
+  maxDiscountPercent,
+  toTotalsLines,
+  type CartCharge,
+  type CartService,
+  type CartSnapshot,
+  type FinalizeOptions,
+  type Sale,
+  type SalePayment,
+} from '../../../sale-core';
 import type { Karbar, SaleVaziat, ServerId, SoldCartWrite } from '../../../store';
 import { emptyTabCart } from '../tabs';
 import { injectSubmissionServices } from './submission-services';
@@ -23,13 +35,17 @@ export interface SubmissionServices {
   settleShiftOf(sale: Sale): Promise<string>;
   finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
   editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, sold: SoldCartWrite): Promise<Sale>;
-  /** Charges the card rows for the cart keyed `cartKey`, whose lines they pay for. */
-  chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: CartSnapshot['lines']): Promise<CardCharging>;
+  /** Writes the sales the server took that the device could not write yet; fails while one still cannot be. */
+  writeTakenAgain(): Promise<void>;
+  /** Charges the card rows for the cart keyed `cartKey`, whose lines they pay for; `own` are the charges it carries. */
+  chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: CartSnapshot['lines'], own: readonly CartCharge[]): Promise<CardCharging>;
   /** The card attempts changed in the store (a sale took some): the open list is read again. */
   cardsChanged(): void;
-  dropCardOrderRef(cartKey: string): Promise<void>;
-  /** The active tab takes the (just emptied) cart and loses its edit mark. */
-  clearActiveTab(): void;
+  /**
+   * The cart keyed `cartKey` let its card charges go: its card order reference goes, and with
+   * `emptyTab` the active tab takes the (just emptied) cart and loses its edit mark, in one write.
+   */
+  letCartGo(cartKey: string, emptyTab: boolean): Promise<void>;
   /** The cart tab on the sale screen now, or null before the tabs are read. */
   activeTabId(): string | null;
   /** A stored sale emptied the tab's stored copy: the tab in memory follows (see `CartTabsService.emptied`). */
@@ -178,6 +194,9 @@ export class SaleSubmissionService {
     const snapshot = this.d.cart.snapshot();
     const release = this.d.holdIdleLock();
     try {
+      // A sale the server took that this device could not write yet holds its card charge: no
+      // other submission may take a charge before it is written.
+      await this.d.writeTakenAgain();
       let approverId: ServerId | null = null;
       if (run.returning) {
         const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_RETURN));
@@ -193,7 +212,7 @@ export class SaleSubmissionService {
       let charged = payments;
       // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
       if (!run.returning) {
-        const charging = await this.d.chargeCardReaders(payments, run.cartKey, snapshot.lines);
+        const charging = await this.d.chargeCardReaders(payments, run.cartKey, snapshot.lines, snapshot.charges ?? []);
         if (!charging.ok) {
           if (charging.alert) this.say(run, charging.alert);
           return;
@@ -256,13 +275,13 @@ export class SaleSubmissionService {
   }
 
   private async completeSale(run: Run, snapshot: CartSnapshot, payments: SalePayment[], change: string | null, approverId: ServerId | null): Promise<void> {
-    const sold = soldCart(run, payments);
+    const sold = soldCart(run, payments, 'sold');
     const options: FinalizeOptions = run.returning
       ? { noe: 'bargasht', aslClientUuid: null, taeedKonandeKarbarId: approverId, sold }
       : { noe: 'forosh', sold };
-    const sale = run.edited
-      ? await this.d.editSale(run.edited, snapshot, payments, 'ghatei', sold)
-      : await this.d.finalizeSale(snapshot, payments, options);
+    const { sale, unwritten } = await storedOrTaken(
+      run.edited ? this.d.editSale(run.edited, snapshot, payments, 'ghatei', sold) : this.d.finalizeSale(snapshot, payments, options),
+    );
     // Stored, with its cart's place emptied, its card charges used and its card reference gone:
     // whatever became of the page meanwhile, the cart on screen follows before anything else runs.
     const page = this.pageFor(run);
@@ -291,6 +310,7 @@ export class SaleSubmissionService {
         this.say(run, T.TABLE_CLOSE_FAILED);
       });
     }
+    if (unwritten) this.say(run, unwritten);
   }
 
   /**
@@ -337,17 +357,22 @@ export class SaleSubmissionService {
     if (!run) return;
     const release = this.d.holdIdleLock();
     try {
+      await this.d.writeTakenAgain();
       const snapshot = this.d.cart.snapshot();
-      const sold = soldCart(run, []);
-      const sale = run.edited
-        ? await this.d.editSale(run.edited, snapshot, [], 'movaghat', sold)
-        : await this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat', sold });
+      // The provisional sale keeps the cart's card charges: its settlement takes them.
+      const sold = soldCart(run, [], 'savedProvisional');
+      const { sale, unwritten } = await storedOrTaken(
+        run.edited
+          ? this.d.editSale(run.edited, snapshot, [], 'movaghat', sold)
+          : this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat', sold }),
+      );
       const here = this.pageFor(run);
       this.showNotice({ shomare: sale.shomareDastgah, change: null });
       this.emptySoldCart(run, snapshot, here);
       here?.resetPanel();
       here?.focusBarcode();
       if (run.edited) here?.finishEdit();
+      if (unwritten) this.say(run, unwritten);
     } catch (error) {
       this.say(run, this.errorText(error, T.MOVAGHAT_FAILED));
     } finally {
@@ -356,27 +381,56 @@ export class SaleSubmissionService {
     }
   }
 
-  /** Empties the page's cart (and, off a table, its tab) and forgets the cart's card reference. */
+  /**
+   * The page's cart ends letting its card charges go to the review list (the cashier agreed, or it
+   * carried none): the cart is emptied and, off a table, its tab too, and its card reference goes
+   * with the tab's copy in one write.
+   */
   clearCartAndTab(page: SubmissionPage): void {
-    this.letCardRefGo(page);
+    const key = page.cartKey();
     this.d.cart.clear();
-    if (!page.mizName()) this.d.clearActiveTab();
+    this.write(this.d.letCartGo(key, !page.mizName()));
   }
 
-  /** Forgets the card reference of the cart the page shows, which was emptied. */
+  /**
+   * The cart on the page let a card charge go and goes on (a charged line changed, its last line
+   * removed): its card reference goes, so what it is charged next goes under one of its own.
+   */
   letCardRefGo(page: SubmissionPage): void {
-    void this.d.dropCardOrderRef(page.cartKey()).catch((err) => console.error('[card] dropping the order reference failed', err));
+    this.write(this.d.letCartGo(page.cartKey(), false));
+  }
+
+  private write(letting: Promise<void>): void {
+    void letting.catch((err) => console.error('[card] dropping the order reference failed', err));
   }
 }
 
-/** What the run's sale takes with it into its own transaction: its cart's place, its card charges, its card reference. */
-function soldCart(run: Run, payments: readonly SalePayment[]): SoldCartWrite {
+/**
+ * The stored sale. A sale the server took that this device could not write is stored all the
+ * same (on the server): its cart is sold, and `unwritten` says what the cashier must know.
+ */
+async function storedOrTaken(storing: Promise<Sale>): Promise<{ sale: Sale; unwritten: string | null }> {
+  try {
+    return { sale: await storing, unwritten: null };
+  } catch (error) {
+    if (!(error instanceof TakenNotWrittenError)) throw error;
+    return { sale: error.sale, unwritten: error.message };
+  }
+}
+
+/**
+ * What the run's sale takes with it into its own transaction: its cart's place, its card
+ * reference, and its card charges by where the cart's end says they go.
+ */
+function soldCart(run: Run, payments: readonly SalePayment[], ending: 'sold' | 'savedProvisional'): SoldCartWrite {
+  const fate = chargeFate(ending) as SoldCartWrite['fate'];
   return {
+    fate,
     cartKey: run.cartKey,
     tabId: run.tabId,
     emptyCart: emptyTabCart(),
     mizName: run.mizName,
-    cardTxnClientUuids: payments.flatMap((p) => (p.cardTxnClientUuid ? [p.cardTxnClientUuid] : [])),
+    cardTxnClientUuids: fate === 'sale' ? payments.flatMap((p) => (p.cardTxnClientUuid ? [p.cardTxnClientUuid] : [])) : [],
   };
 }
 

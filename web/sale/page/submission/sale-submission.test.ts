@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { SETTLE_NEEDS_OPEN_SHIFT } from '../../../sale-core';
+import { SETTLE_NEEDS_OPEN_SHIFT, TAKEN_NOT_WRITTEN, TakenNotWrittenError } from '../../../sale-core';
 import type { Sale, SalePayment } from '../../../store';
 import { LOOKUP_LIMIT_MS } from '../../entry/code-queue';
-import { KALA, carriedOf, submissionFixture, type FixtureOptions } from './testing/fixture';
+import { KALA, carriedOf, saleRecord, submissionFixture, type FixtureOptions } from './testing/fixture';
 import * as T from './texts';
 
 describe('saveErrorMessage', () => {
@@ -212,6 +212,32 @@ describe('approvals', () => {
   });
 });
 
+describe('a sale the server took that this device could not write', () => {
+  it('is written before the next submission charges anything; while it cannot be, nothing is charged or stored', async () => {
+    const f = withLine();
+    f.calls.writeTakenAgain.mockRejectedValueOnce(new Error(TAKEN_NOT_WRITTEN));
+    f.model.submitNew();
+    await f.settled();
+    expect([f.pageError(), f.calls.chargeCardReaders.mock.calls.length, f.calls.finalizeSale.mock.calls.length, f.cart.lineCount()]).toEqual([
+      TAKEN_NOT_WRITTEN, 0, 0, 1,
+    ]);
+    f.model.submitNew();
+    await f.settled();
+    expect([f.calls.writeTakenAgain.mock.calls.length, f.calls.finalizeSale.mock.calls.length]).toEqual([2, 1]);
+  });
+
+  it('sold on the server: its cart is sold all the same, and the cashier told to store it on the device', async () => {
+    const f = submissionFixture();
+    await f.edit.startEdit(5);
+    f.calls.editSale.mockImplementationOnce(async (sale) => {
+      throw new TakenNotWrittenError({ ...sale, vaziat: 'ghatei' });
+    });
+    f.model.submitNew();
+    await f.settled();
+    expect([f.cart.lineCount(), f.model.editing(), f.pageError()]).toEqual([0, false, TAKEN_NOT_WRITTEN]);
+  });
+});
+
 describe('settling an edited provisional sale', () => {
   it('without a shift to take its money it is refused before any card is charged', async () => {
     const f = submissionFixture();
@@ -225,71 +251,77 @@ describe('settling an edited provisional sale', () => {
   });
 });
 
+/** A cart of one line that carries a card charge made for it: open, or paid and taken by no sale. */
+function charged(charge: { amount: string; open: boolean }, o: FixtureOptions = {}) {
+  const f = withLine(o);
+  const [line] = f.cart.lines();
+  const made = carriedOf(charge, [{ clientUuid: line.clientUuid, teadad: line.teadad, mablaghVahed: line.mablaghVahed, takhfif: line.takhfif }]);
+  f.cart.setCharges([made.charge]);
+  f.calls.carriedCharges.mockResolvedValue({ orderRef: made.txn.orderRef, carried: made.carried });
+  return { ...f, made };
+}
+
 describe('cancelling', () => {
   it.each([
     ['no card payment: the question alone', null, null],
     ['a charge in doubt: named with its amount', { amount: '5000', open: true }, T.cancelChargeNote('5000', true)],
     ['a paid charge no sale took: named with its amount', { amount: '5000', open: false }, T.cancelChargeNote('5000', false)],
-  ])('asks first, %s; confirming empties the cart, declining keeps it', async (_name, charge, note) => {
-    const f = withLine();
-    f.calls.carriedCharges.mockResolvedValue(carriedOf(charge));
+  ])('asks first, %s, from what the cart carries; confirming empties the cart, declining keeps it', async (_name, charge, note) => {
+    const f = charge ? charged(charge) : withLine();
+    await f.model.refreshCarried();
     f.model.cancelSale();
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.calls.carriedCharges).toHaveBeenCalledWith('tab:t1');
+    // The question is open at once: the cart itself says what it carries.
+    expect(f.model.cancelAsked()).toBe(true);
     expect(f.model.cancelNote()).toBe(note);
     f.model.dismissCancel();
     expect([f.model.cancelAsked(), f.cart.lineCount()]).toEqual([false, 1]);
     f.model.cancelSale();
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
     f.model.confirmCancel();
-    expect([f.model.cancelAsked(), f.model.cancelNote(), f.cart.lineCount()]).toEqual([false, null, 0]);
-    expect(f.calls.dropCardOrderRef).toHaveBeenCalledWith('tab:t1');
+    expect([f.model.cancelAsked(), f.model.cancelNote(), f.cart.lineCount(), f.cart.charges()]).toEqual([false, null, 0, []]);
+    // The cart's card reference goes with its emptied tab, in one write.
+    expect(f.calls.letCartGo).toHaveBeenCalledWith('tab:t1', true);
   });
 
-  it('a cart whose card payments cannot be read is asked about all the same, cancelled or emptied of its last line', async () => {
-    const f = withLine();
-    f.calls.carriedCharges.mockRejectedValue(new DOMException('closed', 'InvalidStateError'));
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    f.model.cancelSale();
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
-    f.model.dismissCancel();
-
-    const mayEmpty = f.model.mayChangeLines([]);
-    await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
-    expect(f.model.cancelNote()).toBe(T.CANCEL_CHARGE_UNREAD);
-    f.model.dismissCancel();
-    expect(await mayEmpty).toBe(false);
-    expect(f.cart.lineCount()).toBe(1);
-  });
-
-  it('an edit is left at once, unless its cart has a card payment no sale took', async () => {
-    const f = withLine();
-    f.calls.carriedCharges.mockResolvedValueOnce(carriedOf({ amount: '1000', open: false }));
+  // The provisional sale keeps the charge it was saved with: leaving its copy leaves the sale as stored.
+  it.each([
+    ['left at once when its cart carries no card payment', false, false],
+    ['left at once when its one charge is the one the provisional sale keeps', true, false],
+    ['left after the question when its cart carries a card payment made since', false, true],
+    ['left after the question, naming only the charge made since, when it carries both', true, true],
+  ])('an edit is %s', async (_name, kept, since) => {
+    const own = carriedOf({ amount: '2000', open: false });
+    const anew = carriedOf({ amount: '1000', open: false });
+    const f = submissionFixture({ sales: [saleRecord(kept ? { cardCharges: [own.charge] } : {})] });
     await f.edit.startEdit(5);
-    await f.model.cancelEdit();
-    expect([f.model.cancelAsked(), f.model.editing()]).toEqual([true, true]);
-    f.model.confirmCancel();
+    expect(f.cart.charges()).toEqual(kept ? [own.charge] : []);
+    if (since) f.cart.setCharges([...f.cart.charges(), anew.charge]);
+    const leaving = f.model.cancelEdit();
+    expect(f.model.cancelAsked()).toBe(since);
+    if (since) {
+      expect(f.model.cancelNote()).toBe(T.cancelChargeNote('1000', true));
+      f.model.confirmCancel();
+    }
+    await leaving;
     await vi.waitFor(() => expect(f.calls.navigate).toHaveBeenCalledWith('/sales/5'));
-    expect(f.model.editing()).toBe(false);
+    expect([f.model.editing(), f.cart.lineCount()]).toEqual([false, 0]);
   });
 });
 
 describe('leaving return mode', () => {
   it.each([
-    ['at once without a card payment', null, false],
-    ['after the question when its cart has a card payment no sale took', { amount: '1000', open: false }, true],
-  ])('%s', async (_name, charge, asked) => {
-    const f = withLine({ returnMode: true });
-    f.calls.carriedCharges.mockResolvedValueOnce(carriedOf(charge));
+    ['at once without a card payment', false],
+    ['after the question when its cart carries a card payment no sale took', true],
+  ])('%s', async (_name, asked) => {
+    const f = asked ? charged({ amount: '1000', open: false }, { returnMode: true }) : withLine({ returnMode: true });
+    await f.model.refreshCarried();
     f.model.cancelReturnNoInvoice();
     if (asked) {
-      await vi.waitFor(() => expect(f.model.cancelAsked()).toBe(true));
+      expect(f.model.cancelAsked()).toBe(true);
       expect(f.model.cancelNote()).toBe(T.cancelChargeNote('1000', false));
       expect(f.cart.lineCount()).toBe(1);
       f.model.confirmCancel();
     }
-    await vi.waitFor(() => expect(f.cart.lineCount()).toBe(0));
+    expect(f.cart.lineCount()).toBe(0);
     expect(f.calls.leaveReturnMode).toHaveBeenCalledOnce();
   });
 });

@@ -1,9 +1,18 @@
 import { computed, signal, type Signal } from '@angular/core';
 
 import type { DialogPayment, PaymentPanelComponent } from '../../../payment';
-import { carriedTotal, changeAsks, type CarriedCharge } from '../../../payment/card';
+import type { CarriedCharge } from '../../../payment/card';
 import type { ReceiptView } from '../../../print';
-import type { CartLine, CartService, Sale, SalePayment } from '../../../sale-core';
+import {
+  chargesAfterRead,
+  chargesLetGo,
+  type CartCharge,
+  type CartEnding,
+  type CartService,
+  type LineChange,
+  type Sale,
+  type SalePayment,
+} from '../../../sale-core';
 import type { ServerId } from '../../../store';
 import type { SaleSubmission } from '../context';
 import type { SaleEditModel } from './edit-mode';
@@ -38,8 +47,12 @@ export interface SubmissionDeps {
    * until the release it gives is called.
    */
   holdCodes(): Promise<() => void>;
-  /** The card charges the cart carries: open, or paid and taken by no sale (see `CardReaderService.carried`). */
-  carriedCharges(cartKey: string): Promise<CarriedCharge[]>;
+  /**
+   * The card log's charges of the cart keyed `cartKey` that carries `own`: its order reference, and
+   * its attempts (under that reference, or among `own`) still open or paid and taken by no sale
+   * (see `CardReaderService.carried`).
+   */
+  carriedCharges(cartKey: string, own: readonly CartCharge[]): Promise<{ orderRef: string | null; carried: CarriedCharge[] }>;
 }
 
 export type { SaleNotice } from './sale-submission.service';
@@ -50,6 +63,12 @@ export function fromDialog(p: DialogPayment): SalePayment {
 }
 
 const positive = (text: string) => Number(text) > 0;
+
+/** The charges' amounts together. */
+const amountOf = (charges: readonly CartCharge[]) => charges.reduce((sum, c) => sum + BigInt(c.amount), 0n).toString();
+
+const sameCharges = (a: readonly CartCharge[], b: readonly CartCharge[]) =>
+  a.length === b.length && a.every((c, i) => c.clientUuid === b[i].clientUuid);
 
 /**
  * The sale page's side of the submission: the checks that guard it, the payment dialog and the
@@ -71,7 +90,8 @@ export class SaleSubmissionModel implements SaleSubmission {
   readonly payOpen = signal(false);
   /** The open cancel question's answer: true drops the cart, false keeps it. */
   private readonly cancelAction = signal<((agreed: boolean) => void) | null>(null);
-  private askingCancel = false;
+  /** The charges the cashier let go on this page: a read of the card log never gives them back to the cart. */
+  private readonly letGoIds = new Set<string>();
   /** The cancel confirmation is shown. */
   readonly cancelAsked = computed(() => this.cancelAction() !== null);
   /** What the cancel confirmation asks: emptying the cart, or a change that gives up a card charge's lines. */
@@ -81,6 +101,7 @@ export class SaleSubmissionModel implements SaleSubmission {
   /** The card charges the cart on the page carries, as last read; the sale screen shows them. */
   readonly carried = signal<readonly CarriedCharge[]>([]);
   private carriedReads = 0;
+  private latestRead: Promise<void> = Promise.resolve();
   readonly showPayment = this.showPaymentState.asReadonly();
   readonly notice: SaleSubmissionService['notice'];
   readonly lastSale: SaleSubmissionService['lastSale'];
@@ -149,8 +170,9 @@ export class SaleSubmissionModel implements SaleSubmission {
     return this.d.cart.totals().headerTakhfifValid && this.d.cart.headerDiscountRefusal() === null;
   }
 
+  /** A question on the cart is open, or a submission runs: a key or button that stores the cart waits. */
   private blocked(): boolean {
-    return this.submitting() || this.d.promptOpen() || this.d.deactivated();
+    return this.submitting() || this.cancelAsked() || this.d.promptOpen() || this.d.deactivated();
   }
 
   canSubmitNew(): boolean {
@@ -176,17 +198,17 @@ export class SaleSubmissionModel implements SaleSubmission {
    */
   private async afterCodes(start: () => Promise<void> | void): Promise<void> {
     this.startingState.set(true);
-    let release: () => void;
+    let release: () => void = () => undefined;
     try {
       release = await this.d.holdCodes();
+      if (this.runner.submitting() || this.cancelAsked() || this.d.promptOpen() || this.d.deactivated()) return;
+      await start();
+      // The cart learns what the run charged before anything may change it again.
+      await this.refreshCarried();
     } finally {
       this.startingState.set(false);
-    }
-    try {
-      if (this.runner.submitting() || this.d.promptOpen() || this.d.deactivated()) return;
-      await start();
-    } finally {
       release();
+      if (this.d.cart.lineCount() === 0) this.d.focusBarcode();
     }
   }
 
@@ -224,8 +246,11 @@ export class SaleSubmissionModel implements SaleSubmission {
     void this.afterCodes(() => this.runner.submit(this.page, payments.map(fromDialog), T.SAVE_FAILED_TILE, null));
   }
 
+  /** The cart on the page ends letting its card charges go (once the cashier agreed): it is emptied with its tab. */
   clearCartAndTab(): void {
+    for (const c of this.d.cart.charges()) this.letGoIds.add(c.clientUuid);
     this.runner.clearCartAndTab(this.page);
+    this.carried.set([]);
   }
 
   resetNewLayoutState(): void {
@@ -251,7 +276,7 @@ export class SaleSubmissionModel implements SaleSubmission {
 
   /**
    * Drops the edit and its cart and goes back to the sale's page; a cart held for it stays held.
-   * An edit whose card payment no sale took yet asks first.
+   * An edit whose cart carries a card charge the provisional sale does not keep asks first.
    */
   async cancelEdit(): Promise<void> {
     const sale = this.edit.sale();
@@ -262,94 +287,111 @@ export class SaleSubmissionModel implements SaleSubmission {
       await this.edit.finishEdit();
       await this.d.navigate(`/sales/${sale.id}`);
     };
-    await this.askCancel(() => void leave(), false);
+    // Unasked, the edit is left before this returns; asked, once the cashier agrees.
+    let left = Promise.resolve();
+    this.endCart('editLeft', () => (left = leave()));
+    await left;
   }
 
-  /** Leaves return mode with an emptied cart; a cart with a card payment no sale took asks first. */
+  /** Leaves return mode with an emptied cart; a cart that carries a card charge asks first. */
   cancelReturnNoInvoice(): void {
     if (this.submitting()) return;
-    void this.askCancel(() => {
+    this.endCart('returnLeft', () => {
       this.clearCartAndTab();
       this.resetNewLayoutState();
       this.d.leaveReturnMode();
-    }, false);
+    });
   }
 
   cancelSale(): void {
     if (this.submitting() || this.d.cart.lineCount() === 0) return;
-    void this.askCancel(() => {
-      this.clearCartAndTab();
-      this.resetNewLayoutState();
-    }, true);
+    this.endCart(
+      'cancelled',
+      () => {
+        this.clearCartAndTab();
+        this.resetNewLayoutState();
+      },
+      true,
+    );
   }
 
   /**
-   * Shows the cancel question over `cancel`: always when `always`, otherwise only when the cart has
-   * a card payment that no sale took, which the question then names with its amount.
+   * A way the cart on the page ends that lets card charges go to the review list (see
+   * `chargesLetGo`): it asks first, as cancelling does, naming them, when it lets one go (or
+   * always, with `always`); `end` runs once the cashier agrees.
    */
-  private async askCancel(cancel: () => void, always: boolean): Promise<void> {
-    await this.askDrop(always ? () => true : (carried) => carried.length > 0, (agreed) => agreed && cancel());
+  private endCart(ending: CartEnding, end: () => void, always = false): void {
+    const given = this.lettingGo(ending);
+    if (!always && given.length === 0) return end();
+    this.ask(T.CANCEL_TEXTS, given, (agreed) => agreed && end());
+  }
+
+  /** The charges the cart on the page lets go when it ends so (see `chargesLetGo`). */
+  private lettingGo(ending: CartEnding): CartCharge[] {
+    const kept = new Set((this.edit.sale()?.cardCharges ?? []).map((c) => c.clientUuid));
+    return chargesLetGo(ending, this.d.cart.charges(), kept);
   }
 
   /**
-   * Puts the question (see `askCancel`) and hands `answer` whether the cart may go on: at once
-   * when `asks` says nothing needs asking, else once the cashier answers. `change`, when given, is
-   * a change of the cart's lines that stops short of emptying it, which the question names as such.
-   * False, and `answer` is never called, when a question is open already or a submission began
-   * meanwhile.
+   * Before the cart on the page is replaced by another without being kept (another sale opened to
+   * edit over an edit's copy): when it carries a card charge the edited provisional sale does not
+   * keep, it asks as cancelling does, and a yes lets the charge go to the review list. True once
+   * the cart may be replaced.
    */
-  private async askDrop(
-    asks: (carried: readonly CarriedCharge[]) => boolean,
-    answer: (agreed: boolean, asked: boolean) => void,
-    change?: readonly CartLine[],
-  ): Promise<boolean> {
-    if (this.askingCancel || this.cancelAction()) return false;
-    this.askingCancel = true;
-    let note: string | null = null;
-    let asked: boolean;
-    const after = change && change.length > 0 ? T.CHANGE_TEXTS : T.CANCEL_TEXTS;
-    try {
-      const carried = await this.d.carriedCharges(this.d.cartKey());
-      asked = asks(carried);
-      const given = change ? carried.filter((c) => change.length === 0 || changeAsks([c.txn], this.d.cart.lines(), change)) : carried;
-      const total = carriedTotal(given.length > 0 ? given : carried);
-      note = total ? T.chargeNote(total.amount, total.open, after.after) : null;
-    } catch (err) {
-      // It may carry a payment no sale took: the cart never goes unasked.
-      console.error('[card] reading the cart\'s card payments failed', err);
-      asked = true;
-      note = T.chargeUnreadNote(after.after);
-    } finally {
-      this.askingCancel = false;
-    }
-    if (this.submitting()) return false;
-    if (!asked) {
-      answer(true, false);
-      return true;
-    }
-    this.cancelTexts.set(after);
-    this.cancelNote.set(note);
-    this.cancelAction.set((agreed) => answer(agreed, true));
+  mayReplaceCart(): Promise<boolean> {
+    const given = this.lettingGo('editSwitched');
+    if (given.length === 0) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      const asked = this.ask(T.CANCEL_TEXTS, given, (agreed) => {
+        if (agreed) this.letGo(given);
+        resolve(agreed);
+      });
+      if (!asked) resolve(false);
+    });
+  }
+
+  /**
+   * Opens the question (see `cancelAsked`) with `texts`, naming the card charges `given` with their
+   * amount, and hands `answer` the cashier's yes or no. False, and `answer` is never called, when a
+   * question is open already or a submission runs.
+   */
+  private ask(texts: T.DropTexts, given: readonly CartCharge[], answer: (agreed: boolean) => void): boolean {
+    if (this.cancelAction() || this.submitting()) return false;
+    this.cancelTexts.set(texts);
+    this.cancelNote.set(given.length > 0 ? T.chargeNote(amountOf(given), this.inDoubt(given), texts.after) : null);
+    this.cancelAction.set(answer);
     return true;
   }
 
+  /** Whether one of the charges is not known to be paid: in doubt, or not read yet. */
+  private inDoubt(charges: readonly CartCharge[]): boolean {
+    const paid = new Set(this.carried().filter((c) => c.paid).map((c) => c.txn.clientUuid));
+    return charges.some((c) => !paid.has(c.clientUuid));
+  }
+
   /**
-   * Before the cart's lines become `after` (a line removed, or its quantity lowered, from whichever
-   * button): a change that gives up the lines a card charge of the cart was made for, or empties a
-   * cart that carries one, asks as cancelling does, naming the charge. A yes lets the cart's card
-   * order reference go: the charge stays in the review list as paid and unused, to refund, and
-   * the cart is charged under a reference of its own. True once the change may go ahead.
+   * Every change of one of the cart's lines, from whichever door (the items table's cells, the
+   * tile panel, the steppers and row keys, the line sheet, the delete buttons), passes here. The
+   * cart's gate decides at once (`givesUp`): a change that gives up no card charge of the cart runs
+   * now (`apply`, true). One that changes a line a charge was made for, or empties a cart that
+   * carries one, asks as cancelling does, naming the charge, and runs once the cashier agrees,
+   * the charge then let go to the review list, to refund; `kept` runs when the cashier declines or
+   * the question cannot be put. False then: the change has not happened yet.
    */
-  mayChangeLines(after: readonly CartLine[]): Promise<boolean> {
-    const before = this.d.cart.lines();
-    return new Promise((resolve) => {
-      const answer = (agreed: boolean, asked: boolean) => {
-        // The cart kept some lines and gave up a charge's: the charge is no longer the cart's.
-        if (agreed && asked && after.length > 0) this.letCardRefGo();
-        resolve(agreed);
-      };
-      void this.askDrop((carried) => changeAsks(carried.map((c) => c.txn), before, after), answer, after).then((asked) => asked || resolve(false));
+  changeLines(change: LineChange, apply: () => void, kept: () => void = () => undefined): boolean {
+    const given = this.d.cart.givesUp(change);
+    if (given.length === 0) {
+      apply();
+      return true;
+    }
+    const emptying = change.kind === 'remove' && this.d.cart.lineCount() === 1;
+    const asked = this.ask(emptying ? T.CANCEL_TEXTS : T.CHANGE_TEXTS, given, (agreed) => {
+      if (!agreed) return kept();
+      this.letGo(given);
+      apply();
     });
+    if (!asked) kept();
+    return false;
   }
 
   /**
@@ -357,25 +399,60 @@ export class SaleSubmissionModel implements SaleSubmission {
    * next customer's cart is charged under its own. A payment the cart made stays in the review list.
    */
   cartEmptied(): void {
-    this.letCardRefGo();
-  }
-
-  private letCardRefGo(): void {
     this.runner.letCardRefGo(this.page);
     this.carried.set([]);
   }
 
-  /** Reads again the card charges the cart carries, for the sale screen; a later read wins. */
+  /**
+   * The cashier let the charges go: the cart no longer carries them and its card reference goes
+   * (what it is charged next goes under one of its own); they wait in the review list, to refund.
+   */
+  private letGo(charges: readonly CartCharge[]): void {
+    const ids = charges.map((c) => c.clientUuid);
+    for (const id of ids) this.letGoIds.add(id);
+    this.d.cart.letGo(ids);
+    this.runner.letCardRefGo(this.page);
+    this.carried.update((carried) => carried.filter((c) => !ids.includes(c.txn.clientUuid)));
+  }
+
+  /**
+   * Reads the card log for the cart on the page: the charges it carries as the sale screen shows
+   * them, and the cart's own list brought up to date (see `chargesAfterRead`). A later read wins,
+   * and this resolves once the latest read begun by then has answered; a read for a cart the page
+   * no longer shows changes nothing.
+   */
   async refreshCarried(): Promise<void> {
-    const read = ++this.carriedReads;
-    let carried: readonly CarriedCharge[];
+    let reading = this.readCarried();
+    for (;;) {
+      await reading;
+      if (reading === this.latestRead) return;
+      reading = this.latestRead;
+    }
+  }
+
+  private readCarried(): Promise<void> {
+    this.latestRead = this.readCarriedNow(++this.carriedReads);
+    return this.latestRead;
+  }
+
+  private async readCarriedNow(read: number): Promise<void> {
+    const cart = this.d.cart;
+    const key = this.d.cartKey();
+    const own = cart.charges();
+    let found: Awaited<ReturnType<SubmissionDeps['carriedCharges']>>;
     try {
-      carried = await this.d.carriedCharges(this.d.cartKey());
+      found = await this.d.carriedCharges(key, own);
     } catch (err) {
       console.error('[card] reading the cart\'s card payments failed', err);
       return;
     }
-    if (read === this.carriedReads) this.carried.set(carried);
+    if (read !== this.carriedReads || key !== this.d.cartKey()) return;
+    const known = new Set(own.map((c) => c.clientUuid));
+    const txns = found.carried.map((c) => c.txn);
+    const charges = chargesAfterRead(cart.charges(), known, txns, found.orderRef, cart.lines(), this.letGoIds);
+    if (!sameCharges(charges, cart.charges())) cart.setCharges(charges);
+    const ids = new Set(charges.map((c) => c.clientUuid));
+    this.carried.set(found.carried.filter((c) => ids.has(c.txn.clientUuid)));
   }
 
   confirmCancel(): void {

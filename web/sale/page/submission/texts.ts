@@ -25,11 +25,14 @@ export const NOTICE_MS = 3800;
 /** The question before the cart is emptied. */
 export const CANCEL_TEXTS: DropTexts = { title: CANCEL_TITLE, message: CANCEL_MESSAGE, confirmLabel: 'بله، انصراف', after: 'انصراف' };
 
-/** The question before a line a card charge was made for is removed or lowered, the cart keeping other lines. */
+/**
+ * The question before a line a card charge was made for changes (its quantity up or down, its
+ * price, its discount) or is removed, the cart keeping other lines.
+ */
 export const CHANGE_TEXTS: DropTexts = {
-  title: 'حذف یا کم کردن ردیفِ پرداختشده؟',
+  title: 'تغییر ردیفِ پرداختشده؟',
   message:
-    'پرداخت کارتخوانِ این سبد برای ردیفهایی بوده است که این تغییر از آنها کم میکند؛ پس از آن، این پرداخت دیگر به این سبد تعلق ندارد و سبد جداگانه پرداخت میشود.',
+    'پرداخت کارتخوانِ این سبد برای همین ردیفها با همین تعداد و مبلغ بوده است؛ پس از این تغییر، این پرداخت دیگر به این سبد تعلق ندارد و سبد جداگانه پرداخت میشود.',
   confirmLabel: 'بله، تغییر بده',
   after: 'این تغییر',
 };
@@ -43,16 +46,6 @@ export function chargeNote(amount: string, open: boolean, after: string): string
 export function cancelChargeNote(amount: string, open: boolean): string {
   return chargeNote(amount, open, CANCEL_TEXTS.after);
 }
-
-/**
- * Under the question when the cart's card payments could not be read: it may carry one, so the
- * question is put all the same.
- */
-export function chargeUnreadNote(after: string): string {
-  return `پرداختهای کارتخوان این سبد خوانده نشد و ممکن است پرداختی داشته باشد که در هیچ فاکتوری ثبت نشده است؛ پس از ${after}، آن را در «تنظیمات ← اتصال کارتخوان» بررسی کنید.`;
-}
-
-export const CANCEL_CHARGE_UNREAD = chargeUnreadNote(CANCEL_TEXTS.after);
 
 /**
  * Another operator signed in while the sale was being paid (the register locked on a question):

@@ -59,7 +59,7 @@ describe('SaleTableOrdersModel', () => {
       submitting: () => false,
       paymentPanel: () => undefined,
       focusBarcode: () => undefined,
-      submission: { editing: signal(false), returnMode: signal(false), editClientUuid: signal(null) },
+      submission: { editing: signal(false), returnMode: signal(false), editClientUuid: signal(null), cancelAsked: () => false },
     } as unknown as SalePageContext;
     const model = TestBed.runInInjectionContext(() => new SaleTableOrdersModel(page));
     await model.tabs.whenLoaded();

@@ -97,7 +97,8 @@ export class SaleTableOrdersModel implements SaleTableOrders {
     event.stopPropagation();
     if (!this.tabActionsAllowed()) return;
     const key = tabKey(id);
-    void this.run(async () => this.askBeforeDrop(await this.cardRefs.peek(key), CLOSE_TAB, () => this.closeTabNow(id)));
+    const cart = id === this.tabs.activeTabId() ? this.page.cart.snapshot() : this.tabs.tabs().find((t) => t.id === id)?.cart;
+    void this.run(async () => this.askBeforeDrop(cart, await this.cardRefs.peek(key), CLOSE_TAB, () => this.closeTabNow(id)));
   }
 
   /** Closes the tab; its card reference goes with it (an open or unused charge stays in the review list). */
@@ -145,7 +146,7 @@ export class SaleTableOrdersModel implements SaleTableOrders {
 
   /** A second press while the hold is written (a key's repeat, a double click) holds nothing more. */
   holdOrder(): void {
-    if (this.page.submitting() || this.holder.busy()) return;
+    if (this.page.submitting() || this.holder.busy() || this.page.submission.cancelAsked()) return;
     const cart = this.page.cart.snapshot();
     if (cart.lines.length === 0) return;
     void this.run(async () => {
@@ -189,16 +190,18 @@ export class SaleTableOrdersModel implements SaleTableOrders {
   removeHeld(held: HeldOrder): void {
     const id = held.id;
     if (id === undefined) return;
-    void this.run(() => this.askBeforeDrop(held.cardOrderRef ?? null, REMOVE_HELD, () => this.held.remove(id)));
+    void this.run(() => this.askBeforeDrop(held.cart, held.cardOrderRef ?? null, REMOVE_HELD, () => this.held.remove(id)));
   }
 
   /**
-   * Drops at once a cart whose card reference has no charge in doubt or paid and taken by no
-   * sale; otherwise asks first, naming the charge, as cancelling a sale does.
+   * Drops at once a kept cart that carries no card charge in doubt or paid and taken by no sale
+   * (those it lists, and those under its card reference); otherwise asks first, naming the
+   * charge, as cancelling a sale does: the charges then wait in the review list.
    */
-  private async askBeforeDrop(orderRef: string | null, texts: DropTexts, drop: () => Promise<void>): Promise<void> {
+  private async askBeforeDrop(cart: CartSnapshot | undefined, orderRef: string | null, texts: DropTexts, drop: () => Promise<void>): Promise<void> {
     if (this.dropQuestion()) return;
-    const charge = await this.cardReader.unsettledTotal(orderRef);
+    const ids = new Set((cart?.charges ?? []).map((c) => c.clientUuid));
+    const charge = await this.cardReader.unsettledTotal({ orderRef, ids });
     if (!charge) return drop();
     const note = unsettledChargeNote(charge.amount, charge.open, texts.after);
     this.dropQuestion.set({ ...texts, note, drop: () => void this.run(drop) });

@@ -172,11 +172,18 @@ export class CartTabsService {
     return this.flushNow();
   }
 
-  /** The caller has just emptied the cart: the active tab takes it and loses its edit mark. */
-  clearActive(): Promise<void> {
-    if (!this.activeTab()) return Promise.resolve();
+  /**
+   * The caller has just emptied the cart: the active tab takes it and loses its edit mark. With
+   * `letGo`, the cart key whose card charges the cart let go loses its card order reference in the
+   * same write.
+   */
+  async clearActive(letGo?: string): Promise<void> {
+    if (!this.loadedState() || !this.activeTab()) {
+      if (letGo) await this.store.letCartGo(letGo);
+      return;
+    }
     this.updateActive({ cart: this.cart.snapshot(), editingSaleId: null, updatedAt: new Date().toISOString() });
-    return this.flushNow();
+    return this.flushNow(letGo);
   }
 
   /** Keeps an ordinary cart in the active tab and writes the tabs at once. */
@@ -228,12 +235,14 @@ export class CartTabsService {
     this.timer = setTimeout(() => void this.flushNow(), TAB_STORE_DELAY_MS);
   }
 
-  private async flushNow(): Promise<void> {
+  private async flushNow(letGo?: string): Promise<void> {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
     if (!this.loadedState()) return;
     try {
-      await this.store.setMeta({ cartTabs: [...this.tabsState()], activeCartTabId: this.activeState() });
+      const patch = { cartTabs: [...this.tabsState()], activeCartTabId: this.activeState() };
+      if (letGo) await this.store.letCartGo(letGo, patch);
+      else await this.store.setMeta(patch);
       this.storeFailedState.set(false);
     } catch (err) {
       console.error('[tabs] storing the cart tabs failed', err);

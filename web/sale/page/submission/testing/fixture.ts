@@ -2,7 +2,7 @@ import { signal } from '@angular/core';
 import { expect, vi } from 'vitest';
 
 import { CartService } from '../../../../sale-core';
-import type { Customer, Kala, Sale, SalePayment } from '../../../../store';
+import type { CartCharge, ChargedLine, Customer, Kala, Sale, SalePayment } from '../../../../store';
 import { CodeQueue } from '../../../entry/code-queue';
 import { SaleEditModel, type EditDeps } from '../edit-mode';
 import type { CardCharging, CarriedCharge } from '../../../../payment/card';
@@ -57,12 +57,12 @@ export interface FixtureOptions {
 
 /**
  * One charge the cart carries, of that amount: open, or paid and taken by no sale; made for the
- * lines named (every line of the cart when none are).
+ * lines named. `carried` is what the card log says of it, `charge` the cart's own copy.
  */
-export function carriedOf(charge: { amount: string; open: boolean } | null, cartLines?: { clientUuid: string; teadad: string }[]): CarriedCharge[] {
-  if (!charge) return [];
+export function carriedOf(charge: { amount: string; open: boolean }, cartLines: ChargedLine[] | null = null) {
   const txn = makeCardTxn({ amount: charge.amount, status: charge.open ? 'uncertain' : 'approved', referenceNumber: charge.open ? null : 'REF2', ...(cartLines ? { cartLines } : {}) });
-  return [{ txn, paid: !charge.open, reference: txn.referenceNumber }];
+  const carried: CarriedCharge[] = [{ txn, paid: !charge.open, reference: txn.referenceNumber }];
+  return { txn, carried, charge: { clientUuid: txn.clientUuid, amount: txn.amount, lines: cartLines } satisfies CartCharge };
 }
 
 /** The submission over a real cart, with every service outside it recorded. */
@@ -87,11 +87,13 @@ export function submissionFixture(o: FixtureOptions = {}) {
     requireApproval: vi.fn(async () => (o.approve === false ? null : { id: '99' })),
     audit: vi.fn(async () => undefined),
     creditCheck: vi.fn(async (_cart: unknown, _amount: string) => ({ warning: 'بیش از سقف', exceeds: o.creditExceeds ?? false })),
-    chargeCardReaders: vi.fn(async (p: readonly SalePayment[], _cartKey: string, _lines: unknown): Promise<CardCharging> => ({ ok: true, rows: [...p] })),
-    dropCardOrderRef: vi.fn(async (_cartKey: string) => undefined),
+    chargeCardReaders: vi.fn(async (p: readonly SalePayment[], _cartKey: string, _lines: unknown, _own: unknown): Promise<CardCharging> => ({ ok: true, rows: [...p] })),
+    letCartGo: vi.fn(async (_cartKey: string, _emptyTab: boolean) => undefined),
+    writeTakenAgain: vi.fn(async () => undefined),
     tabEmptied: vi.fn((_tabId: string) => undefined),
     holdIdleLock: vi.fn(() => vi.fn()),
-    carriedCharges: vi.fn(async (_cartKey: string): Promise<CarriedCharge[]> => []),
+    carriedCharges: vi.fn(async (_cartKey: string, _own: readonly CartCharge[]) => ({ orderRef: null as string | null, carried: [] as CarriedCharge[] })),
+    mayReplaceCart: vi.fn(async () => true),
     validateCart: vi.fn(),
     settleShiftOf: vi.fn(async (_sale: Sale) => 'shift-1'),
     ask: vi.fn(),
@@ -110,6 +112,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
     readKala: async () => [KALA],
     readCustomers: async () => customers,
     hold: calls.hold,
+    mayReplaceCart: () => calls.mayReplaceCart(),
     tableMode: () => o.tableMode ?? false,
     resetPanel: () => panel.reset(),
     focusBarcode: () => undefined,
@@ -136,10 +139,10 @@ export function submissionFixture(o: FixtureOptions = {}) {
     settleShiftOf: calls.settleShiftOf,
     finalizeSale: calls.finalizeSale,
     editSale: calls.editSale,
+    writeTakenAgain: calls.writeTakenAgain,
     chargeCardReaders: calls.chargeCardReaders,
     cardsChanged: () => undefined,
-    dropCardOrderRef: calls.dropCardOrderRef,
-    clearActiveTab: () => undefined,
+    letCartGo: calls.letCartGo,
     activeTabId: () => (o.tableMode ? null : 't1'),
     tabEmptied: calls.tabEmptied,
     removeTableOrder: async () => undefined,

@@ -1,7 +1,7 @@
 /**
  * A register's day over the real services for the property test: the cart, its tabs and held
- * carts, the sale page's submission and line editor, the card log and its charge loop, the sale
- * builder and the store, on one database that outlives the page. Around them: a terminal that
+ * carts, the sale page's submission, edit mode, line editor and key handling, the card log and its
+ * charge loop, the sale builder and the store, on one database that outlives the page. Around them: a terminal that
  * records what it really did, a cashier who answers every question (truthfully about the
  * terminal), a disk that refuses a write, and a page that dies at a given write and starts again
  * over the same store.
@@ -16,13 +16,23 @@ import { CARD_READER_HOST, CardChargeLoop, CardOrderRefs, CardReaderService, car
 import { CARD_SALE_POLL_MS } from '../../../../payment/card/card-reader-host';
 import { bridgeOrderId } from '../../../../payment/card/card-reply';
 import { POS_PRINTER, ReceiptPromptService } from '../../../../print';
-import { CartService } from '../../../../sale-core';
+import { CartService, holdsChargedLines, readQuantity, type LineFigures } from '../../../../sale-core';
 import { saleBuilderFakes } from '../../../../sale-core/testing/sale-builder-fakes';
-import { POS_STORE, PosStore, openedShift, type Kala, type SalePayment } from '../../../../store';
+import {
+  POS_STORE,
+  PosStore,
+  cardChargesToSettle,
+  openedShift,
+  readCartTabs,
+  type CartCharge,
+  type Kala,
+  type SalePayment,
+} from '../../../../store';
 import { DeviceApiService, DeviceSessionService } from '../../../../sync';
 import { CreditCheckService } from '../../../customer';
 import { HeldOrdersService } from '../../../held-orders.service';
 import { SaleLineEditor } from '../../line-editor';
+import { takeTypedField } from '../../sale-keys';
 import { CartHolder } from '../../tables/cart-holder';
 import { CartTabsService } from '../../tabs';
 import { SaleEditModel } from '../edit-mode';
@@ -33,15 +43,25 @@ import { SaleSubmissionService } from '../sale-submission.service';
 export type Terminal = 'approve' | 'decline' | 'timeoutPaid' | 'timeoutNot' | 'late';
 export type Method = 'cash' | 'card' | 'mixed' | 'credit';
 
+/** A quantity typed into a line's field and not left when the key that stores the cart is pressed. */
+export interface Typed {
+  line: number;
+  qty: '1' | '3';
+}
+
 export type Command =
   | { kind: 'add'; item: number; qty: '1' | '2' }
+  | { kind: 'merge'; line: number; qty: '1' | '2' }
   | { kind: 'lower'; line: number; agree: boolean }
   | { kind: 'remove'; line: number; agree: boolean }
   | { kind: 'tab'; to: number }
   | { kind: 'hold' }
   | { kind: 'resume'; index: number }
   | { kind: 'cancel'; agree: boolean }
-  | { kind: 'pay'; method: Method; terminal: Terminal; spare: 'use' | 'anew' | 'cancel'; saleWriteFails: boolean }
+  | { kind: 'pay'; method: Method; terminal: Terminal; spare: 'use' | 'anew' | 'cancel'; saleWriteFails: boolean; typed: Typed | null }
+  | { kind: 'provisional'; saleWriteFails: boolean }
+  | { kind: 'edit'; index: number; agree: boolean }
+  | { kind: 'leaveEdit'; agree: boolean }
   | { kind: 'diskFull' }
   | { kind: 'restart'; hostToo: boolean };
 
@@ -200,29 +220,32 @@ class Page {
   readonly runner = TestBed.inject(SaleSubmissionService);
   readonly pageError = signal('');
   readonly model: SaleSubmissionModel;
+  readonly edit: SaleEditModel;
   readonly editor: SaleLineEditor;
   /** The payment rows the next submission takes. */
   payments: SalePayment[] = [];
 
   constructor() {
     this.store = TestBed.inject(POS_STORE);
-    const cartKey = () => cardOrderKey({ editClientUuid: null, mizName: null, activeTabId: this.tabs.activeTabId() });
     const edit = new SaleEditModel({
       cart: this.cart,
       pageError: this.pageError,
-      readSale: async () => undefined,
-      readSales: async () => [],
+      readSale: (id) => this.store.getSale(id),
+      readSales: () => this.store.allSales(),
       readKala: async () => ITEMS,
-      readCustomers: async () => [],
-      hold: async () => false,
+      readCustomers: () => this.store.allCustomer(),
+      hold: (_cart, label) => this.holder.holdOrdinary(label),
+      mayReplaceCart: () => this.model.mayReplaceCart(),
       tableMode: () => false,
       resetPanel: () => undefined,
       focusBarcode: () => undefined,
       openNote: () => undefined,
-      markActiveTab: () => undefined,
+      markActiveTab: (saleId) => void this.tabs.setEditingForActive(saleId),
       routeHasEdit: () => false,
       navigate: async () => true,
     });
+    this.edit = edit;
+    const cartKey = () => cardOrderKey({ editClientUuid: edit.clientUuid(), mizName: null, activeTabId: this.tabs.activeTabId() });
     const panel = {
       rows: () => this.payments,
       canSubmit: () => true,
@@ -252,7 +275,10 @@ class Page {
         settleTable: async () => undefined,
         navigate: async () => true,
         holdCodes: async () => () => undefined,
-        carriedCharges: async (key) => this.cards.carried(await this.refs.peek(key)),
+        carriedCharges: async (key, own) => {
+          const orderRef = await this.refs.peek(key);
+          return { orderRef, carried: await this.cards.carried({ orderRef, ids: new Set(own.map((c) => c.clientUuid)) }) };
+        },
       },
       this.runner,
       signal(false),
@@ -267,10 +293,18 @@ class Page {
     });
   }
 
+  /** As the sale page starts: the kept cart back, the edit its tab was in taken up, its card charges read. */
   async started(): Promise<void> {
     await this.cards.ready.catch(() => undefined);
     await this.tabs.whenLoaded();
+    const editing = this.tabs.consumePendingEdit();
+    if (editing !== null) await this.edit.resumeEditFromDraft(editing).catch(() => undefined);
+    await this.model.refreshCarried();
     await this.held.refresh().catch(() => undefined);
+  }
+
+  cartKey(): string {
+    return this.model.page.cartKey();
   }
 }
 
@@ -284,6 +318,8 @@ export class RegisterDay {
   private readonly dbName = `pos-day-${Math.random().toString(36).slice(2)}`;
   private agree = true;
   private spare: 'use' | 'anew' | 'cancel' = 'anew';
+  /** The quantity typed under the key of the running step: the line it went to and the figure. */
+  private typed: { clientUuid: string; teadad: string } | null = null;
 
   async open(): Promise<void> {
     const first = new PosStore(this.dbName);
@@ -339,21 +375,43 @@ export class RegisterDay {
     await this.settle(Promise.resolve());
   }
 
-  /** Does the step; a page that died at one of its writes starts again over the same store. */
-  async run(step: Step): Promise<void> {
+  /**
+   * Does the step; a page that died at one of its writes starts again over the same store. Gives
+   * what is wrong with the store as the dead page left it (see `check`), before the next start
+   * reads it, and with a typed figure the step's key lost.
+   */
+  async run(step: Step): Promise<string[]> {
     if (step.dieAtWrite !== undefined) this.disk.dieAfter(step.dieAtWrite);
+    this.typed = null;
     await this.settle(this.start(step.command).catch(() => undefined));
     if (this.disk.dead()) {
+      // Reads still work on a page whose writes have stopped: the store is read as it was left.
+      const left = (await this.check()).map((problem) => `as the page left it: ${problem}`);
       this.disk.revive();
       await this.startPage();
-      return;
+      return left;
     }
     // A death the step did not reach does not wait for the next one.
     this.disk.revive(false);
-    if (step.command.kind === 'diskFull') return;
+    const lost = await this.typedLost();
+    if (step.command.kind === 'diskFull') return lost;
     // The cashier takes longer than the tabs' quiet time before the next step: the cart is stored.
     TestBed.tick();
     await this.page.tabs.flushActive();
+    return lost;
+  }
+
+  /**
+   * The figure typed under the key is where its line is: in the cart (the key stopped at its
+   * question, or nothing was stored) or in the sale the key stored.
+   */
+  private async typedLost(): Promise<string[]> {
+    const typed = this.typed;
+    if (!typed) return [];
+    const lines = [...this.page.cart.lines(), ...(await this.page.store.allSales()).flatMap((s) => s.kalaList)];
+    const line = lines.find((l) => l.clientUuid === typed.clientUuid);
+    if (line && readQuantity(line.teadad) === readQuantity(typed.teadad)) return [];
+    return [`the quantity ${typed.teadad} typed under the key is lost: the line holds ${line?.teadad ?? 'nothing'}`];
   }
 
   private async start(command: Command): Promise<void> {
@@ -361,10 +419,19 @@ export class RegisterDay {
     const { cart } = page;
     this.agree = 'agree' in command ? command.agree : true;
     const lineAt = (n: number) => cart.lines()[n % Math.max(1, cart.lineCount())];
+    // The page offers tabs and held carts only outside an edit.
+    const editing = page.model.editing();
     switch (command.kind) {
       case 'add':
         cart.addKala(ITEMS[command.item], command.qty);
         return;
+      case 'merge': {
+        // Another scan of a line's item: a line no charge was made for takes it, else a line of its own.
+        if (cart.lineCount() === 0) return;
+        const item = ITEMS.find((k) => k.id === lineAt(command.line).kalaId)!;
+        cart.addKala(item, command.qty);
+        return;
+      }
       case 'lower':
         if (cart.lineCount() > 0) await page.editor.decrementLine(lineAt(command.line));
         return;
@@ -372,6 +439,7 @@ export class RegisterDay {
         if (cart.lineCount() > 0) await page.editor.confirmRemoveLine(lineAt(command.line));
         return;
       case 'tab': {
+        if (editing) return;
         const tabs = page.tabs.tabs();
         const to = command.to % (tabs.length + 1);
         if (to === tabs.length) await page.tabs.addTab();
@@ -379,11 +447,11 @@ export class RegisterDay {
         return;
       }
       case 'hold':
-        if (cart.lineCount() > 0) await page.holder.holdOrdinary(`${cart.customerLabel()} — ${cart.lineCount()} قلم`);
+        if (cart.lineCount() > 0 && !editing) await page.holder.holdOrdinary(`${cart.customerLabel()} — ${cart.lineCount()} قلم`);
         return;
       case 'resume': {
         const list = page.held.list();
-        if (list.length === 0) return;
+        if (list.length === 0 || editing) return;
         const held = list[command.index % list.length];
         if (cart.lineCount() > 0 && !(await page.holder.holdOrdinary('(خودکار)'))) return;
         if (cart.lineCount() === 0) await page.holder.restore(held, page.holder.ordinaryPlace());
@@ -413,9 +481,23 @@ export class RegisterDay {
         if (command.method === 'card' || command.method === 'mixed') terminal.next(command.terminal);
         this.spare = command.spare;
         if (command.saleWriteFails) this.failSaleWrite();
+        if (command.typed && !this.typeUnderKey(command.typed)) return;
         page.model.submitNew();
         return;
       }
+      case 'provisional':
+        if (command.saleWriteFails) this.failSaleWrite();
+        page.model.saveMovaghat();
+        return;
+      case 'edit': {
+        const provisional = (await page.store.allSales()).filter((s) => s.vaziat === 'movaghat' && s.id !== undefined);
+        if (provisional.length === 0) return;
+        await page.edit.startEdit(provisional[command.index % provisional.length].id!);
+        return;
+      }
+      case 'leaveEdit':
+        await page.model.cancelEdit();
+        return;
       case 'diskFull':
         this.disk.failNext();
         return;
@@ -426,12 +508,30 @@ export class RegisterDay {
     }
   }
 
-  /** The next write of a sale fails once, as a full disk fails it. */
+  /**
+   * Types the quantity into the line's items-table field and presses the key there, as the sale
+   * page's keys do: the field's figure is taken before the key reads the cart; true when the key
+   * may go on (it was taken), false when it stops at the refusal or the question.
+   */
+  private typeUnderKey(typed: Typed): boolean {
+    const { page } = this;
+    const line = page.cart.lines()[typed.line % page.cart.lineCount()];
+    const field = document.createElement('input');
+    field.addEventListener('change', (event) => page.editor.onTableQtyChange(event, line));
+    field.value = typed.qty;
+    this.typed = { clientUuid: line.clientUuid, teadad: typed.qty };
+    return takeTypedField(field, page.pageError, () => page.model.cancelAsked());
+  }
+
+  /** The next write of a sale, new or edited, fails once, as a full disk fails it. */
   private failSaleWrite(): void {
-    const spy = vi.spyOn(this.page.store, 'saveNumberedSaleWithOutbox').mockImplementationOnce(async () => {
-      spy.mockRestore();
+    // A new sale's write, or an edited one's.
+    const spies = [vi.spyOn(this.page.store, 'saveNumberedSaleWithOutbox'), vi.spyOn(this.page.store, 'updateUnsentSale')];
+    const fail = async (): Promise<never> => {
+      for (const spy of spies) spy.mockRestore();
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-    });
+    };
+    for (const spy of spies) spy.mockImplementationOnce(fail);
   }
 
   /**
@@ -468,7 +568,7 @@ export class RegisterDay {
     if (state.phase !== 'uncertain') return;
     // The cashier looks at the terminal's own record of the attempt in doubt: the cart's, or the
     // one the page followed after it started again.
-    const ref = await page.refs.peek(cardOrderKey({ editClientUuid: null, mizName: null, activeTabId: page.tabs.activeTabId() }));
+    const ref = await page.refs.peek(page.cartKey());
     const open = await page.store.cardTxnByStatus(['pending', 'uncertain']);
     const txn = open.find((t) => t.orderRef === ref) ?? open.find((t) => t.amount === state.amount);
     const truth = txn ? this.terminal.truth.get(bridgeOrderId(txn.clientUuid)) : undefined;
@@ -478,10 +578,12 @@ export class RegisterDay {
   }
 
   /**
-   * What must hold after every step, read from the store: every sale has one outbox row, no cart
-   * line is in two sales, every charge the terminal approved is on exactly one stored sale or
-   * waits in the review list (in doubt, or paid and unused), and every card row of a sale names a
-   * charge the terminal approved for lines the sale holds.
+   * What must hold after every step, read from the store alone (the cart on a live page is in its
+   * tab by then): every sale has one outbox row and no line is in two sales or in a sale and a kept
+   * cart. Every charge the terminal approved has one owner or none: the final sale whose card row
+   * names it, marked used by that sale; or one kept cart that lists it (a tab, a held cart, a
+   * provisional sale and the tab editing it); with none, it waits in the review list. Whoever owns
+   * a charge holds the lines it was made for exactly as the terminal was asked for them.
    */
   async check(): Promise<string[]> {
     const store = this.page.store;
@@ -500,8 +602,24 @@ export class RegisterDay {
         seen.set(line.clientUuid, sale.shomareDastgah);
       }
     }
+    const keepers = await this.keptCarts();
+    const sold = new Map(sales.filter((s) => s.vaziat === 'ghatei').flatMap((s) => s.kalaList.map((l) => [l.clientUuid, s.shomareDastgah] as const)));
+    for (const kept of keepers) {
+      if (kept.provisional) continue;
+      for (const line of kept.lines) {
+        if (sold.has(line.clientUuid)) problems.push(`${kept.name} holds line ${line.clientUuid} of sale ${sold.get(line.clientUuid)}`);
+      }
+    }
     const log = await store.allCardTxn();
-    const due = await this.page.cards.toSettle();
+    for (const kept of keepers) {
+      for (const charge of kept.charges) {
+        const txn = log.find((t) => t.clientUuid === charge.clientUuid);
+        if (!holdsChargedLines(charge.lines, kept.lines) || (txn?.cartLines && !holdsChargedLines(txn.cartLines, kept.lines))) {
+          problems.push(`${kept.name} carries the charge ${txn?.referenceNumber ?? charge.clientUuid} without its lines as charged`);
+        }
+      }
+    }
+    const due = await cardChargesToSettle(store);
     const listed = new Set([...due.open, ...due.paidUnused].map((t) => t.clientUuid));
     for (const [orderId, reference] of this.terminal.truth) {
       if (!reference) continue;
@@ -510,20 +628,61 @@ export class RegisterDay {
         problems.push(`approval ${reference} has no attempt`);
         continue;
       }
-      const on = sales.filter((s) => s.pardakhtList.some((p) => p.cardTxnClientUuid === txn.clientUuid));
-      if (on.length > 1) problems.push(`approval ${reference} pays ${on.length} sales`);
-      if (on.length === 0 && !listed.has(txn.clientUuid)) problems.push(`approval ${reference} is on no sale and not in the review list (${txn.status})`);
+      const paying = sales.filter((s) => s.pardakhtList.some((p) => p.cardTxnClientUuid === txn.clientUuid));
+      const owners = new Set([
+        ...paying.map((s) => s.clientUuid),
+        ...keepers.filter((k) => k.charges.some((c) => c.clientUuid === txn.clientUuid)).map((k) => k.owner),
+      ]);
+      if (owners.size > 1) problems.push(`approval ${reference} belongs to ${owners.size} carts and sales`);
+      if (owners.size === 0 && !listed.has(txn.clientUuid)) problems.push(`approval ${reference} is on no sale or cart and not in the review list (${txn.status})`);
+      for (const sale of paying) {
+        if (txn.status !== 'used' || txn.saleClientUuid !== sale.clientUuid) problems.push(`approval ${reference} pays sale ${sale.shomareDastgah} but is ${txn.status} for ${txn.saleClientUuid}`);
+        if (!holdsChargedLines(txn.cartLines, sale.kalaList)) problems.push(`sale ${sale.shomareDastgah} is paid by a charge made for lines it does not hold`);
+      }
     }
     for (const sale of sales) {
       for (const p of sale.pardakhtList) {
         if (!p.cardTxnClientUuid) continue;
         const txn = log.find((t) => t.clientUuid === p.cardTxnClientUuid);
         if (!txn || !this.terminal.truth.get(bridgeOrderId(txn.clientUuid))) problems.push(`sale ${sale.shomareDastgah} records a card payment the terminal never took`);
-        else if (!(txn.cartLines ?? []).every((c) => sale.kalaList.some((l) => l.clientUuid === c.clientUuid && Number(l.teadad) >= Number(c.teadad)))) {
-          problems.push(`sale ${sale.shomareDastgah} is paid by a charge made for lines it does not hold`);
-        }
       }
     }
     return problems;
   }
+
+  /**
+   * The carts the store keeps and the charges each lists: the tabs, the held carts and the
+   * provisional sales. A tab editing a provisional sale is that sale's copy: one owner with it.
+   */
+  private async keptCarts(): Promise<KeptCart[]> {
+    const store = this.page.store;
+    const tabs = readCartTabs(await store.getMeta());
+    const held = await store.allHeldOrders();
+    const sales = await store.allSales();
+    const saleUuid = (id: number) => sales.find((s) => s.id === id)?.clientUuid ?? `sale ${id}`;
+    return [
+      ...tabs.map((t) => ({
+        name: `tab ${t.label}`,
+        owner: t.editingSaleId != null ? saleUuid(t.editingSaleId) : `tab ${t.id}`,
+        lines: t.cart.lines,
+        charges: t.cart.charges ?? [],
+        provisional: t.editingSaleId != null,
+      })),
+      ...held.map((h) => ({ name: `held cart ${h.label}`, owner: `held ${h.clientUuid}`, lines: h.cart.lines, charges: h.cart.charges ?? [], provisional: false })),
+      ...sales
+        .filter((s) => s.vaziat === 'movaghat')
+        .map((s) => ({ name: `provisional sale ${s.shomareDastgah}`, owner: s.clientUuid, lines: s.kalaList, charges: s.cardCharges ?? [], provisional: true })),
+    ];
+  }
+}
+
+/** A cart the store keeps, as `check` reads it. */
+interface KeptCart {
+  name: string;
+  /** Who owns the charges it lists: a tab editing a provisional sale is that sale. */
+  owner: string;
+  lines: readonly LineFigures[];
+  charges: readonly CartCharge[];
+  /** A provisional sale, or its copy being edited: its lines are no sold sale's. */
+  provisional: boolean;
 }
