@@ -2,10 +2,11 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { RouterLink } from '@angular/router';
 
 import { OperatorSessionService } from '../access';
+import { MoneyFieldComponent } from '../ui/money-field';
 import { PageHeaderComponent } from '../ui/page-header';
 import { badgeClass, listStatusLabel } from '../history/sale-text';
 import { POS_PRINTER } from '../print';
-import { formatMoneyInput, formatRial, MoneyInputDirective, toFa } from '../text';
+import { formatRial, toFa } from '../text';
 import { CustomerPickerDialogComponent } from '../sale/customer/picker';
 import { ShiftService } from '../shift';
 import { POS_STORE, uuid7, type HazineNoe, type ServerId } from '../store';
@@ -20,7 +21,7 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
 @Component({
   selector: 'app-hazine-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PageHeaderComponent, MoneyInputDirective, CustomerPickerDialogComponent, RouterLink],
+  imports: [PageHeaderComponent, MoneyFieldComponent, CustomerPickerDialogComponent, RouterLink],
   template: `
     <div class="page workspace-page" data-page="hazine">
       <div class="column">
@@ -119,15 +120,9 @@ const idOf = (event: Event): ServerId | null => valueOf(event) || null;
             }
           }
 
-          <label class="field">
+          <label appMoneyField class="field" name="mablagh" [value]="form().mablagh" [take]="takeAmount" [refusal]="model.amountError()" refusalClass="amount-error">
             <span>مبلغ (ریال)</span>
-            <input class="pos-input ltr amount" name="mablagh" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
-                   [value]="money(form().mablagh)" (input)="model.onAmountChange(value($event))" (change)="showMoney($event, model.onAmountChange(value($event)))"
-                   [attr.aria-invalid]="model.amountError() !== null" />
           </label>
-          @if (model.amountError(); as refused) {
-            <div class="field-error amount-error" role="alert">{{ refused }}</div>
-          }
           <label class="field">
             <span>توضیحات</span>
             <input class="pos-input" name="tozihat" autocomplete="off" [value]="form().tozihat" (input)="model.patch({ tozihat: value($event) })" />
@@ -235,12 +230,12 @@ export class HazinePage {
   protected readonly defaultLabel = DEFAULT_PARTY_LABEL;
   protected readonly fa = toFa;
   protected readonly rial = formatRial;
-  protected readonly money = formatMoneyInput;
   protected readonly time = localTime;
   protected readonly value = valueOf;
   protected readonly id = idOf;
   protected readonly statusLabel = listStatusLabel;
   protected readonly badgeClass = badgeClass;
+  protected readonly takeAmount = (typed: string) => this.model.onAmountChange(typed);
 
   constructor() {
     this.model.load().catch((e) => console.error('[documents] reading the page lists failed', e));
@@ -253,11 +248,5 @@ export class HazinePage {
   /** "چک" is offered only for receipts. */
   protected methods(): HazineNoe[] {
     return this.form().type === 'daryaft' ? ['naghd', 'pos', 'havale', 'chek'] : ['naghd', 'pos', 'havale'];
-  }
-
-  /** A committed field shows the amount as read, even when it equals the one before ("007" shows ۷). */
-  /** A refused amount keeps the text as typed beside its message. */
-  protected showMoney(event: Event, amount: string | null): void {
-    if (amount !== null) (event.target as HTMLInputElement).value = formatMoneyInput(amount);
   }
 }

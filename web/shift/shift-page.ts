@@ -2,9 +2,10 @@ import { ChangeDetectionStrategy, Component, DestroyRef, PendingTasks, computed,
 
 import { OperatorSessionService } from '../access';
 import { ConfirmDialogComponent } from '../ui/confirm-dialog';
+import { MoneyFieldComponent } from '../ui/money-field';
 import { PageHeaderComponent } from '../ui/page-header';
 import { POS_PRINTER, formatPrintDateTime, hazineNoeLabel, shiftReportLayout } from '../print';
-import { formatMoneyInput, formatRial, MoneyInputDirective, SelectOnFocusDirective, toFa } from '../text';
+import { formatRial, SelectOnFocusDirective, toFa } from '../text';
 import type { Shift } from '../store';
 import { AuditService, DeviceSessionService } from '../sync';
 import { denominations } from './denominations';
@@ -19,7 +20,7 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
 @Component({
   selector: 'app-shift-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PageHeaderComponent, ConfirmDialogComponent, MoneyInputDirective, SelectOnFocusDirective],
+  imports: [PageHeaderComponent, ConfirmDialogComponent, MoneyFieldComponent, SelectOnFocusDirective],
   template: `
     <div class="page workspace-page" data-page="shift">
       <app-page-header title="شیفت" section="مدیریت صندوق" icon="wallet"
@@ -72,15 +73,10 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
             <button type="button" class="pos-btn" [class.is-active]="model.movement.jabejaeiNoe() === 'khorooj'"
                     [attr.aria-pressed]="model.movement.jabejaeiNoe() === 'khorooj'" (click)="model.movement.jabejaeiNoe.set('khorooj')"> خروج وجه </button>
           </div>
-          <label class="field">
+          <label appMoneyField class="field" name="jabejaeiAmount" [value]="model.movement.jabejaeiAmount()" [take]="takeMovement"
+                 [refusal]="model.movement.jabejaeiAmountError()">
             <span>مبلغ (ریال)</span>
-            <input class="pos-input amount" name="jabejaeiAmount" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
-                   [value]="money(model.movement.jabejaeiAmount())" (input)="model.movement.onJabejaeiAmountChange(value($event))" (change)="showMoney($event, model.movement.onJabejaeiAmountChange(value($event)))"
-                   [attr.aria-invalid]="model.movement.jabejaeiAmountError() !== null" />
           </label>
-          @if (model.movement.jabejaeiAmountError(); as refused) {
-            <div class="field-error" role="alert">{{ refused }}</div>
-          }
           <label class="field">
             <span>علت (الزامی)</span>
             <input class="pos-input" name="jabejaeiElat" autocomplete="off"
@@ -156,15 +152,9 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
                   <div class="field-error" role="alert" [attr.data-denomination]="d">{{ countRefused }}</div>
                 }
               }
-              <label class="count-line">
+              <label appMoneyField class="count-line" name="sayer" [value]="model.close.sayerAmount()" [take]="takeCoins" [refusal]="model.close.sayerError()">
                 <span>سکه/سایر (ریال)</span>
-                <input class="pos-input amount" name="sayer" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
-                       [value]="money(model.close.sayerAmount())" (input)="model.close.onSayerChange(value($event))" (change)="showMoney($event, model.close.onSayerChange(value($event)))"
-                       [attr.aria-invalid]="model.close.sayerError() !== null" />
               </label>
-              @if (model.close.sayerError(); as refused) {
-                <div class="field-error" role="alert">{{ refused }}</div>
-              }
             </div>
             <div class="grid totals">
               <div><span>مبلغ شمارششده</span><strong>{{ rial(model.close.countedTotal()) }}</strong></div>
@@ -188,15 +178,9 @@ const valueOf = (event: Event): string => (event.target as HTMLInputElement).val
       } @else {
         <section class="pos-card shift-opening">
           <h2>باز کردن شیفت</h2>
-          <label class="field">
+          <label appMoneyField class="field" name="mojodiAvalie" [value]="model.float.mojodiAvalie()" [take]="takeFloat" [refusal]="model.float.mojodiError()">
             <span>موجودی اولیهٔ نقد (ریال)</span>
-            <input class="pos-input amount" name="mojodiAvalie" appMoneyInput inputmode="numeric" dir="ltr" autocomplete="off"
-                   [value]="money(model.float.mojodiAvalie())" (input)="model.float.onMojodiChange(value($event))" (change)="showMoney($event, model.float.onMojodiChange(value($event)))"
-                   [attr.aria-invalid]="model.float.mojodiError() !== null" />
           </label>
-          @if (model.float.mojodiError(); as refused) {
-            <div class="field-error" role="alert">{{ refused }}</div>
-          }
           @if (model.float.openError(); as error) {
             <div class="alert" role="alert">{{ error }}</div>
           }
@@ -258,7 +242,6 @@ export class ShiftPage {
   protected readonly denominations = denominations;
   protected readonly fa = toFa;
   protected readonly rial = formatRial;
-  protected readonly money = formatMoneyInput;
   protected readonly date = formatPrintDateTime;
   // The figure fields follow every keystroke as well as the commit: an engine that does not move the
   // focus to a clicked button (WebKit) fires no change event before that button's click, and the
@@ -277,6 +260,10 @@ export class ShiftPage {
     printShiftReport: (view, options) => this.printer.printShiftReport(view, options),
     unprintedZ: inject(UnprintedZReportService),
   });
+
+  protected readonly takeFloat = (typed: string) => this.model.float.onMojodiChange(typed);
+  protected readonly takeMovement = (typed: string) => this.model.movement.onJabejaeiAmountChange(typed);
+  protected readonly takeCoins = (typed: string) => this.model.close.onSayerChange(typed);
 
   /** The lines of the Z report shown after a close that printed nothing, as the printed page has them. */
   protected readonly zLayout = computed(() => {
@@ -316,14 +303,6 @@ export class ShiftPage {
 
   protected checked(event: Event): boolean {
     return (event.target as HTMLInputElement).checked;
-  }
-
-  /**
-   * A committed field shows the amount as read, even when it equals the one before ("007" shows ۷);
-   * a figure refused keeps the text as typed beside its message.
-   */
-  protected showMoney(event: Event, amount: string | null): void {
-    if (amount !== null) (event.target as HTMLInputElement).value = formatMoneyInput(amount);
   }
 
   /** The field shows the count as read, even when that equals what it showed before ("007" → ۷). */

@@ -10,21 +10,17 @@ import {
 } from '@angular/core';
 
 import { ModalFocusDirective, enterBelongsToControl } from '../../ui/modal-focus';
-import { figureCss, figureWidth, formatMoneyInput, formatRial, MoneyInputDirective } from '../../text';
+import { MoneyFieldComponent, type MoneyTake } from '../../ui/money-field';
+import { formatRial } from '../../text';
 import type { Money, PosDevice } from '../../store';
-import {
-  absoluteDigits,
-  PosDeviceSelectComponent,
-  showAmount,
-  signOf,
-} from '../fields';
+import { absoluteDigits, PosDeviceSelectComponent, signOf } from '../fields';
 import { PaymentDialogModel, type DialogNoe, type DialogPayment } from './payment-dialog.model';
 
 /** The tile layout's payment dialog for one submission. */
 @Component({
   selector: 'app-payment-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ModalFocusDirective, MoneyInputDirective, PosDeviceSelectComponent],
+  imports: [ModalFocusDirective, MoneyFieldComponent, PosDeviceSelectComponent],
   host: { '(document:keydown)': 'onKeydown($event)' },
   templateUrl: './payment-dialog.component.html',
   styleUrl: './payment-dialog.component.css',
@@ -44,11 +40,8 @@ export class PaymentDialogComponent implements OnInit {
   });
 
   protected readonly formatRial = formatRial;
-  /** The room an amount field's figure needs, for its width: an amount of any length shows whole. */
-  protected readonly need = (text: string): string => figureCss(figureWidth(text));
   protected readonly sign = signOf;
   protected readonly absolute = absoluteDigits;
-  protected readonly formatMoneyInput = formatMoneyInput;
 
   private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
 
@@ -74,16 +67,17 @@ export class PaymentDialogComponent implements OnInit {
     this.model.setNoe(index, (event.target as HTMLSelectElement).value as DialogNoe);
   }
 
-  /** A refused amount stays in its field as typed, beside its refusal. */
-  onAmountChange(event: Event, index: number): void {
-    const field = event.target as HTMLInputElement;
-    if (this.model.setAmount(index, field.value)) showAmount(field, this.model.rows()[index]?.mablagh ?? '0');
+  /** The takes of the rows' amount fields, one for each row so that a row's field keeps its own. */
+  private readonly rowTakes: MoneyTake[] = [];
+
+  /** A row's amount as typed: a figure refused leaves the row its amount and names the refusal. */
+  protected rowAmount(index: number): MoneyTake {
+    return (this.rowTakes[index] ??= (typed) =>
+      this.model.setAmount(index, typed) ? (this.model.rows()[index]?.mablagh ?? '0') : null);
   }
 
-  onCashReceivedChange(event: Event): void {
-    const field = event.target as HTMLInputElement;
-    if (this.model.setCashReceived(field.value)) showAmount(field, this.model.cashReceived());
-  }
+  protected readonly takeCashReceived: MoneyTake = (typed) =>
+    this.model.setCashReceived(typed) ? this.model.cashReceived() : null;
 
   protected readonly onCancel = () => this.close.emit();
 

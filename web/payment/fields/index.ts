@@ -7,5 +7,4 @@ export {
   signOf,
   sumAmounts,
 } from './payment-amount';
-export { showAmount } from './amount-field';
 export { PosDeviceSelectComponent } from './pos-device-select';

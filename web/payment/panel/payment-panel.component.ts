@@ -2,37 +2,27 @@ import {
   afterNextRender,
   ChangeDetectionStrategy,
   Component,
-  effect,
   ElementRef,
   Injector,
   inject,
   input,
   output,
-  untracked,
 } from '@angular/core';
 
-import {
-  figureCss,
-  figureRefusal,
-  figureWidth,
-  formatMoneyInput,
-  formatRial,
-  MoneyInputDirective,
-  readTypedMoney,
-} from '../../text';
+import { figureRefusal, formatRial, readTypedMoney } from '../../text';
 import type { Totals } from '../../sale-core';
 import type { Money, PaymentNoe, PosDevice, RaveshPardakht, SalePayment } from '../../store';
+import { MoneyFieldComponent, type MoneyTake } from '../../ui/money-field';
 import {
   absoluteDigits,
   amountValue,
   PosDeviceSelectComponent,
   signOf,
-  showAmount,
   sumAmounts,
 } from '../fields';
 import { PAYMENT_SHORTCUT_KEYS } from './cash-received-key';
 import { paymentMethod } from './payment-methods';
-import { PaymentPanelModel, type PanelRow } from './payment-panel.model';
+import { PaymentPanelModel } from './payment-panel.model';
 
 /** The header discount field as the panel labels it. */
 export const HEADER_DISCOUNT_FIELD = 'تخفیف کل فاکتور';
@@ -41,7 +31,7 @@ export const HEADER_DISCOUNT_FIELD = 'تخفیف کل فاکتور';
 @Component({
   selector: 'app-payment-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [MoneyInputDirective, PosDeviceSelectComponent],
+  imports: [MoneyFieldComponent, PosDeviceSelectComponent],
   templateUrl: './payment-panel.component.html',
   styleUrl: './payment-panel.component.css',
 })
@@ -88,11 +78,8 @@ export class PaymentPanelComponent {
   );
 
   protected readonly formatRial = formatRial;
-  /** The room an amount field's figure needs, for its width: an amount of any length shows whole. */
-  protected readonly need = (text: string): string => figureCss(figureWidth(text));
   protected readonly sign = signOf;
   protected readonly absolute = absoluteDigits;
-  protected readonly formatMoneyInput = formatMoneyInput;
   protected readonly methodName = (noe: PaymentNoe) => paymentMethod(noe).name;
 
   // Operations the sale page calls.
@@ -108,17 +95,6 @@ export class PaymentPanelComponent {
     if (methods) methods.scrollTop = 0;
   };
   toggleMethod = (noe: PaymentNoe) => this.model.toggleMethod(noe);
-
-  constructor() {
-    // The field keeps a refused figure as typed beside its refusal. A refusal the cart drops with no
-    // discount taken (the cart emptied, another cart loaded) leaves the field with the cart's discount.
-    let refused = false;
-    effect(() => {
-      const now = this.headerDiscountRefusal() !== null;
-      if (refused && !now) untracked(() => this.showHeaderDiscount());
-      refused = now;
-    });
-  }
 
   focusDiscount(): void {
     this.focusNow('#pay-takhfif-kol');
@@ -139,33 +115,36 @@ export class PaymentPanelComponent {
     return amountValue(this.totals().roundingAmount || '0');
   }
 
-  /** A refused amount stays in its field as typed, beside its refusal. */
-  protected onAmountInput(row: PanelRow, event: Event): void {
-    const field = event.target as HTMLInputElement;
-    if (this.model.onAmountInput(row.noe, field.value)) showAmount(field, this.model.rowOf(row.noe)?.mablagh ?? '0');
+  /** The takes of the rows' amount fields, one for each method so that a row's field keeps its own. */
+  private readonly rowTakes = new Map<PaymentNoe, MoneyTake>();
+
+  /** A row's amount as typed: a figure refused leaves the row its amount and names the refusal. */
+  protected rowAmount(noe: PaymentNoe): MoneyTake {
+    let take = this.rowTakes.get(noe);
+    if (!take) {
+      take = (typed) =>
+        this.model.onAmountInput(noe, typed) ? (this.model.rowOf(noe)?.mablagh ?? '0') : null;
+      this.rowTakes.set(noe, take);
+    }
+    return take;
   }
 
-  protected onCashReceivedInput(event: Event): void {
-    const field = event.target as HTMLInputElement;
-    if (this.model.onCashReceivedInput(field.value)) showAmount(field, this.model.cashReceived());
-  }
+  protected readonly takeCashReceived: MoneyTake = (typed) =>
+    this.model.onCashReceivedInput(typed) ? this.model.cashReceived() : null;
 
   /**
    * The header discount as typed: one that is no whole amount (a pasted "12.5", an exponent, more
    * than 15 digits) is refused by its name and stays as typed, and the cart keeps the one before.
    */
-  protected onHeaderDiscountChange(event: Event): void {
-    const field = event.target as HTMLInputElement;
-    const reading = readTypedMoney(field.value);
-    if (!reading.ok) return this.headerDiscountRefused.emit(figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
-    showAmount(field, reading.value);
+  protected readonly takeHeaderDiscount: MoneyTake = (typed) => {
+    const reading = readTypedMoney(typed);
+    if (!reading.ok) {
+      this.headerDiscountRefused.emit(figureRefusal(HEADER_DISCOUNT_FIELD, reading.problem));
+      return null;
+    }
     this.headerDiscountChange.emit(reading.value);
-  }
-
-  private showHeaderDiscount(): void {
-    const field = this.host.nativeElement.querySelector<HTMLInputElement>('#pay-takhfif-kol');
-    if (field) showAmount(field, this.headerDiscount());
-  }
+    return reading.value;
+  };
 
   protected onCashReceivedEnter(event: Event): void {
     event.preventDefault();

@@ -1,4 +1,4 @@
-import { formatMoneyInput } from '../../text';
+import { formatMoneyInput } from '../text';
 
 /**
  * Shows the canonical amount in the field the operator is typing in, when what the field shows
