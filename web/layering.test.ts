@@ -211,10 +211,6 @@ describe('circles of files', () => {
   });
 
   it('are none in the tree', () => {
-    // The circle between the sale's submission service and its services goes with the rework of the
-    // submission files, which gives each of the two its own concern.
-    const submission = 'web/sale/page/submission/';
-    const found = circles(sources('web')).filter((circle) => !circle.every((file) => file.startsWith(submission)));
-    expect(found).toEqual([]);
+    expect(circles(sources('web'))).toEqual([]);
   });
 });

@@ -11,8 +11,15 @@ import { createApplication } from '@angular/platform-browser';
 import { exitSlipFromSale, saleReceiptView } from '../../web/print';
 import { CodeQueue } from '../../web/sale/entry/code-queue';
 import { SaleEditModel, type EditDeps } from '../../web/sale/page/submission/edit-mode';
-import { SaleSubmissionModel, type SubmissionDeps } from '../../web/sale/page/submission/sale-submission';
-import { SaleSubmissionService, type SubmissionServices } from '../../web/sale/page/submission/sale-submission.service';
+import { SalePageSubmission, type SubmissionDeps } from '../../web/sale/page/submission/sale-page-submission';
+import { SaleSubmissionRunner } from '../../web/sale/page/submission/sale-submission-runner';
+import {
+  NoticeTimer,
+  SubmissionApprovals,
+  SubmissionCards,
+  SubmissionPlaces,
+  SubmissionReceipts,
+} from '../../web/sale/page/submission/submission-seams';
 import { CartService } from '../../web/sale-core';
 import { SaleBuilderService } from '../../web/sale-core/sale-builder.service';
 import { saleBuilderFakes } from '../../web/sale-core/testing/sale-builder-fakes';
@@ -29,22 +36,12 @@ export async function run(count: number) {
   // A taxed device that rounds to 1,000 rials and makes an exit slip per sale: the most work per sale.
   await store.setMeta({ dastgah: { id: '1', code: 'D1', name: 'صندوق', baMaliat: true, gerdKardan: '1000', havaleMode: 'harForosh' } });
   const fakes = saleBuilderFakes('k1');
-  const app = await createApplication({
-    providers: [provideZonelessChangeDetection(), provideHttpClient(), { provide: POS_STORE, useValue: store }, ...fakes.providers.slice(2)],
-  });
-  await app.injector.get(DeviceSessionService).load();
-  const builder = app.injector.get(SaleBuilderService);
-  // The page sets these from the device record; the builder checks the payments against them.
-  const cart = app.injector.get(CartService);
-  cart.setBaMaliat(true);
-  cart.setRoundingUnit('1000');
 
   // The notice starts its timer right after it is shown: that is where a submission's time ends.
   let noticed: (() => void) | null = null;
   let failed: ((error: Error) => void) | null = null;
   let asked = 0;
-  const services: SubmissionServices = {
-    cart,
+  const approvals: SubmissionApprovals = {
     // A cap the carts stay under: the discount is worked out on every sale, no approval is asked.
     operator: () => ({ id: 'k1', name: 'صندوقدار', saghfTakhfifDarsad: 100 }),
     holdIdleLock: () => () => undefined,
@@ -52,17 +49,18 @@ export async function run(count: number) {
     requireApproval: async () => null,
     audit: async () => undefined,
     creditCheck: async () => ({ warning: null, exceeds: false }),
-    validateCart: (snapshot, payments) => void builder.validateCart(snapshot, payments, 'ghatei'),
-    settleShiftOf: (sale) => builder.settleShiftOf(sale),
-    finalizeSale: (snapshot, payments, options) => builder.finalizeSale(snapshot, payments, options),
-    editSale: (sale, snapshot, payments, vaziat, sold) => builder.editSale(sale, snapshot, payments, vaziat, sold),
+  };
+  const cards: SubmissionCards = {
     chargeCardReaders: async (payments) => ({ ok: true, rows: [...payments] }),
     cardsChanged: () => undefined,
-    dropCardOrderRef: async () => undefined,
-    clearActiveTab: () => undefined,
+    letCartGo: async () => undefined,
+  };
+  const places: SubmissionPlaces = {
     activeTabId: () => 't1',
     tabEmptied: () => undefined,
     removeTableOrder: async () => undefined,
+  };
+  const receipts: SubmissionReceipts = {
     ask: () => void asked++,
     printReceipt: async () => undefined,
     printExitSlip: async () => undefined,
@@ -71,13 +69,35 @@ export async function run(count: number) {
       slip: sale.shomareGhabzDastgah ? exitSlipFromSale(sale, context) : null,
     }),
     printContext: (customerLabel) => ({ companyName: 'فروشگاه', dastgahName: 'صندوق', karbarName: 'صندوقدار', customerLabel, anbarName: null }),
-    setTimer: () => {
+  };
+  const timer: NoticeTimer = {
+    set: () => {
       noticed?.();
       return 0;
     },
-    clearTimer: () => undefined,
+    clear: () => undefined,
   };
-  const runner = new SaleSubmissionService(services);
+  const app = await createApplication({
+    providers: [
+      provideZonelessChangeDetection(),
+      provideHttpClient(),
+      { provide: POS_STORE, useValue: store },
+      ...fakes.providers.slice(2),
+      // The submission runs on the real cart and builder; what lies around them stands in.
+      { provide: SubmissionApprovals, useValue: approvals },
+      { provide: SubmissionCards, useValue: cards },
+      { provide: SubmissionPlaces, useValue: places },
+      { provide: SubmissionReceipts, useValue: receipts },
+      { provide: NoticeTimer, useValue: timer },
+    ],
+  });
+  await app.injector.get(DeviceSessionService).load();
+  const builder = app.injector.get(SaleBuilderService);
+  // The page sets these from the device record; the builder checks the payments against them.
+  const cart = app.injector.get(CartService);
+  cart.setBaMaliat(true);
+  cart.setRoundingUnit('1000');
+  const runner = app.injector.get(SaleSubmissionRunner);
 
   const codes = new CodeQueue();
   const panel = {
@@ -112,9 +132,9 @@ export async function run(count: number) {
     settleTable: async () => undefined,
     navigate: async () => true,
     holdCodes: () => codes.hold(),
-    carriedCharges: async () => [],
+    carriedCharges: async () => ({ orderRef: null, carried: [] }),
   };
-  const model = new SaleSubmissionModel(deps, runner, signal(false), new SaleEditModel({} as EditDeps));
+  const model = new SalePageSubmission(deps, runner, signal(false), new SaleEditModel({} as EditDeps));
   const detach = model.attach();
 
   const submitTimes: number[] = [];

@@ -17,7 +17,7 @@ import { AuditService, DeviceApiService, DeviceSessionService, SyncService } fro
 import { PHONE_QUERY } from '../phone';
 import { SalePage } from './sale-page';
 import { REFERENCE_READ_FAILED } from './reference-data';
-import { SaleSubmissionService } from './submission/sale-submission.service';
+import { SaleSubmissionRunner } from './submission/sale-submission-runner';
 import { CartTabsService } from './tabs';
 
 /** The order reference of a cart the terminal charged 300,000 for, which no sale took. */
@@ -334,7 +334,7 @@ describe('SalePage', () => {
           teadad: bed.cart.lines()[0].teadad,
           payable: bed.page.paymentPanel()?.tryAutoAssignCash()?.[0]?.mablagh ?? bed.cart.totals().mablaghKol,
         });
-      vi.spyOn(TestBed.inject(SaleSubmissionService), 'submit').mockImplementation(async () => record());
+      vi.spyOn(TestBed.inject(SaleSubmissionRunner), 'submit').mockImplementation(async () => record());
       const { submission } = bed.page;
       const openPayment = submission.openPayment.bind(submission);
       vi.spyOn(submission, 'openPayment').mockImplementation(() => {

@@ -14,11 +14,11 @@ import { CartHolder } from '../tables/cart-holder';
 import { CartTabsService } from '../tabs';
 import { SaleEditModel } from './edit-mode';
 import { EDIT_NOT_FOUND, EDIT_RESUME_FAILED } from './texts';
-import { SaleSubmissionModel } from './sale-submission';
-import { SaleSubmissionService } from './sale-submission.service';
+import { SalePageSubmission } from './sale-page-submission';
+import { SaleSubmissionRunner } from './sale-submission-runner';
 
 /** The page's submission, wired to the real services. Call in the page's injection context. */
-export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel {
+export function injectSaleSubmission(page: SalePageContext): SalePageSubmission {
   const session = inject(DeviceSessionService);
   const prompt = inject(ReceiptPromptService);
   // The app provides the printer; it is looked up when a print starts, not when the page opens.
@@ -59,7 +59,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
   });
 
   const kalaById = computed(() => new Map(page.kalaList().map((k) => [String(k.id), k])));
-  const submission: SaleSubmissionModel = new SaleSubmissionModel(
+  const submission: SalePageSubmission = new SalePageSubmission(
     {
       cart: page.cart,
       pageError: page.pageError,
@@ -93,7 +93,7 @@ export function injectSaleSubmission(page: SalePageContext): SaleSubmissionModel
         return { orderRef, carried: await cardReader.carried({ orderRef, ids: new Set(own.map((c) => c.clientUuid)) }) };
       },
     },
-    inject(SaleSubmissionService),
+    inject(SaleSubmissionRunner),
     returnMode,
     edit,
   );

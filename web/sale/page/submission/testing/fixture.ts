@@ -1,14 +1,22 @@
-import { signal } from '@angular/core';
+import { Injector, runInInjectionContext, signal } from '@angular/core';
 import { expect, vi } from 'vitest';
 
-import { CartService } from '../../../../sale-core';
+import { CartService, SaleBuilderService } from '../../../../sale-core';
 import type { CartCharge, ChargedLine, Customer, Kala, Sale, SalePayment } from '../../../../store';
 import { CodeQueue } from '../../../entry/code-queue';
 import { SaleEditModel, type EditDeps } from '../edit-mode';
 import type { CardCharging, CarriedCharge } from '../../../../payment/card';
 import { makeCardTxn } from '../../../../store/testing/fixtures';
-import { SaleSubmissionModel, type SubmissionDeps } from '../sale-submission';
-import { SaleSubmissionService, type SubmissionServices } from '../sale-submission.service';
+import { SalePageSubmission, type SubmissionDeps } from '../sale-page-submission';
+import { SaleSubmissionRunner } from '../sale-submission-runner';
+import {
+  NoticeTimer,
+  SubmissionApprovals,
+  SubmissionCards,
+  SubmissionPlaces,
+  SubmissionReceipts,
+  type SubmissionBuilder,
+} from '../submission-seams';
 
 export const KALA: Kala = { id: '7', code: '7', name: 'چای', vahedName: 'بسته', sellPrice: '1000' } as Kala;
 
@@ -92,6 +100,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
     writeTakenAgain: vi.fn(async () => undefined),
     tabEmptied: vi.fn((_tabId: string) => undefined),
     holdIdleLock: vi.fn(() => vi.fn()),
+    forPerson: vi.fn((waiting: Promise<unknown>) => waiting),
     carriedCharges: vi.fn(async (_cartKey: string, _own: readonly CartCharge[]) => ({ orderRef: null as string | null, carried: [] as CarriedCharge[] })),
     mayReplaceCart: vi.fn(async () => true),
     validateCart: vi.fn(),
@@ -123,38 +132,55 @@ export function submissionFixture(o: FixtureOptions = {}) {
   };
   const edit = new SaleEditModel(editDeps);
   const codes = new CodeQueue();
-  let operator = { id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null } as ReturnType<SubmissionServices['operator']>;
+  let operator = { id: '1', name: 'صندوقدار', saghfTakhfifDarsad: o.cap ?? null } as ReturnType<SubmissionApprovals['operator']>;
   /** Another operator signs in (the register locked meanwhile). */
   const signIn = (id: string) => (operator = { ...operator!, id });
   let shiftOpen = o.hasOpenShift ?? true;
-  const services: SubmissionServices = {
-    cart,
+  const approvals: SubmissionApprovals = {
     operator: () => operator,
     holdIdleLock: calls.holdIdleLock,
-    forPerson: (waiting) => waiting,
+    forPerson: <T>(waiting: Promise<T>) => calls.forPerson(waiting) as Promise<T>,
     requireApproval: calls.requireApproval,
     audit: calls.audit,
     creditCheck: calls.creditCheck,
+  };
+  const builder: SubmissionBuilder = {
     validateCart: calls.validateCart,
     settleShiftOf: calls.settleShiftOf,
     finalizeSale: calls.finalizeSale,
     editSale: calls.editSale,
     writeTakenAgain: calls.writeTakenAgain,
+  };
+  const cards: SubmissionCards = {
     chargeCardReaders: calls.chargeCardReaders,
     cardsChanged: () => undefined,
     letCartGo: calls.letCartGo,
+  };
+  const places: SubmissionPlaces = {
     activeTabId: () => (o.tableMode ? null : 't1'),
     tabEmptied: calls.tabEmptied,
     removeTableOrder: async () => undefined,
+  };
+  const receipts: SubmissionReceipts = {
     ask: calls.ask,
     printReceipt: async () => undefined,
     printExitSlip: async () => undefined,
     receiptOf: () => ({ receipt: {} as never, slip: null }),
     printContext: (customerLabel) => ({ companyName: '', dastgahName: '', karbarName: '', customerLabel }),
-    setTimer: () => 1,
-    clearTimer: () => undefined,
   };
-  const runner = new SaleSubmissionService(services);
+  const timer: NoticeTimer = { set: () => 1, clear: () => undefined };
+  const injector = Injector.create({
+    providers: [
+      { provide: CartService, useValue: cart },
+      { provide: SaleBuilderService, useValue: builder },
+      { provide: SubmissionApprovals, useValue: approvals },
+      { provide: SubmissionCards, useValue: cards },
+      { provide: SubmissionPlaces, useValue: places },
+      { provide: SubmissionReceipts, useValue: receipts },
+      { provide: NoticeTimer, useValue: timer },
+    ],
+  });
+  const runner = runInInjectionContext(injector, () => new SaleSubmissionRunner());
   const deps: SubmissionDeps = {
     cart,
     pageError,
@@ -177,13 +203,13 @@ export function submissionFixture(o: FixtureOptions = {}) {
     carriedCharges: calls.carriedCharges,
     holdCodes: () => codes.hold(),
   };
-  const model = new SaleSubmissionModel(deps, runner, signal(o.returnMode ?? false), edit);
+  const model = new SalePageSubmission(deps, runner, signal(o.returnMode ?? false), edit);
   const detach = model.attach();
   /** Resolves once the running submission (if any) has finished. */
   const settled = () => vi.waitFor(() => expect(model.submitting()).toBe(false));
   /** The sale page opened again, on the cart key given (the same cart by default). */
   const reopen = (cartKey = deps.cartKey()) => {
-    const again = new SaleSubmissionModel({ ...deps, cartKey: () => cartKey }, runner, signal(o.returnMode ?? false), edit);
+    const again = new SalePageSubmission({ ...deps, cartKey: () => cartKey }, runner, signal(o.returnMode ?? false), edit);
     return { model: again, detach: again.attach() };
   };
   const setShiftOpen = (open: boolean) => (shiftOpen = open);

@@ -36,8 +36,8 @@ import { takeTypedField } from '../../sale-keys';
 import { CartHolder } from '../../tables/cart-holder';
 import { CartTabsService } from '../../tabs';
 import { SaleEditModel } from '../edit-mode';
-import { SaleSubmissionModel } from '../sale-submission';
-import { SaleSubmissionService } from '../sale-submission.service';
+import { SalePageSubmission } from '../sale-page-submission';
+import { SaleSubmissionRunner } from '../sale-submission-runner';
 
 /** What the terminal does with the next sale it is asked for. */
 export type Terminal = 'approve' | 'decline' | 'timeoutPaid' | 'timeoutNot' | 'late';
@@ -217,9 +217,9 @@ class Page {
   readonly cards = TestBed.inject(CardReaderService);
   readonly refs = TestBed.inject(CardOrderRefs);
   readonly loop = TestBed.inject(CardChargeLoop);
-  readonly runner = TestBed.inject(SaleSubmissionService);
+  readonly runner = TestBed.inject(SaleSubmissionRunner);
   readonly pageError = signal('');
-  readonly model: SaleSubmissionModel;
+  readonly model: SalePageSubmission;
   readonly edit: SaleEditModel;
   readonly editor: SaleLineEditor;
   /** The payment rows the next submission takes. */
@@ -254,7 +254,7 @@ class Page {
       getChangeDue: () => null,
       reset: () => undefined,
     };
-    this.model = new SaleSubmissionModel(
+    this.model = new SalePageSubmission(
       {
         cart: this.cart,
         pageError: this.pageError,

@@ -1,66 +1,30 @@
-import { Injectable, signal } from '@angular/core';
+import { Injectable, inject, signal } from '@angular/core';
 
-import type { CardCharging } from '../../../payment/card';
-import { NoPrinterError, type ExitSlipView, type PrintContext, type PrintOptions, type ReceiptPromptOptions, type ReceiptView } from '../../../print';
+import { NoPrinterError, type ExitSlipView, type ReceiptView } from '../../../print';
 import {
+  CartService,
   GENERIC_CUSTOMER_LABEL,
+  SaleBuilderService,
   TakenNotWrittenError,
   chargeFate,
   maxDiscountPercent,
   toTotalsLines,
-  type CartCharge,
-  type CartService,
   type CartSnapshot,
   type FinalizeOptions,
   type Sale,
   type SalePayment,
 } from '../../../sale-core';
-import type { Karbar, SaleVaziat, ServerId, SoldCartWrite } from '../../../store';
+import type { ServerId, SoldCartWrite } from '../../../store';
 import { emptyTabCart } from '../tabs';
-import { injectSubmissionServices } from './submission-services';
+import {
+  NoticeTimer,
+  SubmissionApprovals,
+  SubmissionCards,
+  SubmissionPlaces,
+  SubmissionReceipts,
+  type SubmissionBuilder,
+} from './submission-seams';
 import * as T from './texts';
-
-/** The root services a submission runs on; none of them belongs to a page. */
-export interface SubmissionServices {
-  cart: CartService;
-  operator(): Pick<Karbar, 'id' | 'name' | 'saghfTakhfifDarsad'> | null;
-  /** Keeps the idle lock off while the machine works; a wait for a person lets it come. */
-  holdIdleLock(): () => void;
-  forPerson<T>(waiting: Promise<T>): Promise<T>;
-  requireApproval(reason: string): Promise<Pick<Karbar, 'id'> | null>;
-  audit(action: string, entityClientUuid: string | null, before: object | null, after: object | null, approverId: ServerId | null): Promise<unknown>;
-  creditCheck(cart: CartSnapshot, amount: string): Promise<{ warning: string | null; exceeds: boolean }>;
-  validateCart(cart: CartSnapshot, payments: readonly SalePayment[]): void;
-  /** The shift a settled provisional sale goes into; fails with a Persian sentence when none is open. */
-  settleShiftOf(sale: Sale): Promise<string>;
-  finalizeSale(cart: CartSnapshot, payments: readonly SalePayment[], options: FinalizeOptions): Promise<Sale>;
-  editSale(sale: Sale, cart: CartSnapshot, payments: readonly SalePayment[], vaziat: SaleVaziat, sold: SoldCartWrite): Promise<Sale>;
-  /** Writes the sales the server took that the device could not write yet; fails while one still cannot be. */
-  writeTakenAgain(): Promise<void>;
-  /** Charges the card rows for the cart keyed `cartKey`, whose lines they pay for; `own` are the charges it carries. */
-  chargeCardReaders(payments: readonly SalePayment[], cartKey: string, lines: CartSnapshot['lines'], own: readonly CartCharge[]): Promise<CardCharging>;
-  /** The card attempts changed in the store (a sale took some): the open list is read again. */
-  cardsChanged(): void;
-  /**
-   * The cart keyed `cartKey` let its card charges go: its card order reference goes, and with
-   * `emptyTab` the active tab takes the (just emptied) cart and loses its edit mark, in one write.
-   */
-  letCartGo(cartKey: string, emptyTab: boolean): Promise<void>;
-  /** The cart tab on the sale screen now, or null before the tabs are read. */
-  activeTabId(): string | null;
-  /** A stored sale emptied the tab's stored copy: the tab in memory follows (see `CartTabsService.emptied`). */
-  tabEmptied(tabId: string): void;
-  /** Deletes a table's order once its queued saves are in. */
-  removeTableOrder(mizName: string): Promise<void>;
-  ask(receipt: ReceiptView, slip: ExitSlipView | null, options?: ReceiptPromptOptions): void;
-  printReceipt(view: ReceiptView, options?: PrintOptions): Promise<void>;
-  printExitSlip(view: ExitSlipView): Promise<void>;
-  receiptOf(sale: Sale, context: PrintContext): { receipt: ReceiptView; slip: ExitSlipView | null };
-  /** The receipt context without the catalogue's names. */
-  printContext(customerLabel: string): Omit<PrintContext, 'kalaNameOf'>;
-  setTimer(run: () => void, ms: number): unknown;
-  clearTimer(handle: unknown): void;
-}
 
 /** What a submission needs of the sale page it runs for, while that page is open. */
 export interface SubmissionPage {
@@ -109,8 +73,16 @@ interface Run {
  * second one. A submission whose page went away, or now shows another cart, stores nothing; a card
  * payment it took stays paid under its cart's reference for that cart's next submission.
  */
-@Injectable({ providedIn: 'root', useFactory: () => new SaleSubmissionService(injectSubmissionServices()) })
-export class SaleSubmissionService {
+@Injectable({ providedIn: 'root' })
+export class SaleSubmissionRunner {
+  private readonly cart = inject(CartService);
+  private readonly builder: SubmissionBuilder = inject(SaleBuilderService);
+  private readonly approvals = inject(SubmissionApprovals);
+  private readonly cards = inject(SubmissionCards);
+  private readonly places = inject(SubmissionPlaces);
+  private readonly receipts = inject(SubmissionReceipts);
+  private readonly timer = inject(NoticeTimer);
+
   private readonly submittingState = signal(false);
   private readonly noticeState = signal<SaleNotice | null>(null);
   private readonly lastSaleState = signal<Sale | null>(null);
@@ -125,8 +97,6 @@ export class SaleSubmissionService {
   readonly notice = this.noticeState.asReadonly();
   /** The last final sale completed on the page. */
   readonly lastSale = this.lastSaleState.asReadonly();
-
-  constructor(private readonly d: SubmissionServices) {}
 
   get lastReceipt(): ReceiptView | null {
     return this.lastReceiptView;
@@ -156,7 +126,7 @@ export class SaleSubmissionService {
 
   /** The attached page, when it still shows the cart the run started on to the operator who started it. */
   private pageFor(run: Run): SubmissionPage | null {
-    return (this.d.operator()?.id ?? null) === run.operatorId ? this.pageOn(run) : null;
+    return (this.approvals.operator()?.id ?? null) === run.operatorId ? this.pageOn(run) : null;
   }
 
   /** What became of the run is told to whoever now looks at its cart. */
@@ -169,9 +139,9 @@ export class SaleSubmissionService {
     const mizName = page.mizName();
     const run: Run = {
       cartKey: page.cartKey(),
-      tabId: mizName ? null : this.d.activeTabId(),
+      tabId: mizName ? null : this.places.activeTabId(),
       returning: page.returnMode(),
-      operatorId: this.d.operator()?.id ?? null,
+      operatorId: this.approvals.operator()?.id ?? null,
       mizName,
       edited: page.editedSale(),
     };
@@ -184,35 +154,35 @@ export class SaleSubmissionService {
   private end(): void {
     this.running = null;
     this.submittingState.set(false);
-    if (this.d.cart.lineCount() === 0) this.page?.focusBarcode();
+    if (this.cart.lineCount() === 0) this.page?.focusBarcode();
   }
 
   /** Approvals, card charge and save, on the cart as it was when the submission began. */
   async submit(page: SubmissionPage, payments: SalePayment[], fallback: string, change: string | null): Promise<void> {
     const run = this.begin(page);
     if (!run) return;
-    const snapshot = this.d.cart.snapshot();
-    const release = this.d.holdIdleLock();
+    const snapshot = this.cart.snapshot();
+    const release = this.approvals.holdIdleLock();
     try {
       // A sale the server took that this device could not write yet holds its card charge: no
       // other submission may take a charge before it is written.
-      await this.d.writeTakenAgain();
+      await this.builder.writeTakenAgain();
       let approverId: ServerId | null = null;
       if (run.returning) {
-        const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_RETURN));
+        const approver = await this.approvals.forPerson(this.approvals.requireApproval(T.REASON_RETURN));
         if (!approver) return this.say(run, T.RETURN_REFUSED);
         approverId = approver.id;
       } else if (!(await this.discountApproved(run, snapshot))) {
         return;
       }
       if (!(await this.creditApproved(run, snapshot, payments))) return;
-      this.d.validateCart(snapshot, payments);
+      this.builder.validateCart(snapshot, payments, 'ghatei');
       // A settle with no shift to take its money is refused by the builder: before any card is charged.
-      if (run.edited) await this.d.settleShiftOf(run.edited);
+      if (run.edited) await this.builder.settleShiftOf(run.edited);
       let charged = payments;
       // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
       if (!run.returning) {
-        const charging = await this.d.chargeCardReaders(payments, run.cartKey, snapshot.lines, snapshot.charges ?? []);
+        const charging = await this.cards.chargeCardReaders(payments, run.cartKey, snapshot.lines, snapshot.charges ?? []);
         if (!charging.ok) {
           if (charging.alert) this.say(run, charging.alert);
           return;
@@ -246,31 +216,31 @@ export class SaleSubmissionService {
   }
 
   private async discountApproved(run: Run, snapshot: CartSnapshot): Promise<boolean> {
-    const cap = this.d.operator()?.saghfTakhfifDarsad;
+    const cap = this.approvals.operator()?.saghfTakhfifDarsad;
     if (cap === null || cap === undefined) return true;
-    const totals = this.d.cart.totals();
+    const totals = this.cart.totals();
     const percent = maxDiscountPercent(toTotalsLines(snapshot.lines), totals, snapshot.takhfif || '0');
     if (percent <= cap) return true;
-    const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_DISCOUNT));
+    const approver = await this.approvals.forPerson(this.approvals.requireApproval(T.REASON_DISCOUNT));
     if (!approver) {
       this.say(run, T.DISCOUNT_REFUSED);
       return false;
     }
-    await this.d.audit('discount_over_cap', null, { cap }, { percent: Math.round(percent) }, approver.id).catch(() => undefined);
+    await this.approvals.audit('discount_over_cap', null, { cap }, { percent: Math.round(percent) }, approver.id).catch(() => undefined);
     return true;
   }
 
   private async creditApproved(run: Run, snapshot: CartSnapshot, payments: readonly SalePayment[]): Promise<boolean> {
     const nasie = payments.find((p) => p.noe === 'nasie');
     if (!nasie) return true;
-    const verdict = await this.d.creditCheck(snapshot, nasie.mablagh);
+    const verdict = await this.approvals.creditCheck(snapshot, nasie.mablagh);
     if (!verdict.exceeds) return true;
-    const approver = await this.d.forPerson(this.d.requireApproval(T.REASON_CREDIT));
+    const approver = await this.approvals.forPerson(this.approvals.requireApproval(T.REASON_CREDIT));
     if (!approver) {
       this.say(run, T.CREDIT_REFUSED);
       return false;
     }
-    await this.d.audit('credit_over_limit', null, { mablagh: nasie.mablagh }, { warning: verdict.warning }, approver.id).catch(() => undefined);
+    await this.approvals.audit('credit_over_limit', null, { mablagh: nasie.mablagh }, { warning: verdict.warning }, approver.id).catch(() => undefined);
     return true;
   }
 
@@ -280,31 +250,31 @@ export class SaleSubmissionService {
       ? { noe: 'bargasht', aslClientUuid: null, taeedKonandeKarbarId: approverId, sold }
       : { noe: 'forosh', sold };
     const { sale, unwritten } = await storedOrTaken(
-      run.edited ? this.d.editSale(run.edited, snapshot, payments, 'ghatei', sold) : this.d.finalizeSale(snapshot, payments, options),
+      run.edited ? this.builder.editSale(run.edited, snapshot, payments, 'ghatei', sold) : this.builder.finalizeSale(snapshot, payments, options),
     );
     // Stored, with its cart's place emptied, its card charges used and its card reference gone:
     // whatever became of the page meanwhile, the cart on screen follows before anything else runs.
     const page = this.pageFor(run);
     this.emptySoldCart(run, snapshot, page);
-    if (sold.cardTxnClientUuids.length > 0) this.d.cardsChanged();
+    if (sold.cardTxnClientUuids.length > 0) this.cards.cardsChanged();
     if (run.returning) {
-      await this.d.audit('return_no_invoice', sale.clientUuid, null, { mablaghKol: sale.mablaghKol }, approverId).catch(() => undefined);
+      await this.approvals.audit('return_no_invoice', sale.clientUuid, null, { mablaghKol: sale.mablaghKol }, approverId).catch(() => undefined);
     }
-    const { receipt, slip } = this.d.receiptOf(sale, {
-      ...this.d.printContext(snapshot.customerLabel || GENERIC_CUSTOMER_LABEL),
+    const { receipt, slip } = this.receipts.receiptOf(sale, {
+      ...this.receipts.printContext(snapshot.customerLabel || GENERIC_CUSTOMER_LABEL),
       kalaNameOf: (id) => page?.kalaNameOf(id) ?? nameOnLine(snapshot, id),
     });
     this.lastSaleState.set(sale);
     this.lastReceiptView = receipt;
     if (sold.cardTxnClientUuids.length > 0) void this.printCardSale(receipt, slip);
-    else this.d.ask(receipt, slip);
+    else this.receipts.ask(receipt, slip);
     this.showNotice({ shomare: sale.shomareDastgah, change });
     page?.resetPanel();
     page?.focusBarcode();
     if (run.edited) page?.finishEdit();
     if (run.returning) page?.leaveReturnMode();
     if (run.mizName) {
-      const settling = page ? page.settleTable() : this.d.removeTableOrder(run.mizName);
+      const settling = page ? page.settleTable() : this.places.removeTableOrder(run.mizName);
       void settling.catch((err) => {
         console.error('[miz] removing the settled table order failed', err);
         this.say(run, T.TABLE_CLOSE_FAILED);
@@ -319,8 +289,8 @@ export class SaleSubmissionService {
    * another cart there. The tab the cart was in is emptied either way.
    */
   private emptySoldCart(run: Run, snapshot: CartSnapshot, page: SubmissionPage | null): void {
-    if (page || sameLines(this.d.cart.snapshot(), snapshot)) this.d.cart.clear();
-    if (run.tabId) this.d.tabEmptied(run.tabId);
+    if (page || sameLines(this.cart.snapshot(), snapshot)) this.cart.clear();
+    if (run.tabId) this.places.tabEmptied(run.tabId);
   }
 
   /**
@@ -329,23 +299,23 @@ export class SaleSubmissionService {
    */
   private async printCardSale(receipt: ReceiptView, slip: ExitSlipView | null): Promise<void> {
     try {
-      await this.d.printReceipt(receipt, { automatic: true });
+      await this.receipts.printReceipt(receipt, { automatic: true });
     } catch (error) {
-      if (error instanceof NoPrinterError) return this.d.ask(receipt, slip, { error: error.message });
-      return this.d.ask(receipt, slip);
+      if (error instanceof NoPrinterError) return this.receipts.ask(receipt, slip, { error: error.message });
+      return this.receipts.ask(receipt, slip);
     }
     if (!slip) return;
     try {
-      await this.d.printExitSlip(slip);
+      await this.receipts.printExitSlip(slip);
     } catch {
-      this.d.ask(receipt, slip, { receiptDone: true });
+      this.receipts.ask(receipt, slip, { receiptDone: true });
     }
   }
 
   private showNotice(notice: SaleNotice): void {
-    if (this.noticeTimer !== null) this.d.clearTimer(this.noticeTimer);
+    if (this.noticeTimer !== null) this.timer.clear(this.noticeTimer);
     this.noticeState.set(notice);
-    this.noticeTimer = this.d.setTimer(() => {
+    this.noticeTimer = this.timer.set(() => {
       this.noticeTimer = null;
       this.noticeState.set(null);
     }, T.NOTICE_MS);
@@ -355,16 +325,16 @@ export class SaleSubmissionService {
   async saveMovaghat(page: SubmissionPage): Promise<void> {
     const run = this.begin(page);
     if (!run) return;
-    const release = this.d.holdIdleLock();
+    const release = this.approvals.holdIdleLock();
     try {
-      await this.d.writeTakenAgain();
-      const snapshot = this.d.cart.snapshot();
+      await this.builder.writeTakenAgain();
+      const snapshot = this.cart.snapshot();
       // The provisional sale keeps the cart's card charges: its settlement takes them.
       const sold = soldCart(run, [], 'savedProvisional');
       const { sale, unwritten } = await storedOrTaken(
         run.edited
-          ? this.d.editSale(run.edited, snapshot, [], 'movaghat', sold)
-          : this.d.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat', sold }),
+          ? this.builder.editSale(run.edited, snapshot, [], 'movaghat', sold)
+          : this.builder.finalizeSale(snapshot, [], { noe: 'forosh', vaziat: 'movaghat', sold }),
       );
       const here = this.pageFor(run);
       this.showNotice({ shomare: sale.shomareDastgah, change: null });
@@ -388,8 +358,8 @@ export class SaleSubmissionService {
    */
   clearCartAndTab(page: SubmissionPage): void {
     const key = page.cartKey();
-    this.d.cart.clear();
-    this.write(this.d.letCartGo(key, !page.mizName()));
+    this.cart.clear();
+    this.write(this.cards.letCartGo(key, !page.mizName()));
   }
 
   /**
@@ -397,7 +367,7 @@ export class SaleSubmissionService {
    * removed): its card reference goes, so what it is charged next goes under one of its own.
    */
   letCardRefGo(page: SubmissionPage): void {
-    this.write(this.d.letCartGo(page.cartKey(), false));
+    this.write(this.cards.letCartGo(page.cartKey(), false));
   }
 
   private write(letting: Promise<void>): void {

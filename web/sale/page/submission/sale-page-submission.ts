@@ -16,7 +16,7 @@ import {
 import type { ServerId } from '../../../store';
 import type { SaleSubmission } from '../context';
 import type { SaleEditModel } from './edit-mode';
-import type { SaleSubmissionService, SubmissionPage } from './sale-submission.service';
+import type { SaleSubmissionRunner, SubmissionPage } from './sale-submission-runner';
 import * as T from './texts';
 
 /** What the page's side of the submission reads and calls; the page wires the real ones. */
@@ -55,7 +55,7 @@ export interface SubmissionDeps {
   carriedCharges(cartKey: string, own: readonly CartCharge[]): Promise<{ orderRef: string | null; carried: CarriedCharge[] }>;
 }
 
-export type { SaleNotice } from './sale-submission.service';
+export type { SaleNotice } from './sale-submission-runner';
 
 /** A dialog payment with the fields the dialog leaves to the page. */
 export function fromDialog(p: DialogPayment): SalePayment {
@@ -73,10 +73,10 @@ const sameCharges = (a: readonly CartCharge[], b: readonly CartCharge[]) =>
 /**
  * The sale page's side of the submission: the checks that guard it, the payment dialog and the
  * phone's payment overlay, cancelling. The run itself (approvals, card charge, save) belongs to
- * the app's one `SaleSubmissionService`, which this page attaches to, so it outlives the page.
+ * the app's one `SaleSubmissionRunner`, which this page attaches to, so it outlives the page.
  * Every way in (button, key, panel Enter, dialog confirm) meets the same `submitting` guard.
  */
-export class SaleSubmissionModel implements SaleSubmission {
+export class SalePageSubmission implements SaleSubmission {
   private readonly showPaymentState = signal(false);
   /** A submission waits for the codes scanned before it. */
   private readonly startingState = signal(false);
@@ -103,14 +103,14 @@ export class SaleSubmissionModel implements SaleSubmission {
   private carriedReads = 0;
   private latestRead: Promise<void> = Promise.resolve();
   readonly showPayment = this.showPaymentState.asReadonly();
-  readonly notice: SaleSubmissionService['notice'];
-  readonly lastSale: SaleSubmissionService['lastSale'];
+  readonly notice: SaleSubmissionRunner['notice'];
+  readonly lastSale: SaleSubmissionRunner['lastSale'];
   /** What the running submission calls on this page. */
   readonly page: SubmissionPage;
 
   constructor(
     private readonly d: SubmissionDeps,
-    private readonly runner: SaleSubmissionService,
+    private readonly runner: SaleSubmissionRunner,
     returnMode: Signal<boolean>,
     readonly edit: SaleEditModel,
   ) {

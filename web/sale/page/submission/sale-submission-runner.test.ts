@@ -77,10 +77,9 @@ describe('a submission that outlives its page', () => {
     f.cart.setHeaderDiscount('500');
     const release = vi.fn();
     f.calls.holdIdleLock.mockReturnValueOnce(release);
-    const forPerson = vi.spyOn((f.runner as unknown as { d: { forPerson: (p: Promise<unknown>) => Promise<unknown> } }).d, 'forPerson');
     f.model.submitNew();
     await f.settled();
-    expect(forPerson).toHaveBeenCalledOnce();
+    expect(f.calls.forPerson).toHaveBeenCalledOnce();
     expect([f.calls.holdIdleLock.mock.calls.length, release.mock.calls.length, f.calls.finalizeSale.mock.calls.length]).toEqual([1, 1, 1]);
   });
 });
