@@ -209,6 +209,12 @@ describe('ProductTypeaheadComponent', () => {
   });
 
   describe('full screen on a phone', () => {
+    // The window and its history are shared with the test files run before this one in the same
+    // worker, whose last overlays may have left their marked entries in force: the page starts on
+    // an entry of its own.
+    const PAGE = { navigationId: 5 };
+    beforeEach(() => history.replaceState(PAGE, ''));
+
     afterEach(async () => {
       while (history.state?.posOverlay !== undefined) {
         await new Promise<void>((resolve) => {
@@ -223,16 +229,18 @@ describe('ProductTypeaheadComponent', () => {
       await t.type('شیر');
       expect(t.fixture.nativeElement.querySelector('app-product-typeahead').classList).toContain('full');
       expect(t.host.fulls).toEqual([true]);
-      expect(history.state?.posOverlay).toBeGreaterThan(0);
       expect(t.root.querySelector('.back')!.getAttribute('aria-label')).toBe('بستن جستجو');
 
-      // The window's history is shared by the file's tests: a step back an earlier test took may
-      // still be on its way, so the test waits for the overlay to close, not for one popstate.
+      // Back is the search's only once its own entry, on top of the page's, is in force: the stack
+      // first steps over any dead overlay entry it finds there, and a Back pressed meanwhile is not
+      // the search's.
+      await vi.waitFor(() => expect(history.state).toEqual({ ...PAGE, posOverlay: expect.any(Number), posRun: expect.any(String) }));
       history.back();
       await vi.waitFor(async () => {
         await t.fixture.whenStable();
         expect(t.host.fulls).toEqual([true, false]);
       });
+      expect(history.state).toEqual(PAGE);
       expect(document.activeElement).not.toBe(t.input);
       expect(t.root.querySelector('.back')).toBeNull();
     });
