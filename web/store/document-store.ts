@@ -247,10 +247,11 @@ export class DocumentStore extends OutboxStore {
       .filter((sale) => (sale.pardakhtList ?? []).some((p) => !!p.cardTxnClientUuid && wanted.has(p.cardTxnClientUuid)))
       .toArray();
   }
-  /** The provisional sales that keep the card charge for their settlement (see `Sale.cardCharges`). */
-  salesKeepingCardTxn(clientUuid: string): Promise<Sale[]> {
+  /** The provisional sales that keep one of the card charges for their settlement (see `Sale.cardCharges`). */
+  salesKeepingCardTxns(clientUuids: readonly string[]): Promise<Sale[]> {
+    const wanted = new Set(clientUuids);
     return this.db.sale
-      .filter((sale) => sale.vaziat === 'movaghat' && (sale.cardCharges ?? []).some((c) => c.clientUuid === clientUuid))
+      .filter((sale) => sale.vaziat === 'movaghat' && (sale.cardCharges ?? []).some((c) => wanted.has(c.clientUuid)))
       .toArray();
   }
   getCardTxnByClientUuid(uuid: string): Promise<CardTxn | undefined> {
