@@ -316,13 +316,14 @@ export class DocumentStore extends OutboxStore {
   }
   /** Marks the attempts used by the sale, in one transaction. */
   markCardTxnUsed(clientUuids: readonly string[], saleClientUuid: string): Promise<void> {
-    return this.db.transaction('rw', this.db.cardTxn, async () => {
-      const now = nowIso();
-      for (const uuid of clientUuids) {
-        const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
-        if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
-      }
-    });
+    return this.db.transaction('rw', this.db.cardTxn, () => this.markUsed(clientUuids, saleClientUuid, nowIso()));
+  }
+  /** Inside a transaction that holds the attempts: marks them used by the sale. */
+  protected async markUsed(clientUuids: readonly string[], saleClientUuid: string, now: IsoTime): Promise<void> {
+    for (const uuid of clientUuids) {
+      const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
+      if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
+    }
   }
   /**
    * Patches the attempt only while its status is one of `statuses`; the check and the write are one
