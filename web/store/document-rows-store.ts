@@ -144,10 +144,7 @@ export class DocumentRowsStore extends DocumentStore {
       if (order?.id !== undefined) await this.db.tableOrder.delete(order.id);
     }
     // A provisional sale takes no charge: its record keeps the cart's, for its settlement.
-    for (const uuid of sold.fate === 'sale' ? sold.cardTxnClientUuids : []) {
-      const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
-      if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
-    }
+    if (sold.fate === 'sale') await this.markUsed(sold.cardTxnClientUuids, saleClientUuid, now);
   }
 
   /**

@@ -247,10 +247,11 @@ export class DocumentStore extends OutboxStore {
       .filter((sale) => (sale.pardakhtList ?? []).some((p) => !!p.cardTxnClientUuid && wanted.has(p.cardTxnClientUuid)))
       .toArray();
   }
-  /** The provisional sales that keep the card charge for their settlement (see `Sale.cardCharges`). */
-  salesKeepingCardTxn(clientUuid: string): Promise<Sale[]> {
+  /** The provisional sales that keep one of the card charges for their settlement (see `Sale.cardCharges`). */
+  salesKeepingCardTxns(clientUuids: readonly string[]): Promise<Sale[]> {
+    const wanted = new Set(clientUuids);
     return this.db.sale
-      .filter((sale) => sale.vaziat === 'movaghat' && (sale.cardCharges ?? []).some((c) => c.clientUuid === clientUuid))
+      .filter((sale) => sale.vaziat === 'movaghat' && (sale.cardCharges ?? []).some((c) => wanted.has(c.clientUuid)))
       .toArray();
   }
   getCardTxnByClientUuid(uuid: string): Promise<CardTxn | undefined> {
@@ -315,13 +316,14 @@ export class DocumentStore extends OutboxStore {
   }
   /** Marks the attempts used by the sale, in one transaction. */
   markCardTxnUsed(clientUuids: readonly string[], saleClientUuid: string): Promise<void> {
-    return this.db.transaction('rw', this.db.cardTxn, async () => {
-      const now = nowIso();
-      for (const uuid of clientUuids) {
-        const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
-        if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
-      }
-    });
+    return this.db.transaction('rw', this.db.cardTxn, () => this.markUsed(clientUuids, saleClientUuid, nowIso()));
+  }
+  /** Inside a transaction that holds the attempts: marks them used by the sale. */
+  protected async markUsed(clientUuids: readonly string[], saleClientUuid: string, now: IsoTime): Promise<void> {
+    for (const uuid of clientUuids) {
+      const txn = await this.firstBy(this.db.cardTxn, 'clientUuid', uuid);
+      if (txn?.id != null) await this.db.cardTxn.update(txn.id, { status: 'used', saleClientUuid, updatedAt: now });
+    }
   }
   /**
    * Patches the attempt only while its status is one of `statuses`; the check and the write are one

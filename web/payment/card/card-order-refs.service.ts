@@ -69,13 +69,20 @@ export class CardOrderRefs {
    * cancelled or closed, or let the charge go when one of its lines changed.
    */
   async cartNameOf(txn: HeldCharge): Promise<string | null> {
+    return (await this.cartNamesOf([txn]))[0] ?? null;
+  }
+
+  /** `cartNameOf` for each charge, the kept carts read once for all of them. */
+  async cartNamesOf(txns: readonly HeldCharge[]): Promise<(string | null)[]> {
+    if (txns.length === 0) return [];
     const [meta, held, tables, sales] = await Promise.all([
       this.store.getMeta(),
       this.store.allHeldOrders(),
       this.store.allTableOrders(),
-      this.store.salesKeepingCardTxn(txn.clientUuid),
+      this.store.salesKeepingCardTxns(txns.map((t) => t.clientUuid)),
     ]);
-    return cartNameOf({ meta, held, tables, sales }, txn);
+    const kept: KeptCarts = { meta, held, tables, sales };
+    return txns.map((txn) => cartNameOf(kept, txn));
   }
 
   /** Forgets the cart's reference once the cart is emptied. */

@@ -110,7 +110,7 @@ export class CardReaderSettingsComponent {
     await this.cards.writeUnwritten().catch((e) => console.error('[card] writing a terminal answer again failed', e));
     await this.cards.settleUsedBySales();
     const [recent, due] = await Promise.all([this.cards.recent(30), this.cards.toSettle(), this.cards.refreshOpen()]);
-    const names = await Promise.all(due.paidUnused.map((t) => this.refs.cartNameOf(t).catch(() => null)));
+    const names = await this.refs.cartNamesOf(due.paidUnused).catch(() => due.paidUnused.map(() => null));
     this.recent.set(recent.filter((t) => !isUsedTest(t)));
     this.unusedHints.set(Object.fromEntries(due.paidUnused.map((t, i) => [t.clientUuid, unusedPaidHint(names[i])])));
     this.unusedPaid.set(due.paidUnused);

@@ -31,11 +31,6 @@ export function stepQuantity(teadad: string, units: 1n | -1n): bigint {
   return (readQuantity(teadad) ?? 0n) + units * ONE;
 }
 
-/** Whether the quantity is below the line's. */
-export function lowersLine(line: Pick<CartLine, 'teadad'>, teadad: string): boolean {
-  return (readQuantity(teadad) ?? 0n) < (readQuantity(line.teadad) ?? 0n);
-}
-
 /** Two quantities added exactly, with three decimals; an unreadable second one counts as 1. */
 export function raisedQuantity(teadad: string, by: string | null): string {
   const added = by === null ? ONE : (readQuantity(by) ?? ONE);
