@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { bridgeRequests, releaseBridge, setBridgeScenario, waitUntil } from './harness';
-import { cardRegisters } from './shop-day/card-steps';
+import { cardRegisters, witnessed } from './shop-day/card-steps';
 import type { Day } from './shop-day/day';
 import { saleReady } from './shop-day/opening';
 import { KEY, rowsScript } from './shop-day/register';
@@ -80,8 +80,11 @@ async function chargeHeldByTheTerminal(day: Day): Promise<void> {
   await waitUntil('the terminal to take the request', 30_000, () => saleRequests(day).length === 1);
 }
 
-/** The page that started again shows the held charge approved; the next F12 sells the cart with it. */
-async function soldWithTheHeldCharge(day: Day): Promise<void> {
+/**
+ * The page that started again shows the held charge approved; the next F12 sells the cart with it.
+ * A page that does not leaves itself under test-results/`evidence`.
+ */
+async function soldWithTheHeldCharge(day: Day, evidence: string): Promise<void> {
   const { register: r } = day;
   const shown = await r.waitLonger<string>(60_000, 'the approved charge on the sale page',
     `const box = document.querySelector('app-card-overlay [data-phase=paid]');
@@ -89,14 +92,15 @@ async function soldWithTheHeldCharge(day: Day): Promise<void> {
   const [txn] = await r.rows<StoredTxn>('cardTxn');
   assert.equal(txn!.status, 'approved');
   assert.match(shown, new RegExp(`مبلغ ۳۰۰,۰۰۰ ریال با کارتخوان «.+» پرداخت شد \\(مرجع ${txn!.referenceNumber}\\)`));
-  await r.keys(KEY.escape);
-  await r.gone('app-card-overlay [role=dialog]');
-
-  await saleReady(day);
-  await choose(day, 'pos');
-  await r.keys(KEY.f12);
-  const sale = await r.waitLonger<StoredSale>(60_000, 'the card sale to be stored',
-    `const all = await (${rowsScript})('sale'); return all[0] ?? null;`);
+  const sale = await witnessed(day, `card-restart/${evidence}`, async () => {
+    await r.keys(KEY.escape);
+    await r.gone('app-card-overlay [role=dialog]');
+    await saleReady(day);
+    await choose(day, 'pos');
+    await r.keys(KEY.f12);
+    return r.waitLonger<StoredSale>(60_000, 'the card sale to be stored',
+      `const all = await (${rowsScript})('sale'); return all[0] ?? null;`);
+  });
   await day.receiptOut(`sale ${faDigits(sale.shomareDastgah)}`);
 
   assert.equal(saleRequests(day).length, 1, 'the cart was charged again');
@@ -125,7 +129,7 @@ describe('a card charge outlives the page that asked for it, in the desktop host
     assert.equal((await day.register.rows<StoredTxn>('cardTxn'))[0]!.status, 'pending');
 
     releaseBridge(day.host.profile);
-    await soldWithTheHeldCharge(day);
+    await soldWithTheHeldCharge(day, 'reload');
   });
 
   it('a web process killed while the terminal waits: the page that starts again takes the answer the host kept', async () => {
@@ -143,7 +147,7 @@ describe('a card charge outlives the page that asked for it, in the desktop host
     await day.host.reattach();
     await signInAgain(day);
     await watchForTheQuestion(day);
-    await soldWithTheHeldCharge(day);
+    await soldWithTheHeldCharge(day, 'web-process-killed');
   });
 
   it('Back while the terminal waits keeps the sale page and its overlay, and the approval sells the cart once', async () => {

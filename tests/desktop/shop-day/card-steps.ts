@@ -3,14 +3,17 @@
 // a write of the page's store that fails once as a full disk fails it, and what the fake bridge
 // was asked to charge.
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 
 import { startStandIn, type StandIn } from '../../../tools/stand-in/server';
-import { bridgeRequests, DesktopHost } from '../harness';
+import { bridgeRequests, DesktopHost, repoRoot } from '../harness';
 import { SocketPrinter, startReceiptQueue, type PrivateCups } from '../private-cups';
 import { Day } from './day';
 import { enrolAndSignIn, openShift, saleReady, setUpCardReader } from './opening';
 import { KEY, rowsScript } from './register';
+import { consoleLines } from './ledger';
 import { choose, faDigits } from './sales';
 
 export interface StoredSale {
@@ -43,6 +46,42 @@ export async function paidByCard(day: Day, before: number, meanwhile = '', pay =
   assert.equal(failed, null);
   await day.receiptOut(`sale ${faDigits(sale.shomareDastgah)}`);
   return sale;
+}
+
+/** What the cashier sees when a wait ran out: the alerts, the open dialogs and the card overlay, the focus and the card log. */
+const PAGE_STATE = `
+  const shown = (el) => el.innerText.replace(/\\s+/g, ' ').trim();
+  const seen = (selector) => [...document.querySelectorAll(selector)].map(shown).filter((t) => t !== '');
+  const focus = document.activeElement;
+  return JSON.stringify({
+    path: location.pathname,
+    alerts: seen('[role=alert]'),
+    dialogs: seen('[role=dialog], [aria-modal=true]'),
+    cardPhase: document.querySelector('app-card-overlay [data-phase]')?.getAttribute('data-phase') ?? null,
+    loading: !!document.querySelector('app-loading-overlay'),
+    focus: focus ? focus.tagName.toLowerCase() + (focus.id ? '#' + focus.id : '') + (focus.className ? '.' + String(focus.className).trim().replace(/\\s+/g, '.') : '') : null,
+    cardTxn: (await (${rowsScript})('cardTxn')).map((t) => t.status + (t.saleClientUuid ? ' used' : '')),
+    sales: (await (${rowsScript})('sale')).length,
+  }, null, 1);`;
+
+/**
+ * Runs `body`; when it fails the page is left as evidence under test-results/`name` (a screenshot,
+ * the web view's console and the host's output), and the failure says what the page showed then.
+ */
+export async function witnessed<T>(day: Day, name: string, body: () => Promise<T>): Promise<T> {
+  try {
+    return await body();
+  } catch (error) {
+    const dir = join(repoRoot, 'test-results', name);
+    mkdirSync(dir, { recursive: true });
+    await day.host.screenshot(join(dir, 'page.png')).catch(() => undefined);
+    writeFileSync(join(dir, 'console.txt'), consoleLines(day));
+    writeFileSync(join(dir, 'host.txt'), day.host.log());
+    const state = await day.host.run<string>(PAGE_STATE).catch((e) => `(the page could not be read: ${String(e)})`);
+    const sent = saleRequests(day).length;
+    const message = error instanceof Error ? error.message : String(error);
+    throw new Error(`${message}\nthe page then (see ${dir}); sale requests sent to the terminal: ${sent}\n${state}`, { cause: error });
+  }
 }
 
 /** The next write of the named store that `when` (page code on `value`) picks fails once, as a full disk fails it. */
