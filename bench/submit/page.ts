@@ -59,6 +59,7 @@ export async function run(count: number) {
     activeTabId: () => 't1',
     tabEmptied: () => undefined,
     removeTableOrder: async () => undefined,
+    keepCart: async () => undefined,
   };
   const receipts: SubmissionReceipts = {
     ask: () => void asked++,

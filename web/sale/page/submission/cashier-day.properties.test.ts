@@ -9,7 +9,8 @@
 // and a kept cart; and every sale has its one outbox row.
 import fc from 'fast-check';
 
-import { RegisterDay, type Command, type Step } from './testing/register-day';
+import { readCartTabs } from '../../../store';
+import { ITEMS, RegisterDay, type Command, type Step } from './testing/register-day';
 
 const add = fc.record({ kind: fc.constant('add' as const), item: fc.integer({ min: 0, max: 2 }), qty: fc.constantFrom('1' as const, '2' as const) });
 const edit = fc.oneof(
@@ -63,6 +64,27 @@ describe("a cashier's day", () => {
   beforeEach(() => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  });
+
+  it('a line scanned and paid by card at once is in the stored cart before the terminal is asked, so a page that stops then finds it', async () => {
+    const register = new RegisterDay();
+    await register.open();
+    try {
+      let kept: string[] | null = null;
+      register.terminal.onAsked = async () => {
+        const meta = await register.page.store.getMeta();
+        const active = readCartTabs(meta).find((t) => t.id === meta.activeCartTabId);
+        kept = (active?.cart.lines ?? []).map((l) => l.kalaId);
+      };
+      // The pay key comes within the tabs' quiet time after the scan, as a scanner and a key do.
+      register.page.cart.addKala(ITEMS[0], '1');
+      const pay: Command = { kind: 'pay', method: 'card', terminal: 'approve', spare: 'anew', saleWriteFails: false, typed: null };
+      expect(await register.run({ command: pay })).toEqual([]);
+      expect(kept).toEqual([ITEMS[0].id]);
+      expect((await register.page.store.allSales()).length).toBe(1);
+    } finally {
+      await register.close();
+    }
   });
 
   it('sells every cart once and never loses or misplaces a card approval, whatever fails and whenever the page dies', async () => {

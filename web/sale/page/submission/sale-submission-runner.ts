@@ -182,6 +182,9 @@ export class SaleSubmissionRunner {
       let charged = payments;
       // The bridge only charges: a return's card row is recorded as typed, never sent as a sale.
       if (!run.returning) {
+        // The cart a card pays for is in the store before the terminal is asked: a page that
+        // stops while the card is charged finds it again, and the approval with it.
+        if (payments.some((p) => p.noe === 'pos')) await this.places.keepCart(run.mizName);
         const charging = await this.cards.chargeCardReaders(payments, run.cartKey, snapshot.lines, snapshot.charges ?? []);
         if (!charging.ok) {
           if (charging.alert) this.say(run, charging.alert);

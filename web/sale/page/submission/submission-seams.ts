@@ -96,6 +96,7 @@ export abstract class SubmissionCards {
       activeTabId: () => tabs.activeTabId(),
       tabEmptied: (tabId) => void tabs.emptied(tabId),
       removeTableOrder: (mizName) => tables.remove(mizName),
+      keepCart: (mizName) => (mizName ? tables.idle(mizName) : tabs.flushActive()),
     };
   },
 })
@@ -106,6 +107,11 @@ export abstract class SubmissionPlaces {
   abstract tabEmptied(tabId: string): void;
   /** Deletes a table's order once its queued saves are in. */
   abstract removeTableOrder(mizName: string): Promise<void>;
+  /**
+   * Resolves once the cart on the page is in the store as it is now: the table's order (`mizName`)
+   * with its queued saves in, or else the active tab written at once, not after its quiet time.
+   */
+  abstract keepCart(mizName: string | null): Promise<void>;
 }
 
 /** The stored sale's receipt and exit slip: made, printed, or offered to the cashier. */

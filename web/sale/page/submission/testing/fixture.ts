@@ -160,6 +160,7 @@ export function submissionFixture(o: FixtureOptions = {}) {
     activeTabId: () => (o.tableMode ? null : 't1'),
     tabEmptied: calls.tabEmptied,
     removeTableOrder: async () => undefined,
+    keepCart: async () => undefined,
   };
   const receipts: SubmissionReceipts = {
     ask: calls.ask,

@@ -103,7 +103,11 @@ export class TruthfulTerminal implements CardReaderHost {
     return this.state.outcome === 'running';
   }
 
+  /** Runs when the terminal is asked for a sale, before it does anything. */
+  onAsked: (() => Promise<void>) | null = null;
+
   async sale(payload: unknown): Promise<CardReaderOutcome> {
+    await this.onAsked?.();
     if (this.running()) return { outcome: 'notSent', message: 'کارتخوان مشغول پرداخت دیگری است؛ صبر کنید.' };
     const request = (payload as { request: { orderId: string; amount: number } }).request;
     const orderId = request.orderId;
