@@ -55,7 +55,6 @@ export interface SubmissionDeps {
   carriedCharges(cartKey: string, own: readonly CartCharge[]): Promise<{ orderRef: string | null; carried: CarriedCharge[] }>;
 }
 
-export type { SaleNotice } from './sale-submission-runner';
 
 /** A dialog payment with the fields the dialog leaves to the page. */
 export function fromDialog(p: DialogPayment): SalePayment {
