@@ -101,10 +101,11 @@ async function fillCart(page: Page, c: FigureCase, layout: Layout): Promise<void
 }
 
 /** Empties the cart for the next case. */
-async function clearCart(page: Page, layout: Layout): Promise<void> {
+async function clearCart(page: Page, layout: Layout, phone: boolean): Promise<void> {
   const root = page.locator('app-sale-page');
-  // The phone shows the footer with the pay screen only.
-  if (layout === 'table' && (await root.locator('.phone-bar__pay').isVisible())) await root.locator('.phone-bar__pay').click();
+  // The phone shows the footer with the pay screen only; its pay bar may come back a moment after
+  // the viewport changed, so the click waits for it.
+  if (layout === 'table' && phone) await root.locator('.phone-bar__pay').click();
   await root.locator(layout === 'tile' ? '.panel-cancel' : '.pos-foot .big-btn--warning').click();
   await page.getByRole('dialog', { name: 'انصراف از فروش جاری؟' }).getByRole('button', { name: 'بله، انصراف' }).click();
   await waitForValue(() => lineItems(page).count(), 0);
@@ -161,7 +162,7 @@ describe('every figure the register accepts shows whole on the sale page', () =>
           await fillCart(page, c, layout);
           problems.push(...(await problemsAtScreens(page, screens, c, layout)));
           await page.setViewportSize(screens[0]!);
-          await clearCart(page, layout);
+          await clearCart(page, layout, phone);
         }
         assert.deepEqual(problems, []);
         await page.context().close();
