@@ -55,7 +55,6 @@ export interface SubmissionDeps {
   carriedCharges(cartKey: string, own: readonly CartCharge[]): Promise<{ orderRef: string | null; carried: CarriedCharge[] }>;
 }
 
-
 /** A dialog payment with the fields the dialog leaves to the page. */
 export function fromDialog(p: DialogPayment): SalePayment {
   return { noe: p.noe, mablagh: p.mablagh, posDeviceId: p.posDeviceId, codeRahgiri: p.codeRahgiri, raveshPardakhtId: null };
